@@ -1,0 +1,18 @@
+// page_rewriter.h: one pass over a page, copying it and converting recognised attribute values.
+#ifndef ZOLVANE_ENGINE_PAGE_REWRITER_H
+#define ZOLVANE_ENGINE_PAGE_REWRITER_H
+
+#include <cstdint>
+#include <cstdio>
+
+enum RewriteOutcome { kRewriteEndReached = 0, kRewriteReadFailed = 1, kRewriteWriteFailed = 2 };
+
+// Rewinds input_file and copies it to output_file, converting the double-quoted values of the
+// recognised URL attributes with ConvertUrl. url_count is raised for each converted value;
+// byte_count receives the bytes read. Only when the end is reached are the job statistics added to.
+RewriteOutcome RewritePage(FILE* input_file, FILE* output_file, int64_t& url_count, int64_t& byte_count);
+
+// True when text ends with suffix, ASCII letters compared without case.
+bool EndsWithNoCase(const char* text, const char* suffix);
+
+#endif

@@ -1,0 +1,27 @@
+// relative_url.h: turns absolute and root-relative URLs of the site into URLs relative to the page,
+// and the small path operations the placement builds directory paths with.
+#ifndef ZOLVANE_ENGINE_RELATIVE_URL_H
+#define ZOLVANE_ENGINE_RELATIVE_URL_H
+
+#include <cstdint>
+
+// Work areas: a value or any intermediate text holds 1023 characters and a terminator; the part
+// of a value compared with the Base URL or its path holds 126.
+constexpr int kValueSize = 1024;
+constexpr int kComparedPrefixMax = 126;
+
+// Rewrites value (a zero-terminated text in an area of kValueSize bytes) in place when it is a
+// URL of the site, raising url_count by one for each conversion. Reads base_url, base_url_path and
+// relative_dir of the job state.
+void ConvertUrl(char* value, int64_t& url_count);
+// Rewrites a site path (in an area of kValueSize bytes) into a path relative to relative_dir.
+void RebaseSitePath(char* site_path);
+// Separators ('/' or '\') before the first '?'.
+uint8_t CountSeparators(const char* text);
+// Copies path with every separator made '\' into out (kValueSize bytes), stopping after the
+// count-th separator unless path ends with a separator.
+void DirectoryPart(const char* path, char* out, int count);
+// Like DirectoryPart, but stops after the count-th separator also when path ends with one.
+void LeadingDirectories(const char* path, char* out, int count);
+
+#endif

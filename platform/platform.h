@@ -1,0 +1,88 @@
+// platform.h: the small OS layer the portable code stands on (files, directories, events, threads, clock).
+// One header, two implementations chosen by the build: platform/win32/ and platform/posix/.
+#ifndef ZOLVANE_PLATFORM_PLATFORM_H
+#define ZOLVANE_PLATFORM_PLATFORM_H
+
+#include <cstddef>
+#include <cstdio>
+#include <ctime>
+
+// The file system's own directory separator.
+#ifdef _WIN32
+constexpr char kPlatSeparator = '\\';
+#else
+constexpr char kPlatSeparator = '/';
+#endif
+
+// Win32 error codes that the directory creation reports; POSIX errors are mapped onto them.
+constexpr int kPlatErrorPathNotFound = 3;
+constexpr int kPlatErrorAccessDenied = 5;
+constexpr int kPlatErrorAlreadyExists = 183;
+
+// --- files -------------------------------------------------------------------------------------
+// Opens a buffered stream ("rb", "wb", "a", ...); nullptr with errno set on failure.
+FILE* PlatOpenFile(const char* name, const char* mode);
+// Removes a file; 0, or the errno value of the failure.
+int PlatRemoveFile(const char* name);
+// Renames a file onto a name that must not exist; 0, or the errno value of the failure.
+int PlatRenameFile(const char* from, const char* to);
+// True when a regular file of that name can be opened for reading.
+bool PlatFileExists(const char* name);
+
+// --- directories -------------------------------------------------------------------------------
+// Creates one directory; 0, or a Win32 error code (3, 5, 183, or another). The code is also kept
+// as the thread's last error (PlatLastError).
+int PlatCreateDirectory(const char* path);
+// The calling thread's last system error code, in the Win32 numbering.
+int PlatLastError();
+// Makes path the current directory; 0, or the errno value of the failure.
+int PlatChangeDirectory(const char* path);
+// Makes the drive current (1 = a:); 0 on success. Always succeeds where there are no drives.
+int PlatChangeDrive(int drive);
+// The current directory into out; 0, or 1 when it does not fit or cannot be had.
+int PlatCurrentDirectory(char* out, size_t out_size);
+// The full path of a relative or absolute name, with "." and ".." resolved, as GetFullPathNameA
+// does: the length written (without terminator); the size needed (with terminator) when out is too
+// small; 0 on failure.
+size_t PlatFullPath(const char* name, char* out, size_t out_size);
+
+// Listing of the current directory, every entry in the order the file system yields it,
+// "." and ".." included where the file system has them.
+struct PlatDirEntry {
+  bool is_directory;
+  char name[260];
+};
+struct PlatListing;
+// Starts the listing and reads its first entry; nullptr when the directory yields nothing.
+PlatListing* PlatListFirst(PlatDirEntry* entry);
+// The next entry; false when there is none.
+bool PlatListNext(PlatListing* listing, PlatDirEntry* entry);
+void PlatListClose(PlatListing* listing);
+
+// --- events and threads ------------------------------------------------------------------------
+// Manual-reset events, not signalled when created, private to the process.
+struct PlatEvent;
+constexpr long kPlatInfinite = -1;
+enum PlatWaitResult { kPlatWaitSignalled = 0, kPlatWaitTimeout = 1, kPlatWaitFailed = 2 };
+PlatEvent* PlatCreateEvent();
+void PlatSetEvent(PlatEvent* event);
+void PlatResetEvent(PlatEvent* event);
+PlatWaitResult PlatWaitEvent(PlatEvent* event, long timeout_ms);
+void PlatCloseEvent(PlatEvent* event);
+
+struct PlatThread;
+// Starts routine at once on a new thread; nullptr when it cannot be started.
+PlatThread* PlatStartThread(int (*routine)());
+// Waits for the thread's end; a null thread counts as ended.
+PlatWaitResult PlatWaitThread(PlatThread* thread, long timeout_ms);
+// The routine's result once the thread has ended; false while it runs.
+bool PlatThreadExitCode(PlatThread* thread, int* code);
+// Releases the handle (the thread itself is not stopped; it must have ended).
+void PlatCloseThread(PlatThread* thread);
+
+// --- clock -------------------------------------------------------------------------------------
+// Calendar time in seconds; tests may put their own clock in its place.
+time_t PlatNow();
+void PlatSetClock(time_t (*clock)());
+
+#endif

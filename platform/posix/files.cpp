@@ -1,0 +1,158 @@
+// files.cpp: files and directories on POSIX, with errors in the numbering the engine expects.
+#include <dirent.h>
+#include <errno.h>
+#include <limits.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+thread_local int last_error = 0;
+
+// POSIX errors of mkdir in the Win32 numbering the engine tests.
+int Win32CodeOf(int posix_error) {
+  switch (posix_error) {
+    case ENOENT:
+    case ENOTDIR:
+      return kPlatErrorPathNotFound;
+    case EEXIST:
+      return kPlatErrorAlreadyExists;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kPlatErrorAccessDenied;
+    case ENAMETOOLONG:
+      return 206;  // ERROR_FILENAME_EXCED_RANGE
+    case ENOSPC:
+      return 112;  // ERROR_DISK_FULL
+    default:
+      return 31;  // ERROR_GEN_FAILURE
+  }
+}
+}  // namespace
+
+FILE* PlatOpenFile(const char* name, const char* mode) { return fopen(name, mode); }
+
+int PlatRemoveFile(const char* name) {
+  // A directory is not a file: remove() would take an empty one away.
+  struct stat info;
+  if (lstat(name, &info) == 0 && S_ISDIR(info.st_mode)) return EISDIR;
+  return unlink(name) == 0 ? 0 : errno;
+}
+
+int PlatRenameFile(const char* from, const char* to) {
+  // rename() would silently replace an existing target; the engine always removes it first, and a
+  // target that is still there means that removal did not happen.
+  if (access(to, F_OK) == 0) return EEXIST;
+  return rename(from, to) == 0 ? 0 : errno;
+}
+
+bool PlatFileExists(const char* name) {
+  struct stat info;
+  if (stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  FILE* file = fopen(name, "rb");
+  if (!file) return false;
+  fclose(file);
+  return true;
+}
+
+int PlatCreateDirectory(const char* path) {
+  if (mkdir(path, 0777) == 0) {
+    last_error = 0;
+    return 0;
+  }
+  last_error = Win32CodeOf(errno);
+  return last_error;
+}
+
+int PlatLastError() { return last_error; }
+
+int PlatChangeDirectory(const char* path) { return chdir(path) == 0 ? 0 : errno; }
+
+int PlatChangeDrive(int) { return 0; }
+
+int PlatCurrentDirectory(char* out, size_t out_size) {
+  return getcwd(out, out_size) ? 0 : 1;
+}
+
+size_t PlatFullPath(const char* name, char* out, size_t out_size) {
+  std::string joined;
+  if (name[0] == '/') {
+    joined = name;
+  } else {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return 0;
+    joined = std::string(cwd) + "/" + name;
+  }
+  // Resolve "." and ".." by the text alone, as the Win32 call does; a trailing '/' is kept.
+  bool trailing = joined.size() > 1 && joined.back() == '/';
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= joined.size()) {
+    size_t next = joined.find('/', at);
+    if (next == std::string::npos) next = joined.size();
+    std::string part = joined.substr(at, next - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = next + 1;
+  }
+  std::string full;
+  for (const auto& part : parts) full += "/" + part;
+  if (full.empty() || trailing) full += "/";
+  if (full.size() + 1 > out_size) return full.size() + 1;
+  memcpy(out, full.c_str(), full.size() + 1);
+  return full.size();
+}
+
+struct PlatListing {
+  DIR* dir;
+};
+
+namespace {
+bool ReadEntry(PlatListing* listing, PlatDirEntry* entry) {
+  for (;;) {
+    dirent* found = readdir(listing->dir);
+    if (!found) return false;
+    size_t length = strlen(found->d_name);
+    // A name longer than the entry's field cannot be named again; it is left out, not cut.
+    if (length >= sizeof entry->name) continue;
+    memcpy(entry->name, found->d_name, length + 1);
+    bool directory = false;
+    if (found->d_type == DT_DIR) {
+      directory = true;
+    } else if (found->d_type == DT_UNKNOWN || found->d_type == DT_LNK) {
+      struct stat info;
+      directory = stat(found->d_name, &info) == 0 && S_ISDIR(info.st_mode);
+    }
+    entry->is_directory = directory;
+    return true;
+  }
+}
+}  // namespace
+
+PlatListing* PlatListFirst(PlatDirEntry* entry) {
+  DIR* dir = opendir(".");
+  if (!dir) return nullptr;
+  auto* listing = new PlatListing{dir};
+  if (!ReadEntry(listing, entry)) {
+    PlatListClose(listing);
+    return nullptr;
+  }
+  return listing;
+}
+
+bool PlatListNext(PlatListing* listing, PlatDirEntry* entry) { return ReadEntry(listing, entry); }
+
+void PlatListClose(PlatListing* listing) {
+  if (!listing) return;
+  closedir(listing->dir);
+  delete listing;
+}

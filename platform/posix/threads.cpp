@@ -1,0 +1,91 @@
+// threads.cpp: manual-reset events and worker threads on POSIX.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/platform.h"
+
+struct PlatEvent {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool signalled = false;
+};
+
+PlatEvent* PlatCreateEvent() { return new (std::nothrow) PlatEvent; }
+
+void PlatSetEvent(PlatEvent* event) {
+  std::lock_guard<std::mutex> hold(event->lock);
+  event->signalled = true;
+  event->changed.notify_all();
+}
+
+void PlatResetEvent(PlatEvent* event) {
+  std::lock_guard<std::mutex> hold(event->lock);
+  event->signalled = false;
+}
+
+PlatWaitResult PlatWaitEvent(PlatEvent* event, long timeout_ms) {
+  if (!event) return kPlatWaitFailed;
+  std::unique_lock<std::mutex> hold(event->lock);
+  if (timeout_ms == kPlatInfinite) {
+    event->changed.wait(hold, [event] { return event->signalled; });
+    return kPlatWaitSignalled;
+  }
+  bool set = event->changed.wait_for(hold, std::chrono::milliseconds(timeout_ms),
+                                     [event] { return event->signalled; });
+  return set ? kPlatWaitSignalled : kPlatWaitTimeout;
+}
+
+void PlatCloseEvent(PlatEvent* event) { delete event; }
+
+struct PlatThread {
+  std::thread thread;
+  PlatEvent* ended;
+  int exit_code = 0;
+};
+
+PlatThread* PlatStartThread(int (*routine)()) {
+  auto* handle = new (std::nothrow) PlatThread;
+  if (!handle) return nullptr;
+  handle->ended = PlatCreateEvent();
+  if (!handle->ended) {
+    delete handle;
+    return nullptr;
+  }
+  try {
+    handle->thread = std::thread([handle, routine] {
+      handle->exit_code = routine();
+      PlatSetEvent(handle->ended);
+    });
+  } catch (...) {
+    PlatCloseEvent(handle->ended);
+    delete handle;
+    return nullptr;
+  }
+  return handle;
+}
+
+PlatWaitResult PlatWaitThread(PlatThread* thread, long timeout_ms) {
+  if (!thread) return kPlatWaitSignalled;
+  return PlatWaitEvent(thread->ended, timeout_ms);
+}
+
+bool PlatThreadExitCode(PlatThread* thread, int* code) {
+  if (!thread || PlatWaitEvent(thread->ended, 0) != kPlatWaitSignalled) return false;
+  *code = thread->exit_code;
+  return true;
+}
+
+void PlatCloseThread(PlatThread* thread) {
+  if (!thread) return;
+  // The routine has set its event as its last act; joining waits only for the thread's return.
+  if (PlatWaitEvent(thread->ended, 0) != kPlatWaitSignalled) {
+    // Still running: let it go on alone; its record must outlive it, so it is not freed.
+    thread->thread.detach();
+    return;
+  }
+  thread->thread.join();
+  PlatCloseEvent(thread->ended);
+  delete thread;
+}

@@ -1,0 +1,92 @@
+// threads.cpp: events and worker threads on Win32.
+// The events are unnamed: named ones would be shared with a second running copy of the program.
+#include <windows.h>
+
+#include <new>
+
+#include "platform/platform.h"
+
+struct PlatEvent {
+  HANDLE handle;
+};
+
+PlatEvent* PlatCreateEvent() {
+  HANDLE handle = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!handle) return nullptr;
+  auto* event = new (std::nothrow) PlatEvent{handle};
+  if (!event) CloseHandle(handle);
+  return event;
+}
+
+void PlatSetEvent(PlatEvent* event) { SetEvent(event->handle); }
+
+void PlatResetEvent(PlatEvent* event) { ResetEvent(event->handle); }
+
+namespace {
+PlatWaitResult WaitHandle(HANDLE handle, long timeout_ms) {
+  DWORD limit = timeout_ms == kPlatInfinite ? INFINITE : static_cast<DWORD>(timeout_ms);
+  switch (WaitForSingleObject(handle, limit)) {
+    case WAIT_OBJECT_0:
+      return kPlatWaitSignalled;
+    case WAIT_TIMEOUT:
+      return kPlatWaitTimeout;
+    default:
+      return kPlatWaitFailed;
+  }
+}
+}  // namespace
+
+PlatWaitResult PlatWaitEvent(PlatEvent* event, long timeout_ms) {
+  if (!event) return kPlatWaitFailed;
+  return WaitHandle(event->handle, timeout_ms);
+}
+
+void PlatCloseEvent(PlatEvent* event) {
+  if (!event) return;
+  CloseHandle(event->handle);
+  delete event;
+}
+
+struct PlatThread {
+  HANDLE handle;
+  int (*routine)();
+};
+
+namespace {
+DWORD WINAPI ThreadStart(void* parameter) {
+  auto* thread = static_cast<PlatThread*>(parameter);
+  return static_cast<DWORD>(thread->routine());
+}
+}  // namespace
+
+PlatThread* PlatStartThread(int (*routine)()) {
+  auto* thread = new (std::nothrow) PlatThread{nullptr, routine};
+  if (!thread) return nullptr;
+  DWORD id;
+  thread->handle = CreateThread(nullptr, 0, ThreadStart, thread, 0, &id);
+  if (!thread->handle) {
+    delete thread;
+    return nullptr;
+  }
+  return thread;
+}
+
+PlatWaitResult PlatWaitThread(PlatThread* thread, long timeout_ms) {
+  if (!thread) return kPlatWaitSignalled;
+  return WaitHandle(thread->handle, timeout_ms);
+}
+
+bool PlatThreadExitCode(PlatThread* thread, int* code) {
+  DWORD exit_code;
+  if (!thread || !GetExitCodeThread(thread->handle, &exit_code) || exit_code == STILL_ACTIVE) return false;
+  *code = static_cast<int>(exit_code);
+  return true;
+}
+
+void PlatCloseThread(PlatThread* thread) {
+  if (!thread) return;
+  // A thread still running keeps reading its record; the record is then left to it.
+  bool ended = WaitHandle(thread->handle, 0) == kPlatWaitSignalled;
+  CloseHandle(thread->handle);
+  if (ended) delete thread;
+}

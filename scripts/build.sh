@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# build.sh [native|asan|windows|all]: configures and builds one build tree (default native) under build/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+configure_and_build() {
+  local name=$1; shift
+  cmake -S "$root" -B "$root/build/$name" -G Ninja "$@" >/dev/null
+  cmake --build "$root/build/$name" -j "$jobs"
+}
+
+build_one() {
+  case $1 in
+    native)  configure_and_build native -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
+    asan)    configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DZOLVANE_SANITIZE=ON ;;
+    windows) configure_and_build windows -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+               -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" ;;
+    *) echo "usage: build.sh [native|asan|windows|all]" >&2; exit 64 ;;
+  esac
+}
+
+target=${1:-native}
+if [ "$target" = all ]; then
+  for b in native asan windows; do build_one "$b"; done
+else
+  build_one "$target"
+fi

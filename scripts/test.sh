@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# test.sh: installs what is missing, builds the native, sanitizer and windows builds, and runs every
+# test of each (the windows build's under Wine). Exits non-zero when any test fails.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+bash "$root/scripts/setup.sh" || exit 1
+status=0
+for build in native asan windows; do
+  echo "== $build build"
+  if ! bash "$root/scripts/build.sh" "$build"; then
+    echo "== $build build: FAILED TO BUILD"
+    status=1
+    continue
+  fi
+  echo "== $build tests"
+  if ! (cd "$root/build/$build" && ctest --output-on-failure -j "$jobs" --timeout 900); then
+    status=1
+  fi
+done
+[ $status -eq 0 ] && echo "== all tests passed" || echo "== some tests FAILED"
+exit $status

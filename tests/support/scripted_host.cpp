@@ -1,0 +1,106 @@
+// scripted_host.cpp: the test front end of job/host.h.
+#include "tests/support/scripted_host.h"
+
+#include "job/host.h"
+#include "job/job_state.h"
+
+ScriptedHost scripted_host;
+
+void ResetScriptedHost() {
+  std::lock_guard<std::mutex> hold(scripted_host.lock);
+  scripted_host.calls.clear();
+  scripted_host.on_message = nullptr;
+  scripted_host.on_box = nullptr;
+}
+
+std::vector<HostCall> HostCallsOf(const std::string& kind) {
+  std::lock_guard<std::mutex> hold(scripted_host.lock);
+  std::vector<HostCall> found;
+  for (const auto& call : scripted_host.calls)
+    if (call.kind == kind) found.push_back(call);
+  return found;
+}
+
+namespace {
+void Record(HostCall call) {
+  std::lock_guard<std::mutex> hold(scripted_host.lock);
+  scripted_host.calls.push_back(std::move(call));
+}
+
+void RecordKind(const char* kind) {
+  HostCall call;
+  call.kind = kind;
+  Record(call);
+}
+
+// Texts travel in wparam for every job message but WM_JOB_FINISHED.
+void RecordMessage(const char* kind, unsigned message, uintptr_t wparam, intptr_t lparam) {
+  HostCall call;
+  call.kind = kind;
+  call.message = message;
+  call.wparam = wparam;
+  call.lparam = lparam;
+  if (message != WM_JOB_FINISHED && wparam) call.text = reinterpret_cast<const char*>(wparam);
+  if (message == WM_JOB_OPERATION_FAILED && lparam) call.caption = reinterpret_cast<const char*>(lparam);
+  Record(call);
+  std::function<void(unsigned, uintptr_t, intptr_t)> handler;
+  {
+    std::lock_guard<std::mutex> hold(scripted_host.lock);
+    handler = scripted_host.on_message;
+  }
+  if (handler) handler(message, wparam, lparam);
+}
+}  // namespace
+
+void HostPostJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
+  RecordMessage("post", message, wparam, lparam);
+}
+
+void HostSendJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
+  RecordMessage("send", message, wparam, lparam);
+}
+
+void HostSetProgressRange(int maximum) {
+  HostCall call;
+  call.kind = "range";
+  call.number = maximum;
+  Record(call);
+}
+
+void HostStepProgress() { RecordKind("step"); }
+
+void HostResetProgress() { RecordKind("reset"); }
+
+void HostSetStatusLine(const char* text) {
+  HostCall call;
+  call.kind = "status";
+  call.text = text;
+  Record(call);
+}
+
+int HostMessageBox(const char* text, const char* caption, unsigned type) {
+  HostCall call;
+  call.kind = "box";
+  call.text = text;
+  call.caption = caption;
+  call.type = type;
+  Record(call);
+  std::function<int(const std::string&, const std::string&, unsigned)> answer;
+  {
+    std::lock_guard<std::mutex> hold(scripted_host.lock);
+    answer = scripted_host.on_box;
+  }
+  if (answer) return answer(text, caption, type);
+  if ((type & 0xF) == kBoxYesNo) return kAnswerYes;
+  if ((type & 0xF) == kBoxAbortRetryIgnore) return kAnswerAbort;
+  return kAnswerOk;
+}
+
+void HostBeep() { RecordKind("beep"); }
+
+void HostSetIdleState(int idle) {
+  HostCall call;
+  call.kind = "idle";
+  call.number = idle;
+  Record(call);
+}

@@ -1,0 +1,37 @@
+// scripted_host.h: a front end for tests: records everything the job asks of its window and
+// answers by script. Each test installs the handlers it needs and calls ResetScriptedHost first.
+#ifndef ZOLVANE_TESTS_SUPPORT_SCRIPTED_HOST_H
+#define ZOLVANE_TESTS_SUPPORT_SCRIPTED_HOST_H
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct HostCall {
+  std::string kind;     // "post", "send", "range", "step", "reset", "status", "box", "beep", "idle"
+  unsigned message = 0; // for post and send
+  uintptr_t wparam = 0;
+  intptr_t lparam = 0;
+  std::string text;     // the status text, the box text, or the text wparam points to
+  std::string caption;  // a box's caption
+  unsigned type = 0;    // a box's type
+  int number = 0;       // the range maximum, the idle flag
+};
+
+struct ScriptedHost {
+  std::mutex lock;
+  std::vector<HostCall> calls;
+  // Called for every posted or sent job message, after it is recorded (on the caller's thread).
+  std::function<void(unsigned, uintptr_t, intptr_t)> on_message;
+  // Answers a message box; by default the first button (OK, Yes or Abort).
+  std::function<int(const std::string& text, const std::string& caption, unsigned type)> on_box;
+};
+
+extern ScriptedHost scripted_host;
+
+void ResetScriptedHost();
+std::vector<HostCall> HostCallsOf(const std::string& kind);
+
+#endif
