@@ -80,6 +80,10 @@ bool PlatThreadExitCode(PlatThread* thread, int* code);
 // Releases the handle (the thread itself is not stopped; it must have ended).
 void PlatCloseThread(PlatThread* thread);
 
+// --- process -----------------------------------------------------------------------------------
+// The program's command line as one text, its own path first (quoted when it holds a blank).
+const char* PlatCommandLine();
+
 // --- clock -------------------------------------------------------------------------------------
 // Calendar time in seconds; tests may put their own clock in its place.
 time_t PlatNow();

@@ -1,0 +1,29 @@
+// activity_log.h: the user's record of every run: start line, one line per file, errors, summary.
+#ifndef ZOLVANE_JOB_ACTIVITY_LOG_H
+#define ZOLVANE_JOB_ACTIVITY_LOG_H
+
+#include <cstdint>
+#include <string>
+
+extern std::string log_path;  // fixed once at start-up by BuildLogPath (or set by zolvane-cli)
+
+// The program's directory followed by "zolvane.log"; 0, or 1 when no memory could be had.
+int BuildLogPath();
+// Opens the log for appending and writes the start line: 0; 1 when it cannot be opened; else errno.
+int LogStart();
+// A converted file; 0 or the errno of the failed write.
+int LogFileLine(const char* full_path, int64_t bytes, int64_t url_count);
+// A file error the user was told about; 0 or the errno of the failed write.
+int LogFileError(const char* full_path, int error_number);
+// The summary; closes the log; 0 or the errno of the failed write.
+int LogStop(int reason, int32_t files_found, int64_t bytes_processed, int64_t urls_converted);
+// True while a run's log is open (between LogStart and LogStop).
+bool LogIsOpen();
+// The text of a runtime error number.
+const char* ErrorText(int error_number);
+// The log file's size in kilobytes, whether it exists, and its removal (Advanced Preferences).
+long LogSizeK();
+bool LogExists();
+int DeleteLog();
+
+#endif

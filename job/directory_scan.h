@@ -1,0 +1,16 @@
+// directory_scan.h: the two-pass walk of the tree below the starting directory.
+#ifndef ZOLVANE_JOB_DIRECTORY_SCAN_H
+#define ZOLVANE_JOB_DIRECTORY_SCAN_H
+
+#include <cstdint>
+
+enum ScanResult { kScanDone = 0, kScanFailed = 1, kScanStopped = 2, kScanFileErrors = 3 };
+
+// counter: the counting pass's counter (files_found), or nullptr for the processing pass.
+ScanResult ScanDirectory(int32_t* counter);
+// out gets dir without its first (length of web_root_dir - 1) characters; the caller lower-cases.
+void StripWebRoot(const char* dir, char* out);
+// Makes path current, cutting and entering its drive prefix first; 0 on success, 1 on failure.
+int EnterDirectory(char* path);
+
+#endif
