@@ -1,0 +1,250 @@
+// registry_store.cpp: the settings record loaded from and saved to the registry of the current user.
+#include "settings/registry_store.h"
+
+#include <new>
+#include <string>
+#include <utility>
+
+#include "settings/history_list.h"
+#include "settings/settings_store.h"
+
+const char kProductKeyPath[] = "Software\\Ombrix\\The Zolvane";
+const char kGeneralKeyPath[] = "Software\\Ombrix\\The Zolvane\\General";
+const char kProductKeyClass[] = "ClassName";
+const char kBaseUrlHistoryPath[] = "Software\\Ombrix\\The Zolvane\\Base URL MRU";
+const char kFilterHistoryPath[] = "Software\\Ombrix\\The Zolvane\\Filter MRU";
+const char kWebRootHistoryPath[] = "Software\\Ombrix\\The Zolvane\\Web Root Dir MRU";
+const char kStartingDirHistoryPath[] = "Software\\Ombrix\\The Zolvane\\Starting Dir MRU";
+const char kRedirDirHistoryPath[] = "Software\\Ombrix\\The Zolvane\\Redir Dir MRU";
+
+namespace {
+
+HKEY settings_root = HKEY_CURRENT_USER;
+
+// The window whose controls InitWindowFromSettings filled completely; null until then, so that a
+// save during a failed start never replaces the stored histories with half-filled lists.
+HWND settings_window = nullptr;
+
+constexpr DWORD kEditTextBuffer = 2048;  // the edit field's text and its terminator
+
+struct OptionValue {
+  const char* name;
+  int32_t SettingsStore::*field;
+  int32_t default_value;
+};
+
+// Read and written in this order.
+const OptionValue kOptionValues[] = {
+    {"Long work beep", &SettingsStore::long_work_beep, 1},
+    {"Make .BAKs", &SettingsStore::make_baks, 1},
+    {"Corrupt Files Action", &SettingsStore::corrupt_files_action, 0},
+    {"Logging", &SettingsStore::logging, 0},
+    {"Include subdirs", &SettingsStore::include_subdirs, 1},
+    {"Results redirection", &SettingsStore::results_redirection, 0},
+};
+
+struct HistorySlot {
+  const char* key_path;
+  HistoryList SettingsStore::*list;
+  int box_id;  // 0: shown by the Results Redirection dialog, not by the main window
+  const char* const* defaults;
+  size_t default_count;
+};
+
+const char* const kBaseUrlDefaults[] = {"www.example.com", "www.example.org"};
+const char* const kFilterDefaults[] = {"*.htm*", "*", "*.shtml"};
+const char* const kWebRootDefaults[] = {"C:\\Web\\Homepage", "E:\\Internet\\HTML\\NewSite"};
+const char* const kStartingDirDefaults[] = {"C:\\Web\\Homepage",
+                                            "E:\\Internet\\HTML\\NewSite\\mirror1"};
+const char* const kRedirDirDefaults[] = {"C:\\Web\\Out", "E:\\Internet\\Uploads\\Newsite"};
+
+// Loaded and saved in this order.
+const HistorySlot kHistories[] = {
+    {kBaseUrlHistoryPath, &SettingsStore::base_url_history, kBaseUrlBoxId, kBaseUrlDefaults, 2},
+    {kFilterHistoryPath, &SettingsStore::filter_history, kFilterBoxId, kFilterDefaults, 3},
+    {kWebRootHistoryPath, &SettingsStore::web_root_history, kWebRootBoxId, kWebRootDefaults, 2},
+    {kStartingDirHistoryPath, &SettingsStore::starting_dir_history, kStartingDirBoxId,
+     kStartingDirDefaults, 2},
+    {kRedirDirHistoryPath, &SettingsStore::redir_dir_history, 0, kRedirDirDefaults, 2},
+};
+
+bool IsRedirection(const HistorySlot& slot) { return slot.list == &SettingsStore::redir_dir_history; }
+
+HKEY CreateProductKey(const char* path) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(settings_root, path, 0, const_cast<char*>(kProductKeyClass),
+                      REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return nullptr;
+  return key;
+}
+
+// The product key itself holds nothing; it is made so that its class is recorded when new.
+void TouchProductKey() {
+  HKEY key = CreateProductKey(kProductKeyPath);
+  if (key) RegCloseKey(key);
+}
+
+// The list handed to the store; the redirection list is swapped in under its guard because a
+// running job reads its first entry.
+void StoreHistory(const HistorySlot& slot, HistoryList&& list) {
+  if (IsRedirection(slot)) {
+    ReplaceRedirectionHistory(std::move(list));
+  } else {
+    (settings_store.*slot.list).entries.swap(list.entries);
+  }
+}
+
+int SetMenuCheck(HMENU menu, UINT command, int32_t on) {
+  MENUITEMINFOA item = {};
+  item.cbSize = sizeof item;
+  item.fMask = MIIM_STATE;
+  item.fState = on ? MFS_CHECKED : 0;
+  return SetMenuItemInfoA(menu, command, FALSE, &item) ? 0 : 1;
+}
+
+}  // namespace
+
+void SetSettingsRoot(HKEY root) { settings_root = root; }
+HKEY SettingsRoot() { return settings_root; }
+
+void ReadSettingValue(HKEY key, const char* name, int32_t& field, int32_t default_value) {
+  // 1. Query through a 4-byte buffer; whatever the type, what was read is kept, and a shorter
+  // value fills the low-order bytes.
+  BYTE bytes[4] = {0, 0, 0, 0};
+  DWORD size = sizeof bytes;
+  if (RegQueryValueExA(key, name, nullptr, nullptr, bytes, &size) == ERROR_SUCCESS) {
+    field = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) |
+                                 static_cast<uint32_t>(bytes[1]) << 8 |
+                                 static_cast<uint32_t>(bytes[2]) << 16 |
+                                 static_cast<uint32_t>(bytes[3]) << 24);
+    return;
+  }
+  // 2. Missing or longer than 4 bytes: the default, written back at once.
+  field = default_value;
+  WriteSettingValue(key, name, field);
+}
+
+int WriteSettingValue(HKEY key, const char* name, int32_t field) {
+  const uint32_t value = static_cast<uint32_t>(field);
+  const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
+                         static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
+  return RegSetValueExA(key, name, 0, REG_BINARY, bytes, sizeof bytes) == ERROR_SUCCESS ? 0 : 1;
+}
+
+int LoadSettings() {
+  // 1. The product key, result not looked at.
+  TouchProductKey();
+
+  // 2.-4. The six values from "General"; without that key, all defaults and nothing written.
+  HKEY general = CreateProductKey(kGeneralKeyPath);
+  for (const OptionValue& option : kOptionValues) {
+    if (general) {
+      ReadSettingValue(general, option.name, settings_store.*option.field, option.default_value);
+    } else {
+      settings_store.*option.field = option.default_value;
+    }
+  }
+  if (general) RegCloseKey(general);
+
+  // 5. The five histories; one that cannot be loaded gets its defaults, stored at once.
+  for (const HistorySlot& slot : kHistories) {
+    HistoryList loaded;
+    if (LoadHistory(settings_root, slot.key_path, loaded) != 0) {
+      try {
+        loaded.entries.assign(slot.defaults, slot.defaults + slot.default_count);
+      } catch (const std::bad_alloc&) {
+        return 1;
+      }
+      if (SaveHistory(settings_root, slot.key_path, loaded) != 0) return 1;
+    }
+    StoreHistory(slot, std::move(loaded));
+  }
+
+  // 6.
+  return 0;
+}
+
+int InitWindowFromSettings(HWND main_window) {
+  settings_window = nullptr;
+
+  // 1. The four input boxes from their histories.
+  for (const HistorySlot& slot : kHistories) {
+    if (slot.box_id == 0) continue;
+    HWND combo = GetDlgItem(main_window, slot.box_id);
+    if (!combo || FillComboFromHistory(combo, settings_store.*slot.list) != 0) return 1;
+  }
+
+  // 2.-3. The check marks of the two menu options.
+  HMENU menu = GetMenu(main_window);
+  if (SetMenuCheck(menu, kBeepAfterLongWorkCmd, settings_store.long_work_beep) != 0) return 1;
+  if (SetMenuCheck(menu, kMakeBackupsCmd, settings_store.make_baks) != 0) return 1;
+
+  // 4. The check box; its result is not looked at.
+  SendDlgItemMessageA(main_window, kIncludeSubdirsBoxId, BM_SETCHECK,
+                      settings_store.include_subdirs ? BST_CHECKED : BST_UNCHECKED, 0);
+
+  // 5. From now on the boxes hold the histories, and the save may read them back.
+  settings_window = main_window;
+  return 0;
+}
+
+int SaveSettings() {
+  // The window is going away; a later save must not reach for its controls.
+  HWND window = settings_window;
+  settings_window = nullptr;
+
+  // 1.-2. The product key, then "General".
+  TouchProductKey();
+  HKEY general = CreateProductKey(kGeneralKeyPath);
+
+  // 3.-4. Typed inputs join their lists, and the lists come back from the boxes. Without a
+  // completely set-up window the boxes hold nothing worth keeping: the histories stay as stored.
+  if (window) {
+    for (const HistorySlot& slot : kHistories) {
+      if (slot.box_id == 0) continue;
+      HWND combo = GetDlgItem(window, slot.box_id);
+      char text[kEditTextBuffer] = "";
+      if (GetWindowTextA(combo, text, sizeof text) > 0) MoveToTop(combo, text);
+    }
+    for (const HistorySlot& slot : kHistories) {
+      if (slot.box_id == 0) continue;
+      ReadComboIntoHistory(GetDlgItem(window, slot.box_id), settings_store.*slot.list);
+    }
+  }
+
+  // 5. The histories, every one even after a failure.
+  bool history_failed = false;
+  for (const HistorySlot& slot : kHistories) {
+    if (slot.box_id != 0 && !window) continue;
+    int result;
+    if (IsRedirection(slot)) {
+      HistoryList copy;
+      {
+        std::lock_guard<std::mutex> hold(redir_dir_guard);
+        copy = settings_store.redir_dir_history;
+      }
+      result = SaveHistory(settings_root, slot.key_path, copy);
+    } else {
+      result = SaveHistory(settings_root, slot.key_path, settings_store.*slot.list);
+    }
+    if (result != 0) history_failed = true;
+  }
+
+  // 6. A failed history leaves the six values as they were.
+  if (history_failed || !general) {
+    if (general) RegCloseKey(general);
+    return 1;
+  }
+
+  // 7. The six values, every one even after a failure.
+  bool value_failed = false;
+  for (const OptionValue& option : kOptionValues) {
+    if (WriteSettingValue(general, option.name, settings_store.*option.field) != 0)
+      value_failed = true;
+  }
+
+  // 8.
+  RegCloseKey(general);
+  return value_failed ? 1 : 0;
+}
