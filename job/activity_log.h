@@ -9,6 +9,9 @@ extern std::string log_path;  // fixed once at start-up by BuildLogPath (or set 
 
 // The program's directory followed by "zolvane.log"; 0, or 1 when no memory could be had.
 int BuildLogPath();
+// BuildLogPath's rule applied to a given command line: the program's directory + "zolvane.log" into
+// out; 0, or 1 when no memory could be had.
+int LogPathFromCommandLine(const char* command_line, std::string* out);
 // Opens the log for appending and writes the start line: 0; 1 when it cannot be opened; else errno.
 int LogStart();
 // A converted file; 0 or the errno of the failed write.
