@@ -2,6 +2,7 @@
 #ifndef ZOLVANE_JOB_DIRECTORY_SCAN_H
 #define ZOLVANE_JOB_DIRECTORY_SCAN_H
 
+#include <cstddef>
 #include <cstdint>
 
 enum ScanResult { kScanDone = 0, kScanFailed = 1, kScanStopped = 2, kScanFileErrors = 3 };
@@ -12,5 +13,10 @@ ScanResult ScanDirectory(int32_t* counter);
 void StripWebRoot(const char* dir, char* out);
 // Makes path current, cutting and entering its drive prefix first; 0 on success, 1 on failure.
 int EnterDirectory(char* path);
+// relative_dir and tree_dir for current_dir (StripWebRoot, then each in its own form).
+void UpdateRelativeDir();
+
+// The entry list's allocator (realloc); tests put a failing one in its place.
+extern void* (*scan_realloc)(void* block, size_t size);
 
 #endif
