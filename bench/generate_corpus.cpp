@@ -1,0 +1,101 @@
+// generate_corpus.cpp: command that writes the benchmarks' seeded data: one corpus file of pages,
+// or a whole site tree.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bench/tree_generator.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: zolvane-bench-generate corpus FILE BYTES [--seed N] [--host HOST]\n"
+               "       zolvane-bench-generate tree DIR PAGES DIRECTORIES BYTES [--depth N] [--seed N] [--host HOST]\n");
+  return 64;
+}
+
+bool ParseNumber(const char* text, uint64_t& out) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long value = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0' || text[0] == '-') return false;
+  out = value;
+  return true;
+}
+
+void PrintStats(const PageStats& stats) {
+  double bytes = static_cast<double>(stats.bytes);
+  std::printf("bytes %llu, recognised values %llu (%.2f%% of bytes), site URLs %llu (%.1f%% of values)\n",
+              static_cast<unsigned long long>(stats.bytes), static_cast<unsigned long long>(stats.values),
+              bytes > 0 ? 100.0 * static_cast<double>(stats.value_bytes) / bytes : 0.0,
+              static_cast<unsigned long long>(stats.site_values),
+              stats.values ? 100.0 * static_cast<double>(stats.site_values) / static_cast<double>(stats.values) : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  std::string mode = argv[1];
+  int positional = mode == "corpus" ? 2 : mode == "tree" ? 4 : -1;
+  if (positional < 0 || argc < 2 + positional) return Usage();
+
+  uint64_t seed = 1, depth = 6;
+  std::string host = "www.example.com";
+  for (int i = 2 + positional; i < argc; i += 2) {
+    std::string option = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!value) return Usage();
+    if (option == "--seed") {
+      if (!ParseNumber(value, seed)) return Usage();
+    } else if (option == "--depth") {
+      if (!ParseNumber(value, depth)) return Usage();
+    } else if (option == "--host") {
+      host = value;
+    } else {
+      return Usage();
+    }
+  }
+
+  PageStats stats;
+  if (mode == "corpus") {
+    uint64_t bytes = 0;
+    if (!ParseNumber(argv[3], bytes) || bytes == 0) return Usage();
+    std::string corpus;
+    GenerateCorpus(seed, bytes, 16384, host, corpus, stats);
+    FILE* file = std::fopen(argv[2], "wb");
+    if (!file) {
+      std::fprintf(stderr, "cannot create %s: %s\n", argv[2], std::strerror(errno));
+      return 1;
+    }
+    bool ok = std::fwrite(corpus.data(), 1, corpus.size(), file) == corpus.size();
+    if (std::fclose(file) != 0 || !ok) {
+      std::fprintf(stderr, "cannot write %s\n", argv[2]);
+      std::remove(argv[2]);
+      return 1;
+    }
+    PrintStats(stats);
+    return 0;
+  }
+
+  TreeSpec spec;
+  uint64_t pages = 0, dirs = 0, bytes = 0;
+  if (!ParseNumber(argv[3], pages) || !ParseNumber(argv[4], dirs) || !ParseNumber(argv[5], bytes) || pages > 100000000 ||
+      dirs > 1000000 || depth > 40 || bytes == 0)
+    return Usage();
+  spec.pages = static_cast<uint32_t>(pages);
+  spec.directories = static_cast<uint32_t>(dirs);
+  spec.max_depth = static_cast<uint32_t>(depth);
+  spec.total_bytes = bytes;
+  spec.seed = seed;
+  spec.host = host;
+  uint32_t largest = 0;
+  if (WriteTree(spec, argv[2], stats, largest) != 0) return 1;
+  PrintStats(stats);
+  std::printf("pages %u in %u directories, at most %u in one directory\n", spec.pages, spec.directories, largest);
+  return 0;
+}
