@@ -1,0 +1,219 @@
+// relative_url_test.cpp: which values count as URLs of the site, and how they are rebased onto the page.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/relative_url.h"
+#include "job/job_state.h"
+
+namespace {
+
+struct Converted {
+  std::string value;
+  int64_t count;
+};
+
+// Sets the job's Base URL and page directory as the launch and the walk would, then converts.
+Converted Convert(const std::string& base_url, const std::string& page_dir, const std::string& value) {
+  EXPECT_LT(base_url.size(), sizeof job_settings.base_url);
+  EXPECT_LT(page_dir.size(), sizeof relative_dir);
+  EXPECT_LT(value.size(), static_cast<size_t>(kValueSize));
+  strcpy(job_settings.base_url, base_url.c_str());
+  job_settings.base_url_path = strchr(job_settings.base_url, '/');
+  strcpy(relative_dir, page_dir.c_str());
+  char area[kValueSize];
+  strcpy(area, value.c_str());
+  int64_t count = 0;
+  ConvertUrl(area, count);
+  return {area, count};
+}
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+struct Row {
+  const char* base_url;
+  const char* page_dir;
+  const char* value;
+  const char* result;  // nullptr: unchanged and not counted
+};
+
+void CheckRows(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("base ") + row.base_url + ", page " + row.page_dir + ", value " + row.value);
+    Converted got = Convert(row.base_url, row.page_dir, row.value);
+    if (row.result) {
+      EXPECT_EQ(row.result, got.value);
+      EXPECT_EQ(1, got.count);
+    } else {
+      EXPECT_EQ(row.value, got.value);
+      EXPECT_EQ(0, got.count);
+    }
+  }
+}
+
+const char kHost[] = "www.example.com";
+
+}  // namespace
+
+// Every root-relative row, and the same site path written as "http://" plus a Base URL without a path.
+TEST(ConvertUrl, RebasesSitePathsOntoThePageDirectory) {
+  const std::vector<Row> rows = {
+      {kHost, "\\", "/index.html", "index.html"},
+      {kHost, "\\", "/docs/a.html", "docs/a.html"},
+      {kHost, "\\", "/", ""},
+      {kHost, "\\docs\\", "/docs/a.html", "a.html"},
+      {kHost, "\\docs\\", "/docs/", "."},
+      {kHost, "\\docs\\", "/docs", "../docs"},
+      {kHost, "\\docs\\", "/index.html", "../index.html"},
+      {kHost, "\\docs\\", "/", "../"},
+      {kHost, "\\docs\\", "/Docs/Sub/Page.HTML#Top", "Sub/Page.HTML#Top"},
+      {kHost, "\\docs\\", "/DOCS/A.HTML", "A.HTML"},
+      {kHost, "\\docs\\sub\\", "/docs/other/b.html", "../other/b.html"},
+      {kHost, "\\docs\\sub\\", "/img/logo.gif", "../../img/logo.gif"},
+      {kHost, "\\docs\\sub\\", "/docs/subway/x.html", "../subway/x.html"},
+      {kHost, "\\docs\\sub\\", "/docs/sub/x.cgi?path=/a/b", "x.cgi?path=/a/b"},
+      {kHost, "\\docs\\sub\\", "/docs\\x.html", "../x.html"},
+      {kHost, "\\docs\\", "/docs/./a.html", "./a.html"},
+  };
+  CheckRows(rows);
+  for (const Row& row : rows) {
+    std::string absolute = std::string("http://") + kHost + row.value;
+    SCOPED_TRACE(absolute + " in " + row.page_dir);
+    Converted got = Convert(kHost, row.page_dir, absolute);
+    EXPECT_EQ(row.result, got.value);
+    EXPECT_EQ(1, got.count);
+  }
+}
+
+TEST(ConvertUrl, BaseUrlWithAPath) {
+  const char site[] = "www.example.com/site";
+  CheckRows({
+      {site, "\\sub\\", "/site/a.html", "../a.html"},
+      {site, "\\sub\\", "http://www.example.com/site/a.html", "../a.html"},
+      {site, "\\sub\\", "/cgi-bin/count", "../cgi-bin/count"},
+      {site, "\\sub\\", "http://www.example.com/site", "../"},
+      {site, "\\", "http://www.example.com/site", ""},
+      {site, "\\", "/site", ""},
+      // The path matches only as a whole name: /sitemap.xml lies outside it, and is rebased as is.
+      {site, "\\sub\\", "/sitemap.xml", "../sitemap.xml"},
+      {site, "\\", "/sitemap.xml", "sitemap.xml"},
+      {site, "\\sub\\", "/site\\a.html", "../a.html"},
+      // The path is compared with its own letter case.
+      {site, "\\sub\\", "/Site/a.html", "../Site/a.html"},
+      {site, "\\sub\\", "http://www.example.com/Site/a.html", nullptr},
+      // "http:" with a single slash is a root-relative URL with the scheme in front, whatever the Base URL.
+      {site, "\\docs\\sub\\", "http:/docs/x.html", "../x.html"},
+      {"elsewhere.org", "\\docs\\sub\\", "http:/docs/x.html", "../x.html"},
+  });
+}
+
+TEST(ConvertUrl, LeavesOtherValuesUnchangedAndUncounted) {
+  CheckRows({
+      {kHost, "\\docs\\", "", nullptr},
+      {kHost, "\\docs\\", "#top", nullptr},
+      {kHost, "\\docs\\", "a.html", nullptr},
+      {kHost, "\\docs\\", "../a.html", nullptr},
+      {kHost, "\\docs\\", " /docs/a.html", nullptr},
+      {kHost, "\\docs\\", "mailto:someone@www.example.com", nullptr},
+      {kHost, "\\docs\\", "ftp://www.example.com/docs/a.html", nullptr},
+      {kHost, "\\docs\\", "https://www.example.com/docs/a.html", nullptr},
+      {kHost, "\\docs\\", "HTTP://www.example.com/docs/a.html", nullptr},
+      {kHost, "\\docs\\", "Http://www.example.com/docs/a.html", nullptr},
+      {kHost, "\\docs\\", "http://WWW.Example.com/docs/a.html", nullptr},
+      {kHost, "\\docs\\", "http://www.other.org/docs/a.html", nullptr},
+      {kHost, "\\docs\\", "http:", nullptr},
+      {kHost, "\\docs\\", "http:docs/a.html", nullptr},
+      // The host matches only as a whole: a longer host name or a port is another server.
+      {kHost, "\\docs\\", "http://www.example.com.other.org/docs/a.html", nullptr},
+      {kHost, "\\docs\\", "http://www.example.com:8080/docs/a.html", nullptr},
+      {kHost, "\\docs\\", "http://www.example.community/", nullptr},
+  });
+  // Either separator, or the end, closes the host.
+  CheckRows({
+      {kHost, "\\docs\\", "http://www.example.com\\docs\\a.html", "a.html"},
+      {kHost, "\\docs\\", "http://www.example.com", "../"},
+      {kHost, "\\", "http://www.example.com", ""},
+  });
+}
+
+TEST(ConvertUrl, BaseUrlTypedWithSchemeMatchesOnlyRootRelativeValues) {
+  CheckRows({
+      {"http://www.example.com", "\\docs\\", "http://www.example.com/docs/a.html", nullptr},
+      {"http://www.example.com", "\\docs\\", "/docs/a.html", "a.html"},
+  });
+}
+
+// Results are held in the value's area: one that would not fit leaves the value as it was.
+TEST(ConvertUrl, ResultLongerThanTheValueAreaLeavesTheValue) {
+  // From \docs\ a target outside it gains "../" and loses its leading '/': two characters longer.
+  const std::string fits = "/" + std::string(1020, 'x');
+  const std::string too_long = "/" + std::string(1021, 'x');
+  Converted got = Convert(kHost, "\\docs\\", fits);
+  EXPECT_EQ("../" + std::string(1020, 'x'), got.value);
+  EXPECT_EQ(1, got.count);
+  got = Convert(kHost, "\\docs\\", too_long);
+  EXPECT_EQ(too_long, got.value);
+  EXPECT_EQ(0, got.count);
+
+  // The deepest page directory the walk can make, and one whose first name is 200 characters long.
+  const std::string deepest = Repeat("\\a", 127) + "\\";
+  ASSERT_EQ(255u, deepest.size());
+  got = Convert(kHost, deepest, "/b.html");
+  EXPECT_EQ(Repeat("../", 127) + "b.html", got.value);
+  got = Convert(kHost, deepest, "/" + std::string(1000, 'b'));
+  EXPECT_EQ("/" + std::string(1000, 'b'), got.value);
+  EXPECT_EQ(0, got.count);
+
+  const std::string long_name(200, 'n');
+  got = Convert(kHost, "\\" + long_name + "\\sub\\", "/" + long_name + "/x.html");
+  EXPECT_EQ("../x.html", got.value);
+  got = Convert(kHost, "\\" + long_name + "\\sub\\", "/" + long_name + "/sub/x.html");
+  EXPECT_EQ("x.html", got.value);
+}
+
+TEST(PathParts, SeparatorsAndLeadingParts) {
+  EXPECT_EQ(0, CountSeparators(""));
+  EXPECT_EQ(3, CountSeparators("\\docs\\sub\\"));
+  EXPECT_EQ(2, CountSeparators("/a\\b?c/d"));
+
+  struct PartRow {
+    const char* path;
+    int count;
+    const char* directory_part;
+    const char* leading_directories;
+  };
+  const PartRow rows[] = {
+      {"/a/b/c.html", 2, "\\a\\", "\\a\\"},
+      {"/a/b/", 2, "\\a\\b\\", "\\a\\"},       // ends with a separator: the directory part is all of it
+      {"/a/b/c.html", 0, "\\a\\b\\c.html", "\\a\\b\\c.html"},
+      {"/a/b", 5, "\\a\\b", "\\a\\b"},          // fewer separators than asked for
+      {"/a?b/c", 2, "\\a?b\\", "\\a?b\\"},      // separators in a query count here
+      {"\\docs\\sub\\", 2, "\\docs\\sub\\", "\\docs\\"},
+  };
+  for (const PartRow& row : rows) {
+    SCOPED_TRACE(std::string(row.path) + " count " + std::to_string(row.count));
+    char out[kValueSize];
+    DirectoryPart(row.path, out, row.count);
+    EXPECT_STREQ(row.directory_part, out);
+    LeadingDirectories(row.path, out, row.count);
+    EXPECT_STREQ(row.leading_directories, out);
+  }
+}
+
+TEST(PathParts, RebaseSitePathIsTheConversionWithoutTheUrlTest) {
+  strcpy(relative_dir, "\\docs\\sub\\");
+  char area[kValueSize] = "/docs/other/b.html";
+  RebaseSitePath(area);
+  EXPECT_STREQ("../other/b.html", area);
+  strcpy(relative_dir, "\\");
+  strcpy(area, "");
+  RebaseSitePath(area);
+  EXPECT_STREQ("", area);
+}
