@@ -1,0 +1,36 @@
+// cli_options.h: zolvane-cli's command line: its options, their defaults and the usage text.
+#ifndef ZOLVANE_CLI_CLI_OPTIONS_H
+#define ZOLVANE_CLI_CLI_OPTIONS_H
+
+#include <string>
+
+// The exit status of a refused command line or input.
+constexpr int kExitUsage = 64;
+
+// Defaults are the program's first-start settings.
+struct CliOptions {
+  std::string base_url;
+  std::string web_root;
+  std::string start;          // the web root when not given
+  bool has_start = false;
+  std::string filter = "*.htm*";
+  bool include_subdirs = true;
+  bool make_baks = true;
+  std::string redirect;       // results redirection only when given
+  bool has_redirect = false;
+  int on_error = -1;          // an ErrorHandlingMode, or -1 when not given
+  std::string log;            // logging only when given
+  bool has_log = false;
+  bool quiet = false;
+};
+
+enum ParseOutcome { kParseRun, kParseHelp, kParseVersion, kParseError };
+
+// Reads argv[1..argc-1]. On kParseError, error is the one-line message for standard error.
+ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* options, std::string* error);
+
+// The --help text and the --version line.
+const char* UsageText();
+const char* VersionText();
+
+#endif

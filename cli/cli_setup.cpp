@@ -1,0 +1,74 @@
+// cli_setup.cpp: zolvane-cli's input checks (shared with the window's Start) and its settings.
+#include "cli/cli_setup.h"
+
+#include "job/activity_log.h"
+#include "job/job_state.h"
+#include "platform/platform.h"
+#include "settings/settings_store.h"
+#include "settings/start_checks.h"
+
+namespace {
+int Refused(std::string* message, const char* caption, const char* text) {
+  *message = std::string(caption) + "\n" + text;
+  return kExitUsage;
+}
+}  // namespace
+
+int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std::string* message) {
+  PreparedJob prepared;
+  // Nobody can answer a question without a terminal: asking is refused, skipping is the default.
+  if (options.on_error == kErrorsAsk && !answerable) {
+    *message = "zolvane-cli: --on-error ask needs someone to answer on a terminal, and standard input "
+               "is not one; use --on-error skip or --on-error stop";
+    return kExitUsage;
+  }
+  prepared.error_mode = options.on_error >= 0 ? options.on_error : (answerable ? kErrorsAsk : kErrorsSkip);
+
+  prepared.inputs.base_url = options.base_url;
+  prepared.inputs.filter = options.filter;
+  prepared.inputs.web_root_dir = options.web_root;
+  prepared.inputs.starting_dir = options.has_start ? options.start : options.web_root;
+  InputRefusal refusal = CheckJobInputs(prepared.inputs, &prepared.dirs);
+  if (refusal.id != kInputsAccepted) return Refused(message, refusal.caption, refusal.text);
+
+  if (options.has_redirect) {
+    refusal = CheckRedirectionDirectory(options.redirect, prepared.dirs.web_root_dir, &prepared.redirect_full);
+    if (refusal.id != kInputsAccepted) return Refused(message, refusal.caption, refusal.text);
+  }
+
+  if (options.has_log) {
+    char full[1024];
+    size_t length = options.log.empty() ? 0 : PlatFullPath(options.log.c_str(), full, sizeof full);
+    if (length == 0 || length >= sizeof full) {
+      *message = "zolvane-cli: --log needs the name of a file that can be given as a full path";
+      return kExitUsage;
+    }
+    prepared.log_full.assign(full, length);
+  }
+
+  // The same guard as the window's Start: redirection on needs a directory to write to.
+  SettingsStore probe{};
+  probe.results_redirection = options.has_redirect ? 1 : 0;
+  if (options.has_redirect) probe.redir_dir_history.entries.push_back(prepared.redirect_full);
+  if (RedirectionWithoutDirectory(probe))
+    return Refused(message, kNoRedirectionDirCaption, kNoRedirectionDirText);
+
+  *job = prepared;
+  return 0;
+}
+
+void ApplyJobSettings(const CliOptions& options, const PreparedJob& job) {
+  settings_store.long_work_beep = 1;
+  settings_store.make_baks = options.make_baks ? 1 : 0;
+  settings_store.corrupt_files_action = job.error_mode;
+  settings_store.logging = options.has_log ? 1 : 0;
+  settings_store.include_subdirs = options.include_subdirs ? 1 : 0;
+  HistoryList redirection;
+  if (options.has_redirect) redirection.entries.push_back(job.redirect_full);
+  ReplaceRedirectionHistory(std::move(redirection));
+  {
+    std::lock_guard<std::mutex> hold(redir_dir_guard);
+    settings_store.results_redirection = options.has_redirect ? 1 : 0;
+  }
+  log_path = job.log_full;
+}

@@ -1,0 +1,26 @@
+// cli_setup.h: from zolvane-cli's options to a job ready to start: the input checks and the settings.
+#ifndef ZOLVANE_CLI_CLI_SETUP_H
+#define ZOLVANE_CLI_CLI_SETUP_H
+
+#include <string>
+
+#include "cli/cli_options.h"
+#include "settings/input_checks.h"
+
+struct PreparedJob {
+  JobInputs inputs;
+  CheckedDirectories dirs;
+  std::string redirect_full;   // the redirection directory's full path, when redirection is on
+  std::string log_full;        // the log's full path, when logging is on
+  int error_mode = 0;          // the ErrorHandlingMode in force
+};
+
+// Checks the options and inputs in the Start command's order. 0 when the job may start;
+// kExitUsage with the refusal (a box's caption and text on two lines, or one line) in message.
+// answerable: whether standard input is a terminal someone can answer questions on.
+int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std::string* message);
+
+// Puts a prepared job's choices into the settings store and the log path the job reads.
+void ApplyJobSettings(const CliOptions& options, const PreparedJob& job);
+
+#endif

@@ -1,0 +1,133 @@
+// front_end.cpp: the loop of zolvane-cli's main thread, which plays the main window's part.
+#include "cli/front_end.h"
+
+#include <string>
+
+#include "cli/terminal_host.h"
+#include "cli/terminal_io.h"
+#include "job/activity_log.h"
+#include "job/host.h"
+#include "job/job_control.h"
+#include "job/job_run.h"
+#include "job/job_state.h"
+#include "job/status_text.h"
+#include "platform/platform.h"
+#include "engine/live_settings.h"
+#include "settings/settings_store.h"
+
+namespace {
+
+// How long the loop waits for a message before it looks at Ctrl+C and redraws the time.
+constexpr long kLoopTickMs = 100;
+
+// A Stop whose pause ran out: the worker parks at its next checkpoint, and nobody may be there to
+// press Ctrl+C again, so the loop asks as soon as it has parked.
+bool stop_pending = false;
+
+// Without a question, a failed file is otherwise told only through the log.
+void ReportUnasked(const char* path, int error_number) {
+  if (LiveCorruptFilesAction() == kErrorsAsk) return;
+  std::string line = std::string("Error: ") + path + ": " + ErrorText(error_number);
+  TerminalPrintError(line.c_str());
+}
+
+bool WorkerEnded() { return PlatWaitThread(worker_thread, 0) == kPlatWaitSignalled; }
+
+void StopCommand() {
+  TerminalBeginStopCommand();
+  OnStopCommand();
+  bool asked = TerminalEndStopCommand();
+  stop_pending = stop_state.load() == kStopStop && !asked && !WorkerEnded();
+}
+
+// Handles whatever is queued, without waiting; true once the end of the run has been handled.
+bool DrainQueue() {
+  JobMessage message;
+  bool finished = false;
+  while (!finished && QueueTake(&message, 0)) {
+    finished = DispatchJobMessage(message);
+    QueueHandled();
+  }
+  return finished;
+}
+
+}  // namespace
+
+bool DispatchJobMessage(const JobMessage& message) {
+  switch (message.message) {
+    case WM_JOB_STATUS: {
+      char text[256];
+      ReadStatusText(message.wparam, text, sizeof text);
+      HostSetStatusLine(text);
+      return false;
+    }
+    case WM_JOB_FILE_ERROR: {
+      const char* path = reinterpret_cast<const char*>(message.wparam);
+      ReportUnasked(path, static_cast<int>(message.lparam));
+      OnFileError(path, static_cast<int>(message.lparam));
+      return false;
+    }
+    case WM_JOB_OPERATION_FAILED: {
+      const char* path = reinterpret_cast<const char*>(message.wparam);
+      ReportUnasked(path, operation_error);
+      OnOperationFailed(path, reinterpret_cast<const char*>(message.lparam));
+      return false;
+    }
+    case WM_JOB_FINISHED:
+      OnJobFinished(static_cast<int>(message.wparam));
+      return true;
+    default:
+      return false;
+  }
+}
+
+int RunJobFromTerminal(const PreparedJob& job, int include_subdirs) {
+  QueueReset();
+  stop_pending = false;
+  TerminalSetInterruptsHandled(TermInterruptCount());
+
+  // As the window's Start does once its checks have passed.
+  job_start_time = PlatNow();
+  job_running = 1;
+  HostSetIdleState(0);
+  if (StartJob(job.inputs.filter.c_str(), job.dirs.web_root_dir.c_str(), job.dirs.starting_dir.c_str(),
+               job.inputs.base_url.c_str(), include_subdirs) != 0) {
+    HostMessageBox("An attempt to start processing has failed. The most likely reason is that the system "
+                   "is low on resources. You could close one or more programs and try again. If the "
+                   "error persists and you have enough resources, please contact the author.",
+                   "Failed to start processing", kBoxOk | kBoxIconError);
+    HostSetIdleState(1);
+    job_running = 0;
+    return kWorkerFailed;
+  }
+
+  bool finished = false;
+  while (!finished) {
+    JobMessage message;
+    if (QueueTake(&message, kLoopTickMs)) {
+      finished = DispatchJobMessage(message);
+      QueueHandled();
+    }
+    if (finished) break;
+    int interrupts = TermInterruptCount();
+    bool can_stop = stop_state.load() == kStopRun || stop_pending;
+    if (interrupts > TerminalInterruptsHandled()) {
+      TerminalSetInterruptsHandled(interrupts);
+      if (can_stop) StopCommand();
+    } else if (stop_pending && stop_state.load() == kStopStop &&
+               PlatWaitEvent(paused_event, 0) == kPlatWaitSignalled) {
+      // A question the worker posted before it parked is handled first; it may take the signal.
+      finished = DrainQueue();
+      if (!finished && PlatWaitEvent(paused_event, 0) == kPlatWaitSignalled) StopCommand();
+    }
+    TerminalRedraw(false);
+  }
+  TerminalFinishLine();
+
+  // WM_JOB_FINISHED is the worker's last act: it ends at once, and the process must not end while
+  // it might still be placing a file.
+  PlatWaitThread(worker_thread, kPlatInfinite);
+  int code = kWorkerFailed;
+  if (!PlatThreadExitCode(worker_thread, &code)) code = kWorkerFailed;
+  return code;
+}

@@ -1,0 +1,67 @@
+// job_queue.cpp: a locked queue of job messages with a sequence number per message.
+#include "cli/job_queue.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+struct Entry {
+  JobMessage message;
+  uint64_t sequence;
+};
+
+std::mutex queue_lock;
+std::condition_variable queue_changed;
+std::deque<Entry> entries;
+uint64_t next_sequence = 1;
+uint64_t taken_sequence = 0;     // the message the loop took last
+uint64_t handled_through = 0;    // every message up to this one has been handled
+std::thread::id loop_thread;
+
+uint64_t Add(const JobMessage& message) {
+  std::lock_guard<std::mutex> hold(queue_lock);
+  uint64_t sequence = next_sequence++;
+  entries.push_back(Entry{message, sequence});
+  queue_changed.notify_all();
+  return sequence;
+}
+}  // namespace
+
+void QueueReset() {
+  std::lock_guard<std::mutex> hold(queue_lock);
+  entries.clear();
+  taken_sequence = handled_through = next_sequence - 1;
+  loop_thread = std::this_thread::get_id();
+}
+
+bool QueueOnLoopThread() {
+  std::lock_guard<std::mutex> hold(queue_lock);
+  return loop_thread == std::this_thread::get_id();
+}
+
+void QueuePost(const JobMessage& message) { Add(message); }
+
+void QueueSend(const JobMessage& message) {
+  uint64_t sequence = Add(message);
+  std::unique_lock<std::mutex> hold(queue_lock);
+  queue_changed.wait(hold, [&] { return handled_through >= sequence; });
+}
+
+bool QueueTake(JobMessage* out, long timeout_ms) {
+  std::unique_lock<std::mutex> hold(queue_lock);
+  if (!queue_changed.wait_for(hold, std::chrono::milliseconds(timeout_ms), [] { return !entries.empty(); }))
+    return false;
+  *out = entries.front().message;
+  taken_sequence = entries.front().sequence;
+  entries.pop_front();
+  return true;
+}
+
+void QueueHandled() {
+  std::lock_guard<std::mutex> hold(queue_lock);
+  handled_through = taken_sequence;
+  queue_changed.notify_all();
+}

@@ -1,0 +1,206 @@
+// terminal_host.cpp: job/host.h on a terminal: job messages into the loop's queue, the status on
+// standard error, message boxes as caption and text, questions answered by a typed letter.
+#include "cli/terminal_host.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "cli/answers.h"
+#include "cli/front_end.h"
+#include "cli/job_queue.h"
+#include "cli/progress_line.h"
+#include "cli/terminal_io.h"
+#include "job/host.h"
+#include "job/job_state.h"
+#include "platform/platform.h"
+
+namespace {
+bool quiet = false;
+bool answerable = false;
+bool live = false;
+bool input_ended = false;
+
+// Standard error is written by the loop and, for the worker's own closing boxes, by the worker.
+std::mutex out_lock;
+std::string status;
+std::string last_plain;
+size_t drawn_length = 0;
+bool dirty = false;
+long long drawn_elapsed = -1;
+std::chrono::steady_clock::time_point drawn_at;
+
+std::atomic<int> progress_max{0};
+std::atomic<int> progress_pos{0};
+
+int interrupts_handled = 0;
+bool in_stop_command = false;
+bool stop_question_asked = false;
+
+long long Elapsed() { return static_cast<long long>(PlatNow() - job_start_time); }
+
+// With out_lock held.
+void ClearLine() {
+  if (!live || drawn_length == 0) return;
+  fprintf(stderr, "\r%*s\r", static_cast<int>(drawn_length), "");
+  drawn_length = 0;
+}
+
+void DrawLine() {
+  if (!live) return;
+  std::string line = FormatProgressLine(progress_pos.load(), progress_max.load(), Elapsed(), status, TermWidth());
+  std::string padded = "\r" + line;
+  if (line.size() < drawn_length) padded.append(drawn_length - line.size(), ' ');
+  fputs(padded.c_str(), stderr);
+  fflush(stderr);
+  drawn_length = line.size();
+  dirty = false;
+  drawn_elapsed = Elapsed();
+  drawn_at = std::chrono::steady_clock::now();
+}
+
+void PrintBox(const char* text, const char* caption) {
+  ClearLine();
+  fprintf(stderr, "%s\n%s\n", caption, text);
+  fflush(stderr);
+}
+
+// The answer to a question box, typed or given for whoever cannot type.
+int Ask(unsigned type) {
+  for (;;) {
+    if (in_stop_command && TermInterruptCount() > interrupts_handled) {
+      fprintf(stderr, "%syes (Ctrl+C)\n", AnswerPrompt(type));
+      return kAnswerYes;
+    }
+    if (!answerable || input_ended) {
+      int answer = UnattendedAnswer(type);
+      fprintf(stderr, "%s%s (nobody can answer)\n", AnswerPrompt(type), AnswerName(answer));
+      return answer;
+    }
+    fputs(AnswerPrompt(type), stderr);
+    fflush(stderr);
+    std::string line;
+    TermReadResult read = TermReadLine(&line, interrupts_handled);
+    if (read == kTermInterrupted) {
+      int answer = InterruptAnswer(type, in_stop_command);
+      interrupts_handled = TermInterruptCount();
+      fprintf(stderr, "%s (Ctrl+C)\n", AnswerName(answer));
+      return answer;
+    }
+    if (read == kTermEnd) {
+      input_ended = true;
+      fputc('\n', stderr);
+      continue;
+    }
+    int answer = AnswerFromLine(line.c_str(), type);
+    if (answer) return answer;
+  }
+}
+}  // namespace
+
+void TerminalHostInit(bool quiet_output, bool can_answer, bool live_line) {
+  quiet = quiet_output;
+  answerable = can_answer;
+  live = live_line;
+}
+
+void TerminalRedraw(bool force) {
+  std::lock_guard<std::mutex> hold(out_lock);
+  if (!live) return;
+  bool due = std::chrono::steady_clock::now() - drawn_at >= std::chrono::milliseconds(100);
+  if (force || (dirty && due) || Elapsed() != drawn_elapsed) DrawLine();
+}
+
+void TerminalFinishLine() {
+  std::lock_guard<std::mutex> hold(out_lock);
+  if (!live) return;
+  DrawLine();
+  fputc('\n', stderr);
+  fflush(stderr);
+  drawn_length = 0;
+}
+
+void TerminalPrintError(const char* text) {
+  std::lock_guard<std::mutex> hold(out_lock);
+  ClearLine();
+  fprintf(stderr, "%s\n", text);
+  fflush(stderr);
+  if (live) DrawLine();
+}
+
+int TerminalInterruptsHandled() { return interrupts_handled; }
+void TerminalSetInterruptsHandled(int count) { interrupts_handled = count; }
+
+void TerminalBeginStopCommand() {
+  in_stop_command = true;
+  stop_question_asked = false;
+}
+
+bool TerminalEndStopCommand() {
+  in_stop_command = false;
+  return stop_question_asked;
+}
+
+// --- job/host.h ---------------------------------------------------------------------------------
+
+void HostPostJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
+  QueuePost(JobMessage{message, wparam, lparam});
+}
+
+void HostSendJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
+  // A send from the loop itself would wait for itself.
+  if (QueueOnLoopThread()) {
+    DispatchJobMessage(JobMessage{message, wparam, lparam});
+    return;
+  }
+  QueueSend(JobMessage{message, wparam, lparam});
+}
+
+void HostSetProgressRange(int maximum) { progress_max.store(maximum); }
+void HostStepProgress() { progress_pos.fetch_add(1); }
+void HostResetProgress() { progress_pos.store(0); }
+
+void HostSetStatusLine(const char* text) {
+  std::lock_guard<std::mutex> hold(out_lock);
+  status = text ? text : "";
+  if (quiet) return;
+  if (live) {
+    dirty = true;
+    // Texts of the handlers (pausing, errors, the end) are shown at once; the worker's per-file
+    // texts at most ten times a second.
+    if (std::chrono::steady_clock::now() - drawn_at >= std::chrono::milliseconds(100)) DrawLine();
+    return;
+  }
+  if (!status.empty() && status != last_plain) {
+    fprintf(stderr, "%s\n", status.c_str());
+    fflush(stderr);
+    last_plain = status;
+  }
+}
+
+int HostMessageBox(const char* text, const char* caption, unsigned type) {
+  bool question = IsQuestion(type);
+  // Quiet shows errors and questions; notices such as "No URLs converted" are left out.
+  if (quiet && !question && !(type & kBoxIconError)) return kAnswerOk;
+  std::unique_lock<std::mutex> hold(out_lock);
+  PrintBox(text, caption);
+  if (!question) {
+    if (live) DrawLine();
+    return kAnswerOk;
+  }
+  if (in_stop_command) stop_question_asked = true;
+  int answer = Ask(type);
+  if (live) DrawLine();
+  return answer;
+}
+
+void HostBeep() {
+  if (quiet || !TermStderrIsTerminal()) return;
+  std::lock_guard<std::mutex> hold(out_lock);
+  fputc('\a', stderr);
+  fflush(stderr);
+}
+
+void HostSetIdleState(int) {}

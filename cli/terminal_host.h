@@ -1,0 +1,24 @@
+// terminal_host.h: the terminal's side of job/host.h as zolvane-cli's loop drives it: the live
+// status line or plain lines, boxes and questions on the terminal, and Ctrl+C bookkeeping.
+#ifndef ZOLVANE_CLI_TERMINAL_HOST_H
+#define ZOLVANE_CLI_TERMINAL_HOST_H
+
+// quiet: only errors and questions; answerable: someone can type answers on standard input;
+// live: standard error is a terminal, so the status is one line redrawn in place.
+void TerminalHostInit(bool quiet, bool answerable, bool live);
+// Redraws the live line when it has changed or a second has passed (or at once when forced).
+void TerminalRedraw(bool force);
+// Leaves the live line standing with the final status, so later output starts on a fresh line.
+void TerminalFinishLine();
+// A line on standard error that the live line makes room for (errors are shown even when quiet).
+void TerminalPrintError(const char* text);
+
+// Ctrl+C presses the loop has turned into a Stop command or a question's answer.
+int TerminalInterruptsHandled();
+void TerminalSetInterruptsHandled(int count);
+// Around OnStopCommand: inside it, a further Ctrl+C answers its question with Yes.
+// TerminalEndStopCommand tells whether the question was asked.
+void TerminalBeginStopCommand();
+bool TerminalEndStopCommand();
+
+#endif

@@ -1,0 +1,191 @@
+// input_checks.cpp: the fixed-order checks of a job's inputs and of the redirection directory.
+#include "settings/input_checks.h"
+
+#include <cctype>
+
+#include "job/host.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Work areas of the Start command: an input is read into 1,024 bytes, and so is a full path.
+constexpr size_t kWorkAreaSize = 1024;
+
+constexpr unsigned kErrorBox = kBoxOk | kBoxIconError;
+// MB_HELP: the invalid-combination box has a Help button beside OK.
+constexpr unsigned kBoxHelp = 0x4000;
+
+InputRefusal Refuse(InputCheckId id, const char* caption, const char* text, unsigned type = kErrorBox) {
+  InputRefusal refusal;
+  refusal.id = id;
+  refusal.caption = caption;
+  refusal.text = text;
+  refusal.box_type = type;
+  return refusal;
+}
+
+// No characters, or a blank first: the window's rule for an empty input.
+bool IsEmpty(const std::string& text) { return text.empty() || text[0] == ' '; }
+
+bool EndsWithSeparator(const std::string& path) {
+  if (path.empty()) return false;
+  char last = path.back();
+#ifdef _WIN32
+  return last == '\\' || last == '/';
+#else
+  return last == kPlatSeparator;
+#endif
+}
+
+std::string WithSeparator(const std::string& path) {
+  return EndsWithSeparator(path) ? path : path + kPlatSeparator;
+}
+
+enum FullPathOutcome { kFullPathFormed, kFullPathFailed, kFullPathTooLong };
+
+// The full path within the Start command's work area; never a stale or cut one.
+FullPathOutcome FullPathOf(const std::string& name, std::string* full) {
+  if (name.size() >= kWorkAreaSize) return kFullPathTooLong;
+  char buffer[kWorkAreaSize];
+  size_t length = PlatFullPath(name.c_str(), buffer, sizeof buffer);
+  if (length == 0) return kFullPathFailed;
+  if (length >= sizeof buffer) return kFullPathTooLong;
+  full->assign(buffer, length);
+  return kFullPathFormed;
+}
+
+// Whether the process can make the directory current; the current directory is put back.
+bool CanEnter(const std::string& path) {
+  char saved[kWorkAreaSize];
+  bool have_saved = PlatCurrentDirectory(saved, sizeof saved) == 0;
+  bool entered = PlatChangeDirectory(path.c_str()) == 0;
+  if (have_saved) PlatChangeDirectory(saved);
+  return entered;
+}
+
+bool SameDirectory(const std::string& a, const std::string& b) {
+  std::string x = WithSeparator(a), y = WithSeparator(b);
+#ifdef _WIN32
+  // Windows names ignore letter case and accept either separator.
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); ++i) {
+    char p = x[i] == '/' ? '\\' : static_cast<char>(tolower(static_cast<unsigned char>(x[i])));
+    char q = y[i] == '/' ? '\\' : static_cast<char>(tolower(static_cast<unsigned char>(y[i])));
+    if (p != q) return false;
+  }
+  return true;
+#else
+  return x == y;
+#endif
+}
+
+}  // namespace
+
+InputRefusal CheckInputsBeforeHistories(const JobInputs& inputs, CheckedDirectories* dirs) {
+  // Step 2: the texts, checks 1 to 5.
+  if (IsEmpty(inputs.base_url))
+    return Refuse(kCheckEmptyBaseUrl, "Empty Base URL",
+                  "You must have at least one character typed for the Base URL.");
+  if (IsEmpty(inputs.filter))
+    return Refuse(kCheckEmptyFilter, "Empty Filter",
+                  "You must have at least one character typed for the Filter.");
+  if (IsEmpty(inputs.web_root_dir))
+    return Refuse(kCheckEmptyWebRoot, "Empty Web Root Directory",
+                  "You must have at least one character typed for the Web Root Directory.");
+  if (IsEmpty(inputs.starting_dir))
+    return Refuse(kCheckEmptyStartingDir, "Empty Starting Directory",
+                  "You must have at least one character typed for the Starting Directory.");
+  char last = inputs.base_url.back();
+  if (last == '/' || last == '\\')
+    return Refuse(kCheckBaseUrlSlash, "Base URL ends with a slash",
+                  "The Base URL must not end with a slash. Please remove the slash from the Base URL.");
+  // Neither may be cut to fit the job, which would convert against another Base URL or filter.
+  if (inputs.base_url.size() > kMaxBaseUrlLength)
+    return Refuse(kCheckBaseUrlTooLong, "Base URL too long",
+                  "The Base URL is too long. It may have at most 126 characters.");
+  if (inputs.filter.size() > kMaxFilterLength)
+    return Refuse(kCheckFilterTooLong, "Filter too long",
+                  "The Filter is too long. It may have at most 253 characters.");
+
+  // Step 3: full paths, the Web Root Directory first. A path that cannot be formed within the work
+  // area is refused as too long; one that cannot be formed at all, as not existing.
+  CheckedDirectories formed;
+  FullPathOutcome web_root = FullPathOf(inputs.web_root_dir, &formed.web_root_full);
+  if (web_root == kFullPathTooLong)
+    return Refuse(kCheckWebRootTooLong, "Web Root Directory too long",
+                  "The Web Root Directory is too long. Please choose a shorter path.");
+  if (web_root == kFullPathFailed)
+    return Refuse(kCheckWebRootMissing, "Invalid Web Root Directory",
+                  "The Web Root Directory does not exist. Please specify an existing directory.");
+  FullPathOutcome starting = FullPathOf(inputs.starting_dir, &formed.starting_full);
+  if (starting == kFullPathTooLong)
+    return Refuse(kCheckStartingDirTooLong, "Starting Directory too long",
+                  "The Starting Directory is too long. Please choose a shorter path.");
+  if (starting == kFullPathFailed)
+    return Refuse(kCheckStartingDirMissing, "Invalid Starting Directory",
+                  "The Starting Directory does not exist. Please specify an existing directory.");
+
+  // Step 4: existence, checks 6 and 7.
+  if (!CanEnter(formed.web_root_full))
+    return Refuse(kCheckWebRootMissing, "Invalid Web Root Directory",
+                  "The Web Root Directory does not exist. Please specify an existing directory.");
+  if (!CanEnter(formed.starting_full))
+    return Refuse(kCheckStartingDirMissing, "Invalid Starting Directory",
+                  "The Starting Directory does not exist. Please specify an existing directory.");
+
+  // Step 5: the Starting Directory at or below the web root, check 8 (case significant).
+  std::string root = WithSeparator(formed.web_root_full);
+  std::string start = WithSeparator(formed.starting_full);
+  if (start.compare(0, root.size(), root) != 0)
+    return Refuse(kCheckOutsideWebRoot, "Invalid combination of Web Root Directory and Starting Directory",
+                  "The Starting Directory must the same as the Web Root Directory or a subdirectory of "
+                  "it. Please modify the paths accordingly or see Help for further information.",
+                  kBoxOk | kBoxHelp | kBoxIconError);
+
+  *dirs = formed;
+  return InputRefusal();
+}
+
+InputRefusal CheckDirectoryLengths(CheckedDirectories* dirs) {
+  // Step 7: checks 9 and 10, each directory with the separator step 8 adds.
+  std::string root = WithSeparator(dirs->web_root_full);
+  std::string start = WithSeparator(dirs->starting_full);
+  if (root.size() > kMaxJobDirLength)
+    return Refuse(kCheckWebRootTooLong, "Web Root Directory too long",
+                  "The Web Root Directory is too long. Please choose a shorter path.");
+  if (start.size() > kMaxJobDirLength)
+    return Refuse(kCheckStartingDirTooLong, "Starting Directory too long",
+                  "The Starting Directory is too long. Please choose a shorter path.");
+  // Step 8.
+  dirs->web_root_dir = root;
+  dirs->starting_dir = start;
+  return InputRefusal();
+}
+
+InputRefusal CheckJobInputs(const JobInputs& inputs, CheckedDirectories* dirs) {
+  InputRefusal refusal = CheckInputsBeforeHistories(inputs, dirs);
+  if (refusal.id != kInputsAccepted) return refusal;
+  return CheckDirectoryLengths(dirs);
+}
+
+InputRefusal CheckRedirectionDirectory(const std::string& text, const std::string& web_root_dir,
+                                       std::string* full) {
+  if (IsEmpty(text))
+    return Refuse(kCheckEmptyRedirectionDir, "Redirection Directory",
+                  "You must have at least one character typed for the redirection directory.");
+  std::string formed;
+  FullPathOutcome outcome = FullPathOf(text, &formed);
+  if (text.size() > kMaxRedirectionDirLength || outcome == kFullPathTooLong ||
+      (outcome == kFullPathFormed && formed.size() > kMaxRedirectionDirLength))
+    return Refuse(kCheckRedirectionDirTooLong, "Redirection directory too long",
+                  "The redirection directory is too long. Please choose a shorter path.");
+  if (outcome == kFullPathFailed || !CanEnter(formed))
+    return Refuse(kCheckRedirectionDirMissing, "Invalid redirection directory",
+                  "The redirection directory does not exist. Please specify an existing directory.");
+  if (SameDirectory(formed, web_root_dir))
+    return Refuse(kCheckRedirectionDirIsWebRoot, "Invalid redirection directory",
+                  "The redirection directory is the Web Root Directory itself, so every page would "
+                  "be overwritten while it is read. Please choose another directory.");
+  *full = formed;
+  return InputRefusal();
+}

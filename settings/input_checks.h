@@ -1,0 +1,78 @@
+// input_checks.h: the checks a job's inputs pass before a run starts, shared by the window's Start
+// and zolvane-cli, with the texts of their boxes and the normalised full paths they yield.
+#ifndef ZOLVANE_SETTINGS_INPUT_CHECKS_H
+#define ZOLVANE_SETTINGS_INPUT_CHECKS_H
+
+#include <string>
+
+// Which check refused the inputs; the numbers 1 to 10 are the window's order of checks.
+enum InputCheckId {
+  kInputsAccepted = 0,
+  kCheckEmptyBaseUrl = 1,
+  kCheckEmptyFilter = 2,
+  kCheckEmptyWebRoot = 3,
+  kCheckEmptyStartingDir = 4,
+  kCheckBaseUrlSlash = 5,
+  kCheckWebRootMissing = 6,
+  kCheckStartingDirMissing = 7,
+  kCheckOutsideWebRoot = 8,
+  kCheckWebRootTooLong = 9,
+  kCheckStartingDirTooLong = 10,
+  // Inputs that would not fit the job's fields, refused right after check 5.
+  kCheckBaseUrlTooLong = 11,
+  kCheckFilterTooLong = 12,
+  // The redirection directory.
+  kCheckEmptyRedirectionDir = 21,
+  kCheckRedirectionDirTooLong = 22,
+  kCheckRedirectionDirMissing = 23,
+  kCheckRedirectionDirIsWebRoot = 24,
+};
+
+// The longest Base URL (the URL conversion's comparison area) and Filter (its job field).
+constexpr size_t kMaxBaseUrlLength = 126;
+constexpr size_t kMaxFilterLength = 253;
+// A directory with its closing separator must fit the job's 256-byte field.
+constexpr size_t kMaxJobDirLength = 255;
+// The redirection directory is read and used through 260-byte work areas.
+constexpr size_t kMaxRedirectionDirLength = 259;
+
+// A refusal: the box to show. box_type uses the kBox* values of job/host.h.
+struct InputRefusal {
+  InputCheckId id = kInputsAccepted;
+  const char* caption = "";
+  const char* text = "";
+  unsigned box_type = 0;
+};
+
+struct JobInputs {
+  std::string base_url;
+  std::string filter;
+  std::string web_root_dir;
+  std::string starting_dir;
+};
+
+// What the checks make of the two directories.
+struct CheckedDirectories {
+  std::string web_root_full;   // full path, a trailing separator only where one was typed
+  std::string starting_full;
+  std::string web_root_dir;    // full path ending in the separator: what StartJob takes
+  std::string starting_dir;
+};
+
+// Checks 1 to 8 (texts, full paths, existence, combination). The window puts the inputs on top of
+// their histories after these pass and before CheckDirectoryLengths. The process's current
+// directory is the same afterwards as before.
+InputRefusal CheckInputsBeforeHistories(const JobInputs& inputs, CheckedDirectories* dirs);
+// Checks 9 and 10; on success adds the closing separators (web_root_dir, starting_dir).
+InputRefusal CheckDirectoryLengths(CheckedDirectories* dirs);
+// The whole sequence, in order.
+InputRefusal CheckJobInputs(const JobInputs& inputs, CheckedDirectories* dirs);
+
+// The redirection directory as the Results Redirection dialog's OK checks it (empty, existing),
+// plus its length and that it is not the web root itself, where writing the tree would truncate
+// every page while it is being read. full receives its full path: the walk changes the current
+// directory, so a relative name would be resolved against each page's directory.
+InputRefusal CheckRedirectionDirectory(const std::string& text, const std::string& web_root_dir,
+                                       std::string* full);
+
+#endif
