@@ -1,0 +1,315 @@
+// directory_scan_test.cpp: the walk's order, its skipping rules, its texts and its failures.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "job/activity_log.h"
+#include "job/directory_scan.h"
+#include "job/host.h"
+#include "job/job_state.h"
+#include "platform/platform.h"
+#include "settings/settings_store.h"
+#include "tests/job/job_test_tree.h"
+#include "tests/support/scripted_host.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+std::string CurrentDirectory() {
+  char cwd[1024];
+  return PlatCurrentDirectory(cwd, sizeof cwd) == 0 ? std::string(cwd) : std::string();
+}
+
+std::vector<std::string> PostedStatusTexts() {
+  std::vector<std::string> texts;
+  for (const auto& call : HostCallsOf("post"))
+    if (call.message == WM_JOB_STATUS) texts.push_back(call.text);
+  return texts;
+}
+
+class ScanTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetScriptedHost();
+    ResetSettings();
+    ResetJobSignals();
+  }
+  void TearDown() override { scan_realloc = realloc; }
+  TempDir dir;
+  ScopedCurrentDir here{dir.path};
+};
+
+// A tree that shows the skipping rules: backups by name, directories named like backups, a
+// directory named like a matching file.
+void WriteRulesTree(const TempDir& dir) {
+  dir.Write("a.htm", "");
+  dir.Write("b.HTM", "");
+  dir.Write("readme.txt", "");
+  dir.Write("index.bak", "");
+  dir.Write("page.htm.BAK", "");
+  dir.Write("sub/c.htm", "");
+  dir.Write("old.BAK/d.htm", "");
+  dir.Write("dir.htm/e.htm", "");
+}
+}  // namespace
+
+TEST_F(ScanTest, CountingPassFollowsTheBakRuleAndTheSubdirectoryOption) {
+  WriteRulesTree(dir);
+  struct Case {
+    const char* filter;
+    bool subdirs;
+    int32_t expected;
+  } cases[] = {
+      {"*.htm", true, 4},   // a, b, sub/c, dir.htm/e; nothing below old.BAK
+      {"*.htm", false, 2},  // a, b; dir.htm is neither entered nor taken for a file
+      {"*", true, 5},       // readme.txt too; index.bak and page.htm.BAK never
+      {"*.bak", true, 0},
+  };
+  for (const Case& c : cases) {
+    PrepareWalk(dir, "", c.filter, c.subdirs);
+    std::string before = current_dir;
+    int32_t count = 0;
+    EXPECT_EQ(kScanDone, ScanDirectory(&count)) << c.filter << " " << c.subdirs;
+    EXPECT_EQ(c.expected, count) << c.filter << " " << c.subdirs;
+    EXPECT_EQ(before, current_dir);
+    EXPECT_EQ(dir.path, CurrentDirectory()) << "the pass ends in its starting directory";
+  }
+}
+
+TEST_F(ScanTest, CountingPassPostsItsTextAtEveryFifteenthFile) {
+  struct Case {
+    int files;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {14, {}},
+      {15, {"Scanning directories (15 files found so far)..."}},
+      {30, {"Scanning directories (15 files found so far)...", "Scanning directories (30 files found so far)..."}},
+  };
+  for (const Case& c : cases) {
+    TempDir tree;
+    // Spread over two directories: the count runs on across levels.
+    for (int i = 0; i < c.files; ++i) tree.Write((i % 2 ? "sub/f" : "f") + std::to_string(i) + ".htm", "");
+    ResetScriptedHost();
+    PrepareWalk(tree, "", "*.htm", true);
+    int32_t count = 0;
+    EXPECT_EQ(kScanDone, ScanDirectory(&count));
+    EXPECT_EQ(c.files, count);
+    EXPECT_EQ(c.texts, PostedStatusTexts()) << c.files << " files";
+  }
+}
+
+TEST_F(ScanTest, WalkStartsBelowTheWebRootWithItsRelativeDirectory) {
+  dir.Write("Docs/Sub/x.htm", "");
+  dir.Write("top.htm", "");
+  PrepareWalk(dir, "Docs", "*.htm", true);
+  EXPECT_STREQ("\\docs\\", relative_dir);
+#ifdef _WIN32
+  EXPECT_STREQ("\\docs\\", tree_dir);
+#else
+  EXPECT_STREQ("/Docs/", tree_dir);
+#endif
+  int32_t count = 0;
+  EXPECT_EQ(kScanDone, ScanDirectory(&count));
+  EXPECT_EQ(1, count) << "only the starting directory's subtree is walked";
+  EXPECT_STREQ("\\docs\\", relative_dir) << "the position is put back after the descent";
+}
+
+TEST_F(ScanTest, DirectoryThatCannotBeEnteredIsNeverListedUnderItsName) {
+  // The process stands in a directory full of matches; the walk must not count them instead.
+  dir.Write("a.htm", "");
+  dir.Write("b.htm", "");
+  PrepareWalk(dir, "", "*.htm", true);
+  std::string missing = dir.Join("missing") + kPlatSeparator;
+  strcpy(current_dir, missing.c_str());
+  int32_t count = 0;
+  EXPECT_EQ(kScanFileErrors, ScanDirectory(&count));
+  EXPECT_EQ(0, count);
+}
+
+TEST_F(ScanTest, SubdirectoryPathThatOutgrowsItsBufferIsSkippedAsAnError) {
+  // Two levels of long names reach the end of the 256-byte buffer; the third does not fit.
+  std::string root_dir = dir.path + kPlatSeparator;
+  size_t room = kDirSize - 1 - root_dir.size();  // characters left for "one/two/"
+  std::string one(room / 2 - 1, 'o');
+  std::string two(room - one.size() - 2, 't');
+  std::error_code error;
+  std::filesystem::create_directories(dir.Join(one + "/" + two + "/x"), error);
+  if (error) GTEST_SKIP() << "this file system refuses paths of that length";
+  dir.Write("top.htm", "");
+  dir.Write(one + "/in.htm", "");
+
+  PrepareWalk(dir, "", "*.htm", true);
+  int32_t count = 0;
+  EXPECT_EQ(kScanFileErrors, ScanDirectory(&count));
+  EXPECT_EQ(2, count) << "the files above the long directory are counted";
+  EXPECT_EQ(dir.path, CurrentDirectory());
+}
+
+namespace {
+const std::string kFirstListText =
+    "Out of memory while attempting to allocate some memory for the directory scan. Please close one or more "
+    "application and try again.";
+const std::string kGrowthText =
+    "Out of memory while attempting to allocate more memory for the directory scan. Please close one or more "
+    "application and try again.";
+int failing_call = 0;
+int allocation_calls = 0;
+void* FailingRealloc(void* block, size_t size) {
+  if (++allocation_calls == failing_call) return nullptr;
+  return realloc(block, size);
+}
+}  // namespace
+
+TEST_F(ScanTest, OutOfMemoryShowsItsBoxAndEndsEveryLevel) {
+  for (int i = 0; i < 4; ++i) dir.Write("sub/f" + std::to_string(i) + ".htm", "");
+  dir.Write("top.htm", "");
+  PrepareWalk(dir, "", "*.htm", true);
+  int32_t count = 0;
+  scan_realloc = FailingRealloc;
+  allocation_calls = 0;
+  failing_call = -1;
+  ASSERT_EQ(kScanDone, ScanDirectory(&count));
+  const int calls_of_a_walk = allocation_calls;
+  ASSERT_GE(calls_of_a_walk, 3) << "first list, its growth, and the subdirectory's list";
+
+  // Every allocation of the walk fails once in turn: the first of a level with the one text, a
+  // growth with the other, and the walk ends at once with result 1.
+  for (int fail = 1; fail <= calls_of_a_walk; ++fail) {
+    ResetScriptedHost();
+    PrepareWalk(dir, "", "*.htm", true);
+    allocation_calls = 0;
+    failing_call = fail;
+    count = 0;
+    EXPECT_EQ(kScanFailed, ScanDirectory(&count)) << "failing allocation " << fail;
+    auto boxes = HostCallsOf("box");
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Out of memory", boxes[0].caption);
+    EXPECT_EQ(kBoxOk | kBoxIconError, boxes[0].type);
+    EXPECT_TRUE(boxes[0].text == kFirstListText || boxes[0].text == kGrowthText) << boxes[0].text;
+    EXPECT_EQ(fail, allocation_calls) << "nothing is allocated after the failure";
+  }
+  ResetScriptedHost();
+  PrepareWalk(dir, "", "*.htm", true);
+  allocation_calls = 0;
+  failing_call = 2;
+  ScanDirectory(&count);
+  EXPECT_EQ(kGrowthText, HostCallsOf("box").at(0).text) << "the second entry of the first level needs room";
+  ResetScriptedHost();
+  PrepareWalk(dir, "", "*.htm", true);
+  allocation_calls = 0;
+  failing_call = 1;
+  ScanDirectory(&count);
+  EXPECT_EQ(kFirstListText, HostCallsOf("box").at(0).text);
+}
+
+namespace {
+int32_t threaded_count = 0;
+int CountingPass() { return ScanDirectory(&threaded_count); }
+}  // namespace
+
+TEST_F(ScanTest, DirectoryRemovedAfterItsParentWasListedIsSkippedAsAnError) {
+  dir.Write("a.htm", "");
+  dir.Write("gone/x.htm", "");
+  dir.Write("gone/y.htm", "");
+  dir.Write("kept/z.htm", "");
+  PrepareWalk(dir, "", "*.htm", true);
+  threaded_count = 0;
+  // A pause requested before the walk parks it at its first checkpoint, in the middle of listing.
+  stop_state.store(kStopStop);
+  PlatThread* worker = PlatStartThread(CountingPass);
+  ASSERT_NE(nullptr, worker);
+  ASSERT_EQ(kPlatWaitSignalled, PlatWaitEvent(paused_event, 10000));
+  std::filesystem::remove_all(dir.Join("gone"));
+  PlatResetEvent(paused_event);
+  stop_state.store(kStopRun);
+  PlatSetEvent(continue_event);
+  ASSERT_EQ(kPlatWaitSignalled, PlatWaitThread(worker, 10000));
+  int result = -1;
+  ASSERT_TRUE(PlatThreadExitCode(worker, &result));
+  PlatCloseThread(worker);
+  if (threaded_count == 2 && result == kScanDone) GTEST_SKIP() << "this file system did not list it any more";
+  EXPECT_EQ(kScanFileErrors, result);
+  EXPECT_EQ(2, threaded_count) << "a.htm and kept/z.htm; nothing counted in gone's place";
+}
+
+// The processing pass, through the real conversion, with the log showing the order of the files.
+class ProcessingPassTest : public ScanTest {
+ protected:
+  void SetUp() override {
+    ScanTest::SetUp();
+    log_path = log_dir.Join("zolvane.log");
+    settings_store.logging = 1;
+  }
+  void TearDown() override {
+    if (LogIsOpen()) LogStop(0, 0, 0, 0);
+    ScanTest::TearDown();
+  }
+  std::string RunPass(ScanResult expected) {
+    EXPECT_EQ(0, LogStart());
+    EXPECT_EQ(expected, ScanDirectory(nullptr));
+    LogStop(0, 0, 0, 0);
+    return log_dir.Read("zolvane.log");
+  }
+  TempDir log_dir;
+};
+
+TEST_F(ProcessingPassTest, SubdirectoryIsHandledAtItsPlaceInTheListing) {
+  for (const char* name : {"a.htm", "b.htm", "c.htm", "d.htm", "e.htm", "f.htm"}) dir.Write(name, "<p>");
+  dir.Write("sub/x.htm", "<p>");
+  dir.Write("sub/y.htm", "<p>");
+  dir.Write("skip.bak", "<p>");
+  PrepareWalk(dir, "", "*", true);
+  job_statistics.files_found = 8;
+
+  std::vector<std::string> logged = LoggedPaths(RunPass(kScanDone));
+
+  // Expected: the top listing's order, with sub's own listing in sub's place.
+  std::vector<std::string> expected;
+  for (const std::string& name : ListingOrder(dir.path)) {
+    if (name == "skip.bak") continue;
+    if (name == "sub") {
+      for (const std::string& inner : ListingOrder(dir.Join("sub"))) expected.push_back(dir.Join("sub/" + inner));
+    } else {
+      expected.push_back(dir.Join(name));
+    }
+  }
+  EXPECT_EQ(expected, logged);
+  EXPECT_EQ(8, job_statistics.files_processed);
+  EXPECT_EQ(8u, HostCallsOf("step").size());
+  auto texts = PostedStatusTexts();
+  ASSERT_EQ(8u, texts.size());
+  EXPECT_EQ("Processing files... (file 1 of 8)...", texts.front());
+  EXPECT_EQ("Processing files... (file 8 of 8)...", texts.back());
+  EXPECT_EQ(dir.path, CurrentDirectory());
+}
+
+TEST_F(ProcessingPassTest, EachPageIsConvertedAgainstItsOwnDirectory) {
+  // relative_dir must be current while the conversion runs: the same URL comes out differently.
+  const std::string page = "<a href=\"http://www.example.com/x.htm\">";
+  dir.Write("top.htm", page);
+  dir.Write("Sub/Deeper/low.htm", page);
+  PrepareWalk(dir, "", "*.htm", true);
+  RunPass(kScanDone);
+  EXPECT_EQ("<a href=\"x.htm\">", dir.Read("top.htm"));
+  EXPECT_EQ("<a href=\"../../x.htm\">", dir.Read("Sub/Deeper/low.htm"));
+  EXPECT_FALSE(dir.Exists("~tempfil.$$$"));
+}
+
+TEST_F(ProcessingPassTest, SkippedDirectoriesAreLoggedWithTheirPath) {
+  std::string root_dir = dir.path + kPlatSeparator;
+  std::string long_name(kDirSize - root_dir.size(), 'n');
+  std::error_code error;
+  std::filesystem::create_directories(dir.Join(long_name), error);
+  if (error) GTEST_SKIP() << "this file system refuses paths of that length";
+  dir.Write("top.htm", "<p>");
+  PrepareWalk(dir, "", "*.htm", true);
+  std::string log = RunPass(kScanFileErrors);
+  std::vector<std::string> errors = LoggedErrors(log);
+  ASSERT_EQ(1u, errors.size()) << log;
+  EXPECT_EQ("Error: " + dir.Join(long_name) + ": File or path name too long", errors[0]);
+  EXPECT_EQ(std::vector<std::string>{dir.Join("top.htm")}, LoggedPaths(log));
+}

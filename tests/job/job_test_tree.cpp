@@ -1,0 +1,83 @@
+// job_test_tree.cpp: scratch trees as the job's web root, and reading back what a run logged.
+#include "tests/job/job_test_tree.h"
+
+#include <cstring>
+#include <sstream>
+
+#include "job/directory_scan.h"
+#include "job/job_state.h"
+#include "platform/platform.h"
+#include "settings/settings_store.h"
+#include "tests/support/temp_dir.h"
+
+void PrepareWalk(const TempDir& dir, const std::string& start, const char* filter, bool subdirs) {
+  std::string root = dir.path + kPlatSeparator;
+  std::string starting = start.empty() ? root : dir.Join(start) + kPlatSeparator;
+  strcpy(job_settings.filter, filter);
+  strcpy(job_settings.web_root_dir, root.c_str());
+  strcpy(job_settings.starting_dir, starting.c_str());
+  strcpy(job_settings.base_url, "www.example.com");
+  job_settings.base_url_path = nullptr;
+  strcpy(job_settings.scan_subdirs, subdirs ? "y" : "n");
+  strcpy(current_dir, starting.c_str());
+  EnterDirectory(current_dir);
+  EnterDirectory(job_settings.web_root_dir);
+  UpdateRelativeDir();
+  job_statistics = JobStatistics{};
+}
+
+void ResetJobSignals() {
+  PlatCloseEvent(paused_event);
+  PlatCloseEvent(continue_event);
+  paused_event = PlatCreateEvent();
+  continue_event = PlatCreateEvent();
+  stop_state.store(0);
+  decision = 0;
+  operation_error = 0;
+}
+
+std::vector<std::string> LoggedPaths(const std::string& log_text) {
+  std::vector<std::string> paths;
+  std::istringstream lines(log_text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    size_t start = line.find("] ");
+    size_t end = line.find(": \t");
+    if (line.rfind("[", 0) == 0 && start != std::string::npos && end != std::string::npos)
+      paths.push_back(line.substr(start + 2, end - start - 2));
+  }
+  return paths;
+}
+
+std::vector<std::string> LoggedErrors(const std::string& log_text) {
+  std::vector<std::string> errors;
+  std::istringstream lines(log_text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find("] Error: ") != std::string::npos) errors.push_back(line.substr(line.find("Error: ")));
+  }
+  return errors;
+}
+
+std::vector<std::string> ListingOrder(const std::string& directory) {
+  ScopedCurrentDir here(directory);
+  std::vector<std::string> names;
+  PlatDirEntry entry;
+  PlatListing* listing = PlatListFirst(&entry);
+  if (!listing) return names;
+  do {
+    if (strcmp(entry.name, ".") != 0 && strcmp(entry.name, "..") != 0) names.push_back(entry.name);
+  } while (PlatListNext(listing, &entry));
+  PlatListClose(listing);
+  return names;
+}
+
+void ResetSettings() {
+  settings_store.results_redirection = 0;
+  settings_store.make_baks = 0;
+  settings_store.logging = 0;
+  settings_store.corrupt_files_action = 0;
+  settings_store.long_work_beep = 0;
+  settings_store.include_subdirs = 1;
+}

@@ -1,0 +1,24 @@
+// job_test_tree.h: puts a scratch tree in place as the job's web root and starting directory.
+#ifndef ZOLVANE_TESTS_JOB_JOB_TEST_TREE_H
+#define ZOLVANE_TESTS_JOB_JOB_TEST_TREE_H
+
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+// Job settings, walk position and control state for a walk of dir (starting in start, a relative
+// directory or ""), with the current directory set as RunJob sets it.
+void PrepareWalk(const TempDir& dir, const std::string& start, const char* filter, bool subdirs);
+// Fresh events and a clear control state.
+void ResetJobSignals();
+// The full paths of the file lines of a log, in order.
+std::vector<std::string> LoggedPaths(const std::string& log_text);
+// The lines of a log that report errors.
+std::vector<std::string> LoggedErrors(const std::string& log_text);
+// The names the listing of directory yields, in its order ("." and ".." left out).
+std::vector<std::string> ListingOrder(const std::string& directory);
+// Neutral settings: in place, no backups, no log, ask on errors.
+void ResetSettings();
+
+#endif
