@@ -152,8 +152,9 @@ int FillComboFromHistory(HWND combo, const HistoryList& list) {
     LRESULT added = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
     if (added == CB_ERR || added == CB_ERRSPACE) return 1;
   }
-  // Entry 0 in the edit field; on an empty list this fails harmlessly.
-  SendMessageA(combo, CB_SETCURSEL, 0, 0);
+  // Entry 0 in the edit field. Not asked of an empty list: some combo boxes clear the edit
+  // field on a failed selection, and the field must then stay as it was.
+  if (!list.entries.empty()) SendMessageA(combo, CB_SETCURSEL, 0, 0);
   return 0;
 }
 

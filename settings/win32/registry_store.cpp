@@ -191,7 +191,7 @@ int InitWindowFromSettings(HWND main_window) {
 
 int SaveSettings() {
   // The window is going away; a later save must not reach for its controls.
-  HWND window = settings_window;
+  HWND window = settings_window && IsWindow(settings_window) ? settings_window : nullptr;
   settings_window = nullptr;
 
   // 1.-2. The product key, then "General".
