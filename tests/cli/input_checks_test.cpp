@@ -1,0 +1,204 @@
+// input_checks_test.cpp: the fixed order of the Start checks, the paths they yield, and the
+// redirection directory's checks.
+#include "settings/input_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string CurrentDir() {
+  char buffer[1024];
+  EXPECT_EQ(PlatCurrentDirectory(buffer, sizeof buffer), 0);
+  return buffer;
+}
+
+// A site with a web root, a directory below it, and a sibling whose name extends the root's.
+struct Site {
+  TempDir temp;
+  std::string root, news, root2;
+  Site() {
+    temp.Write("home/news/a.htm", "x");
+    temp.Write("home2/b.htm", "x");
+    root = temp.Join("home");
+    news = temp.Join("home/news");
+    root2 = temp.Join("home2");
+  }
+};
+
+TEST(InputChecks, EachCheckInItsOrder) {
+  Site site;
+  std::string missing = site.temp.Join("nowhere");
+  struct Case {
+    const char* what;
+    JobInputs inputs;
+    InputCheckId expected;
+    const char* caption;
+  };
+  const std::string long_url(127, 'h');
+  const std::string long_filter(254, '*');
+  std::vector<Case> cases = {
+      {"all empty: only the Base URL", {"", "", "", ""}, kCheckEmptyBaseUrl, "Empty Base URL"},
+      {"blank first counts as empty", {" www.example.com", "*", site.root, site.root}, kCheckEmptyBaseUrl,
+       "Empty Base URL"},
+      {"filter empty", {"h", "", site.root, site.root}, kCheckEmptyFilter, "Empty Filter"},
+      {"filter blank first", {"h", " *.htm", "", ""}, kCheckEmptyFilter, "Empty Filter"},
+      {"web root empty", {"h", "*", "", ""}, kCheckEmptyWebRoot, "Empty Web Root Directory"},
+      {"starting dir empty", {"h", "*", missing, ""}, kCheckEmptyStartingDir, "Empty Starting Directory"},
+      {"slash at the end", {"h/docs/", "*", missing, missing}, kCheckBaseUrlSlash, "Base URL ends with a slash"},
+      {"backslash at the end", {"h\\", "*", missing, missing}, kCheckBaseUrlSlash, "Base URL ends with a slash"},
+      {"Base URL of 127", {long_url, "*", missing, missing}, kCheckBaseUrlTooLong, "Base URL too long"},
+      {"Filter of 254", {"h", long_filter, missing, missing}, kCheckFilterTooLong, "Filter too long"},
+      {"web root missing, before the starting dir", {"h", "*", missing, missing}, kCheckWebRootMissing,
+       "Invalid Web Root Directory"},
+      {"starting dir missing", {"h", "*", site.root, missing}, kCheckStartingDirMissing,
+       "Invalid Starting Directory"},
+      {"a name that only begins with the root", {"h", "*", site.root, site.root2}, kCheckOutsideWebRoot,
+       "Invalid combination of Web Root Directory and Starting Directory"},
+      {"the root above the start", {"h", "*", site.news, site.root}, kCheckOutsideWebRoot,
+       "Invalid combination of Web Root Directory and Starting Directory"},
+  };
+  for (const auto& c : cases) {
+    CheckedDirectories dirs;
+    InputRefusal refusal = CheckJobInputs(c.inputs, &dirs);
+    EXPECT_EQ(refusal.id, c.expected) << c.what;
+    EXPECT_STREQ(refusal.caption, c.caption) << c.what;
+    EXPECT_NE(std::string(refusal.text), "") << c.what;
+  }
+}
+
+TEST(InputChecks, LimitsThemselvesAreAccepted) {
+  Site site;
+  CheckedDirectories dirs;
+  JobInputs inputs{std::string(126, 'h'), std::string(253, '*'), site.root, site.root};
+  EXPECT_EQ(CheckJobInputs(inputs, &dirs).id, kInputsAccepted);
+}
+
+TEST(InputChecks, TextsOfTheWindowBoxes) {
+  CheckedDirectories dirs;
+  InputRefusal refusal = CheckJobInputs({"h/", "*", "x", "x"}, &dirs);
+  EXPECT_STREQ(refusal.text, "The Base URL must not end with a slash. Please remove the slash from the Base URL.");
+  Site site;
+  refusal = CheckJobInputs({"h", "*", site.root, site.root2}, &dirs);
+  EXPECT_STREQ(refusal.text,
+               "The Starting Directory must the same as the Web Root Directory or a subdirectory of it. "
+               "Please modify the paths accordingly or see Help for further information.");
+  EXPECT_EQ(refusal.box_type, 0x4010u);  // OK and Help, error icon
+}
+
+TEST(InputChecks, AcceptedPathsAreFullAndEndInOneSeparator) {
+  Site site;
+  struct Case {
+    std::string root, start;
+  };
+  const std::string sep(1, kPlatSeparator);
+  std::vector<Case> cases = {
+      {site.root, site.root},
+      {site.root + sep, site.news},
+      {site.root, site.news + sep},
+      {site.root + sep + "news" + sep + "..", site.root + sep + "." + sep + "news"},
+  };
+  for (const auto& c : cases) {
+    CheckedDirectories dirs;
+    ASSERT_EQ(CheckJobInputs({"h", "*", c.root, c.start}, &dirs).id, kInputsAccepted) << c.root << " " << c.start;
+    EXPECT_EQ(dirs.web_root_dir, site.root + sep);
+    EXPECT_EQ(dirs.starting_dir.substr(0, dirs.web_root_dir.size()), dirs.web_root_dir);
+    EXPECT_EQ(dirs.starting_dir.back(), kPlatSeparator);
+    EXPECT_NE(dirs.starting_dir.substr(dirs.starting_dir.size() - 2, 1), sep);
+  }
+}
+
+TEST(InputChecks, RelativeDirectoriesResolveAgainstTheCurrentOneWhichStaysPut) {
+  Site site;
+  ScopedCurrentDir in(site.temp.path);
+  std::string before = CurrentDir();
+  CheckedDirectories dirs;
+  ASSERT_EQ(CheckJobInputs({"h", "*", "home", "home/news"}, &dirs).id, kInputsAccepted);
+  EXPECT_EQ(dirs.web_root_dir, site.root + kPlatSeparator);
+  EXPECT_EQ(dirs.starting_dir, site.news + kPlatSeparator);
+  EXPECT_EQ(dirs.web_root_full, site.root);  // no separator where none was typed
+  EXPECT_EQ(CurrentDir(), before);
+  EXPECT_EQ(CheckJobInputs({"h", "*", "home", "missing"}, &dirs).id, kCheckStartingDirMissing);
+  EXPECT_EQ(CurrentDir(), before);
+}
+
+// A directory whose full path has exactly length characters (nested names of up to 100).
+bool MakeDirOfLength(const TempDir& temp, size_t length, std::string* made) {
+  std::string path = temp.path;
+  if (path.size() + 2 > length) return false;
+  while (path.size() < length) {
+    size_t room = length - path.size() - 1;
+    size_t part = room > 100 ? 100 : room;
+    if (room > 100 && room - 100 < 2) part = room - 2;  // leave room for one more name
+    path += kPlatSeparator + std::string(part, 'd');
+  }
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  *made = path;
+  return !error && std::filesystem::is_directory(path);
+}
+
+TEST(InputChecks, DirectoriesMustFitTheJobWithTheirSeparator) {
+  TempDir temp;
+  std::string fits, too_long;
+  if (!MakeDirOfLength(temp, 254, &fits) || !MakeDirOfLength(temp, 255, &too_long))
+    GTEST_SKIP() << "the file system refuses paths of 255 characters";
+  CheckedDirectories dirs;
+  EXPECT_EQ(CheckJobInputs({"h", "*", fits, fits}, &dirs).id, kInputsAccepted);
+  EXPECT_EQ(dirs.web_root_dir.size(), 255u);
+  EXPECT_EQ(CheckJobInputs({"h", "*", too_long, too_long}, &dirs).id, kCheckWebRootTooLong);
+  // The starting directory is measured on its own.
+  std::string parent = too_long.substr(0, too_long.rfind(kPlatSeparator));
+  EXPECT_EQ(CheckJobInputs({"h", "*", parent, too_long}, &dirs).id, kCheckStartingDirTooLong);
+}
+
+TEST(InputChecks, AFullPathBeyondTheWorkAreaIsRefusedNotCut) {
+  Site site;
+  std::string huge = site.root + kPlatSeparator + std::string(1100, 'x');
+  CheckedDirectories dirs;
+  EXPECT_EQ(CheckJobInputs({"h", "*", huge, huge}, &dirs).id, kCheckWebRootTooLong);
+  EXPECT_EQ(CheckJobInputs({"h", "*", site.root, huge}, &dirs).id, kCheckStartingDirTooLong);
+}
+
+TEST(RedirectionChecks, RefusalsInOrderAndTheFullPath) {
+  Site site;
+  ScopedCurrentDir in(site.temp.path);
+  site.temp.Write("out/keep", "");
+  std::string root_dir = site.root + kPlatSeparator;
+  struct Case {
+    std::string text;
+    InputCheckId expected;
+  };
+  std::vector<Case> cases = {
+      {"", kCheckEmptyRedirectionDir},
+      {" out", kCheckEmptyRedirectionDir},
+      {std::string(260, 'o'), kCheckRedirectionDirTooLong},
+      {"missing", kCheckRedirectionDirMissing},
+      {site.root, kCheckRedirectionDirIsWebRoot},
+      {"home" + std::string(1, kPlatSeparator), kCheckRedirectionDirIsWebRoot},
+      {"out", kInputsAccepted},
+  };
+  for (const auto& c : cases) {
+    std::string full = "unchanged";
+    InputRefusal refusal = CheckRedirectionDirectory(c.text, root_dir, &full);
+    EXPECT_EQ(refusal.id, c.expected) << c.text;
+    if (c.expected != kInputsAccepted) EXPECT_EQ(full, "unchanged") << c.text;
+  }
+  std::string full;
+  ASSERT_EQ(CheckRedirectionDirectory("out", root_dir, &full).id, kInputsAccepted);
+  EXPECT_EQ(full, site.temp.Join("out"));
+  InputRefusal empty = CheckRedirectionDirectory("", root_dir, &full);
+  EXPECT_STREQ(empty.caption, "Redirection Directory");
+  EXPECT_STREQ(empty.text, "You must have at least one character typed for the redirection directory.");
+  InputRefusal missing = CheckRedirectionDirectory("missing", root_dir, &full);
+  EXPECT_STREQ(missing.caption, "Invalid redirection directory");
+  EXPECT_STREQ(missing.text, "The redirection directory does not exist. Please specify an existing directory.");
+}
+
+}  // namespace
