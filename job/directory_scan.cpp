@@ -220,7 +220,9 @@ ScanResult ScanDirectory(int32_t* counter) {
     if (MatchesFilter(element.name, job_settings.filter)) HandleMatchingFile(counter, element.name, file_errors);
   }
 
-  // 7.
+  // 7. A stop answered at the last file of a directory finds no checkpoint after it, and is a
+  //    stop all the same.
   ReleaseList(list);
+  if (decision != 0) return kScanStopped;
   return file_errors != 0 ? kScanFileErrors : kScanDone;
 }
