@@ -178,8 +178,7 @@ TEST_F(PageRewriter, WriteFailureStopsAtOnceAndCountsNothing) {
 }
 
 TEST_F(PageRewriter, ReadFailureStopsAtOnceAndCountsNothing) {
-  dir_.Write("writeonly.htm", "<a href=\"/docs/a.html\">");
-  FILE* input = fopen(dir_.Join("writeonly.htm").c_str(), "ab");
+  FILE* input = OpenUnreadablePage(dir_, "<a href=\"/docs/a.html\">");
   FILE* output = OpenOutput(dir_);
   ASSERT_TRUE(input && output);
   int64_t urls = 0;
@@ -228,6 +227,24 @@ TEST_F(PageRewriter, WriteFailureMidwayStopsAfterTheFailingByte) {
   int64_t bytes = 0;
   EXPECT_EQ(kRewriteEndReached, RewritePage(input, output, urls, bytes));
   EXPECT_EQ(whole, sink);
+  fclose(input);
+  fclose(output);
+}
+
+// Buffered output fails only when the buffer is emptied: the pass must still report it before the
+// page is counted.
+TEST_F(PageRewriter, WriteFailureHiddenInTheBufferFailsThePass) {
+  if (!kLimitedStreamsAvailable) GTEST_SKIP() << "no stream with a write limit on this platform";
+  FILE* input = OpenPage(dir_, "<a href=\"/docs/a.html\">");
+  std::string sink;
+  FILE* output = OpenLimitedWriter(&sink, 4, true);
+  ASSERT_TRUE(input && output);
+  int64_t urls = 0;
+  int64_t bytes = -1;
+  EXPECT_EQ(kRewriteWriteFailed, RewritePage(input, output, urls, bytes));
+  EXPECT_EQ(-1, bytes);
+  EXPECT_EQ(0, job_statistics.bytes_processed);
+  EXPECT_EQ(0, job_statistics.urls_converted);
   fclose(input);
   fclose(output);
 }

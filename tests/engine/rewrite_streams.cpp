@@ -3,9 +3,30 @@
 
 #include <string.h>
 
+#ifdef _WIN32
+#include <io.h>
+#define DuplicateOnto _dup2
+#define DescriptorOf _fileno
+#else
+#include <unistd.h>
+#define DuplicateOnto dup2
+#define DescriptorOf fileno
+#endif
+
 FILE* OpenPage(const TempDir& dir, const std::string& page) {
   dir.Write("page.htm", page);
   return fopen(dir.Join("page.htm").c_str(), "rb");
+}
+
+FILE* OpenUnreadablePage(const TempDir& dir, const std::string& page) {
+  FILE* input = OpenPage(dir, page);
+  FILE* writer = fopen(dir.Join("page.htm").c_str(), "ab");
+  if (!input || !writer || DuplicateOnto(DescriptorOf(writer), DescriptorOf(input)) < 0) {
+    if (input) fclose(input);
+    input = nullptr;
+  }
+  if (writer) fclose(writer);
+  return input;
 }
 
 FILE* OpenOutput(const TempDir& dir) { return fopen(dir.Join("out.htm").c_str(), "w+b"); }
@@ -75,12 +96,12 @@ int CloseReader(void* cookie) {
 
 const bool kLimitedStreamsAvailable = true;
 
-FILE* OpenLimitedWriter(std::string* sink, size_t accepted) {
+FILE* OpenLimitedWriter(std::string* sink, size_t accepted, bool buffered) {
   cookie_io_functions_t functions{};
   functions.write = WriteLimited;
   functions.close = CloseWriter;
   FILE* stream = fopencookie(new LimitedWriter{sink, accepted}, "wb", functions);
-  if (stream) setvbuf(stream, nullptr, _IONBF, 0);
+  if (stream && !buffered) setvbuf(stream, nullptr, _IONBF, 0);
   return stream;
 }
 
@@ -95,7 +116,7 @@ FILE* OpenLimitedReader(const std::string& page, size_t good) {
 #else
 
 const bool kLimitedStreamsAvailable = false;
-FILE* OpenLimitedWriter(std::string*, size_t) { return nullptr; }
+FILE* OpenLimitedWriter(std::string*, size_t, bool) { return nullptr; }
 FILE* OpenLimitedReader(const std::string&, size_t) { return nullptr; }
 
 #endif

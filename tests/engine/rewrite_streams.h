@@ -15,10 +15,15 @@ FILE* OpenOutput(const TempDir& dir);
 // Everything written to output so far.
 std::string ReadBack(FILE* output);
 
+// page.htm holding page, open for reading, whose reads fail at the system: its descriptor has
+// been made a write-only one.
+FILE* OpenUnreadablePage(const TempDir& dir, const std::string& page);
+
 // Streams with a limit exist only where the C library lets a program define its own streams.
 extern const bool kLimitedStreamsAvailable;
-// An unbuffered stream that appends to *sink and fails every write past the first accepted bytes.
-FILE* OpenLimitedWriter(std::string* sink, size_t accepted);
+// A stream that appends to *sink and fails every write past the first accepted bytes; unbuffered
+// unless buffered is set, in which case a failure shows only when its buffer is emptied.
+FILE* OpenLimitedWriter(std::string* sink, size_t accepted, bool buffered = false);
 // A stream that yields the first good bytes of page, then fails; it can be rewound.
 FILE* OpenLimitedReader(const std::string& page, size_t good);
 
