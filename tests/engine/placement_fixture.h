@@ -1,0 +1,93 @@
+// placement_fixture.h: a web root and a redirection directory on disk, a scripted window that
+// answers the placement's questions, and real obstacles that make file operations fail.
+#ifndef ZOLVANE_TESTS_ENGINE_PLACEMENT_FIXTURE_H
+#define ZOLVANE_TESTS_ENGINE_PLACEMENT_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/output_placement.h"
+#include "tests/support/temp_dir.h"
+
+// Question answers as the window leaves them in stop_state.
+constexpr int kIgnore = 0;
+constexpr int kAbort = 1;
+constexpr int kRetry = 3;
+
+struct Question {
+  std::string path;
+  std::string format;
+  int error;
+};
+
+struct FileReport {
+  std::string path;
+  int error;
+};
+
+// One answer of the window; before runs first, on the worker's side, to change the disk.
+struct Answer {
+  int reply;
+  std::function<void()> before;
+};
+
+// Makes removing and renaming one file fail for real, also for root: on Windows the file is held
+// open; on POSIX as root the directory gets the sticky bit, the file another owner, and the
+// conversion runs under a third user id; on POSIX as another user the directory is made
+// read-only, which locks every name in it (whole_directory).
+struct FileLock {
+  void Hold(const std::string& directory, const std::string& name);
+  void Release();
+  bool whole_directory = false;
+  bool held = false;
+  std::string directory;
+  FILE* open_file = nullptr;
+};
+
+class Placement : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The page's directory below the web root, as the walk sets relative_dir and tree_dir: dirs in
+  // the file system's case with '/', "" for the web root.
+  void PageIn(const std::string& dirs);
+  void Settings(bool redirecting, bool make_baks, const std::string& redirection = "out");
+  // Runs ConvertFile on name in the page's directory.
+  ConvertResult Run(const std::string& name = "p.htm");
+
+  std::string PageDir() const { return page_dirs_.empty() ? "web" : "web/" + page_dirs_; }
+  std::string InPage(const std::string& file) const { return PageDir() + "/" + file; }
+  // The page's place in the redirection tree: directories in their own case where the file
+  // system keeps case, lower case on Windows (as relative_dir names them).
+  std::string InTree(const std::string& file) const;
+  std::string FullPathOf(const std::string& relative) const;
+
+  TempDir dir;
+  std::vector<Answer> script;
+  std::vector<Question> questions;
+  std::vector<FileReport> reports;
+  int file_reply = 0;
+  int64_t url_count = 0;
+  int64_t byte_count = 0;
+  FileLock lock;
+
+ private:
+  std::string page_dirs_;
+  size_t answered_ = 0;
+};
+
+// A page with one convertible value; Converted gives what it becomes at a depth below the web
+// root (0 for the web root itself).
+extern const char kPage[];
+extern const char kPlainPage[];
+std::string Converted(int depth);
+
+bool RunningAsRoot();
+
+#endif
