@@ -220,9 +220,10 @@ ScanResult ScanDirectory(int32_t* counter) {
     if (MatchesFilter(element.name, job_settings.filter)) HandleMatchingFile(counter, element.name, file_errors);
   }
 
-  // 7. A stop answered at the last file of a directory finds no checkpoint after it, and is a
-  //    stop all the same.
+  // 7. One more checkpoint as the directory is left: a stop answered at its last file, or asked
+  //    for while that file was converted, is a stop all the same (and the Stop command's wait for
+  //    the worker to park does not run out).
   ReleaseList(list);
-  if (decision != 0) return kScanStopped;
+  if (Checkpoint()) return kScanStopped;
   return file_errors != 0 ? kScanFileErrors : kScanDone;
 }
