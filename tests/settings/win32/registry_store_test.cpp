@@ -195,6 +195,12 @@ TEST_F(RegistryStore, WindowSetUpFailsWithoutItsControlsOrMenu) {
 
 TEST_F(RegistryStore, FailedStartKeepsTheStoredMainHistories) {
   SKIP_WITHOUT_DISPLAY();
+  // Hand-edited keys, so that even a rewrite of the same lists would show.
+  for (int i = 0; i < 4; ++i) {
+    WriteRaw(scratch.root, kHistories[i].path, "MRUList", Raw(REG_BINARY, "ba"));
+    WriteRaw(scratch.root, kHistories[i].path, "a", Raw(REG_SZ, Sz("A")));
+    WriteRaw(scratch.root, kHistories[i].path, "b", Raw(REG_BINARY, "B"));
+  }
   ASSERT_EQ(0, LoadSettings());
   std::vector<std::vector<std::pair<std::string, RawValue>>> before;
   for (const History& history : kHistories) before.push_back(AllValues(scratch.root, history.path));
@@ -300,9 +306,9 @@ TEST_F(RegistryStore, StoreSavedByOneProcessIsLoadedUnchangedByTheNext) {
   settings_store.starting_dir_history.entries = {};
   settings_store.long_work_beep = 0;
   settings_store.make_baks = 1;
-  settings_store.corrupt_files_action = 2;
+  settings_store.corrupt_files_action = -2;  // a hand-edited value is kept as read
   settings_store.logging = 1;
-  settings_store.include_subdirs = 0;
+  settings_store.include_subdirs = 0x01020304;
   settings_store.results_redirection = 1;
   ReplaceRedirectionHistory(HistoryList{{"D:\\Out\\", "E:\\Other"}});
   {
