@@ -24,6 +24,10 @@ constexpr long kLoopTickMs = 100;
 // press Ctrl+C again, so the loop asks as soon as it has parked.
 bool stop_pending = false;
 
+// Files that failed and were passed over. The walk counts them only while logging is on; the
+// exit status counts them always, so that a script never reads such a run as a clean success.
+int files_passed_over = 0;
+
 // Without a question, a failed file is otherwise told only through the log.
 void ReportUnasked(const char* path, int error_number) {
   if (LiveCorruptFilesAction() == kErrorsAsk) return;
@@ -65,12 +69,15 @@ bool DispatchJobMessage(const JobMessage& message) {
       const char* path = reinterpret_cast<const char*>(message.wparam);
       ReportUnasked(path, static_cast<int>(message.lparam));
       OnFileError(path, static_cast<int>(message.lparam));
+      ++files_passed_over;
       return false;
     }
     case WM_JOB_OPERATION_FAILED: {
       const char* path = reinterpret_cast<const char*>(message.wparam);
       ReportUnasked(path, operation_error);
       OnOperationFailed(path, reinterpret_cast<const char*>(message.lparam));
+      // Ignore leaves the page as it was (or without its backup); Retry and Abort are not that.
+      if (stop_state.load() == kStopRun) ++files_passed_over;
       return false;
     }
     case WM_JOB_FINISHED:
@@ -84,6 +91,7 @@ bool DispatchJobMessage(const JobMessage& message) {
 int RunJobFromTerminal(const PreparedJob& job, int include_subdirs) {
   QueueReset();
   stop_pending = false;
+  files_passed_over = 0;
   TerminalSetInterruptsHandled(TermInterruptCount());
 
   // As the window's Start does once its checks have passed.
@@ -129,5 +137,6 @@ int RunJobFromTerminal(const PreparedJob& job, int include_subdirs) {
   PlatWaitThread(worker_thread, kPlatInfinite);
   int code = kWorkerFailed;
   if (!PlatThreadExitCode(worker_thread, &code)) code = kWorkerFailed;
+  if (code == kWorkerFinished && files_passed_over > 0) code = kWorkerFileErrors;
   return code;
 }

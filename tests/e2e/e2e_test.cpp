@@ -1,0 +1,228 @@
+// e2e_test.cpp: zolvane-cli run as a process on fixture trees: whole output trees and logs
+// compared with the expected ones, exit statuses, and input that is not a terminal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/run_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Fixtures() { return NativeBuildPath(ZOLVANE_E2E_FIXTURES); }
+std::string CliPath() { return NativeBuildPath(ZOLVANE_CLI_PATH); }
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Every regular file below dir, by relative path with '/', and its bytes.
+std::map<std::string, std::string> ReadTree(const fs::path& dir) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file()) tree[fs::relative(entry.path(), dir).generic_string()] = ReadFile(entry.path());
+  return tree;
+}
+
+// Names that differ between the two trees, and those whose bytes differ, for a readable failure.
+std::string TreeDifference(const std::map<std::string, std::string>& expected,
+                           const std::map<std::string, std::string>& actual) {
+  std::string difference;
+  for (const auto& [name, bytes] : expected) {
+    auto found = actual.find(name);
+    if (found == actual.end()) difference += "missing: " + name + "\n";
+    else if (found->second != bytes) difference += "differs: " + name + "\n--- got:\n" + found->second + "\n";
+  }
+  for (const auto& entry : actual)
+    if (!expected.count(entry.first)) difference += "unexpected: " + entry.first + "\n";
+  return difference;
+}
+
+std::string WithoutCarriageReturns(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+// A scratch directory with a copy of the fixture site and room for the run's output.
+struct CliRun {
+  TempDir temp;
+  CliRun() {
+    fs::copy(Fixtures() + "/site", temp.Join("site"), fs::copy_options::recursive);
+    fs::create_directories(temp.Join("scratch"));
+  }
+  ProcessRun Cli(std::vector<std::string> args) {
+    return RunProcess(CliPath(), args, "", temp.path, temp.Join("scratch"));
+  }
+  std::vector<std::string> SiteArgs() { return {"--base-url", "www.example.com", "--web-root", "site"}; }
+};
+
+const char kSummaryAll[] = "Files found: 4, files processed: 4, bytes processed: 615, URLs converted: 10\n";
+
+TEST(EndToEnd, ConversionTrees) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    int runs;
+    const char* compared;  // the directory of the run compared with the expected tree
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"in place with backups", {}, 1, "site", "expected/inplace-baks"},
+      {"in place without backups", {"--no-backups"}, 1, "site", "expected/inplace-nobaks"},
+      {"redirected without backups", {"--redirect", "out", "--no-backups"}, 1, "out", "expected/redirect"},
+      {"redirected twice with backups", {"--redirect", "out"}, 2, "out", "expected/redirect-twice"},
+  };
+  for (const auto& c : cases) {
+    CliRun run;
+    fs::create_directories(run.temp.Join("out"));
+    std::vector<std::string> args = run.SiteArgs();
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    for (int i = 0; i < c.runs; ++i) {
+      ProcessRun result = run.Cli(args);
+      ASSERT_EQ(result.exit_code, 0) << c.what << "\n" << result.err;
+      EXPECT_EQ(WithoutCarriageReturns(result.out), kSummaryAll) << c.what;
+    }
+    EXPECT_EQ(TreeDifference(ReadTree(Fixtures() + "/" + c.expected), ReadTree(run.temp.Join(c.compared))), "")
+        << c.what;
+    if (std::string(c.compared) == "out")
+      EXPECT_EQ(TreeDifference(ReadTree(Fixtures() + "/site"), ReadTree(run.temp.Join("site"))), "")
+          << c.what << ": the site itself stays as it was";
+  }
+}
+
+// The log with its times and the scratch directory masked, and the file lines of each run in
+// name order (the listing order is the file system's own).
+std::string MaskedLog(std::string log, const std::string& root) {
+  log = WithoutCarriageReturns(log);
+  for (size_t at; (at = log.find(root)) != std::string::npos;) log.replace(at, root.size(), "<ROOT>");
+  std::replace(log.begin(), log.end(), '\\', '/');
+  log = std::regex_replace(log, std::regex("\\[[A-Z][a-z]+ [0-9]{2}, [0-9]{4}  [0-9]{2}:[0-9]{2}:[0-9]{2}[AP]M\\]"),
+                           "[<DATE>]");
+  log = std::regex_replace(log, std::regex("\\[[0-9]{2}:[0-9]{2}:[0-9]{2}\\]"), "[<TIME>]");
+  std::istringstream lines(log);
+  std::string line, masked;
+  std::vector<std::string> file_lines;
+  while (std::getline(lines, line)) {
+    if (line.rfind("[<TIME>] ", 0) == 0) {
+      file_lines.push_back(line);
+      continue;
+    }
+    std::sort(file_lines.begin(), file_lines.end());
+    for (const auto& file_line : file_lines) masked += file_line + "\n";
+    file_lines.clear();
+    masked += line + "\n";
+  }
+  return masked;
+}
+
+TEST(EndToEnd, LogOfTwoRuns) {
+  CliRun run;
+  std::vector<std::string> args = run.SiteArgs();
+  args.insert(args.end(), {"--log", "run.log"});
+  ASSERT_EQ(run.Cli(args).exit_code, 0);
+  // The second run finds nothing left to convert and appends to the same log.
+  ASSERT_EQ(run.Cli(args).exit_code, 0);
+  EXPECT_EQ(MaskedLog(run.temp.Read("run.log"), run.temp.path), ReadFile(Fixtures() + "/expected/two-runs.log"));
+}
+
+TEST(EndToEnd, ExitStatusOfTheRun) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    bool blocked_tree;  // the redirection tree holds a file where the directory docs belongs
+    int exit_code;
+    const char* on_stderr;
+  };
+  const std::vector<Case> cases = {
+      {"no file matches", {"--filter", "*.none"}, false, 3, "No files found\nNo files matching the filter found.\n"},
+      {"file errors skipped, logged", {"--redirect", "out", "--log", "run.log"}, true, 4, "Error: "},
+      {"file errors skipped, not logged", {"--redirect", "out", "--on-error", "skip"}, true, 4,
+       "Processing files..."},
+      {"stopped at the first error", {"--redirect", "out", "--on-error", "stop"}, true, 5,
+       "Automatically aborted processing ("},
+      {"the log cannot be opened", {"--log", "."}, false, 1,
+       "Failed to open the log file\nCannot open the log file, thus cannot start processing."},
+  };
+  for (const auto& c : cases) {
+    CliRun run;
+    fs::create_directories(run.temp.Join("out"));
+    if (c.blocked_tree) run.temp.Write("out/docs", "not a directory");
+    std::vector<std::string> args = run.SiteArgs();
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProcessRun result = run.Cli(args);
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.what << "\n" << result.err;
+    EXPECT_NE(WithoutCarriageReturns(result.err).find(c.on_stderr), std::string::npos) << c.what << "\n" << result.err;
+    EXPECT_NE(WithoutCarriageReturns(result.out).rfind("Files found: ", 0), std::string::npos) << c.what;
+  }
+  // A failed start touches nothing.
+  CliRun untouched;
+  untouched.Cli({"--base-url", "www.example.com", "--web-root", "site", "--log", "."});
+  EXPECT_EQ(TreeDifference(ReadTree(Fixtures() + "/site"), ReadTree(untouched.temp.Join("site"))), "");
+}
+
+TEST(EndToEnd, FileErrorsAreLoggedAndTheRestConverted) {
+  CliRun run;
+  fs::create_directories(run.temp.Join("out"));
+  run.temp.Write("out/docs", "not a directory");
+  std::vector<std::string> args = run.SiteArgs();
+  args.insert(args.end(), {"--redirect", "out", "--log", "run.log", "--quiet"});
+  ProcessRun result = run.Cli(args);
+  EXPECT_EQ(result.exit_code, 4);
+  std::string log = MaskedLog(run.temp.Read("run.log"), run.temp.path);
+  EXPECT_NE(log.find("[<TIME>] Error: <ROOT>/site/docs/guide.html: "), std::string::npos) << log;
+  EXPECT_NE(log.find("[<TIME>] Error: <ROOT>/site/docs/sub/deep.htm: "), std::string::npos) << log;
+  EXPECT_NE(log.find("Successful finish (one or more file skipped)"), std::string::npos) << log;
+  EXPECT_EQ(run.temp.Read("out/index.html"), ReadFile(Fixtures() + "/expected/redirect/index.html"));
+  // Quiet: the two errors and nothing else.
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
+}
+
+TEST(EndToEnd, RefusedCommandLinesExitWith64) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* stderr_text;  // the whole of it
+  };
+  const std::vector<Case> cases = {
+      {{"--base-url", "www.example.com", "--web-root", "nowhere"},
+       "Invalid Web Root Directory\nThe Web Root Directory does not exist. Please specify an existing directory.\n"},
+      {{"--base-url", "www.example.com/", "--web-root", "site"},
+       "Base URL ends with a slash\nThe Base URL must not end with a slash. Please remove the slash from the Base URL.\n"},
+      {{"--web-root", "site"}, "Empty Base URL\nYou must have at least one character typed for the Base URL.\n"},
+      {{"--base-url", "www.example.com", "--web-root", "site", "--redirect", "site"}, nullptr},
+      {{"--base-url", "www.example.com", "--web-root", "site", "--on-error", "ask"}, nullptr},
+      {{"--base-url", "www.example.com", "--web-root", "site", "--colour"}, nullptr},
+      {{"--base-url", "www.example.com", "--web-root"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    CliRun run;
+    ProcessRun result = run.Cli(c.args);
+    EXPECT_EQ(result.exit_code, 64) << result.err;
+    if (c.stderr_text) EXPECT_EQ(WithoutCarriageReturns(result.err), c.stderr_text);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(TreeDifference(ReadTree(Fixtures() + "/site"), ReadTree(run.temp.Join("site"))), "");
+  }
+}
+
+TEST(EndToEnd, VersionAndHelp) {
+  CliRun run;
+  ProcessRun version = run.Cli({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(WithoutCarriageReturns(version.out), "zolvane-cli 0.99\n");
+  ProcessRun help = run.Cli({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("--redirect DIR"), std::string::npos);
+}
+
+}  // namespace
