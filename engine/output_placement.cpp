@@ -175,7 +175,11 @@ ConvertResult ChooseRedirectedOutput(const char* name, std::string& output_path)
     StepOutcome removed = GuardedStep([&] { return RemoveOperation(backup_path); },
                                       backup_path.c_str(), kAskDeletePreviousBackup);
     if (removed == kStepAborted) return kConvertFailed;
-    if (removed == kStepIgnored) PlatRemoveFile(output_path.c_str());  // the next step finds none
+    if (removed == kStepIgnored) {
+      // The previous result goes without a backup; there is nothing left to rename.
+      PlatRemoveFile(output_path.c_str());
+      return kConvertDone;
+    }
 
     StepOutcome renamed = GuardedStep([&] { return RenameOperation(output_path, backup_path, true); },
                                       output_path.c_str(), kAskBackUpPrevious);

@@ -103,8 +103,8 @@ void Placement::SetUp() {
     const char* path = reinterpret_cast<const char*>(wparam);
     if (message == WM_JOB_OPERATION_FAILED) {
       questions.push_back({path, reinterpret_cast<const char*>(lparam), operation_error});
-      Answer answer = answered_ < script.size() ? script[answered_] : Answer{kAbort, nullptr};
-      ++answered_;
+      Answer answer = answered < script.size() ? script[answered] : Answer{kAbort, nullptr};
+      ++answered;
       if (answer.before) answer.before();
       stop_state = answer.reply;
     } else if (message == WM_JOB_FILE_ERROR) {

@@ -76,10 +76,10 @@ class Placement : public ::testing::Test {
   int64_t url_count = 0;
   int64_t byte_count = 0;
   FileLock lock;
+  size_t answered = 0;  // answers of the script used so far
 
  private:
   std::string page_dirs_;
-  size_t answered_ = 0;
 };
 
 // A page with one convertible value; Converted gives what it becomes at a depth below the web
