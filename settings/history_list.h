@@ -24,7 +24,9 @@ int SaveHistory(HKEY root, const char* key_path, const HistoryList& list);
 void MoveToTop(HWND combo, const char* text);
 // 0, or 1 when the combo box refuses an entry.
 int FillComboFromHistory(HWND combo, const HistoryList& list);
-// 0, or 4 when there is no memory for the list (the list is then left as it was).
+// 0, or 4 when there is no memory for the list (the list is then left as it was). An entry whose
+// text cannot be had is left out. A running job reads redir_dir_history: read into a list of
+// your own and swap it in with ReplaceRedirectionHistory.
 int ReadComboIntoHistory(HWND combo, HistoryList& list);
 
 #endif
