@@ -1,6 +1,7 @@
 // directory_scan_test.cpp: the walk's order, its skipping rules, its texts and its failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -132,13 +133,14 @@ TEST_F(ScanTest, DirectoryThatCannotBeEnteredIsNeverListedUnderItsName) {
 
 TEST_F(ScanTest, SubdirectoryPathThatOutgrowsItsBufferIsSkippedAsAnError) {
   // Two levels of long names reach the end of the 256-byte buffer; the third does not fit.
-  std::string root_dir = dir.path + kPlatSeparator;
-  size_t room = kDirSize - 1 - root_dir.size();  // characters left for "one/two/"
+  PrepareWalk(dir, "", "*.htm", true);
+  size_t room = kDirSize - 1 - strlen(current_dir);  // characters left for "one/two/"
   std::string one(room / 2 - 1, 'o');
   std::string two(room - one.size() - 2, 't');
   std::error_code error;
   std::filesystem::create_directories(dir.Join(one + "/" + two + "/x"), error);
-  if (error) GTEST_SKIP() << "this file system refuses paths of that length";
+  if (error || ListingOrder(dir.Join(one + "/" + two)).empty())
+    GTEST_SKIP() << "the system's own path limit comes first";
   dir.Write("top.htm", "");
   dir.Write(one + "/in.htm", "");
 
@@ -300,11 +302,13 @@ TEST_F(ProcessingPassTest, EachPageIsConvertedAgainstItsOwnDirectory) {
 }
 
 TEST_F(ProcessingPassTest, SkippedDirectoriesAreLoggedWithTheirPath) {
-  std::string root_dir = dir.path + kPlatSeparator;
-  std::string long_name(kDirSize - root_dir.size(), 'n');
+  PrepareWalk(dir, "", "*.htm", true);
+  std::string long_name(kDirSize - strlen(current_dir), 'n');  // one character too many
   std::error_code error;
   std::filesystem::create_directories(dir.Join(long_name), error);
-  if (error) GTEST_SKIP() << "this file system refuses paths of that length";
+  std::vector<std::string> listed = ListingOrder(dir.path);
+  if (error || std::find(listed.begin(), listed.end(), long_name) == listed.end())
+    GTEST_SKIP() << "the system's own path limit comes first";
   dir.Write("top.htm", "<p>");
   PrepareWalk(dir, "", "*.htm", true);
   std::string log = RunPass(kScanFileErrors);
