@@ -1,0 +1,183 @@
+// run_test.cpp: whole runs started from the window, Stop, and closing or logging off during a run.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "job/job_state.h"
+#include "settings/registry_store.h"
+#include "tests/support/temp_dir.h"
+#include "tests/ui/win32/window_fixture.h"
+#include "ui/main_window.h"
+
+namespace {
+
+constexpr int kPages = 40;
+const char kIndexPage[] = "<a href=\"http://www.site.test/docs/p1.html\">one</a>\n";
+const char kIndexConverted[] = "<a href=\"docs/p1.html\">one</a>\n";
+const char kDocsPage[] = "<a href=\"/index.html\">home</a><img src=\"http://www.site.test/docs/i.gif\">\n";
+const char kDocsConverted[] = "<a href=\"../index.html\">home</a><img src=\"i.gif\">\n";
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+bool EndsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+class RunTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    GetCurrentDirectoryA(sizeof saved_dir_, saved_dir_);
+    site.Write("index.html", kIndexPage);
+    for (int i = 1; i <= kPages; ++i) site.Write("docs/p" + std::to_string(i) + ".html", kDocsPage);
+    ASSERT_EQ(StartWindow(), 0);
+    SetInputs("www.site.test", "*.html", site.path, site.path);
+  }
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    SetCurrentDirectoryA(saved_dir_);
+  }
+
+  int ConvertedDocs() const {
+    int converted = 0;
+    for (int i = 1; i <= kPages; ++i)
+      if (site.Read("docs/p" + std::to_string(i) + ".html") == kDocsConverted) ++converted;
+    return converted;
+  }
+
+  TempDir site;
+  char saved_dir_[1024];
+};
+
+TEST_F(RunTest, AWholeRunFromStartToFinishedProcessing) {
+  Command(kStartButtonId);
+  // Busy while it runs (unless it was quicker than this look).
+  if (job_running) {
+    EXPECT_FALSE(IsWindowEnabled(Control(kStartButtonId)));
+    EXPECT_TRUE(MenuState(kCmdStartProcessing) & MFS_GRAYED);
+  }
+  ASSERT_TRUE(WaitForIdle());
+
+  std::string status = TextOf(kStatusLineId);
+  EXPECT_TRUE(StartsWith(status, "Finished processing (")) << status;
+  EXPECT_TRUE(EndsWith(status, ")...")) << status;
+  EXPECT_TRUE(boxes_->seen().empty());
+  EXPECT_EQ(site.Read("index.html"), kIndexConverted);
+  EXPECT_EQ(site.Read("index.html.bak"), kIndexPage);
+  EXPECT_EQ(ConvertedDocs(), kPages);
+  EXPECT_EQ(SendMessageA(Control(kProgressBarId), PBM_GETPOS, 0, 0), 0);
+  // Idle again.
+  EXPECT_TRUE(IsWindowEnabled(Control(kStartButtonId)));
+  EXPECT_FALSE(IsWindowEnabled(Control(kStopButtonId)));
+  EXPECT_TRUE(MenuState(kCmdStopProcessing) & MFS_GRAYED);
+  EXPECT_FALSE(MenuState(kCmdAdvancedPreferences) & MFS_GRAYED);
+  // The inputs went to the top of their histories.
+  EXPECT_EQ(SendMessageA(Control(kWebRootComboId), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                         reinterpret_cast<LPARAM>(site.path.c_str())), 0);
+}
+
+TEST_F(RunTest, StopAnsweredNoResumesAndAStartMeanwhileIsRefused) {
+  PlatThread* worker_seen = nullptr;
+  size_t boxes_at_start = 0;
+  AtStatus("Processing files... (", [&] {
+    worker_seen = worker_thread;
+    // Ctrl+S reaches the window through a control even though item 602 is grayed.
+    Command(kCmdStartProcessing);
+    boxes_at_start = boxes_->seen().size();
+    boxes_->Script({IDNO});
+    Command(kStopButtonId);
+  });
+  Command(kStartButtonId);
+  ASSERT_TRUE(WaitForIdle());
+
+  EXPECT_EQ(boxes_at_start, 0u);
+  EXPECT_NE(worker_seen, nullptr);
+  ASSERT_EQ(boxes_->seen().size(), 1u);
+  const SeenBox& box = boxes_->seen()[0];
+  EXPECT_EQ(box.caption, "Processing paused, stop it?");
+  EXPECT_EQ(box.text, "The processing is paused. Would you like to stop the processing? ");
+  EXPECT_EQ(box.icon, BoxIcon::kQuestion);
+  EXPECT_TRUE(box.owned_by_main);
+  EXPECT_TRUE(StartsWith(TextOf(kStatusLineId), "Finished processing ("));
+  EXPECT_EQ(ConvertedDocs(), kPages);
+}
+
+TEST_F(RunTest, StopAnsweredYesEndsTheRunEarly) {
+  AtStatus("Processing files... (", [&] {
+    boxes_->Script({IDYES});
+    Command(kCmdStopProcessing);
+  });
+  Command(kStartButtonId);
+  ASSERT_TRUE(WaitForIdle());
+
+  ASSERT_EQ(boxes_->seen().size(), 1u);
+  EXPECT_EQ(boxes_->seen()[0].caption, "Processing paused, stop it?");
+  std::string status = TextOf(kStatusLineId);
+  EXPECT_TRUE(StartsWith(status, "Stopped processing (")) << status;
+  EXPECT_LT(ConvertedDocs(), kPages);
+  EXPECT_TRUE(IsWindowEnabled(Control(kStartButtonId)));
+}
+
+TEST_F(RunTest, ClosingDuringARunAsksFirst) {
+  // No keeps the window and the run.
+  AtStatus("Processing files... (", [&] {
+    boxes_->Script({IDNO});
+    SendMessageA(main_window, WM_CLOSE, 0, 0);
+  });
+  Command(kStartButtonId);
+  ASSERT_TRUE(WaitForIdle());
+  ASSERT_EQ(boxes_->seen().size(), 1u);
+  EXPECT_TRUE(IsWindow(main_window));
+  EXPECT_TRUE(StartsWith(TextOf(kStatusLineId), "Finished processing ("));
+
+  // Yes closes it at once, without waiting for the worker, and the settings are saved.
+  for (int i = 1; i <= kPages; ++i) site.Write("docs/p" + std::to_string(i) + ".html", kDocsPage);
+  boxes_->Clear();
+  AtStatus("Processing files... (", [&] {
+    boxes_->Script({IDYES});
+    Command(kCmdExit);
+  });
+  Command(kStartButtonId);
+  ASSERT_TRUE(Pump([] { return !IsWindow(main_window); }));
+  ASSERT_EQ(boxes_->seen().size(), 1u);
+  EXPECT_EQ(boxes_->seen()[0].caption, "Processing paused, stop it?");
+  EXPECT_EQ(RunMessageLoop(), 0);
+  WaitForWorker();
+  EXPECT_EQ(StoredHistoryEntry(kWebRootHistoryPath, 'a'), site.path);
+}
+
+TEST_F(RunTest, LogoffDuringARunIsRefusedOnNoAndAllowedOnYes) {
+  LRESULT answer = -1;
+  AtStatus("Processing files... (", [&] {
+    boxes_->Script({IDNO});
+    answer = SendMessageA(main_window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+  });
+  Command(kStartButtonId);
+  ASSERT_TRUE(WaitForIdle());
+  EXPECT_EQ(answer, 0);
+  EXPECT_TRUE(IsWindow(main_window));
+  EXPECT_TRUE(StartsWith(TextOf(kStatusLineId), "Finished processing ("));
+
+  for (int i = 1; i <= kPages; ++i) site.Write("docs/p" + std::to_string(i) + ".html", kDocsPage);
+  answer = -1;
+  AtStatus("Processing files... (", [&] {
+    boxes_->Script({IDYES});
+    answer = SendMessageA(main_window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+  });
+  Command(kStartButtonId);
+  ASSERT_TRUE(Pump([] { return !IsWindow(main_window); }));
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(RunMessageLoop(), 0);
+}
+
+TEST_F(RunTest, ClosingWhenIdleClosesAtOnce) {
+  EXPECT_EQ(SendMessageA(main_window, WM_QUERYENDSESSION, 0, 0), 1);
+  EXPECT_FALSE(IsWindow(main_window));
+  EXPECT_TRUE(boxes_->seen().empty());
+  EXPECT_EQ(RunMessageLoop(), 0);
+}

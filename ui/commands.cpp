@@ -1,0 +1,130 @@
+// commands.cpp: the Start command with its input checks and launch, the Browse buttons, the toggles.
+#include <string>
+
+#include "job/host.h"
+#include "job/job_run.h"
+#include "job/job_state.h"
+#include "platform/platform.h"
+#include "settings/history_list.h"
+#include "settings/input_checks.h"
+#include "settings/settings_store.h"
+#include "settings/start_checks.h"
+#include "ui/folder_chooser.h"
+#include "ui/main_window.h"
+
+namespace {
+
+constexpr int kInputBufferSize = 1024;  // each input is read as at most its first 1,023 characters
+constexpr int kBrowseBufferSize = 260;  // the Web Root Directory as the chooser's starting folder
+
+std::string ReadInput(int id) {
+  char text[kInputBufferSize];
+  int length = GetWindowTextA(ControlHandle(id), text, sizeof text);
+  return std::string(text, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+void ShowRefusal(const InputRefusal& refusal) {
+  MessageBoxA(main_window, refusal.text, refusal.caption, refusal.box_type);
+}
+
+// A directory whose full path cannot be formed within the work area is refused with the box of
+// its existence check, before anything changes: it names no directory the job could enter.
+InputRefusal AsExistenceRefusal(const InputRefusal& refusal) {
+  if (refusal.id != kCheckWebRootTooLong && refusal.id != kCheckStartingDirTooLong) return refusal;
+  InputRefusal existence = refusal;
+  existence.box_type = kBoxOk | kBoxIconError;
+  if (refusal.id == kCheckWebRootTooLong) {
+    existence.id = kCheckWebRootMissing;
+    existence.caption = "Invalid Web Root Directory";
+    existence.text = "The Web Root Directory does not exist. Please specify an existing directory.";
+  } else {
+    existence.id = kCheckStartingDirMissing;
+    existence.caption = "Invalid Starting Directory";
+    existence.text = "The Starting Directory does not exist. Please specify an existing directory.";
+  }
+  return existence;
+}
+
+}  // namespace
+
+void StartProcessing() {
+  // A second job must never start beside a running one, whatever route the command took.
+  if (job_running) return;
+
+  // 1. The four inputs.
+  JobInputs inputs;
+  inputs.base_url = ReadInput(kBaseUrlComboId);
+  inputs.filter = ReadInput(kFilterComboId);
+  inputs.web_root_dir = ReadInput(kWebRootComboId);
+  inputs.starting_dir = ReadInput(kStartingDirComboId);
+
+  // 2.-5. Checks 1 to 8: texts, full paths, existence, combination. Nothing has changed yet.
+  CheckedDirectories dirs;
+  InputRefusal refusal = AsExistenceRefusal(CheckInputsBeforeHistories(inputs, &dirs));
+  if (refusal.id != kInputsAccepted) {
+    ShowRefusal(refusal);
+    return;
+  }
+  // Redirection switched on without a directory would have the job write nowhere in particular.
+  if (RedirectionWithoutDirectory(settings_store)) {
+    MessageBoxA(main_window, kNoRedirectionDirText, kNoRedirectionDirCaption, MB_OK | MB_ICONERROR);
+    return;
+  }
+
+  // 6. The inputs on top of their histories; the directory boxes now show the full paths.
+  MoveToTop(ControlHandle(kWebRootComboId), dirs.web_root_full.c_str());
+  MoveToTop(ControlHandle(kFilterComboId), inputs.filter.c_str());
+  MoveToTop(ControlHandle(kBaseUrlComboId), inputs.base_url.c_str());
+  MoveToTop(ControlHandle(kStartingDirComboId), dirs.starting_full.c_str());
+
+  // 7.-8. Checks 9 and 10, then the closing backslashes.
+  refusal = CheckDirectoryLengths(&dirs);
+  if (refusal.id != kInputsAccepted) {
+    ShowRefusal(refusal);
+    return;
+  }
+
+  // 9.-12. Launch.
+  job_start_time = PlatNow();
+  job_running = 1;
+  SetIdleState(0);
+  if (StartJob(inputs.filter.c_str(), dirs.web_root_dir.c_str(), dirs.starting_dir.c_str(),
+               inputs.base_url.c_str(), settings_store.include_subdirs) != 0) {
+    // 13. The window is idle again and Start can be tried once more.
+    MessageBoxA(main_window,
+                "An attempt to start processing has failed. The most likely reason is that the system "
+                "is low on resources. You could close one or more programs and try again. If the error "
+                "persists and you have enough resources, please contact the author.",
+                "Failed to start processing", MB_OK | MB_ICONERROR);
+    SetIdleState(1);
+    job_running = 0;
+  }
+}
+
+void BrowseWebRoot(HWND owner) {
+  const char* folder = ChooseFolder(owner, nullptr, "Select the web root directory");
+  if (!folder) return;
+  HWND box = ControlHandle(kWebRootComboId);
+  SetWindowTextA(box, folder);
+  MoveToTop(box, folder);
+}
+
+void BrowseStartingDir(HWND owner) {
+  char web_root[kBrowseBufferSize];
+  GetWindowTextA(ControlHandle(kWebRootComboId), web_root, sizeof web_root);
+  const char* folder = ChooseFolder(owner, web_root, "Select the starting directory");
+  if (!folder) return;
+  HWND box = ControlHandle(kStartingDirComboId);
+  SetWindowTextA(box, folder);
+  MoveToTop(box, folder);
+}
+
+void ToggleMenuSetting(int command_id, int32_t* setting) {
+  int32_t toggled = (*setting + 1) % 2;
+  MENUITEMINFOA item = {};
+  item.cbSize = sizeof item;
+  item.fMask = MIIM_STATE;
+  item.fState = toggled ? MFS_CHECKED : 0;
+  // The setting follows the check mark only when the menu took the change.
+  if (SetMenuItemInfoA(GetMenu(main_window), command_id, FALSE, &item)) *setting = toggled;
+}

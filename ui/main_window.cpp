@@ -1,0 +1,184 @@
+// main_window.cpp: the window class, the main window, its seventeen controls and its two looks.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "settings/registry_store.h"
+#include "ui/main_window.h"
+
+const char kMainClassName[] = "Zolvane";
+HINSTANCE app_instance = nullptr;
+HWND main_window = nullptr;
+
+namespace {
+
+HWND controls[kLastControlId - kFirstControlId + 1];
+
+// A row of the layout table: x and width in horizontal dialog units, y and height in vertical ones.
+struct ControlRow {
+  int id;
+  const char* window_class;
+  const char* text;
+  DWORD style;  // besides WS_CHILD | WS_VISIBLE
+  int x, y, width, height;
+};
+
+// Rows 3 to 17, in creation order.
+const ControlRow kControlRows[] = {
+    {kBaseUrlLabelId, "STATIC", "Base URL:", 0, 6, 6, 62, 14},
+    {kFilterLabelId, "STATIC", "Filter:", 0, 6, 24, 62, 14},
+    {kWebRootLabelId, "STATIC", "Web root directory:", 0, 6, 44, 62, 14},
+    {kStartingDirLabelId, "STATIC", "Starting directory:", 0, 6, 64, 62, 14},
+    {kStatusLineId, "STATIC", "", 0, 6, 120, 180, 12},
+    {kBrowseWebRootId, "BUTTON", "Browse...", WS_TABSTOP | BS_PUSHBUTTON, 198, 44, 50, 14},
+    {kBrowseStartingDirId, "BUTTON", "Browse...", WS_TABSTOP | BS_PUSHBUTTON, 198, 64, 50, 14},
+    {kStartButtonId, "BUTTON", "&Start!", WS_TABSTOP | BS_PUSHBUTTON, 192, 102, 56, 14},
+    {kStopButtonId, "BUTTON", "Sto&p", WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, 192, 120, 56, 14},
+    {kBaseUrlComboId, "COMBOBOX", "", WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL, 70, 6, 178, 60},
+    {kFilterComboId, "COMBOBOX", "", WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN, 70, 24, 178, 60},
+    {kWebRootComboId, "COMBOBOX", "", WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL, 70, 44, 122, 60},
+    {kStartingDirComboId, "COMBOBOX", "", WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL, 70, 64, 122, 60},
+    {kIncludeSubdirsId, "BUTTON", "Include subdirectories", WS_TABSTOP | BS_AUTOCHECKBOX, 70, 82, 96, 10},
+    {kProgressBarId, PROGRESS_CLASSA, "", 0, 6, 104, 181, 11},
+};
+
+void StartupError(const char* text, const char* caption) {
+  MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR);
+}
+
+HICON LoadIconResource(const char* name) {
+  return static_cast<HICON>(LoadImageA(app_instance, name, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+}
+
+// Sets a menu item's state by command; false when the menu refuses it.
+bool SetCommandState(HMENU menu, int command, UINT state) {
+  MENUITEMINFOA item = {};
+  item.cbSize = sizeof item;
+  item.fMask = MIIM_STATE;
+  item.fState = state;
+  return SetMenuItemInfoA(menu, command, FALSE, &item) != 0;
+}
+
+// Grays or ungrays a check-mark item without touching its check mark.
+void SetCommandGrayed(HMENU menu, int command, bool grayed) {
+  MENUITEMINFOA item = {};
+  item.cbSize = sizeof item;
+  item.fMask = MIIM_STATE;
+  if (!GetMenuItemInfoA(menu, command, FALSE, &item)) return;
+  if (grayed)
+    item.fState |= MFS_GRAYED;
+  else
+    item.fState &= ~static_cast<UINT>(MFS_GRAYED);
+  SetMenuItemInfoA(menu, command, FALSE, &item);
+}
+
+}  // namespace
+
+HWND ControlHandle(int id) {
+  if (id < kFirstControlId || id > kLastControlId) return nullptr;
+  return controls[id - kFirstControlId];
+}
+
+int CreateMainWindow(int show_command) {
+  // 1. The status bar and the progress bar.
+  INITCOMMONCONTROLSEX common = {sizeof common, ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
+  if (!InitCommonControlsEx(&common)) return 1;
+
+  // 2. The class.
+  WNDCLASSEXA window_class = {};
+  window_class.cbSize = sizeof window_class;
+  window_class.style = 0;
+  window_class.lpfnWndProc = MainWndProc;
+  window_class.hInstance = app_instance;
+  window_class.hIcon = LoadIconResource("BigIcon");
+  window_class.hIconSm = LoadIconResource("SmallIcon");
+  window_class.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  window_class.lpszMenuName = "MainMenu";
+  window_class.lpszClassName = kMainClassName;
+  if (!RegisterClassExA(&window_class)) return 1;
+
+  // 3. The window; WM_CREATE builds the controls and may destroy it again.
+  HWND window = CreateWindowExA(WS_EX_CONTROLPARENT, kMainClassName, "The Zolvane",
+                                WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT, 0,
+                                WindowWidthFromDlu(254), WindowHeightFromDlu(164), nullptr, nullptr,
+                                app_instance, nullptr);
+  if (!window) return 1;
+  main_window = window;
+
+  // 4. Inputs, check marks and the check box from the settings.
+  if (InitWindowFromSettings(window) != 0) {
+    DestroyWindow(window);
+    return 1;
+  }
+
+  // 5. Show it.
+  ShowWindow(window, show_command);
+  return UpdateWindow(window) ? 0 : 1;
+}
+
+int CreateChildControls(HWND window) {
+  // The worker and the handlers reach the window through this handle, also during WM_CREATE.
+  main_window = window;
+  for (HWND& control : controls) control = nullptr;
+
+  // 1. The status bar places itself; a failure costs only the menu help.
+  controls[kStatusBarId - kFirstControlId] =
+      CreateStatusWindowA(WS_CHILD | WS_VISIBLE, "", window, kStatusBarId);
+  if (!ControlHandle(kStatusBarId)) StartupError("Cannot create the status bar!", "Error");
+
+  // 2. The separator line: x, y and height in pixels.
+  controls[kSeparatorId - kFirstControlId] = CreateWindowExA(
+      0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_SUNKEN, 1, 0, DluToPixelsX(254), 2, window,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSeparatorId)), app_instance, nullptr);
+  if (!ControlHandle(kSeparatorId)) StartupError("Cannot create a simple static control!", "Error");
+
+  // 3. The font of the texts.
+  HGDIOBJ font = GetStockObject(DEFAULT_GUI_FONT);
+
+  // 4. The other controls, in table order.
+  for (const ControlRow& row : kControlRows) {
+    controls[row.id - kFirstControlId] = CreateWindowExA(
+        0, row.window_class, row.text, WS_CHILD | WS_VISIBLE | row.style, DluToPixelsX(row.x),
+        DluToPixelsY(row.y), DluToPixelsX(row.width), DluToPixelsY(row.height), window,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), app_instance, nullptr);
+  }
+
+  // 5. Without any one of them the window is useless.
+  for (const ControlRow& row : kControlRows) {
+    if (!ControlHandle(row.id)) {
+      StartupError(
+          "Cannot create all of the required controls, probably out of memory. The error is fatal, "
+          "thus cannot start The Zolvane.",
+          "Initialization Error");
+      return 1;
+    }
+  }
+
+  // 6. The font for rows 3 to 16; the progress bar keeps its own.
+  for (const ControlRow& row : kControlRows) {
+    if (row.id == kProgressBarId) continue;
+    SendMessageA(ControlHandle(row.id), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+  return 0;
+}
+
+void SetIdleState(int idle) {
+  // 1. Labels, Browse, Start, the input boxes and the check box.
+  static const int kIdleControls[] = {kBaseUrlLabelId,  kFilterLabelId,       kWebRootLabelId,
+                                      kStartingDirLabelId, kBrowseWebRootId,  kBrowseStartingDirId,
+                                      kStartButtonId,   kBaseUrlComboId,      kFilterComboId,
+                                      kWebRootComboId,  kStartingDirComboId,  kIncludeSubdirsId};
+  for (int id : kIdleControls) EnableWindow(ControlHandle(id), idle ? TRUE : FALSE);
+
+  // 2. Stop is enabled exactly while a job runs.
+  EnableWindow(ControlHandle(kStopButtonId), idle ? FALSE : TRUE);
+
+  // 3. The menu.
+  HMENU menu = GetMenu(main_window);
+  SetCommandState(menu, kCmdStartProcessing, idle ? 0 : MFS_GRAYED);
+  SetCommandState(menu, kCmdAdvancedPreferences, idle ? 0 : MFS_GRAYED);
+  SetCommandState(menu, kCmdStopProcessing, idle ? MFS_GRAYED : 0);
+  SetCommandGrayed(menu, kCmdBeepAfterLongWork, !idle);
+  SetCommandGrayed(menu, kCmdMakeBackups, !idle);
+}

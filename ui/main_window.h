@@ -1,0 +1,91 @@
+// main_window.h: the main window's controls, commands and the operations the ui files share.
+#ifndef ZOLVANE_UI_MAIN_WINDOW_H
+#define ZOLVANE_UI_MAIN_WINDOW_H
+
+#include <windows.h>
+
+#include <cstdint>
+
+// Child controls, in creation order (which is also the tab order).
+constexpr int kStatusBarId = 101;
+constexpr int kSeparatorId = 102;
+constexpr int kBaseUrlLabelId = 103;
+constexpr int kFilterLabelId = 104;
+constexpr int kWebRootLabelId = 105;
+constexpr int kStartingDirLabelId = 106;
+constexpr int kStatusLineId = 107;
+constexpr int kBrowseWebRootId = 108;
+constexpr int kBrowseStartingDirId = 109;
+constexpr int kStartButtonId = 110;
+constexpr int kStopButtonId = 111;
+constexpr int kBaseUrlComboId = 112;
+constexpr int kFilterComboId = 113;
+constexpr int kWebRootComboId = 114;
+constexpr int kStartingDirComboId = 115;
+constexpr int kIncludeSubdirsId = 116;
+constexpr int kProgressBarId = 117;
+constexpr int kFirstControlId = kStatusBarId;
+constexpr int kLastControlId = kProgressBarId;
+
+// Menu commands.
+constexpr int kCmdExit = 601;
+constexpr int kCmdStartProcessing = 602;
+constexpr int kCmdStopProcessing = 603;
+constexpr int kCmdAdvancedPreferences = 604;
+constexpr int kCmdBeepAfterLongWork = 605;
+constexpr int kCmdMakeBackups = 606;
+constexpr int kCmdHelpTopics = 609;
+constexpr int kCmdAbout = 611;
+constexpr int kCmdResultsRedirection = 612;
+
+// The main window answers this by moving the focus; lParam non-zero moves backward.
+constexpr UINT WM_MOVE_FOCUS = WM_USER + 101;
+
+extern const char kMainClassName[];  // "Zolvane"
+
+// Module state, written during start-up and only read afterwards.
+extern HINSTANCE app_instance;
+extern HWND main_window;
+HWND ControlHandle(int id);
+
+// Start-up and the message loop.
+int InitApplication(int show_command);
+int CreateMainWindow(int show_command);
+int CreateChildControls(HWND window);
+// Start-up with its failure box, then the accelerators: 0, or 1 when the program cannot start.
+int StartApplication(int show_command);
+// WinMain's steps after the instance is kept: start-up, then the loop; the exit code.
+int RunApplication(int show_command);
+// One message of the loop: the accelerators for the addressed window, else translate and dispatch.
+void TranslateAndDispatch(MSG* message);
+// GetMessageA until WM_QUIT; returns its wParam.
+int RunMessageLoop();
+extern HACCEL accelerators;
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+void SetIdleState(int idle);
+
+// Layout in dialog units.
+int DluToPixelsX(int n);
+int DluToPixelsY(int n);
+int WindowWidthFromDlu(int n);
+int WindowHeightFromDlu(int n);
+// The conversion rule for given font metrics: floor(n * (ave_char_width + 1) / 4), floor(n * height / 8).
+int DluToPixelsForWidth(int n, int ave_char_width);
+int DluToPixelsForHeight(int n, int height);
+
+const char* MenuHelpText(int command_id);
+
+// Commands.
+void StartProcessing();
+void BrowseWebRoot(HWND owner);
+void BrowseStartingDir(HWND owner);
+void ToggleMenuSetting(int command_id, int32_t* setting);
+
+// Keyboard.
+void SubclassInputControls();
+LRESULT CALLBACK EditFieldSubclassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK ButtonSubclassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+void MoveFocus(LPARAM backward);
+
+#endif

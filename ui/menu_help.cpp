@@ -1,0 +1,30 @@
+// menu_help.cpp: the help line the status bar shows for the menu item under the pointer.
+#include "ui/main_window.h"
+
+namespace {
+
+struct MenuHelpEntry {
+  int32_t command_id;
+  char text[100];
+};
+
+// Searched in this order.
+const MenuHelpEntry kMenuHelp[] = {
+    {kCmdExit, "Quit the program"},
+    {kCmdStartProcessing, "Start processing files"},
+    {kCmdStopProcessing, "Stop processing files"},
+    {kCmdAdvancedPreferences, "Set advanced preferences..."},
+    {kCmdResultsRedirection, "Configure redirection of results to a different directory..."},
+    {kCmdBeepAfterLongWork, "Check if you want the program to beep after more than 30 seconds of work"},
+    {kCmdMakeBackups, "Check if you want backups (.bak files) of changed files to be created"},
+    {kCmdHelpTopics, "The Zolvane Help Topics..."},
+    {kCmdAbout, "About The Zolvane..."},
+};
+
+}  // namespace
+
+const char* MenuHelpText(int command_id) {
+  for (const MenuHelpEntry& entry : kMenuHelp)
+    if (entry.command_id == command_id) return entry.text;
+  return "";
+}

@@ -1,0 +1,116 @@
+// window_proc.cpp: the main window procedure, a table of messages dispatched to small handlers.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+
+#include "job/job_control.h"
+#include "job/job_state.h"
+#include "job/status_text.h"
+#include "settings/registry_store.h"
+#include "settings/settings_store.h"
+#include "ui/main_window.h"
+
+namespace {
+
+constexpr int kShownStatusSize = 128;  // a status text and its terminator, with room to spare
+
+LRESULT OnCreate(HWND window) {
+  if (CreateChildControls(window) != 0) {
+    DestroyWindow(window);
+    return 0;
+  }
+  SubclassInputControls();
+  job_running = 0;
+  return 0;
+}
+
+LRESULT OnDestroy(HWND window) {
+  WinHelpA(window, "ZOLVANE.HLP", HELP_QUIT, 0);
+  if (SaveSettings() != 0)
+    MessageBoxA(nullptr, "Failed to save preferences and settings!", "Failed to save settings!",
+                MB_OK | MB_ICONERROR);
+  PostQuitMessage(0);
+  return 0;
+}
+
+LRESULT OnMenuSelect(WPARAM wparam, LPARAM lparam) {
+  const char* text = "";
+  if (lparam != 0 && !(HIWORD(wparam) & MF_SYSMENU)) text = MenuHelpText(LOWORD(wparam));
+  HWND status_bar = ControlHandle(kStatusBarId);
+  if (status_bar) SendMessageA(status_bar, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text));
+  return 0;
+}
+
+// Closing during a run asks first; the window goes only when the run is to end.
+LRESULT OnClose(HWND window) {
+  if (job_running) {
+    OnStopCommand();
+    if (stop_state.load() == kStopRun) return 0;
+  }
+  DestroyWindow(window);
+  return 0;
+}
+
+LRESULT OnQueryEndSession(HWND window) {
+  if (job_running) {
+    OnStopCommand();
+    if (stop_state.load() == kStopRun) return 0;
+  }
+  DestroyWindow(window);
+  return 1;
+}
+
+// true when the command was handled here; false sends it to DefWindowProcA.
+bool OnCommand(HWND window, int id) {
+  switch (id) {
+    case kBrowseWebRootId: BrowseWebRoot(window); return true;
+    case kBrowseStartingDirId: BrowseStartingDir(window); return true;
+    case kStartButtonId:
+    case kCmdStartProcessing: StartProcessing(); return true;
+    case kStopButtonId:
+    case kCmdStopProcessing: OnStopCommand(); return true;
+    case kIncludeSubdirsId:
+      // The automatic check box has already flipped its own mark; the setting follows it.
+      settings_store.include_subdirs = (settings_store.include_subdirs + 1) % 2;
+      return true;
+    case kCmdExit: SendMessageA(window, WM_CLOSE, 0, 0); return true;
+    case kCmdBeepAfterLongWork: ToggleMenuSetting(id, &settings_store.long_work_beep); return true;
+    case kCmdMakeBackups: ToggleMenuSetting(id, &settings_store.make_baks); return true;
+    default: return false;
+  }
+}
+
+LRESULT OnJobStatus(WPARAM wparam) {
+  char text[kShownStatusSize];
+  ReadStatusText(wparam, text, sizeof text);
+  SetWindowTextA(ControlHandle(kStatusLineId), text);
+  return 0;
+}
+
+}  // namespace
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CREATE: return OnCreate(window);
+    case WM_DESTROY: return OnDestroy(window);
+    case WM_SETFOCUS: SetFocus(ControlHandle(kBaseUrlComboId)); return 0;
+    case WM_MENUSELECT: return OnMenuSelect(wparam, lparam);
+    case WM_MOVE_FOCUS: MoveFocus(lparam); return 0;
+    case WM_CLOSE: return OnClose(window);
+    case WM_QUERYENDSESSION: return OnQueryEndSession(window);
+    case WM_COMMAND:
+      if (OnCommand(window, LOWORD(wparam))) return 0;
+      break;
+    case WM_JOB_STATUS: return OnJobStatus(wparam);
+    case WM_JOB_FINISHED: OnJobFinished(static_cast<int>(wparam)); return 0;
+    case WM_JOB_FILE_ERROR:
+      OnFileError(reinterpret_cast<const char*>(wparam), static_cast<int>(lparam));
+      return 0;
+    case WM_JOB_OPERATION_FAILED:
+      OnOperationFailed(reinterpret_cast<const char*>(wparam), reinterpret_cast<const char*>(lparam));
+      return 0;
+  }
+  return DefWindowProcA(window, message, wparam, lparam);
+}
