@@ -238,17 +238,21 @@ TEST_F(Placement, TreePathBeyondItsAreaIsRefusedNotCut) {
 
 #ifndef _WIN32
 TEST_F(Placement, PageWhoseFullPathDoesNotFitIsRefused) {
-  std::string deep;
-  while (dir.Join("web/" + deep).size() < 1030) deep += std::string(200, 'd') + "/";
-  deep.pop_back();
-  PageIn(deep);
-  dir.Write(InPage("p.htm"), kPage);
-  EXPECT_EQ(kConvertFailed, Run());
+  // Deeper than the walk would go; relative_dir stays that of the web root.
+  std::string deep = "web";
+  while (dir.Join(deep).size() < 1030) deep += "/" + std::string(200, 'd');
+  dir.Write(deep + "/p.htm", kPage);
+  ConvertResult result;
+  {
+    ScopedCurrentDir here(dir.Join(deep));
+    result = ConvertFile("p.htm", url_count, byte_count);
+  }
+  EXPECT_EQ(kConvertFailed, result);
   ASSERT_EQ(1u, reports.size());
   EXPECT_EQ(ENAMETOOLONG, reports[0].error);
   EXPECT_EQ("p.htm", reports[0].path) << "only the bare name is known to fit";
-  EXPECT_EQ(kPage, dir.Read(InPage("p.htm")));
-  EXPECT_FALSE(dir.Exists(InPage("~tempfil.$$$")));
+  EXPECT_EQ(kPage, dir.Read(deep + "/p.htm"));
+  EXPECT_FALSE(dir.Exists(deep + "/~tempfil.$$$"));
 }
 #endif
 

@@ -283,7 +283,12 @@ TEST_P(TreeDirectory, AnswerDecidesWhatHappens) {
   EXPECT_EQ(kPage, dir.Read("web/docs/sub/p.htm"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, TreeDirectory, ::testing::Values(kAbort, kRetry, kIgnore));
+INSTANTIATE_TEST_SUITE_P(Answers, TreeDirectory, ::testing::Values(kAbort, kRetry, kIgnore),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == kAbort   ? "Abort"
+                                              : info.param == kRetry ? "Retry"
+                                                                     : "Ignore");
+                         });
 
 // --- redirection: the previous result's backup ------------------------------------------------
 
