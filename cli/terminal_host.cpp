@@ -160,7 +160,11 @@ void HostSendJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
 
 void HostSetProgressRange(int maximum) { progress_max.store(maximum); }
 void HostStepProgress() { progress_pos.fetch_add(1); }
-void HostResetProgress() { progress_pos.store(0); }
+// The emptied bar of the window: on the terminal the final line then shows no stale count.
+void HostResetProgress() {
+  progress_pos.store(0);
+  progress_max.store(0);
+}
 
 void HostSetStatusLine(const char* text) {
   std::lock_guard<std::mutex> hold(out_lock);
