@@ -21,15 +21,18 @@ namespace fs = std::filesystem;
 
 struct ScannedValue {
   std::string text;
+  std::string tag;        // lower case: "a", "img", "!--#exec", ...
+  std::string attribute;  // the recognised name that ends the text before the value
 };
 
-bool EndsWithAttribute(const std::string& behind) {
-  static const char* const kNames[] = {"href=", "src=", "usemap=", "cgi=", "codebase=", "action=", "background="};
+const char* const kNames[] = {"href=", "src=", "usemap=", "cgi=", "codebase=", "action=", "background="};
+
+const char* AttributeBefore(const std::string& behind) {
   for (const char* name : kNames) {
     std::string n = name;
-    if (behind.size() >= n.size() && behind.compare(behind.size() - n.size(), n.size(), n) == 0) return true;
+    if (behind.size() >= n.size() && behind.compare(behind.size() - n.size(), n.size(), n) == 0) return name;
   }
-  return false;
+  return nullptr;
 }
 
 // An independent reading of the pages: double-quoted values of the recognised attribute names
@@ -37,6 +40,7 @@ bool EndsWithAttribute(const std::string& behind) {
 std::vector<ScannedValue> ScanValues(const std::string& page) {
   std::vector<ScannedValue> values;
   std::string behind;  // non-blank characters since the tag opened, lower-cased
+  std::string tag;
   bool in_tag = false, in_comment = false;
   for (size_t i = 0; i < page.size(); ++i) {
     char c = page[i];
@@ -55,12 +59,15 @@ std::vector<ScannedValue> ScanValues(const std::string& page) {
       }
       in_tag = true;
       behind.clear();
+      size_t end = page.find_first_of(" \t\r\n>", i + 1);
+      tag = page.substr(i + 1, end - i - 1);
+      for (char& t : tag) t = static_cast<char>(std::tolower(static_cast<unsigned char>(t)));
     } else if (c == '>') {
       in_tag = false;
     } else if (in_tag && c == '"') {
       size_t close = page.find('"', i + 1);
       if (close == std::string::npos) break;
-      if (EndsWithAttribute(behind)) values.push_back({page.substr(i + 1, close - i - 1)});
+      if (const char* name = AttributeBefore(behind)) values.push_back({page.substr(i + 1, close - i - 1), tag, name});
       behind.clear();
       i = close;
     } else if (in_tag && !std::isspace(static_cast<unsigned char>(c))) {
@@ -163,35 +170,46 @@ TEST(BenchTree, EveryPageIsReachableFromTheTopAndEverySiteUrlExists) {
   uint32_t largest = 0;
   ASSERT_EQ(WriteTree(spec, scratch.path.string(), stats, largest), 0);
 
-  std::set<std::string> files;
+  std::set<std::string> files, pages;
   for (const auto& entry : fs::recursive_directory_iterator(scratch.path)) {
-    if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), scratch.path).generic_string());
+    if (!entry.is_regular_file()) continue;
+    std::string name = fs::relative(entry.path(), scratch.path).generic_string();
+    files.insert(name);
+    if (entry.path().extension() == ".html") pages.insert(name);
   }
-  ASSERT_EQ(files.size(), spec.pages);
+  ASSERT_EQ(pages.size(), spec.pages);
+  ASSERT_EQ(files.size(), spec.pages + kAssetCount);
 
-  // Follow the relative links from the top index as a crawler would.
+  // Walk as a crawler does: it follows the links of <a> tags to pages, and fetches what a page
+  // embeds without reading links from it. Every page must be reached, and nothing a page embeds
+  // may be a page, or the crawler would never read that page's links.
+  auto target_of = [&](const std::string& dir, const std::string& url) -> std::string {
+    std::string path = url.substr(0, url.find('#'));
+    std::string site = "http://" + spec.host;
+    if (path.rfind(site, 0) == 0) path = path.substr(site.size());
+    if (path.empty() || path.find(':') != std::string::npos) return "";
+    fs::path target = path[0] == '/' ? fs::path(path.substr(1)) : fs::path(dir) / path;
+    return target.lexically_normal().generic_string();
+  };
   std::set<std::string> seen{"index.html"};
   std::vector<std::string> queue{"index.html"};
   while (!queue.empty()) {
     std::string page = queue.back();
     queue.pop_back();
-    std::string text = ReadFile(scratch.path / page);
     std::string dir = page.substr(0, page.rfind('/') + 1);
-    for (const ScannedValue& v : ScanValues(text)) {
-      const std::string& url = v.text;
-      if (url.empty() || url.find(':') != std::string::npos || url[0] == '#' || url[0] == '/') continue;
-      fs::path target = (fs::path(dir) / url).lexically_normal();
-      std::string name = target.generic_string();
-      if (files.count(name) && seen.insert(name).second) queue.push_back(name);
-    }
-    for (const ScannedValue& v : ScanValues(text)) {
-      if (!IsSiteUrl(v.text, spec.host)) continue;
-      std::string path = v.text[0] == '/' ? v.text : v.text.substr(std::string("http://").size() + spec.host.size());
-      path = path.substr(1, path.find('#') == std::string::npos ? std::string::npos : path.find('#') - 1);
-      EXPECT_TRUE(files.count(path)) << v.text << " in " << page;
+    for (const ScannedValue& v : ScanValues(ReadFile(scratch.path / page))) {
+      std::string target = target_of(dir, v.text);
+      bool link = v.tag == "a" && std::string(v.attribute) == "href=";
+      if (IsSiteUrl(v.text, spec.host)) {
+        EXPECT_TRUE(files.count(target)) << v.text << " in " << page;
+      }
+      if (!link && v.tag != "form") {
+        EXPECT_FALSE(pages.count(target)) << "<" << v.tag << " " << v.attribute << v.text << "> in " << page;
+      }
+      if (link && pages.count(target) && seen.insert(target).second) queue.push_back(target);
     }
   }
-  EXPECT_EQ(seen, files);
+  EXPECT_EQ(seen, pages);
 
   // A second tree is never written over the first.
   PageStats again;

@@ -98,26 +98,41 @@ std::string MadeUpPath(BenchRng& rng, bool allow_queries) {
   return path;
 }
 
-std::string SitePath(BenchRng& rng, const PageSpec& spec) {
+// A target of the site. In a served tree, what a page embeds (images, scripts, style sheets) is
+// one of the tree's other files and every link is a page: a crawler fetches an embedded file
+// without reading links from it, so a page first met that way would cut the walk short.
+std::string SitePath(BenchRng& rng, const PageSpec& spec, bool embedded) {
+  const std::vector<std::string>* targets = embedded && spec.asset_paths && !spec.asset_paths->empty()
+                                                ? spec.asset_paths
+                                                : spec.site_paths;
   std::string path;
-  if (spec.site_paths && !spec.site_paths->empty()) {
-    path = (*spec.site_paths)[RandomBelow(rng, static_cast<uint32_t>(spec.site_paths->size()))];
+  if (targets && !targets->empty()) {
+    path = (*targets)[RandomBelow(rng, static_cast<uint32_t>(targets->size()))];
   } else {
     path = MadeUpPath(rng, spec.allow_queries);
   }
-  if (RandomChance(rng, 0.1)) path += "#" + std::string(Word(rng));
+  if (!embedded && RandomChance(rng, 0.1)) path += "#" + std::string(Word(rng));
   return path;
 }
 
-std::string SiteUrl(BenchRng& rng, const PageSpec& spec) {
-  std::string path = SitePath(rng, spec);
+std::string SiteUrl(BenchRng& rng, const PageSpec& spec, bool embedded) {
+  std::string path = SitePath(rng, spec, embedded);
   if (RandomChance(rng, 0.5)) return "http://" + spec.host + path;
   return path;
 }
 
-// Values that are not URLs of the site: the converter must leave every one of them alone.
-std::string OtherUrl(BenchRng& rng, const PageSpec& spec) {
-  switch (RandomBelow(rng, 10)) {
+// Values that are not URLs of the site: the converter must leave every one of them alone. In a
+// served tree the relative ones name pages of the same directory, so that a crawler finds them.
+std::string OtherUrl(BenchRng& rng, const PageSpec& spec, bool embedded) {
+  uint32_t kind = RandomBelow(rng, 10);
+  const bool relative = kind <= 3 || kind == 9;
+  if (relative && embedded && spec.asset_paths && !spec.asset_paths->empty()) {
+    return "http://www.elsewhere.org/img/" + std::string(Word(rng)) + ".gif";
+  }
+  if (relative && spec.relative_pages && !spec.relative_pages->empty()) {
+    return (*spec.relative_pages)[RandomBelow(rng, static_cast<uint32_t>(spec.relative_pages->size()))];
+  }
+  switch (kind) {
     case 0:
     case 1:
     case 2: return std::string(Word(rng)) + std::to_string(RandomBelow(rng, 50)) + ".html";
@@ -126,7 +141,8 @@ std::string OtherUrl(BenchRng& rng, const PageSpec& spec) {
     case 5: return "mailto:" + std::string(Word(rng)) + "@example.org";
     case 6: return "http://www.elsewhere.org/" + std::string(Word(rng)) + "/" + Word(rng) + ".html";
     case 7: return "https://secure.example.net/" + std::string(Word(rng));
-    case 8: return "HTTP://" + spec.host + "/" + Word(rng) + ".html";  // scheme in capitals: not the site's
+    // The scheme in capitals: not the site's for the converter.
+    case 8: return "HTTP://" + spec.host + SitePath(rng, spec, embedded);
     default: return "images/" + std::string(Word(rng)) + ".png";
   }
 }
@@ -149,9 +165,11 @@ void AppendValue(BenchRng& rng, std::string& out, const char* name, const std::s
   if (site) stats.site_values += 1;
 }
 
-void AppendLinkValue(BenchRng& rng, std::string& out, const char* name, const PageSpec& spec, PageStats& stats) {
+// embedded: the value names something the page embeds rather than links to.
+void AppendLinkValue(BenchRng& rng, std::string& out, const char* name, bool embedded, const PageSpec& spec,
+                     PageStats& stats) {
   bool site = RandomBelow(rng, 3) == 0;
-  AppendValue(rng, out, name, site ? SiteUrl(rng, spec) : OtherUrl(rng, spec), site, stats);
+  AppendValue(rng, out, name, site ? SiteUrl(rng, spec, embedded) : OtherUrl(rng, spec, embedded), site, stats);
 }
 
 // A block whose main content is one or two recognised links.
@@ -161,7 +179,7 @@ void AppendLinkBlock(BenchRng& rng, std::string& out, const PageSpec& spec, cons
     case 1:
     case 2:
       out += "<li><a";
-      AppendLinkValue(rng, out, "href", spec, stats);
+      AppendLinkValue(rng, out, "href", false, spec, stats);
       out += " class=\"nav\">";
       AppendWords(rng, out, 2);
       out += "</a></li>" + eol;
@@ -170,7 +188,7 @@ void AppendLinkBlock(BenchRng& rng, std::string& out, const PageSpec& spec, cons
       out += "<p>";
       AppendProse(rng, out, 120, eol);
       out += " <a";
-      AppendLinkValue(rng, out, "href", spec, stats);
+      AppendLinkValue(rng, out, "href", false, spec, stats);
       out += ">";
       AppendWords(rng, out, 3);
       out += "</a>. ";
@@ -179,53 +197,53 @@ void AppendLinkBlock(BenchRng& rng, std::string& out, const PageSpec& spec, cons
       break;
     case 4:
       out += "<img";
-      AppendLinkValue(rng, out, "src", spec, stats);
+      AppendLinkValue(rng, out, "src", true, spec, stats);
       out += " alt=\"";
       AppendWords(rng, out, 3);
       out += "\" width=\"120\" height=\"80\">" + eol;
       break;
     case 5:
       out += "<form";
-      AppendLinkValue(rng, out, "action", spec, stats);
+      AppendLinkValue(rng, out, "action", false, spec, stats);
       out += " method=\"post\">" + eol + "<input type=\"text\" name=\"q\" size=\"20\">" + eol + "</form>" + eol;
       break;
     case 6:
       out += "<img";
-      AppendLinkValue(rng, out, "src", spec, stats);
+      AppendLinkValue(rng, out, "src", true, spec, stats);
       AppendValue(rng, out, "usemap", "#map" + std::to_string(RandomBelow(rng, 9)), false, stats);
       out += " border=\"0\">" + eol;
       break;
     case 7:
       out += "<!--#exec";
-      AppendLinkValue(rng, out, "cgi", spec, stats);
+      AppendLinkValue(rng, out, "cgi", true, spec, stats);
       out += " -->" + eol;
       break;
     case 8:
       out += "<object";
-      AppendLinkValue(rng, out, "codebase", spec, stats);
+      AppendLinkValue(rng, out, "codebase", true, spec, stats);
       out += " classid=\"clsid:0002\" width=\"200\"></object>" + eol;
       break;
     case 9:
       // Two links in one tag, the second after a line break inside the tag.
       out += "<a";
-      AppendLinkValue(rng, out, "href", spec, stats);
+      AppendLinkValue(rng, out, "href", false, spec, stats);
       out += eol + "   ";
-      AppendValue(rng, out, "lowsrc", SitePath(rng, spec), true, stats);
+      AppendValue(rng, out, "lowsrc", SitePath(rng, spec, true), true, stats);
       out += ">";
       AppendWords(rng, out, 2);
       out += "</a>" + eol;
       break;
     case 10:
       // Quotes the converter does not recognise: single quotes and none.
-      out += "<a href='" + SiteUrl(rng, spec) + "'>";
+      out += "<a href='" + SiteUrl(rng, spec, false) + "'>";
       AppendWords(rng, out, 2);
-      out += "</a> <a href=" + OtherUrl(rng, spec) + ">";
+      out += "</a> <a href=" + OtherUrl(rng, spec, false) + ">";
       AppendWords(rng, out, 1);
       out += "</a>" + eol;
       break;
     default:
       out += "<td><script type=\"text/javascript\"";
-      AppendLinkValue(rng, out, "src", spec, stats);
+      AppendLinkValue(rng, out, "src", true, spec, stats);
       out += "></script></td>" + eol;
       break;
   }
@@ -288,11 +306,11 @@ void GeneratePage(BenchRng& rng, const PageSpec& spec, std::string& out, PageSta
   out += "<meta charset=\"utf-8\">" + eol + "<title>";
   AppendWords(rng, out, 4);
   out += "</title>" + eol + "<link rel=\"stylesheet\"";
-  AppendLinkValue(rng, out, "href", spec, page);
+  AppendLinkValue(rng, out, "href", true, spec, page);
   out += ">" + eol + "</head>" + eol;
   if (RandomChance(rng, 0.1)) {
     out += "<body";
-    AppendLinkValue(rng, out, "background", spec, page);
+    AppendLinkValue(rng, out, "background", true, spec, page);
     out += ">" + eol;
   } else {
     out += "<body>" + eol;

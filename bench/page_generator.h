@@ -27,6 +27,11 @@ struct PageSpec {
   // Root-relative paths (beginning with '/') that site URLs may point to; when empty, plausible
   // paths are made up.
   const std::vector<std::string>* site_paths = nullptr;
+  // Root-relative paths of files that are not pages, for what a page embeds; when empty, the
+  // site paths serve.
+  const std::vector<std::string>* asset_paths = nullptr;
+  // Page names of the page's own directory for its relative links; when empty, made up.
+  const std::vector<std::string>* relative_pages = nullptr;
   // Relative links the page must hold (a walk from the top page reaches every page through them).
   std::vector<std::string> required_links;
   // Queries ("?...") in made-up targets; a tree served to a crawler has none, or each would be

@@ -36,6 +36,12 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
+std::string AssetName(uint32_t index) {
+  char name[24];
+  std::snprintf(name, sizeof name, index % 5 == 4 ? "a%03u.js" : "a%03u.gif", index);
+  return name;
+}
+
 std::string PageName(uint32_t index) {
   if (index == 0) return "index.html";
   char name[24];
@@ -90,6 +96,17 @@ int WriteTree(const TreeSpec& spec, const std::string& root, PageStats& stats, u
   }
 
   BenchRng rng = MakeRng(spec.seed);
+  // The images and scripts the pages embed: a few small files in the top directory.
+  std::error_code made;
+  std::filesystem::create_directories(root, made);
+  std::vector<std::string> asset_paths;
+  for (uint32_t i = 0; i < kAssetCount; ++i) {
+    std::string name = AssetName(i);
+    std::string bytes = name.size() > 4 && name.compare(name.size() - 3, 3, ".js") == 0 ? "var x = 1;\n" : "GIF89a";
+    bytes.append(64 + RandomBelow(rng, 512), static_cast<char>(RandomBelow(rng, 256)));
+    if (!WriteWholeFile(root + "/" + name, bytes)) return 1;
+    asset_paths.push_back("/" + name);
+  }
   const size_t mean = static_cast<size_t>(spec.total_bytes / spec.pages);
   largest_directory = 0;
   std::string page;
@@ -101,6 +118,8 @@ int WriteTree(const TreeSpec& spec, const std::string& root, PageStats& stats, u
       return 1;
     }
     if (dir.pages > largest_directory) largest_directory = dir.pages;
+    std::vector<std::string> relative_pages;
+    for (uint32_t p = 0; p < dir.pages; ++p) relative_pages.push_back(PageName(p));
     for (uint32_t p = 0; p < dir.pages; ++p) {
       // Relative links that let a crawler reach everything from the top index: each page to the
       // next of its directory, each index to its subdirectories and back up.
@@ -108,6 +127,8 @@ int WriteTree(const TreeSpec& spec, const std::string& root, PageStats& stats, u
       spec_page.target_bytes = PageSize(rng, mean);
       spec_page.host = spec.host;
       spec_page.site_paths = &site_paths;
+      spec_page.asset_paths = &asset_paths;
+      spec_page.relative_pages = &relative_pages;
       spec_page.allow_queries = false;
       if (p + 1 < dir.pages) spec_page.required_links.push_back(PageName(p + 1));
       if (p == 0) {

@@ -32,6 +32,10 @@ struct TreeLayout {
 // Lays the directories and the number of pages in each out; nothing is written. Needs pages >=
 // directories >= max_depth + 1.
 TreeLayout PlanTree(const TreeSpec& spec);
+// Files that are not pages, in the top directory: what the pages embed.
+constexpr uint32_t kAssetCount = 40;
+std::string AssetName(uint32_t index);
+
 // File name of the i-th page of a directory: index.html first, then p0001.html, ...
 std::string PageName(uint32_t index);
 

@@ -1,0 +1,305 @@
+#!/usr/bin/env bash
+# bench.sh [PART...]: builds a Release build in build/bench, makes the seeded data in build/bench-data
+# (kept for the next run while its recipe is unchanged), runs the benchmarks and prints each ratio of
+# two things measured side by side in this run. PARTs: rewrite, runs, wget, scale (default all).
+#
+# Environment: ZOLVANE_BENCH_REPS (repetitions of each timed pair, default 5), ZOLVANE_BENCH_BIG_REPS
+# (of the larger tree, default 3), ZOLVANE_BENCH_PORT (loopback port of the private web server,
+# default 47813), ZOLVANE_BENCH_SCALE (10 or 5; by default 10 when the disk has room).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build/bench
+data=$root/build/bench-data
+reps=${ZOLVANE_BENCH_REPS:-5}
+big_reps=${ZOLVANE_BENCH_BIG_REPS:-3}
+port=${ZOLVANE_BENCH_PORT:-47813}
+host=127.0.0.1:$port
+parts=${*:-rewrite runs wget scale}
+summary=$data/summary.txt
+
+want() { [[ " $parts " == *" $1 "* ]]; }
+say() { printf '%s\n' "$*" | tee -a "$summary"; }
+fail() { echo "bench: $*" >&2; exit 1; }
+
+# --- tools, build ---------------------------------------------------------------------------------
+bash "$root/scripts/setup-bench.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+targets=(zolvane-bench-generate zolvane_bench_rewrite)
+if want runs || want wget || want scale; then
+  # wget alone can be measured before the program exists; the runs cannot.
+  if cmake --build "$build" --target help | grep -q '^zolvane-cli:'; then targets+=(zolvane-cli); fi
+fi
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null || fail "the Release build failed"
+gen=$build/bench/zolvane-bench-generate
+cli=$(find "$build" -name zolvane-cli -type f -perm -u+x | head -n 1)
+
+mkdir -p "$data"
+: >"$summary"
+
+# --- data -----------------------------------------------------------------------------------------
+# A data set is remade only when its recipe (arguments and generator sources) changes.
+recipe_hash=$(cat "$root"/bench/page_generator.cpp "$root"/bench/tree_generator.cpp "$root"/bench/generate_corpus.cpp | sha256sum | cut -c1-16)
+# make_data NAME PATH ARGS...: PATH is what it checks; ARGS are the generator's own arguments.
+make_data() {
+  local name=$1 target=$2; shift 2
+  local stamp="$data/$name.stamp" want_stamp="$recipe_hash $*"
+  if [ -e "$target" ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want_stamp" ]; then return 0; fi
+  rm -rf "$target" "$stamp"
+  echo "generating $name ..."
+  "$gen" "$@" >"$data/$name.info" || fail "generating $name failed"
+  echo "$want_stamp" >"$stamp"
+}
+gen_corpus() { make_data corpus "$data/corpus.html" corpus "$data/corpus.html" 67108864 --seed 1; }
+gen_tree() {  # name, pages, directories
+  make_data "$1" "$data/$1" tree "$data/$1" "$2" "$3" $(( $2 * 10000 )) --depth 6 --seed 2 --host "$host"
+}
+
+# --- measuring helpers ----------------------------------------------------------------------------
+now_us() { echo $(( $(date +%s%N) / 1000 )); }
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print 0; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+seconds() { awk -v us="$1" 'BEGIN { printf "%.3f", us / 1e6 }'; }
+verdict() {  # value, comparison (le|ge), limit
+  awk -v v="$1" -v op="$2" -v l="$3" 'BEGIN { ok = (op == "le") ? (v <= l) : (v >= l); print ok ? "met" : "NOT met" }'
+}
+
+# Runs a command with GNU time and leaves "microseconds peak_kib" in measured_us and measured_kib.
+# The command's own output goes to $data/last-run.log; a failing command ends the benchmark, since
+# its time would mean nothing.
+measured_us=0 measured_kib=0
+timed() {
+  local t0 t1 status=0
+  t0=$(now_us)
+  /usr/bin/time -v -o "$data/last-time.txt" "$@" >"$data/last-run.log" 2>&1 || status=$?
+  t1=$(now_us)
+  if [ $status -ne 0 ]; then
+    cat "$data/last-run.log" >&2
+    fail "'$*' exited with $status"
+  fi
+  measured_us=$(( t1 - t0 ))
+  measured_kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$data/last-time.txt")
+}
+
+# One round per repetition, the three side by side so that the machine's noise falls on all alike:
+# cp -r of the tree, a run into a redirection tree, a run in place with backups on a fresh copy.
+# Each output is removed before it is made again (untimed); the first round only warms up.
+# Leaves the medians in run_cp, run_redirect, run_in_place (microseconds) and run_redirect_kib,
+# run_in_place_kib (peak resident memory).
+run_cp=0 run_redirect=0 run_in_place=0 run_redirect_kib=0 run_in_place_kib=0
+compare_runs() {  # tree, repetitions
+  local tree=$1 n=$2 i
+  local work=$data/work copy=$data/copy redir=$data/redir
+  local cp_times=() redir_times=() place_times=() redir_peaks=() place_peaks=()
+  for (( i = 0; i <= n; i++ )); do
+    rm -rf "$copy"
+    timed cp -r "$tree" "$copy"
+    [ $i -gt 0 ] && cp_times+=("$measured_us")
+    rm -rf "$copy"
+
+    rm -rf "$redir" && mkdir -p "$redir"
+    timed "$cli" --base-url "$host" --web-root "$tree" --redirect "$redir" --on-error skip --quiet
+    [ $i -gt 0 ] && { redir_times+=("$measured_us"); redir_peaks+=("$measured_kib"); }
+
+    rm -rf "$work" && cp -r "$tree" "$work"
+    timed "$cli" --base-url "$host" --web-root "$work" --on-error skip --quiet
+    [ $i -gt 0 ] && { place_times+=("$measured_us"); place_peaks+=("$measured_kib"); }
+  done
+  check_outputs "$tree" "$redir" "$work"
+  run_cp=$(printf '%s\n' "${cp_times[@]}" | median)
+  run_redirect=$(printf '%s\n' "${redir_times[@]}" | median)
+  run_in_place=$(printf '%s\n' "${place_times[@]}" | median)
+  run_redirect_kib=$(printf '%s\n' "${redir_peaks[@]}" | median)
+  run_in_place_kib=$(printf '%s\n' "${place_peaks[@]}" | median)
+  rm -rf "$work" "$redir"
+}
+
+# A fast run that converted nothing would prove nothing: both modes must give the same pages, and
+# they must differ from the originals.
+check_outputs() {  # tree, redirection output, in-place output
+  local redirected=$2
+  # The redirection tree may mirror the web root below a directory of its own name.
+  [ -f "$redirected/index.html" ] || redirected=$(dirname "$(find "$2" -name index.html -printf '%d %p\n' | sort -n | head -n 1 | cut -d' ' -f2-)")
+  diff -r -q -x '*.bak' -x '*.gif' -x '*.js' "$redirected" "$3" >/dev/null || fail "the redirected pages differ from the pages converted in place"
+  if diff -r -q --exclude='*.bak' "$1" "$3" >/dev/null; then fail "the run converted nothing"; fi
+  [ "$(find "$3" -name '*.bak' | wc -l)" -gt 0 ] || fail "the run in place kept no backups"
+}
+
+# --- 1. the rewriter beside plain copies ----------------------------------------------------------
+bench_rewrite() {
+  gen_corpus
+  ZOLVANE_BENCH_CORPUS=$data/corpus.html "$build/bench/zolvane_bench_rewrite" \
+    --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_min_time=0.5 \
+    --benchmark_out="$data/rewrite.json" --benchmark_out_format=json
+  # name -> median bytes per second
+  local medians
+  medians=$(awk -F'"' '/"name":/ { name = $4 } /"bytes_per_second":/ { if (name ~ /_median$/) { split($3, v, /[:,]/); print name, v[2] + 0 } }' "$data/rewrite.json")
+  local rw copy byte
+  rw=$(awk '/^BM_RewritePage/ { print $2 }' <<<"$medians")
+  copy=$(awk '/^BM_BufferedCopy/ { print $2 }' <<<"$medians")
+  byte=$(awk '/^BM_PerByteCopy/ { print $2 }' <<<"$medians")
+  local gbs ratio_copy ratio_byte
+  gbs=$(awk -v b="$rw" 'BEGIN { printf "%.3f", b / 1e9 }')
+  ratio_copy=$(ratio "$rw" "$copy")
+  ratio_byte=$(ratio "$rw" "$byte")
+  say ""
+  say "RewritePage over the corpus, $(head -n 1 "$data/corpus.info") (median of $reps):"
+  say "  RewritePage             $(awk -v b="$rw" 'BEGIN { printf "%.1f MB/s", b / 1e6 }')   target >= 1 GB/s: $(verdict "$gbs" ge 1)"
+  say "  buffered copy (64 KiB)  $(awk -v b="$copy" 'BEGIN { printf "%.1f MB/s", b / 1e6 }')"
+  say "  getc/putc copy          $(awk -v b="$byte" 'BEGIN { printf "%.1f MB/s", b / 1e6 }')"
+  say "  RewritePage / buffered copy = $ratio_copy   target >= 0.5: $(verdict "$ratio_copy" ge 0.5)"
+  say "  RewritePage / getc-putc copy = $ratio_byte"
+}
+
+# --- 2. whole runs beside cp -r -------------------------------------------------------------------
+small_cp=0 small_redir=0 small_place=0 small_redir_peak=0 small_place_peak=0
+measure_small() {  # repetitions
+  compare_runs "$data/tree" "$1"
+  small_cp=$run_cp small_redir=$run_redirect small_place=$run_in_place
+  small_redir_peak=$run_redirect_kib small_place_peak=$run_in_place_kib
+}
+bench_runs() {
+  gen_tree tree 20000 400
+  measure_small "$reps"
+  local r1 r2
+  r1=$(ratio "$small_redir" "$small_cp")
+  r2=$(ratio "$small_place" "$small_cp")
+  say ""
+  say "Whole runs over $(sed -n 2p "$data/tree.info"), $(cut -d, -f1 "$data/tree.info" | head -n 1) (median of $reps):"
+  say "  cp -r                          $(seconds "$small_cp") s"
+  say "  zolvane-cli --redirect         $(seconds "$small_redir") s, peak $(( small_redir_peak / 1024 )) MiB"
+  say "  zolvane-cli in place, backups  $(seconds "$small_place") s, peak $(( small_place_peak / 1024 )) MiB"
+  say "  redirection / cp -r = $r1   target <= 1.3: $(verdict "$r1" le 1.3)"
+  say "  in place / cp -r = $r2   target <= 2: $(verdict "$r2" le 2)"
+}
+
+# --- 3. wget's link conversion of the same tree, served on loopback ---------------------------------
+nginx_pid=""
+stop_nginx() {
+  if [ -n "$nginx_pid" ]; then
+    kill "$nginx_pid" 2>/dev/null || true
+    wait "$nginx_pid" 2>/dev/null || true
+    nginx_pid=""
+  fi
+}
+trap stop_nginx EXIT
+
+start_nginx() {  # document root
+  local prefix=$data/nginx
+  rm -rf "$prefix" && mkdir -p "$prefix/temp"
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    fail "port $port on 127.0.0.1 is taken; set ZOLVANE_BENCH_PORT to a free one"
+  fi
+  cat >"$prefix/nginx.conf" <<EOF
+worker_processes 2;
+pid $prefix/nginx.pid;
+error_log $prefix/error.log;
+events { worker_connections 64; }
+http {
+  types { text/html html; }
+  default_type application/octet-stream;
+  access_log off;
+  sendfile on;
+  client_body_temp_path $prefix/temp/body;
+  proxy_temp_path $prefix/temp/proxy;
+  fastcgi_temp_path $prefix/temp/fastcgi;
+  uwsgi_temp_path $prefix/temp/uwsgi;
+  scgi_temp_path $prefix/temp/scgi;
+  server {
+    listen $host;
+    root $1;
+    index index.html;
+  }
+}
+EOF
+  nginx -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" -g 'daemon off;' &
+  nginx_pid=$!
+  local i
+  for (( i = 0; i < 100; i++ )); do
+    wget -q -O /dev/null "http://$host/index.html" 2>/dev/null && return 0
+    kill -0 "$nginx_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  cat "$prefix/error.log" >&2 || true
+  fail "the private web server did not come up on $host"
+}
+
+bench_wget() {
+  gen_tree tree 20000 400
+  [ "$small_redir" != 0 ] || [ -z "$cli" ] || measure_small 1
+  start_nginx "$data/tree"
+  local n=$(( reps < 3 ? reps : 3 )) i seconds_list=() files=0
+  for (( i = 0; i < n; i++ )); do
+    rm -rf "$data/mirror" && mkdir -p "$data/mirror"
+    # Exit status 8 is a server's error answer to some request; the file count below still checks
+    # that the whole tree came.
+    local status=0
+    (cd "$data/mirror" && wget --mirror --convert-links --no-host-directories -e robots=off \
+       -o "$data/wget.log" "http://$host/index.html") || status=$?
+    [ $status -eq 0 ] || [ $status -eq 8 ] || fail "wget failed with $status (see $data/wget.log)"
+    local line
+    line=$(grep -E '^Converted links in [0-9]+ files in [0-9.]+ seconds' "$data/wget.log" | tail -n 1)
+    [ -n "$line" ] || fail "wget printed no conversion time (see $data/wget.log)"
+    files=$(awk '{ print $4 }' <<<"$line")
+    seconds_list+=("$(awk '{ print $7 * 1e6 }' <<<"$line")")
+  done
+  stop_nginx
+  [ "$files" -eq 20000 ] || fail "wget converted $files files, not the tree's 20000"
+  local wget_us r1 r2
+  wget_us=$(printf '%s\n' "${seconds_list[@]}" | median)
+  r1=$(ratio "$wget_us" "$small_redir")
+  r2=$(ratio "$wget_us" "$small_place")
+  say ""
+  say "wget --mirror --convert-links of the same tree from a private nginx on $host (median of $n):"
+  say "  wget's own conversion time     $(seconds "$wget_us") s for $files files"
+  if [ "$small_redir" != 0 ]; then
+    say "  wget / zolvane-cli --redirect = $r1   target >= 20: $(verdict "$r1" ge 20)"
+    say "  wget / zolvane-cli in place = $r2   target >= 20: $(verdict "$r2" ge 20)"
+  fi
+  rm -rf "$data/mirror"
+}
+
+# --- 4. a tree ten (or five) times larger -----------------------------------------------------------
+bench_scale() {
+  local factor=${ZOLVANE_BENCH_SCALE:-}
+  local free_kib
+  free_kib=$(df -Pk "$data" | awk 'NR == 2 { print $4 }')
+  # The larger tree, a copy to convert in place with its backups, and a redirection tree at once:
+  # about four times its 2.4 GB at the larger scale.
+  if [ -z "$factor" ]; then
+    if [ "$free_kib" -ge $(( 12 * 1024 * 1024 )) ] || [ -d "$data/big10" ]; then factor=10; else factor=5; fi
+  fi
+  case $factor in 5|10) ;; *) fail "ZOLVANE_BENCH_SCALE must be 5 or 10" ;; esac
+  gen_tree tree 20000 400
+  gen_tree "big$factor" $(( 20000 * factor )) $(( 400 * factor ))
+  [ "$small_redir" != 0 ] || measure_small "$big_reps"
+  compare_runs "$data/big$factor" "$big_reps"
+  local big_cp=$run_cp big_redir=$run_redirect big_place=$run_in_place
+  local big_redir_peak=$run_redirect_kib big_place_peak=$run_in_place_kib
+  local limit=$(( factor + factor / 10 ))
+  [ "$factor" -eq 5 ] && limit=5.5
+  local t1 t2 m1 m2 c
+  c=$(ratio "$big_cp" "$small_cp")
+  t1=$(ratio "$big_redir" "$small_redir")
+  t2=$(ratio "$big_place" "$small_place")
+  m1=$(ratio "$big_redir_peak" "$small_redir_peak")
+  m2=$(ratio "$big_place_peak" "$small_place_peak")
+  say ""
+  say "The tree $factor times larger: $(sed -n 2p "$data/big$factor.info") (median of $big_reps):"
+  say "  cp -r                          $(seconds "$big_cp") s   ($c times the smaller tree's)"
+  say "  zolvane-cli --redirect         $(seconds "$big_redir") s, peak $(( big_redir_peak / 1024 )) MiB"
+  say "  zolvane-cli in place, backups  $(seconds "$big_place") s, peak $(( big_place_peak / 1024 )) MiB"
+  say "  time, redirection: $t1 times the smaller tree's   target <= $limit: $(verdict "$t1" le "$limit")"
+  say "  time, in place: $t2 times the smaller tree's   target <= $limit: $(verdict "$t2" le "$limit")"
+  say "  peak memory, redirection: $m1 times; in place: $m2 times (the largest directory: $(sed -n 2p "$data/tree.info" | awk '{ print $NF }') pages, now $(sed -n 2p "$data/big$factor.info" | awk '{ print $NF }'))"
+}
+
+want rewrite && bench_rewrite
+if want runs || want scale; then
+  [ -n "$cli" ] || fail "the build has no zolvane-cli"
+fi
+want runs && bench_runs
+want wget && bench_wget
+want scale && bench_scale
+echo ""
+echo "The figures above are also in $summary."
