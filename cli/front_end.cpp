@@ -24,8 +24,9 @@ constexpr long kLoopTickMs = 100;
 // press Ctrl+C again, so the loop asks as soon as it has parked.
 bool stop_pending = false;
 
-// Files that failed and were passed over. The walk counts them only while logging is on; the
-// exit status counts them always, so that a script never reads such a run as a clean success.
+// Files that failed and were passed over. The walk counts the pages it could not process, but a
+// page left unchanged after an ignored placement step counts there as done; the exit status counts
+// both, so that a script never reads such a run as a clean success.
 int files_passed_over = 0;
 
 // Without a question, a failed file is otherwise told only through the log.
