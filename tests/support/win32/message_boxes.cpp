@@ -73,7 +73,8 @@ BOOL CALLBACK VisitTopLevel(HWND window, LPARAM) {
   if (ClassOf(window) != "#32770" || state->answered.count(window)) return TRUE;
   SeenBox box;
   box.caption = TextOf(window);
-  box.owned_by_main = state->main && GetWindow(window, GW_OWNER) == state->main;
+  box.owner = GetWindow(window, GW_OWNER);
+  box.owned_by_main = state->main && box.owner == state->main;
   EnumChildWindows(window, ReadChild, reinterpret_cast<LPARAM>(&box));
   box.pressed = ChooseAnswer(box);
   state->answered.insert(window);

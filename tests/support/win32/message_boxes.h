@@ -16,6 +16,7 @@ struct SeenBox {
   std::string text;
   std::vector<int> buttons;  // the button ids the box offers (IDOK, IDYES, IDHELP, ...)
   BoxIcon icon = BoxIcon::kNone;
+  HWND owner = nullptr;
   bool owned_by_main = false;  // its owner is the window given to BoxAnswerer
   int pressed = 0;             // the button pressed
 };
