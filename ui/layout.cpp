@@ -32,7 +32,7 @@ void ComputeFactors() {
 
 }  // namespace
 
-// The factors are exact multiples of 1/8, so float arithmetic truncates to the integer rule.
+// Both factors are exact in a float (multiples of 1/4 and 1/8), so the truncation gives the integer rule.
 int DluToPixelsForWidth(int n, int ave_char_width) {
   return static_cast<int>(static_cast<float>(n) * (static_cast<float>(ave_char_width + 1) / 4.0f));
 }

@@ -3,7 +3,6 @@
 
 #include <commctrl.h>
 
-#include <cstdio>
 
 #include "job/job_control.h"
 #include "job/job_state.h"

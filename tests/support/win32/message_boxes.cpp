@@ -10,6 +10,7 @@ namespace {
 struct AnswererState {
   HWND main = nullptr;
   std::deque<int> script;
+  std::function<int(const SeenBox&)> chooser;
   std::vector<SeenBox> seen;
   std::set<HWND> answered;
   UINT_PTR timer = 0;
@@ -57,6 +58,7 @@ BOOL CALLBACK ReadChild(HWND child, LPARAM data) {
 }
 
 int ChooseAnswer(const SeenBox& box) {
+  if (state->chooser) return state->chooser(box);
   if (!state->script.empty()) {
     int answer = state->script.front();
     state->script.pop_front();
@@ -106,11 +108,16 @@ void BoxAnswerer::Script(std::vector<int> answers) {
   state->script.assign(answers.begin(), answers.end());
 }
 
+void BoxAnswerer::AnswerWith(std::function<int(const SeenBox&)> chooser) {
+  state->chooser = std::move(chooser);
+}
+
 const std::vector<SeenBox>& BoxAnswerer::seen() const { return state->seen; }
 
 void BoxAnswerer::Clear() {
   state->seen.clear();
   state->script.clear();
+  state->chooser = nullptr;
 }
 
 void BoxAnswerer::Poll() { EnumWindows(VisitTopLevel, 0); }

@@ -31,6 +31,8 @@ struct BoxAnswerer {
   BoxAnswerer& operator=(const BoxAnswerer&) = delete;
 
   void Script(std::vector<int> answers);
+  // Answers each box by what it shows, before any script.
+  void AnswerWith(std::function<int(const SeenBox&)> chooser);
   const std::vector<SeenBox>& seen() const;
   void Clear();
   // An extra look at the boxes on screen, for tests that wait in their own loops.

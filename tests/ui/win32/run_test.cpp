@@ -181,3 +181,43 @@ TEST_F(RunTest, ClosingWhenIdleClosesAtOnce) {
   EXPECT_TRUE(boxes_->seen().empty());
   EXPECT_EQ(RunMessageLoop(), 0);
 }
+
+TEST_F(RunTest, TheWorkersQuestionsAreAskedByTheWindow) {
+  // A page another program holds open cannot be read; a directory in the backup's place cannot
+  // be replaced by the backup.
+  site.Write("locked.html", kIndexPage);
+  HANDLE lock = CreateFileA(site.Join("locked.html").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  CreateDirectoryA(site.Join("index.html.bak").c_str(), nullptr);
+  boxes_->AnswerWith([](const SeenBox& box) {
+    if (box.caption == "An error encountered, skip and continue?") return IDYES;
+    if (box.caption == "An error happened") return IDIGNORE;
+    return IDOK;
+  });
+  Command(kStartButtonId);
+  bool idle = WaitForIdle();
+  CloseHandle(lock);
+  ASSERT_TRUE(idle);
+
+  bool asked_skip = false, asked_operation = false;
+  for (const SeenBox& box : boxes_->seen()) {
+    EXPECT_TRUE(box.owned_by_main) << box.caption;
+    if (box.caption == "An error encountered, skip and continue?") {
+      asked_skip = true;
+      EXPECT_NE(box.text.find(site.Join("locked.html")), std::string::npos) << box.text;
+      EXPECT_EQ(box.icon, BoxIcon::kQuestion);
+    }
+    if (box.caption == "An error happened") {
+      asked_operation = true;
+      EXPECT_NE(std::find(box.buttons.begin(), box.buttons.end(), IDRETRY), box.buttons.end());
+    }
+  }
+  EXPECT_TRUE(asked_skip);
+  EXPECT_TRUE(asked_operation);
+  // The worker's own closing box, shown from its thread, owned by the window.
+  ASSERT_FALSE(boxes_->seen().empty());
+  EXPECT_EQ(boxes_->seen().back().caption, "Processing is finished");
+  EXPECT_TRUE(StartsWith(TextOf(kStatusLineId), "Stopped processing (")) << TextOf(kStatusLineId);
+  EXPECT_EQ(site.Read("locked.html"), kIndexPage);
+  EXPECT_EQ(ConvertedDocs(), kPages);
+}
