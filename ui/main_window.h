@@ -60,6 +60,8 @@ int RunApplication(int show_command);
 void TranslateAndDispatch(MSG* message);
 // GetMessageA until WM_QUIT; returns its wParam.
 int RunMessageLoop();
+// After the loop: a worker left running is told to stop when it parks, and waited for (bounded).
+void FinishWorkerBeforeExit();
 extern HACCEL accelerators;
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

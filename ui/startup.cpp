@@ -1,5 +1,8 @@
 // startup.cpp: start-up, its failure report, and the message loop with the accelerators.
 #include "job/activity_log.h"
+#include "job/job_control.h"
+#include "job/job_state.h"
+#include "platform/platform.h"
 #include "settings/registry_store.h"
 #include "ui/main_window.h"
 
@@ -45,7 +48,25 @@ int StartApplication(int show_command) {
   return 0;
 }
 
+void FinishWorkerBeforeExit() {
+  // The window closes at once, but the process must not end while the worker is inside a file:
+  // between removing a page and renaming its converted copy the page exists under no name. Each
+  // time the worker parks (at a checkpoint, or at a question the closed window will never answer)
+  // it is told to stop, which ends the walk or runs the file's abort path; then it ends.
+  constexpr long kStepMs = 20;
+  for (long waited = 0; waited < job_waits.finish_ms; waited += kStepMs) {
+    if (PlatWaitThread(worker_thread, kStepMs) != kPlatWaitTimeout) return;
+    if (paused_event && PlatWaitEvent(paused_event, 0) == kPlatWaitSignalled) {
+      PlatResetEvent(paused_event);
+      stop_state.store(kStopStop);
+      PlatSetEvent(continue_event);
+    }
+  }
+}
+
 int RunApplication(int show_command) {
   if (StartApplication(show_command) != 0) return 1;
-  return RunMessageLoop();
+  int exit_code = RunMessageLoop();
+  FinishWorkerBeforeExit();
+  return exit_code;
 }

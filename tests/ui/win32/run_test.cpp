@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "job/job_control.h"
 #include "job/job_state.h"
 #include "settings/registry_store.h"
 #include "tests/support/temp_dir.h"
@@ -173,6 +174,28 @@ TEST_F(RunTest, LogoffDuringARunIsRefusedOnNoAndAllowedOnYes) {
   ASSERT_TRUE(Pump([] { return !IsWindow(main_window); }));
   EXPECT_EQ(answer, 1);
   EXPECT_EQ(RunMessageLoop(), 0);
+}
+
+TEST_F(RunTest, AtExitAParkedWorkerIsStoppedAndWaitedFor) {
+  // Stop cannot pause the worker in the time allowed; it parks at its next checkpoint, and the
+  // window is closed meanwhile.
+  job_waits.pause_ms = 0;
+  AtStatus("Processing files... (", [&] { Command(kStopButtonId); });
+  Command(kStartButtonId);
+  ASSERT_TRUE(Pump([] { return paused_event && PlatWaitEvent(paused_event, 0) == kPlatWaitSignalled; }));
+  ASSERT_FALSE(boxes_->seen().empty());
+  EXPECT_EQ(boxes_->seen()[0].caption, "Failed to pause the worker thread");
+  DestroyWindow(main_window);
+  EXPECT_EQ(RunMessageLoop(), 0);
+
+  FinishWorkerBeforeExit();
+  int result = -1;
+  ASSERT_EQ(PlatWaitThread(worker_thread, 0), kPlatWaitSignalled);
+  ASSERT_TRUE(PlatThreadExitCode(worker_thread, &result));
+  EXPECT_EQ(result, kWorkerStopped);
+  EXPECT_LT(ConvertedDocs(), kPages);
+  EXPECT_FALSE(site.Exists("~tempfil.$$$"));
+  EXPECT_FALSE(site.Exists("docs/~tempfil.$$$"));
 }
 
 TEST_F(RunTest, ClosingWhenIdleClosesAtOnce) {

@@ -115,7 +115,9 @@ TEST_F(StartChecksTest, TheFirstFailingCheckShowsItsBoxAndChangesNothing) {
   for (const Case& c : kCases) {
     SeenBox box = StartWith(c.base_url, c.filter, c.web_root, c.starting_dir);
     EXPECT_EQ(box.caption, c.caption) << c.name;
-    if (c.text) EXPECT_EQ(box.text, c.text) << c.name;
+    if (c.text) {
+      EXPECT_EQ(box.text, c.text) << c.name;
+    }
     EXPECT_EQ(box.icon, BoxIcon::kError) << c.name;
     EXPECT_TRUE(box.owned_by_main) << c.name;
     EXPECT_EQ(CurrentDirectory(), directory_before) << c.name;
