@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "job/job_state.h"
+#include "zolvane_version.h"
 
 namespace {
 
@@ -29,9 +30,11 @@ const char kUsage[] =
     "\n"
     "Ctrl+C pauses the run and asks whether to stop it; a second Ctrl+C answers yes.\n"
     "Exit status: 0 finished, 1 failed, 2 stopped, 3 no file matched, 4 finished with file errors,\n"
-    "5 stopped automatically after an error, 64 a refused command line or input.\n";
+    "5 stopped automatically after an error, 64 a refused command line or input.\n"
+    "\n"
+    "Example: zolvane-cli --base-url www.example.com --web-root ~/mirror --redirect ~/converted\n";
 
-const char kVersion[] = "zolvane-cli 0.99\n";
+const char kVersion[] = "zolvane-cli " ZOLVANE_VERSION "\n";
 
 const char kTryHelp[] = " (try zolvane-cli --help)";
 
