@@ -56,6 +56,8 @@ void MainWindowTest::SetUp() {
 
 void MainWindowTest::TearDown() {
   status_action = nullptr;
+  // A test that failed half-way may leave its worker parked; stop it rather than wait it out.
+  FinishWorkerBeforeExit();
   WaitForWorker();
   if (main_window && IsWindow(main_window)) DestroyWindow(main_window);
   boxes_.reset();
