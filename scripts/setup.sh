@@ -6,7 +6,7 @@ packages=(
   cmake g++ ninja-build make
   googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix
-  wine wine64
+  wine wine64 fonts-wine
   xvfb xauth xdotool imagemagick
 )
 
