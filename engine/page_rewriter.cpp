@@ -1,18 +1,44 @@
 // page_rewriter.cpp: the one-pass copy of a page that converts the double-quoted values of the
 // recognised URL attributes inside tags and server-side include directives.
+//
+// The pass is defined byte by byte (read, count, look-behind, act, place, check the output), and
+// gives exactly that result; it only does the work in bigger pieces:
+// - Reading: the page comes in blocks of kRewriteBlockSize bytes; the byte counter adds each block.
+// - Look-behind: only five bytes ('-', '#', '<', '>', '"') ever act, and only they read the
+//   look-behind. It is therefore worked out where such a byte needs it (the last ten non-blank bytes
+//   before and at its position, continued from the look-behind carried over from the previous block)
+//   instead of being shifted for every byte.
+// - Acting: the bytes between two acting bytes change nothing, so each 16-byte chunk is searched for
+//   the acting bytes at once. Outside a comment, '<' and '>' only set or clear in_tag: the last of
+//   them before a position decides, so only '"' and '-' are looked at one by one. Inside a comment
+//   only '>' and '#' can act.
+// - Placing: bytes that go out as read (copied text, and the rest of a value that grew too long) are
+//   written as whole runs; a run ends at the opening quote of a value, which is then held in
+//   value_buffer up to its closing quote. A failed write is traced back to the byte whose placing
+//   failed, and the pass stops right after it, with the input left just past that byte.
 #include "engine/page_rewriter.h"
 
+#include <errno.h>
+#include <stdint.h>
 #include <string.h>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define ZOLVANE_REWRITER_SSE2 1
+#endif
 
 #include "engine/relative_url.h"
 #include "job/job_state.h"
 
 namespace {
 
+using Byte = unsigned char;
+
 constexpr int kLookBehindLength = 10;
 // Completes no pattern, so nothing can match across the beginning of the page.
 constexpr char kLookBehindStart[] = " Hacking? ";
 constexpr int kValueMax = kValueSize - 1;
+constexpr size_t kChunk = 64;
 
 // Tested in this order; the first match decides, and all have the same effect.
 const char* const kAttributePatterns[] = {
@@ -21,24 +47,36 @@ const char* const kAttributePatterns[] = {
 
 enum CaptureState { kCopying = 0, kCapturing = 1, kOpeningQuote = 2 };
 
-// Everything one pass knows; it starts afresh for every page. The state changes only at the
-// bytes ActOnByte looks at and at every non-blank byte (the look-behind), which is what a faster
-// pass that copies whole runs between such bytes has to keep in step.
+// The block being worked on, with room for the last chunk to be loaded whole. The pass runs on the
+// worker thread only.
+Byte block[kRewriteBlockSize + kChunk];
+
+// Everything one pass knows; it starts afresh for every page.
 struct PassState {
+  // The look-behind at the start of the current block.
   char look_behind[kLookBehindLength + 1];
   bool in_tag;
   bool in_comment;
   int capture_state;
   char value_buffer[kValueSize];
   int value_length;
-  // Set once a value outgrows value_buffer: its bytes have gone out as read, and it stays as it is.
+  // Set once a value outgrows value_buffer: its bytes go out as read, and it stays as it is.
   bool value_too_long;
-  // A zero byte would cut the text that ConvertUrl sees; such a value stays as it was read.
-  bool value_has_zero;
   int64_t byte_counter;
+
+  FILE* output_file;
+  int64_t* url_count;
+  // The current block: its bytes, how many, and the page offset of its first byte.
+  size_t length;
+  int64_t base;
+  // The first byte of the block not yet placed: the start of the run that goes out as read, or
+  // (while a value is held) the first byte not yet taken into value_buffer.
+  size_t pending;
+  // After a failed write: the page offset just past the byte whose placing failed; else -1.
+  int64_t failed_after;
 };
 
-void StartPass(PassState& state) {
+void StartPass(PassState& state, FILE* output_file, int64_t& url_count) {
   memcpy(state.look_behind, kLookBehindStart, sizeof state.look_behind);
   state.in_tag = false;
   state.in_comment = false;
@@ -46,16 +84,16 @@ void StartPass(PassState& state) {
   state.value_buffer[0] = '\0';
   state.value_length = 0;
   state.value_too_long = false;
-  state.value_has_zero = false;
   state.byte_counter = 0;
+  state.output_file = output_file;
+  state.url_count = &url_count;
+  state.length = 0;
+  state.base = 0;
+  state.pending = 0;
+  state.failed_after = -1;
 }
 
 bool IsWhiteSpace(int byte) { return byte == ' ' || (byte >= 9 && byte <= 13); }
-
-void ShiftIntoLookBehind(PassState& state, int byte) {
-  memmove(state.look_behind, state.look_behind + 1, kLookBehindLength - 1);
-  state.look_behind[kLookBehindLength - 1] = static_cast<char>(byte);
-}
 
 // The suffix test over a text of known length, so that a zero byte is a byte like any other.
 bool EndsWithNoCaseIn(const char* text, size_t text_length, const char* suffix) {
@@ -72,46 +110,377 @@ bool EndsWithNoCaseIn(const char* text, size_t text_length, const char* suffix) 
   return true;
 }
 
-// The look-behind is always ten bytes: a zero byte read into it must not hide the bytes after it.
-bool LookBehindEndsWith(const PassState& state, const char* pattern) {
-  return EndsWithNoCaseIn(state.look_behind, kLookBehindLength, pattern);
+// Step 3 for the byte at position: the last ten non-blank bytes up to and including it, oldest
+// first, continued from the look-behind carried into the block.
+void LookBehindAt(const PassState& state, size_t position, char* look_behind) {
+  int filled = kLookBehindLength;
+  for (size_t i = position + 1; i > 0 && filled > 0; --i) {
+    const Byte byte = block[i - 1];
+    if (!IsWhiteSpace(byte)) look_behind[--filled] = static_cast<char>(byte);
+  }
+  // The rest comes from the newest bytes of the carried look-behind.
+  memcpy(look_behind, state.look_behind + (kLookBehindLength - filled), static_cast<size_t>(filled));
+  look_behind[kLookBehindLength] = '\0';
 }
 
-bool EndsWithAttributePattern(const PassState& state) {
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Does the look-behind at position end with pattern (at most ten bytes)? The pattern is compared
+// from its end with the non-blank bytes going back from position, then with the newest bytes of
+// the carried look-behind; the first difference settles it.
+bool LookBehindEndsWith(const PassState& state, size_t position, const char* pattern) {
+  size_t left = strlen(pattern);
+  size_t i = position + 1;
+  while (left > 0) {
+    while (i > 0 && IsWhiteSpace(block[i - 1])) --i;
+    if (i == 0) break;
+    if (LowerAscii(static_cast<char>(block[--i])) != LowerAscii(pattern[left - 1])) return false;
+    --left;
+  }
+  for (size_t k = 0; k < left; ++k)
+    if (LowerAscii(state.look_behind[kLookBehindLength - left + k]) != LowerAscii(pattern[k])) return false;
+  return true;
+}
+
+// The nearest non-blank byte before position (its place into position), or -1 when it lies
+// before the block.
+int NonBlankBefore(size_t& position) {
+  for (size_t i = position; i > 0; --i) {
+    if (!IsWhiteSpace(block[i - 1])) {
+      position = i - 1;
+      return block[i - 1];
+    }
+  }
+  return -1;
+}
+
+// '-' outside a comment: does the look-behind end with "<!-"? Most dashes follow a letter, which
+// settles it at once.
+bool OpensComment(const PassState& state, size_t position) {
+  size_t at = position;
+  const int before = NonBlankBefore(at);
+  if (before != '!' && before != -1) return false;
+  return LookBehindEndsWith(state, position, "<!-");
+}
+
+// The one attribute pattern whose letter before '=' is letter (either case), or nullptr.
+const char* PatternWithLastLetter(int letter) {
+  switch (letter | 0x20) {
+    case 'f': return kAttributePatterns[0];
+    case 'c': return kAttributePatterns[1];
+    case 'p': return kAttributePatterns[2];
+    case 'i': return kAttributePatterns[3];
+    case 'e': return kAttributePatterns[4];
+    case 'n': return kAttributePatterns[5];
+    case 'd': return kAttributePatterns[6];
+    default: return nullptr;
+  }
+}
+
+// '"' in a tag while copying: does the look-behind end with one of the attribute patterns? All of
+// them end in a letter, '=' and the quote, and no two share that letter: the two bytes before the
+// quote settle most quotes (class="x") and leave at most one pattern to compare.
+bool EndsWithAttributePattern(const PassState& state, size_t position) {
+  size_t at = position;
+  const int equals = NonBlankBefore(at);
+  if (equals != '=' && equals != -1) return false;
+  if (equals == '=') {
+    const int letter = NonBlankBefore(at);
+    if (letter != -1) {
+      const char* pattern = PatternWithLastLetter(letter);
+      return pattern != nullptr && LookBehindEndsWith(state, position, pattern);
+    }
+  }
+  // The bytes before lie in an earlier block: every pattern is compared.
   for (const char* pattern : kAttributePatterns)
-    if (LookBehindEndsWith(state, pattern)) return true;
+    if (LookBehindEndsWith(state, position, pattern)) return true;
   return false;
 }
 
-// Writes out the value that the closing quote has just completed: converted when it is a whole
-// text, as read otherwise.
-void FinishValue(PassState& state, FILE* output_file, int64_t& url_count) {
+// --- Placing -------------------------------------------------------------------------------------
+
+// Step 6 for bytes that were written together: on a failure, the pass is to stop right after the
+// byte (page offset failing_byte) whose placing failed.
+bool Written(PassState& state, size_t written, size_t length, int64_t failing_byte) {
+  if (written == length && !ferror(state.output_file)) return true;
+  state.failed_after = failing_byte + 1;
+  return false;
+}
+
+// Bytes [from, to) of the block go out as read. A failure is the first byte not taken (the last
+// one, when the stream took them all and still reports an error).
+bool EmitRun(PassState& state, size_t from, size_t to) {
+  if (to == from) return true;
+  const size_t length = to - from;
+  const size_t written = fwrite(block + from, 1, length, state.output_file);
+  const size_t failing = written < length ? written : length - 1;
+  return Written(state, written, length, state.base + static_cast<int64_t>(from + failing));
+}
+
+// Step 5 while a value is held: bytes [from, to) join value_buffer. The first byte that does not
+// fit makes the value too long: what was held goes out unchanged, and so does the rest as it comes.
+bool HoldBytes(PassState& state, size_t from, size_t to) {
+  const size_t length = to - from;
+  const size_t room = static_cast<size_t>(kValueMax - state.value_length);
+  if (length <= room) {
+    memcpy(state.value_buffer + state.value_length, block + from, length);
+    state.value_length += static_cast<int>(length);
+    state.pending = to;
+    return true;
+  }
+  memcpy(state.value_buffer + state.value_length, block + from, room);
+  state.value_length = kValueMax;
+  const size_t first_over = from + room;
+  const size_t written = fwrite(state.value_buffer, 1, static_cast<size_t>(kValueMax), state.output_file);
+  if (!Written(state, written, static_cast<size_t>(kValueMax), state.base + static_cast<int64_t>(first_over)))
+    return false;
+  state.value_too_long = true;
+  state.pending = first_over;  // this byte and the rest of the value are a run
+  return true;
+}
+
+// Step 4 at the closing quote (position): the value goes out converted when it is a whole text, as
+// read otherwise; the quote itself starts the next run.
+bool FinishValue(PassState& state, size_t position) {
   const int length = state.value_length;
   const bool too_long = state.value_too_long;
-  const bool has_zero = state.value_has_zero;
   state.capture_state = kCopying;
   state.value_length = 0;
   state.value_too_long = false;
-  state.value_has_zero = false;
-  if (too_long) return;  // already written byte by byte
+  if (too_long) return true;  // already going out as read; the run goes on
+  state.pending = position;
   state.value_buffer[length] = '\0';
-  if (has_zero) {
-    fwrite(state.value_buffer, 1, static_cast<size_t>(length), output_file);
-    return;
+  const int64_t failing = state.base + static_cast<int64_t>(position);
+  // A zero byte would cut the text that ConvertUrl sees; such a value stays as it was read.
+  if (memchr(state.value_buffer, '\0', static_cast<size_t>(length)) != nullptr) {
+    const size_t written = fwrite(state.value_buffer, 1, static_cast<size_t>(length), state.output_file);
+    return Written(state, written, static_cast<size_t>(length), failing);
   }
-  ConvertUrl(state.value_buffer, url_count);
-  fwrite(state.value_buffer, 1, strlen(state.value_buffer), output_file);
+  ConvertUrl(state.value_buffer, *state.url_count);
+  const size_t converted = strlen(state.value_buffer);
+  const size_t written = fwrite(state.value_buffer, 1, converted, state.output_file);
+  return Written(state, written, converted, failing);
 }
 
-// Step 4: the few bytes that change the state.
-void ActOnByte(PassState& state, int byte, FILE* output_file, int64_t& url_count) {
-  switch (byte) {
+// Steps 4 and 5 at an opening quote (position): it goes out with the run before it, and the value
+// after it is held.
+bool OpenValue(PassState& state, size_t position) {
+  state.capture_state = kOpeningQuote;
+  if (!EmitRun(state, state.pending, position + 1)) return false;
+  state.capture_state = kCapturing;
+  state.pending = position + 1;
+  return true;
+}
+
+// --- Finding the acting bytes --------------------------------------------------------------------
+
+// Bit sets over one chunk of 64 bytes: bit i stands for the byte at chunk + i. Bits at or past the
+// end of the block are clear.
+using Bits = uint64_t;
+
+int LowestBit(Bits bits) {
+#if defined(__GNUC__) || defined(__clang__)
+  return __builtin_ctzll(bits);
+#else
+  int bit = 0;
+  while (!(bits & 1u)) {
+    bits >>= 1;
+    ++bit;
+  }
+  return bit;
+#endif
+}
+
+Bits InsideBlock(const PassState& state, size_t chunk) {
+  const size_t left = state.length - chunk;
+  return left >= kChunk ? ~Bits{0} : (Bits{1} << left) - 1;
+}
+
+// Outside a comment: where '<', '>' stand, where '"' or '-' stand, and the bytes after which a
+// '"' or '-' can act at all ('=' before a quote, '!' before a dash, white space between).
+struct MarkupBits {
+  Bits less;
+  Bits greater;
+  Bits quote_or_dash;
+  Bits may_precede;
+};
+// Inside a comment: where '>' or '#' stand, and the bytes after which they can act ('-', white
+// space between).
+struct CommentBits {
+  Bits closer;
+  Bits may_precede;
+};
+
+#ifdef ZOLVANE_REWRITER_SSE2
+__m128i Is(__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); }
+// White space and every other byte up to 32: a wider set than white space is harmless where
+// it only lets the look-behind decide.
+__m128i IsBlankOrControl(__m128i bytes) {
+  const __m128i space = _mm_set1_epi8(' ');
+  return _mm_cmpeq_epi8(_mm_max_epu8(bytes, space), space);
+}
+Bits BitsOf(__m128i set, int part) {
+  return static_cast<Bits>(static_cast<unsigned>(_mm_movemask_epi8(set))) << (16 * part);
+}
+__m128i Load(size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at)); }
+#endif
+
+MarkupBits MarkupBitsAt(const PassState& state, size_t chunk) {
+  MarkupBits bits{0, 0, 0, 0};
+#ifdef ZOLVANE_REWRITER_SSE2
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = Load(chunk + 16 * static_cast<size_t>(part));
+    bits.less |= BitsOf(Is(bytes, '<'), part);
+    bits.greater |= BitsOf(Is(bytes, '>'), part);
+    bits.quote_or_dash |= BitsOf(_mm_or_si128(Is(bytes, '"'), Is(bytes, '-')), part);
+    bits.may_precede |= BitsOf(_mm_or_si128(_mm_or_si128(Is(bytes, '='), Is(bytes, '!')), IsBlankOrControl(bytes)), part);
+  }
+#else
+  for (size_t i = 0; i < kChunk; ++i) {
+    const Byte byte = block[chunk + i];
+    const Bits bit = Bits{1} << i;
+    if (byte == '<') bits.less |= bit;
+    if (byte == '>') bits.greater |= bit;
+    if (byte == '"' || byte == '-') bits.quote_or_dash |= bit;
+    if (byte == '=' || byte == '!' || IsWhiteSpace(byte)) bits.may_precede |= bit;
+  }
+#endif
+  const Bits inside = InsideBlock(state, chunk);
+  bits.less &= inside;
+  bits.greater &= inside;
+  bits.quote_or_dash &= inside;
+  return bits;
+}
+
+CommentBits CommentBitsAt(const PassState& state, size_t chunk) {
+  CommentBits bits{0, 0};
+#ifdef ZOLVANE_REWRITER_SSE2
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = Load(chunk + 16 * static_cast<size_t>(part));
+    bits.closer |= BitsOf(_mm_or_si128(Is(bytes, '>'), Is(bytes, '#')), part);
+    bits.may_precede |= BitsOf(_mm_or_si128(Is(bytes, '-'), IsBlankOrControl(bytes)), part);
+  }
+#else
+  for (size_t i = 0; i < kChunk; ++i) {
+    const Byte byte = block[chunk + i];
+    const Bits bit = Bits{1} << i;
+    if (byte == '>' || byte == '#') bits.closer |= bit;
+    if (byte == '-' || IsWhiteSpace(byte)) bits.may_precede |= bit;
+  }
+#endif
+  bits.closer &= InsideBlock(state, chunk);
+  return bits;
+}
+
+// Every acting byte of the chunk.
+Bits ActingBitsAt(const PassState& state, size_t chunk) {
+  Bits bits = 0;
+#ifdef ZOLVANE_REWRITER_SSE2
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = Load(chunk + 16 * static_cast<size_t>(part));
+    const __m128i angle = _mm_or_si128(Is(bytes, '<'), Is(bytes, '>'));
+    const __m128i other = _mm_or_si128(_mm_or_si128(Is(bytes, '"'), Is(bytes, '-')), Is(bytes, '#'));
+    bits |= BitsOf(_mm_or_si128(angle, other), part);
+  }
+#else
+  for (size_t i = 0; i < kChunk; ++i) {
+    const Byte byte = block[chunk + i];
+    if (byte == '<' || byte == '>' || byte == '"' || byte == '-' || byte == '#') bits |= Bits{1} << i;
+  }
+#endif
+  return bits & InsideBlock(state, chunk);
+}
+
+// Bit 0 of the "may precede" set shifted onto the chunk: the byte before it, or (at the start of
+// the block, where that byte is gone) always, which leaves the decision to the look-behind.
+Bits PrecededAtStart(size_t chunk, bool (*may_precede)(Byte)) {
+  return (chunk == 0 || may_precede(block[chunk - 1])) ? 1 : 0;
+}
+bool MayPrecedeInMarkup(Byte byte) { return byte == '=' || byte == '!' || IsWhiteSpace(byte); }
+bool MayPrecedeInComment(Byte byte) { return byte == '-' || IsWhiteSpace(byte); }
+
+// in_tag after the '<' and '>' of two bit sets (bytes of one chunk, none in a comment): the last
+// of them decides, and of two disjoint bit sets the one with the higher last bit is the larger.
+bool InTagAfter(bool in_tag, Bits less, Bits greater) {
+  return (less | greater) != 0 ? less > greater : in_tag;
+}
+
+// Copying outside a comment, from position: '<' and '>' move in_tag, a '"' in a tag may open a
+// value, a '-' may open a comment. Returns where the pass goes on, after the byte that changed the
+// mode, or the end of the block.
+size_t ScanMarkup(PassState& state, size_t position) {
+  for (size_t chunk = position; chunk < state.length; chunk += kChunk) {
+    const MarkupBits bits = MarkupBitsAt(state, chunk);
+    Bits acting = bits.quote_or_dash & ((bits.may_precede << 1) | PrecededAtStart(chunk, MayPrecedeInMarkup));
+    while (acting != 0) {
+      const int bit = LowestBit(acting);
+      acting &= acting - 1;
+      const Bits before = (Bits{1} << bit) - 1;
+      const bool in_tag = InTagAfter(state.in_tag, bits.less & before, bits.greater & before);
+      const size_t at = chunk + static_cast<size_t>(bit);
+      if (block[at] == '-') {
+        if (OpensComment(state, at)) {
+          state.in_tag = in_tag;
+          state.in_comment = true;
+          return at + 1;
+        }
+      } else if (in_tag && EndsWithAttributePattern(state, at)) {
+        state.in_tag = in_tag;
+        OpenValue(state, at);
+        return at + 1;
+      }
+    }
+    state.in_tag = InTagAfter(state.in_tag, bits.less, bits.greater);
+  }
+  return state.length;
+}
+
+// Copying inside a comment, from position: only "-->" ending in '>' (which also clears in_tag) and
+// "<!--#" ending in '#' (a directive, scanned like a tag) end it.
+size_t ScanComment(PassState& state, size_t position) {
+  for (size_t chunk = position; chunk < state.length; chunk += kChunk) {
+    const CommentBits bits = CommentBitsAt(state, chunk);
+    Bits acting = bits.closer & ((bits.may_precede << 1) | PrecededAtStart(chunk, MayPrecedeInComment));
+    while (acting != 0) {
+      const int bit = LowestBit(acting);
+      acting &= acting - 1;
+      const size_t at = chunk + static_cast<size_t>(bit);
+      if (block[at] == '>') {
+        if (LookBehindEndsWith(state, at, "-->")) {
+          state.in_tag = false;
+          state.in_comment = false;
+          return at + 1;
+        }
+      } else if (LookBehindEndsWith(state, at, "<!--#")) {
+        state.in_comment = false;
+        return at + 1;
+      }
+    }
+  }
+  return state.length;
+}
+
+// The next acting byte at or after position, or the end of the block.
+size_t NextActingByte(const PassState& state, size_t position) {
+  for (size_t chunk = position; chunk < state.length; chunk += kChunk) {
+    const Bits acting = ActingBitsAt(state, chunk);
+    if (acting != 0) return chunk + static_cast<size_t>(LowestBit(acting));
+  }
+  return state.length;
+}
+
+// Capturing a value, from position: the next acting byte is handled as the byte-at-a-time step 4
+// has it. Returns the position after it, or the end of the block.
+size_t StepInValue(PassState& state, size_t position) {
+  const size_t at = NextActingByte(state, position);
+  if (at == state.length) return at;
+  if (!state.value_too_long && !HoldBytes(state, state.pending, at)) return state.length;
+  switch (block[at]) {
     case '-':
-      if (!state.in_comment && LookBehindEndsWith(state, "<!-")) state.in_comment = true;
+      if (!state.in_comment && LookBehindEndsWith(state, at, "<!-")) state.in_comment = true;
       break;
     case '#':
-      // A directive is scanned like a tag: in_tag is still set from its '<'.
-      if (state.in_comment && LookBehindEndsWith(state, "<!--#")) state.in_comment = false;
+      if (state.in_comment && LookBehindEndsWith(state, at, "<!--#")) state.in_comment = false;
       break;
     case '<':
       if (!state.in_comment) state.in_tag = true;
@@ -119,73 +488,87 @@ void ActOnByte(PassState& state, int byte, FILE* output_file, int64_t& url_count
     case '>':
       if (!state.in_comment) {
         state.in_tag = false;
-      } else if (LookBehindEndsWith(state, "-->")) {
+      } else if (LookBehindEndsWith(state, at, "-->")) {
         state.in_tag = false;
         state.in_comment = false;
       }
       break;
-    case '"':
-      if (state.capture_state != kCopying) {
-        FinishValue(state, output_file, url_count);
-      } else if (EndsWithAttributePattern(state) && state.in_tag && !state.in_comment) {
-        state.capture_state = kOpeningQuote;
-      }
-      break;
-    default:
+    default:  // '"': the value is complete
+      if (!FinishValue(state, at)) return state.length;
       break;
   }
+  // A held value takes this byte too, with the bytes after it; the closing quote starts a run.
+  return at + 1;
 }
 
-// Step 5: the byte goes to the output, or into the value being captured.
-void PlaceByte(PassState& state, int byte, FILE* output_file) {
-  switch (state.capture_state) {
-    case kCopying:
-      putc(byte, output_file);
-      break;
-    case kOpeningQuote:
-      putc(byte, output_file);
-      state.capture_state = kCapturing;
-      break;
-    case kCapturing:
-      if (state.value_too_long) {
-        putc(byte, output_file);
-      } else if (state.value_length == kValueMax) {
-        // Too long to convert: what was held goes out unchanged, and so does the rest as it comes.
-        fwrite(state.value_buffer, 1, static_cast<size_t>(state.value_length), output_file);
-        putc(byte, output_file);
-        state.value_too_long = true;
-      } else {
-        if (byte == 0) state.value_has_zero = true;
-        state.value_buffer[state.value_length++] = static_cast<char>(byte);
-      }
-      break;
+// One block: the acting bytes in order, then what is left goes out or is held; the look-behind
+// at the end of the block is carried into the next one.
+bool PassBlock(PassState& state) {
+  state.pending = 0;
+  size_t position = 0;
+  while (position < state.length && state.failed_after < 0) {
+    if (state.capture_state != kCopying)
+      position = StepInValue(state, position);
+    else if (state.in_comment)
+      position = ScanComment(state, position);
+    else
+      position = ScanMarkup(state, position);
   }
+  if (state.failed_after >= 0) return false;
+  // The rest of the block is held, or goes out as read (also what is left once a value outgrew
+  // value_buffer here).
+  if (state.capture_state == kCapturing && !state.value_too_long &&
+      !HoldBytes(state, state.pending, state.length))
+    return false;
+  if (!(state.capture_state == kCapturing && !state.value_too_long) &&
+      !EmitRun(state, state.pending, state.length))
+    return false;
+  if (state.length > 0) {
+    char look_behind[kLookBehindLength + 1];
+    LookBehindAt(state, state.length - 1, look_behind);
+    memcpy(state.look_behind, look_behind, sizeof look_behind);
+  }
+  return true;
+}
+
+// A stream that has failed before the pass fails at its first byte, as the byte-at-a-time pass
+// finds (that byte is always copied: nothing can be armed before it).
+RewriteOutcome PassIntoFailedStream(FILE* input_file, FILE* output_file) {
+  const int byte = getc(input_file);
+  if (byte == EOF) {
+    if (ferror(input_file)) return kRewriteReadFailed;
+    fflush(output_file);
+    return kRewriteWriteFailed;
+  }
+  putc(byte, output_file);
+  return kRewriteWriteFailed;
 }
 
 }  // namespace
 
 RewriteOutcome RewritePage(FILE* input_file, FILE* output_file, int64_t& url_count, int64_t& byte_count) {
   PassState state;
-  StartPass(state);
+  StartPass(state, output_file, url_count);
   rewind(input_file);
+  if (ferror(output_file)) return PassIntoFailedStream(input_file, output_file);
 
   for (;;) {
-    // 1. Read the next byte.
-    const int byte = getc(input_file);
-    if (byte == EOF) {
-      if (ferror(input_file)) return kRewriteReadFailed;
-      break;
+    // 1.-2. Read the next block and count it; bytes before a failing read are still passed.
+    const size_t got = fread(block, 1, kRewriteBlockSize, input_file);
+    const bool read_failed = got < kRewriteBlockSize && ferror(input_file);
+    state.base = state.byte_counter;
+    state.length = got;
+    state.byte_counter += static_cast<int64_t>(got);
+    // 3.-6. for every byte of it.
+    if (!PassBlock(state)) {
+      // Leave the input where the byte-at-a-time pass would have stopped; the write's errno stays.
+      const int write_error = errno;
+      fseek(input_file, static_cast<long>(state.failed_after), SEEK_SET);
+      errno = write_error;
+      return kRewriteWriteFailed;
     }
-    // 2. Count it.
-    ++state.byte_counter;
-    // 3. Non-blank bytes move the look-behind.
-    if (!IsWhiteSpace(byte)) ShiftIntoLookBehind(state, byte);
-    // 4. Act on it.
-    ActOnByte(state, byte, output_file, url_count);
-    // 5. Place it.
-    PlaceByte(state, byte, output_file);
-    // 6. A failed write stops the pass right here.
-    if (ferror(output_file)) return kRewriteWriteFailed;
+    if (read_failed) return kRewriteReadFailed;
+    if (got < kRewriteBlockSize) break;
   }
 
   // End step. A value still open at the end goes out as it was read, so that no byte is lost.

@@ -2,10 +2,14 @@
 #ifndef ZOLVANE_ENGINE_PAGE_REWRITER_H
 #define ZOLVANE_ENGINE_PAGE_REWRITER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 enum RewriteOutcome { kRewriteEndReached = 0, kRewriteReadFailed = 1, kRewriteWriteFailed = 2 };
+
+// The pass reads the page in blocks of this many bytes (tests place patterns across its edges).
+constexpr size_t kRewriteBlockSize = 128 * 1024;
 
 // Rewinds input_file and copies it to output_file, converting the double-quoted values of the
 // recognised URL attributes with ConvertUrl. url_count is raised for each converted value;

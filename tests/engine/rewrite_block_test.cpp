@@ -1,0 +1,293 @@
+// rewrite_block_test.cpp: the block-wise pass against a byte-at-a-time pass on pages whose
+// patterns, comments and values straddle the block edges, and on failures part-way through.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/page_rewriter.h"
+#include "engine/relative_url.h"
+#include "job/job_state.h"
+#include "tests/engine/rewrite_streams.h"
+
+namespace {
+
+// --- The pass as defined, one byte at a time through getc and putc ---------------------------
+
+struct ByteState {
+  char look_behind[11];
+  bool in_tag = false;
+  bool in_comment = false;
+  int capture_state = 0;  // 0 copying, 2 opening quote, 1 capturing
+  char value[kValueSize];
+  int length = 0;
+  bool too_long = false;
+  bool has_zero = false;
+};
+
+bool Blank(int c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+bool Ends(const ByteState& s, const char* pattern) {
+  const size_t n = strlen(pattern);
+  for (size_t i = 0; i < n; ++i) {
+    char a = s.look_behind[10 - n + i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (a != pattern[i]) return false;
+  }
+  return true;
+}
+
+RewriteOutcome BytePass(FILE* in, FILE* out, int64_t& url_count, int64_t& byte_count) {
+  const char* const patterns[] = {"href=\"", "src=\"", "usemap=\"", "cgi=\"", "codebase=\"", "action=\"", "ckground=\""};
+  ByteState s;
+  memcpy(s.look_behind, " Hacking? ", 11);
+  int64_t bytes = 0;
+  rewind(in);
+  for (;;) {
+    const int c = getc(in);
+    if (c == EOF) {
+      if (ferror(in)) return kRewriteReadFailed;
+      break;
+    }
+    ++bytes;
+    if (!Blank(c)) {
+      memmove(s.look_behind, s.look_behind + 1, 9);
+      s.look_behind[9] = static_cast<char>(c);
+    }
+    if (c == '-' && !s.in_comment && Ends(s, "<!-")) s.in_comment = true;
+    if (c == '#' && s.in_comment && Ends(s, "<!--#")) s.in_comment = false;
+    if (c == '<' && !s.in_comment) s.in_tag = true;
+    if (c == '>') {
+      if (!s.in_comment) s.in_tag = false;
+      else if (Ends(s, "-->")) s.in_tag = s.in_comment = false;
+    }
+    if (c == '"') {
+      if (s.capture_state != 0) {
+        s.capture_state = 0;
+        if (!s.too_long) {
+          s.value[s.length] = '\0';
+          if (s.has_zero) {
+            fwrite(s.value, 1, static_cast<size_t>(s.length), out);
+          } else {
+            ConvertUrl(s.value, url_count);
+            fwrite(s.value, 1, strlen(s.value), out);
+          }
+        }
+        s.length = 0;
+        s.too_long = s.has_zero = false;
+      } else if (s.in_tag && !s.in_comment) {
+        for (const char* p : patterns)
+          if (Ends(s, p)) {
+            s.capture_state = 2;
+            break;
+          }
+      }
+    }
+    if (s.capture_state == 0) {
+      putc(c, out);
+    } else if (s.capture_state == 2) {
+      putc(c, out);
+      s.capture_state = 1;
+    } else if (s.too_long) {
+      putc(c, out);
+    } else if (s.length == kValueSize - 1) {
+      fwrite(s.value, 1, static_cast<size_t>(s.length), out);
+      putc(c, out);
+      s.too_long = true;
+    } else {
+      if (c == 0) s.has_zero = true;
+      s.value[s.length++] = static_cast<char>(c);
+    }
+    if (ferror(out)) return kRewriteWriteFailed;
+  }
+  if (s.capture_state == 1 && !s.too_long) fwrite(s.value, 1, static_cast<size_t>(s.length), out);
+  if (fflush(out) != 0 || ferror(out)) return kRewriteWriteFailed;
+  byte_count = bytes;
+  return kRewriteEndReached;
+}
+
+// --- Running both ------------------------------------------------------------------------------
+
+struct Outcome {
+  RewriteOutcome outcome;
+  std::string output;
+  int64_t url_count;
+  int64_t byte_count;
+  long input_position;
+};
+
+enum class Streams { kFiles, kWriterFailsAfter, kReaderFailsAfter };
+
+using Pass = RewriteOutcome (*)(FILE*, FILE*, int64_t&, int64_t&);
+
+Outcome RunPass(Pass pass, const TempDir& dir, const std::string& page, Streams streams, size_t limit) {
+  Outcome got{kRewriteEndReached, "", 0, -1, -1};
+  std::string sink;
+  FILE* input = streams == Streams::kReaderFailsAfter ? OpenLimitedReader(page, limit) : OpenPage(dir, page);
+  FILE* output = streams == Streams::kWriterFailsAfter ? OpenLimitedWriter(&sink, limit) : OpenOutput(dir);
+  EXPECT_TRUE(input && output);
+  if (!input || !output) return got;
+  got.outcome = pass(input, output, got.url_count, got.byte_count);
+  if (streams != Streams::kReaderFailsAfter) got.input_position = ftell(input);
+  got.output = streams == Streams::kWriterFailsAfter ? sink : ReadBack(output);
+  fclose(input);
+  fclose(output);
+  return got;
+}
+
+class RewriteBlocks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    strcpy(job_settings.base_url, "www.example.com");
+    job_settings.base_url_path = nullptr;
+    strcpy(relative_dir, "\\docs\\");
+  }
+
+  // The block-wise pass must give what the byte-at-a-time pass gives, and count only at the end.
+  void ExpectSame(const std::string& page, Streams streams = Streams::kFiles, size_t limit = 0) {
+    job_statistics = JobStatistics{};
+    const Outcome want = RunPass(BytePass, dir_, page, streams, limit);
+    const Outcome got = RunPass(RewritePage, dir_, page, streams, limit);
+    ASSERT_EQ(want.outcome, got.outcome);
+    ASSERT_EQ(want.output.size(), got.output.size());
+    ASSERT_TRUE(want.output == got.output) << "first difference at "
+                                           << std::mismatch(want.output.begin(), want.output.end(),
+                                                            got.output.begin()).first - want.output.begin();
+    ASSERT_EQ(want.url_count, got.url_count);
+    ASSERT_EQ(want.byte_count, got.byte_count);
+    ASSERT_EQ(want.input_position, got.input_position) << "where the pass stopped";
+    if (got.outcome == kRewriteEndReached) {
+      ASSERT_EQ(got.byte_count, job_statistics.bytes_processed);
+      ASSERT_EQ(got.url_count, job_statistics.urls_converted);
+    } else {
+      ASSERT_EQ(0, job_statistics.bytes_processed);
+      ASSERT_EQ(0, job_statistics.urls_converted);
+    }
+  }
+
+  TempDir dir_;
+};
+
+constexpr size_t kBlock = kRewriteBlockSize;
+
+// Filler of plain text that arms nothing and ends with a blank.
+std::string Filler(size_t length) {
+  std::string text;
+  while (text.size() < length) text += "some text, line ";
+  text.resize(length);
+  if (length > 0) text.back() = ' ';
+  return text;
+}
+
+// Pieces that move the states over several bytes; each is put across the first block edge at
+// every offset, so that every byte of it is once the first byte of the second block.
+const char* const kStraddling[] = {
+    "<a href=\"/docs/a.html\">",
+    "<A HREF \r\n = \t \"http://www.example.com/docs/sub/b.html\">",
+    "<body background=\"/img/bg.gif\">",
+    "<!-- <a href=\"/old.html\"> -->",
+    "<!- - > <a href=\"/in-comment.html\"> - -\n>",
+    "<!--#exec cgi=\"/cgi-bin/count\" -->",
+    "<a title=\"href=\" href=\"/docs/x-y.html#top\">",
+    "<img lowsrc=\"/a<b>c\" src=\"/--> x\">",
+    "<a href=\"/<!--\">after</a> <a href=\"/docs/z.html\">",
+};
+
+TEST_F(RewriteBlocks, PiecesAcrossTheBlockEdgeAtEveryOffset) {
+  for (const char* piece : kStraddling) {
+    const std::string text = piece;
+    for (size_t offset = 0; offset <= text.size(); ++offset) {
+      SCOPED_TRACE(text + " with the edge before byte " + std::to_string(offset));
+      const std::string page = Filler(kBlock - offset) + text + " <a href=\"/docs/end.html\">";
+      ExpectSame(page);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST_F(RewriteBlocks, PagesOfAboutOneAndTwoBlocks) {
+  const std::string tag = "<a href=\"/docs/a.html\">";
+  for (size_t size : {kBlock - 1, kBlock, kBlock + 1, 2 * kBlock - 1, 2 * kBlock, 2 * kBlock + 1}) {
+    SCOPED_TRACE("page of " + std::to_string(size) + " bytes");
+    std::string page = tag + Filler(size - 2 * tag.size()) + tag;  // a value ends on the last byte
+    ASSERT_EQ(size, page.size());
+    ExpectSame(page);
+    const std::string open = "<a href=\"/docs/open";  // a value still open at the end
+    page = tag + Filler(size - tag.size() - open.size()) + open;
+    ASSERT_EQ(size, page.size());
+    ExpectSame(page);
+  }
+}
+
+// The look-behind of a quote in the second block must come from the first when only white space
+// lies between; a value longer than the work area goes out as read across the edge.
+TEST_F(RewriteBlocks, LookBehindAndLongValuesAcrossTheEdge) {
+  const std::string blanks(kBlock + 100, ' ');
+  const std::string cases[] = {
+      "<a href" + blanks + "=\"/docs/a.html\">",
+      "<a href=" + blanks + "\"/docs/a.html\">",
+      "<a title=" + blanks + "\"/docs/a.html\">",  // not an attribute pattern
+      "<!-" + blanks + "- <a href=\"/docs/a.html\"> --" + blanks + "> <a href=\"/docs/b.html\">",
+      Filler(kBlock - 500) + "<a href=\"/docs/" + std::string(1020, 'v') + "\">",
+      Filler(kBlock - 500) + "<a href=\"/docs/" + std::string(1018, 'v') + "\">",  // just fits
+      Filler(kBlock - 1200) + "<a href=\"/" + std::string(3 * kBlock, 'v') + "\"><a href=\"/docs/q\">",
+      Filler(kBlock - 10) + "<a href=\"/x" + std::string(1, '\0') + "y\"> <a href=\"/docs/q\">",
+  };
+  for (const std::string& page : cases) {
+    SCOPED_TRACE(page.substr(0, 40));
+    ExpectSame(page);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Pages of several blocks made of random pieces, so that every kind of piece meets the edges.
+std::string RandomPage(std::mt19937& random, size_t size) {
+  const char* const pieces[] = {
+      "<a href=\"/docs/a.html\">", "<a HREF = \"/\">", "<img src='/x.gif'>", "<img src=\"/img/x.gif\" alt=\"x\">",
+      "<!--", "-->", "<!-", "- ->", "<!--#include virtual=\"/inc/a.html\" -->", "<form action=\"/cgi/q\">",
+      "\"", "<", ">", "-", "#", "=", " ", "\r\n", "\t", "text ", "href=\"/t.html\" ", "<a href=\"",
+      "http://www.example.com/docs/b.html\"", "\xE9\xFF", std::string(1, '\0').c_str(), "</a>",
+  };
+  std::string page;
+  while (page.size() < size) {
+    const size_t pick = random() % (sizeof pieces / sizeof pieces[0]);
+    if (pick == 24) page += '\0';
+    else page += pieces[pick];
+    if (random() % 97 == 0) page += std::string(900 + random() % 300, 'w');
+  }
+  return page;
+}
+
+TEST_F(RewriteBlocks, RandomPagesOfSeveralBlocks) {
+  std::mt19937 random(7u);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ExpectSame(RandomPage(random, kBlock * (1 + round % 3) + random() % 5000));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A failed write stops the pass right after the byte whose placing failed, wherever that lies in
+// the block; a failed read passes every byte before it, also past a block edge.
+TEST_F(RewriteBlocks, FailuresPartWay) {
+  if (!kLimitedStreamsAvailable) GTEST_SKIP() << "no streams with limits on this platform";
+  std::mt19937 random(11u);
+  const std::string page = RandomPage(random, 2 * kBlock + 777);
+  std::vector<size_t> limits = {0, 1, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock, page.size() - 1};
+  for (int i = 0; i < 20; ++i) limits.push_back(random() % page.size());
+  // Limits inside converted values and at their closing quotes.
+  const size_t value = page.find("\"/docs/a.html\"", kBlock - 200);
+  ASSERT_NE(std::string::npos, value);
+  for (size_t k = value; k < value + 16; ++k) limits.push_back(k);
+  for (size_t limit : limits) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    ExpectSame(page, Streams::kWriterFailsAfter, limit);
+    ExpectSame(page, Streams::kReaderFailsAfter, limit);
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
