@@ -9,7 +9,7 @@
 #include "settings/input_checks.h"
 #include "settings/settings_store.h"
 #include "settings/start_checks.h"
-#include "ui/folder_chooser.h"
+#include "settings/folder_chooser.h"
 #include "ui/main_window.h"
 
 namespace {
