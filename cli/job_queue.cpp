@@ -21,11 +21,11 @@ uint64_t taken_sequence = 0;     // the message the loop took last
 uint64_t handled_through = 0;    // every message up to this one has been handled
 std::thread::id loop_thread;
 
-uint64_t Add(const JobMessage& message) {
+uint64_t Add(const JobMessage& message, bool wake = true) {
   std::lock_guard<std::mutex> hold(queue_lock);
   uint64_t sequence = next_sequence++;
   entries.push_back(Entry{message, sequence});
-  queue_changed.notify_all();
+  if (wake) queue_changed.notify_all();
   return sequence;
 }
 }  // namespace
@@ -43,6 +43,8 @@ bool QueueOnLoopThread() {
 }
 
 void QueuePost(const JobMessage& message) { Add(message); }
+
+void QueuePostUnhurried(const JobMessage& message) { Add(message, false); }
 
 void QueueSend(const JobMessage& message) {
   uint64_t sequence = Add(message);

@@ -17,6 +17,8 @@ void QueueReset();
 bool QueueOnLoopThread();
 // Adds a message and returns at once.
 void QueuePost(const JobMessage& message);
+// Adds a message without waking the loop: it is taken with the next message or at the next tick.
+void QueuePostUnhurried(const JobMessage& message);
 // Adds a message and returns once the loop has called QueueHandled for it.
 void QueueSend(const JobMessage& message);
 // The loop: takes the oldest message, waiting at most timeout_ms; false when none came.

@@ -146,6 +146,11 @@ bool TerminalEndStopCommand() {
 // --- job/host.h ---------------------------------------------------------------------------------
 
 void HostPostJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
+  // Quiet shows no status texts: waking the loop for each file's text would only cost time.
+  if (quiet && message == WM_JOB_STATUS) {
+    QueuePostUnhurried(JobMessage{message, wparam, lparam});
+    return;
+  }
   QueuePost(JobMessage{message, wparam, lparam});
 }
 

@@ -51,6 +51,9 @@ const char kAskRenameConverted[] =
 // The text a posted message points to; it stays valid because the worker waits for the answer.
 char full_path[kFullPathSize];
 
+// The output stream's buffer; the worker converts one page at a time.
+char output_buffer[64 * 1024];
+
 // The full path of name into full_path; false when it does not fit (or cannot be had).
 bool FormFullPath(const char* name) {
   size_t length = PlatFullPath(name, full_path, sizeof full_path);
@@ -306,6 +309,9 @@ ConvertResult ConvertFile(const char* name, int64_t& url_count, int64_t& byte_co
     fclose(input_file);
     return kConvertFailed;
   }
+
+  // The page goes out in one write where it fits (the stream is closed before ConvertFile returns).
+  setvbuf(output_file, output_buffer, _IOFBF, sizeof output_buffer);
 
   // 4. The rewriting pass.
   errno = 0;
