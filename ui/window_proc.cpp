@@ -7,6 +7,9 @@
 #include "job/job_control.h"
 #include "job/job_state.h"
 #include "job/status_text.h"
+#include "settings/dialogs.h"
+#include "settings/help.h"
+#include "settings/help_topics.h"
 #include "settings/registry_store.h"
 #include "settings/settings_store.h"
 #include "ui/main_window.h"
@@ -26,7 +29,7 @@ LRESULT OnCreate(HWND window) {
 }
 
 LRESULT OnDestroy(HWND window) {
-  WinHelpA(window, "ZOLVANE.HLP", HELP_QUIT, 0);
+  ShowHelp(window, "ZOLVANE.HLP", HELP_QUIT, 0);
   if (SaveSettings() != 0)
     MessageBoxA(nullptr, "Failed to save preferences and settings!", "Failed to save settings!",
                 MB_OK | MB_ICONERROR);
@@ -61,6 +64,20 @@ LRESULT OnQueryEndSession(HWND window) {
   return 1;
 }
 
+// The modal dialogs of the menu; their result is always 0 and not looked at.
+void RunDialog(HWND window, int template_id, DLGPROC procedure) {
+  DialogBoxParamA(app_instance, MAKEINTRESOURCEA(template_id), window, procedure, 0);
+}
+
+// The Help button of the invalid-combination box sends its help request here; the option dialogs'
+// own requests pass by too (their controls are not the box's Help button) and are left alone.
+LRESULT OnHelp(HWND window, LPARAM lparam) {
+  const HELPINFO* info = reinterpret_cast<const HELPINFO*>(lparam);
+  if (info && info->iContextType == HELPINFO_WINDOW && info->iCtrlId == IDHELP)
+    ShowHelp(window, kHelpFileName, HELP_CONTEXT, kDirectoriesHelpContext);
+  return TRUE;
+}
+
 // true when the command was handled here; false sends it to DefWindowProcA.
 bool OnCommand(HWND window, int id) {
   switch (id) {
@@ -77,6 +94,13 @@ bool OnCommand(HWND window, int id) {
     case kCmdExit: SendMessageA(window, WM_CLOSE, 0, 0); return true;
     case kCmdBeepAfterLongWork: ToggleMenuSetting(id, &settings_store.long_work_beep); return true;
     case kCmdMakeBackups: ToggleMenuSetting(id, &settings_store.make_baks); return true;
+    case kCmdAdvancedPreferences:
+      // Its menu item is grayed during a run: the job reads both of its settings live.
+      if (!job_running) RunDialog(window, kAdvancedPreferencesDialogId, AdvancedPreferencesDialog);
+      return true;
+    case kCmdResultsRedirection: RunDialog(window, kResultsRedirectionDialogId, ResultsRedirectionDialog); return true;
+    case kCmdHelpTopics: ShowHelp(window, kHelpFileName, HELP_FINDER, 0); return true;
+    case kCmdAbout: RunDialog(window, kAboutDialogId, AboutDialog); return true;
     default: return false;
   }
 }
@@ -99,6 +123,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_MOVE_FOCUS: MoveFocus(lparam); return 0;
     case WM_CLOSE: return OnClose(window);
     case WM_QUERYENDSESSION: return OnQueryEndSession(window);
+    case WM_HELP: return OnHelp(window, lparam);
     case WM_COMMAND:
       if (OnCommand(window, LOWORD(wparam))) return 0;
       break;

@@ -1,0 +1,33 @@
+// help_topics.h: the context-help table of the option dialogs and the topic behind each context id.
+#ifndef ZOLVANE_SETTINGS_HELP_TOPICS_H
+#define ZOLVANE_SETTINGS_HELP_TOPICS_H
+
+#include <cstddef>
+#include <cstdint>
+
+// A context id is the control id times 65536 plus the dialog id.
+constexpr uint32_t HelpContextId(uint32_t control_id, uint32_t dialog_id) { return control_id * 65536u + dialog_id; }
+// Controls that have no topic.
+constexpr uint32_t kNoHelpTopic = 0xFFFFFFFFu;
+// The topic of the Web Root and Starting Directory pair, asked for by the main window's
+// invalid-combination box (control 114 of the main window, which has no dialog id).
+constexpr uint32_t kDirectoriesHelpContext = HelpContextId(114, 0);
+
+// Pairs of (control id, context id), ended by the pair 0, 0; dialogs 400 and 500 hand it to the
+// help engine.
+extern const uint32_t HELP_IDS[];
+
+struct HelpTopic {
+  uint32_t context_id;
+  const char* page;  // the help page, relative to the help folder
+  const char* text;  // the pop-up text; the page carries the same sentences
+};
+extern const HelpTopic kHelpTopics[];
+extern const size_t kHelpTopicCount;
+
+// The context id that a table of pairs gives a control id; 0 when the table does not name it.
+uint32_t ContextIdOf(const uint32_t* pairs, uint32_t control_id);
+// The topic of a context id, or nullptr.
+const HelpTopic* FindHelpTopic(uint32_t context_id);
+
+#endif

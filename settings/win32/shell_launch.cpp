@@ -1,0 +1,7 @@
+// shell_launch.cpp: the program starts other programs through these two calls only.
+#include "settings/shell_launch.h"
+
+#include <shellapi.h>
+
+CreateProcessCall create_process_call = CreateProcessA;
+ShellExecuteCall shell_execute_call = ShellExecuteA;
