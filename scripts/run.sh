@@ -1,8 +1,39 @@
 #!/usr/bin/env bash
-# run.sh: builds zolvane-cli and converts the sample site into a scratch redirection tree,
-# then shows what it did: the run's summary and the difference from the original pages.
+# run.sh: builds the program and runs its main job.
+#   1. zolvane-cli converts the sample site into a scratch redirection tree and shows what it did.
+#   2. zolvane.exe, the window program, starts under Wine (where the host is not Windows) in a Wine
+#      prefix of its own. With a display it stays until you close it; without one (a server, CI) it
+#      starts on a virtual display, a screenshot of its window is saved, and it is closed again.
+# run.sh --cli runs step 1 only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+exe="$root/build/windows/ui/zolvane.exe"
+export WINEPREFIX="$root/build/run-wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+
+# Step 2 without a display: the window on a virtual one, shown in a screenshot, then closed.
+if [ "${1:-}" = --inside-display ]; then
+  # No window manager on the virtual display: Wine draws the caption itself.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+  wine "$exe" &
+  pid=$!
+  status=0
+  if timeout 60 xdotool search --sync --name '^The Zolvane$' >/dev/null; then
+    shot="$root/build/zolvane-window.png"
+    import -window root "$shot" && convert "$shot" -trim +repage "$shot"
+    echo "No display here: zolvane.exe ran on a virtual display; its window is in build/zolvane-window.png"
+    window=$(xdotool search --name '^The Zolvane$' | head -1)
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+    xdotool key alt+F4
+  else
+    echo "zolvane.exe did not show its window" >&2
+    status=1
+  fi
+  for _ in $(seq 80); do kill -0 $pid 2>/dev/null || break; sleep 0.25; done
+  kill -0 $pid 2>/dev/null && { echo "zolvane.exe did not close" >&2; status=1; }
+  wineserver -k >/dev/null 2>&1 || true
+  exit $status
+fi
+
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" native
 
@@ -21,4 +52,16 @@ echo "== the converted tree"
 (cd "$out" && find . -type f | sort)
 echo "== what changed (original pages left, converted right)"
 diff -ru samples/site "$out" | grep -v '^Only in samples/site' || true
-exit $status
+[ "${1:-}" = --cli ] && exit $status
+
+echo "== the window program"
+bash "$root/scripts/build.sh" windows >/dev/null
+[ -f "$WINEPREFIX/system.reg" ] || bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX"
+if [ -d /usr/share/wine/fonts ]; then
+  cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+fi
+if [ -n "${DISPLAY:-}" ]; then
+  echo "Starting $exe under Wine; close its window to end."
+  exec wine "$exe"
+fi
+exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" bash "$0" --inside-display
