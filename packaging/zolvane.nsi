@@ -100,7 +100,6 @@ SectionEnd
 Section /o "un.Your settings and the activity log" SecPurge
   Delete "$INSTDIR\zolvane.log"
   RMDir "$INSTDIR"
-  SetShellVarContext current
   DeleteRegKey HKCU "${SETTINGS_KEY}"
   DeleteRegKey /ifempty HKCU "${PUBLISHER_KEY}"
 SectionEnd
