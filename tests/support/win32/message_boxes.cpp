@@ -13,6 +13,7 @@ struct AnswererState {
   std::function<int(const SeenBox&)> chooser;
   std::vector<SeenBox> seen;
   std::set<HWND> answered;
+  std::set<std::string> left_alone;
   UINT_PTR timer = 0;
 };
 AnswererState* state = nullptr;
@@ -75,6 +76,7 @@ BOOL CALLBACK VisitTopLevel(HWND window, LPARAM) {
   if (ClassOf(window) != "#32770" || state->answered.count(window)) return TRUE;
   SeenBox box;
   box.caption = TextOf(window);
+  if (state->left_alone.count(box.caption)) return TRUE;
   box.owner = GetWindow(window, GW_OWNER);
   box.owned_by_main = state->main && box.owner == state->main;
   EnumChildWindows(window, ReadChild, reinterpret_cast<LPARAM>(&box));
@@ -119,6 +121,8 @@ void BoxAnswerer::Clear() {
   state->script.clear();
   state->chooser = nullptr;
 }
+
+void BoxAnswerer::LeaveAlone(const std::string& caption) { state->left_alone.insert(caption); }
 
 void BoxAnswerer::Poll() { EnumWindows(VisitTopLevel, 0); }
 

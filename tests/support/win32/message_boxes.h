@@ -35,6 +35,8 @@ struct BoxAnswerer {
   void AnswerWith(std::function<int(const SeenBox&)> chooser);
   const std::vector<SeenBox>& seen() const;
   void Clear();
+  // Dialogs with this caption are the test's own to drive: never recorded or answered.
+  void LeaveAlone(const std::string& caption);
   // An extra look at the boxes on screen, for tests that wait in their own loops.
   void Poll();
 };

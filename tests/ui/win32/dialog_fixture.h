@@ -1,0 +1,57 @@
+// dialog_fixture.h: the main window's dialogs opened through their menu commands and driven from
+// inside their modal loops, with the programs they would start recorded instead.
+#ifndef ZOLVANE_TESTS_UI_WIN32_DIALOG_FIXTURE_H
+#define ZOLVANE_TESTS_UI_WIN32_DIALOG_FIXTURE_H
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+#include "tests/ui/win32/window_fixture.h"
+
+// What the dialogs asked the system to start.
+struct StartedProcess {
+  std::string command_line;
+  bool had_application_name = false;
+  bool inherit_handles = true;
+  DWORD creation_flags = 0;
+  DWORD startup_size = 0;
+  DWORD startup_flags = 0;
+  WORD show_window = 0;
+};
+struct ShellOpen {
+  HWND owner = nullptr;
+  std::string verb;
+  std::string file;
+};
+
+class DialogTest : public MainWindowTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // StartWindow, then the log path of these tests in place of the program's.
+  int Start();
+
+  // Sends the menu command and runs body on the dialog with this caption once it is up, inside
+  // its modal loop; body closes it (a dialog still open a while later fails the test and is
+  // cancelled). False when no such dialog opened.
+  bool WithDialog(int command, const std::string& caption, const std::function<void(HWND)>& body);
+
+ public:
+  static void Click(HWND dialog, int id);  // a mouse click on a button: BM_CLICK
+  static bool Checked(HWND dialog, int id);
+  static std::string Text(HWND window);
+  static std::string ItemText(HWND dialog, int id) { return Text(GetDlgItem(dialog, id)); }
+  static std::vector<std::string> ComboList(HWND combo);
+
+  static std::vector<StartedProcess> started;
+  static std::vector<ShellOpen> opened;
+
+ protected:
+  TempDir log_home_;  // the log of these tests lives here
+};
+
+#endif

@@ -1,0 +1,192 @@
+// dialog_templates_test.cpp: dialogs 400, 500 and 200 as their templates make them: kinds, styles,
+// texts, places and sizes of every control, and the dialogs' own frames.
+#include <cstring>
+
+#include "settings/dialogs.h"
+#include "tests/ui/win32/dialog_fixture.h"
+#include "ui/main_window.h"
+
+namespace {
+
+enum Kind { kPush, kGroup, kRadio, kCheck, kStaticLeft, kStaticCentre, kIcon, kDropDown };
+
+struct ControlRow {
+  int id;
+  Kind kind;
+  bool tab_stop;
+  const char* text;  // nullptr: not compared (filled in when the dialog opens)
+  int x, y, width, height;
+};
+
+const ControlRow kAdvancedPreferences[] = {
+    {1, kPush, true, "&OK", 100, 82, 40, 14},
+    {2, kPush, true, "Ca&ncel", 156, 82, 40, 14},
+    {401, kGroup, false, "Error handling", 6, 6, 192, 70},
+    {402, kRadio, false, "&Prompt the user for further action", 18, 36, 174, 10},
+    {403, kRadio, false, "&Automatically skip the file and continue processing", 18, 48, 174, 10},
+    {404, kRadio, false, "&Automatically stop processing", 18, 60, 174, 10},
+    {405, kStaticLeft, false,
+     "If The Zolvane encounters a file which it can't open or if it encounters an error during processing,", 10, 16,
+     184, 18},
+    {406, kGroup, false, "Log file", 200, 6, 92, 70},
+    {407, kCheck, true, "&Log all file activity", 206, 18, 82, 10},
+    {408, kPush, true, "&View log", 204, 54, 40, 12},
+    {409, kPush, true, "&Clear log", 248, 54, 40, 12},
+    {410, kStaticLeft, false, "Current log size: 0K", 206, 36, 84, 12},
+};
+
+const ControlRow kResultsRedirection[] = {
+    {1, kPush, true, "&OK", 68, 116, 40, 14},
+    {2, kPush, true, "&Cancel", 124, 116, 40, 14},
+    {501, kStaticLeft, false,
+     "You can configure The Zolvane to put the processed files into a separate directory instead of replacing the "
+     "original ones.",
+     6, 6, 220, 18},
+    {502, kGroup, false, "Results redirection", 6, 30, 222, 78},
+    {503, kRadio, false, "Processed files &replace old ones", 12, 42, 180, 10},
+    {504, kRadio, false, "Processed files are &moved to a different directory", 12, 58, 178, 10},
+    {505, kDropDown, true, nullptr, 64, 72, 158, 56},
+    {506, kStaticLeft, false, "Move to:", 32, 74, 30, 10},
+    {507, kPush, true, "&Browse...", 64, 90, 40, 12},
+};
+
+const ControlRow kAbout[] = {
+    {2, kPush, true, "&OK", 164, 6, 48, 14},
+    {202, kIcon, false, nullptr, 6, 6, 21, 20},
+    {203, kStaticLeft, false, nullptr, 38, 6, 102, 20},
+    {204, kStaticCentre, false, nullptr, 38, 72, 174, 26},
+};
+
+std::string ClassOf(HWND window) {
+  char name[64] = "";
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+void ExpectKind(HWND control, Kind kind, int id) {
+  LONG style = GetWindowLongA(control, GWL_STYLE);
+  std::string name = ClassOf(control);
+  switch (kind) {
+    case kPush:
+      EXPECT_EQ(_stricmp(name.c_str(), "Button"), 0) << id;
+      // The dialog manager marks a focused push button as the default one.
+      EXPECT_TRUE((style & BS_TYPEMASK) == BS_PUSHBUTTON || (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) << id;
+      break;
+    case kGroup: EXPECT_EQ(style & BS_TYPEMASK, BS_GROUPBOX) << id; break;
+    case kRadio: EXPECT_EQ(style & BS_TYPEMASK, BS_AUTORADIOBUTTON) << id; break;
+    case kCheck: EXPECT_EQ(style & BS_TYPEMASK, BS_AUTOCHECKBOX) << id; break;
+    case kStaticLeft:
+      EXPECT_EQ(_stricmp(name.c_str(), "Static"), 0) << id;
+      EXPECT_EQ(style & SS_TYPEMASK, SS_LEFT) << id;
+      break;
+    case kStaticCentre:
+      EXPECT_EQ(style & SS_TYPEMASK, SS_CENTER) << id;
+      EXPECT_TRUE(style & SS_SUNKEN) << id;
+      break;
+    case kIcon: EXPECT_EQ(style & SS_TYPEMASK, SS_ICON) << id; break;
+    case kDropDown:
+      EXPECT_EQ(_stricmp(name.c_str(), "ComboBox"), 0) << id;
+      EXPECT_EQ(style & 3, CBS_DROPDOWN) << id;
+      {
+        // The combo box hands its scroll bar to its list, which shows it once the list is long.
+        for (int i = 0; i < 30; ++i) SendMessageA(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("entry"));
+        SendMessageA(control, CB_SHOWDROPDOWN, TRUE, 0);
+        COMBOBOXINFO info = {};
+        info.cbSize = sizeof info;
+        ASSERT_TRUE(GetComboBoxInfo(control, &info));
+        EXPECT_TRUE(GetWindowLongA(info.hwndList, GWL_STYLE) & WS_VSCROLL) << id;
+        SendMessageA(control, CB_SHOWDROPDOWN, FALSE, 0);
+      }
+      EXPECT_FALSE(style & CBS_AUTOHSCROLL) << id;
+      EXPECT_FALSE(style & CBS_SORT) << id;
+      break;
+  }
+}
+
+// Every control in template order, with its place in dialog units turned into pixels the
+// dialog's own way.
+template <size_t N>
+void ExpectControls(HWND dialog, const ControlRow (&rows)[N]) {
+  HWND child = GetWindow(dialog, GW_CHILD);
+  for (const ControlRow& row : rows) {
+    ASSERT_TRUE(child) << "missing control " << row.id;
+    EXPECT_EQ(GetDlgCtrlID(child), row.id);
+    ExpectKind(child, row.kind, row.id);
+    // A checked radio button takes the tab stop of its group: the system's doing, not the template's.
+    bool checked_radio = row.kind == kRadio && DialogTest::Checked(dialog, row.id);
+    if (!checked_radio) {
+      EXPECT_EQ((GetWindowLongA(child, GWL_STYLE) & WS_TABSTOP) != 0, row.tab_stop) << row.id;
+    }
+    if (row.text) {
+      EXPECT_EQ(DialogTest::Text(child), row.text) << row.id;
+    }
+    // The dialog manager converts the place and the size each on its own.
+    RECT expected = {row.x, row.y, row.width, row.height};
+    MapDialogRect(dialog, &expected);
+    RECT actual;
+    GetWindowRect(child, &actual);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&actual), 2);
+    EXPECT_EQ(actual.left, expected.left) << row.id;
+    EXPECT_EQ(actual.top, expected.top) << row.id;
+    // An icon control takes the icon's size, and a combo box shows its closed height.
+    if (row.kind != kIcon && row.kind != kDropDown) {
+      EXPECT_EQ(actual.right - actual.left, expected.right) << row.id;
+      EXPECT_EQ(actual.bottom - actual.top, expected.bottom) << row.id;
+    }
+    do child = GetWindow(child, GW_HWNDNEXT);
+    while (child && GetDlgCtrlID(child) == kAboutLogHomeId);  // the About box's own addition
+  }
+}
+
+void ExpectFrame(HWND dialog, bool context_help) {
+  LONG style = GetWindowLongA(dialog, GWL_STYLE);
+  for (DWORD bit : {DWORD(WS_POPUP), DWORD(WS_VISIBLE), DWORD(WS_CAPTION), DWORD(WS_SYSMENU)})
+    EXPECT_EQ(static_cast<DWORD>(style) & bit, bit) << std::hex << bit;
+  LONG ex_style = GetWindowLongA(dialog, GWL_EXSTYLE);
+  EXPECT_EQ((ex_style & WS_EX_CONTEXTHELP) != 0, context_help);
+  EXPECT_TRUE(ex_style & WS_EX_DLGMODALFRAME);
+  LOGFONTA font = {};
+  GetObjectA(reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0)), sizeof font, &font);
+  EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
+  EXPECT_EQ(GetWindow(dialog, GW_OWNER), main_window);
+}
+
+void ExpectClientSize(HWND dialog, int width, int height) {
+  RECT expected = {0, 0, width, height};
+  MapDialogRect(dialog, &expected);
+  RECT client;
+  GetClientRect(dialog, &client);
+  EXPECT_EQ(client.right, expected.right);
+  EXPECT_EQ(client.bottom, expected.bottom);
+}
+
+}  // namespace
+
+TEST_F(DialogTest, TheThreeTemplatesControlForControl) {
+  ASSERT_EQ(Start(), 0);
+  EXPECT_TRUE(WithDialog(kCmdAdvancedPreferences, "Advanced Preferences...", [](HWND dialog) {
+    ExpectFrame(dialog, true);
+    ExpectClientSize(dialog, 298, 102);
+    ExpectControls(dialog, kAdvancedPreferences);
+    Click(dialog, IDCANCEL);
+  }));
+  EXPECT_TRUE(WithDialog(kCmdResultsRedirection, "Configure Results Redirection", [](HWND dialog) {
+    ExpectFrame(dialog, true);
+    ExpectClientSize(dialog, 234, 136);
+    ExpectControls(dialog, kResultsRedirection);
+    Click(dialog, IDCANCEL);
+  }));
+  EXPECT_TRUE(WithDialog(kCmdAbout, "About...", [](HWND dialog) {
+    ExpectFrame(dialog, false);
+    ExpectClientSize(dialog, 218, 104);
+    ExpectControls(dialog, kAbout);
+    // Centred on the work area, the one dialog that is.
+    RECT rect, area;
+    GetWindowRect(dialog, &rect);
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    EXPECT_LE(abs((rect.left + rect.right) / 2 - (area.left + area.right) / 2), 1);
+    EXPECT_LE(abs((rect.top + rect.bottom) / 2 - (area.top + area.bottom) / 2), 1);
+    Click(dialog, kAboutOkId);
+  }));
+  EXPECT_TRUE(boxes_->seen().empty());
+}
