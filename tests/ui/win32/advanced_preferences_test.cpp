@@ -1,0 +1,222 @@
+// advanced_preferences_test.cpp: dialog 400 opened from the menu: the mode and logging at opening,
+// OK and Cancel, the log's size, View log and Clear log.
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "job/activity_log.h"
+#include "job/job_state.h"
+#include "settings/dialogs.h"
+#include "settings/settings_store.h"
+#include "tests/ui/win32/dialog_fixture.h"
+#include "ui/main_window.h"
+
+namespace {
+
+const char kCaption[] = "Advanced Preferences...";
+
+void WriteBytes(const std::string& path, size_t count) {
+  std::ofstream file(path, std::ios::binary);
+  file << std::string(count, 'x');
+}
+
+// The Windows directory for View log, restored afterwards.
+struct ScopedWindir {
+  explicit ScopedWindir(const char* value) {
+    const char* old = getenv("windir");
+    had = old != nullptr;
+    if (had) saved = old;
+    _putenv_s("windir", value ? value : "");
+  }
+  ~ScopedWindir() { _putenv_s("windir", had ? saved.c_str() : ""); }
+  bool had = false;
+  std::string saved;
+};
+
+}  // namespace
+
+class AdvancedPreferencesTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    ASSERT_EQ(Start(), 0);
+    // A log path with blanks, as a program folder under "Program Files" gives.
+    CreateDirectoryA(log_home_.Join("with blanks").c_str(), nullptr);
+    log_path = log_home_.Join("with blanks\\zolvane.log");
+  }
+};
+
+TEST_F(AdvancedPreferencesTest, OpeningChecksTheModeAndFocusesIt) {
+  const struct {
+    int32_t mode;
+    int32_t logging;
+    int focused;   // also the one checked, when a radio
+    bool checked;  // whether any radio is checked
+  } kCases[] = {
+      {0, 0, kPromptRadioId, true},
+      {1, 1, kSkipRadioId, true},
+      {2, 0, kStopRadioId, true},
+      // Edited by hand: no radio is checked, the focus is not on a push button, and OK keeps it.
+      {7, 1, kPromptRadioId, false},
+  };
+  for (const auto& c : kCases) {
+    settings_store.corrupt_files_action = c.mode;
+    settings_store.logging = c.logging;
+    EXPECT_TRUE(WithDialog(kCmdAdvancedPreferences, kCaption, [&](HWND dialog) {
+      EXPECT_EQ(GetFocus(), GetDlgItem(dialog, c.focused)) << c.mode;
+      for (int id = kPromptRadioId; id <= kStopRadioId; ++id)
+        EXPECT_EQ(Checked(dialog, id), c.checked && id == c.focused) << c.mode << " " << id;
+      EXPECT_EQ(Checked(dialog, kLoggingBoxId), c.logging != 0);
+      Click(dialog, IDOK);
+    }));
+    EXPECT_EQ(settings_store.corrupt_files_action, c.mode);
+    EXPECT_EQ(settings_store.logging, c.logging);
+  }
+}
+
+TEST_F(AdvancedPreferencesTest, OkTakesTheChoicesAndCancelKeepsTheFields) {
+  settings_store.corrupt_files_action = 0;
+  settings_store.logging = 0;
+  WithDialog(kCmdAdvancedPreferences, kCaption, [](HWND dialog) {
+    Click(dialog, kStopRadioId);
+    Click(dialog, kLoggingBoxId);
+    Click(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(settings_store.corrupt_files_action, 0);
+  EXPECT_EQ(settings_store.logging, 0);
+
+  WithDialog(kCmdAdvancedPreferences, kCaption, [](HWND dialog) {
+    Click(dialog, kSkipRadioId);
+    Click(dialog, kLoggingBoxId);
+    Click(dialog, IDOK);
+  });
+  EXPECT_EQ(settings_store.corrupt_files_action, 1);
+  EXPECT_EQ(settings_store.logging, 1);
+  // In memory only until exit.
+  EXPECT_EQ(StoredValue("Corrupt Files Action"), 0u);
+  EXPECT_EQ(StoredValue("Logging"), 0u);
+}
+
+TEST_F(AdvancedPreferencesTest, TheLogSizeInKilobytes) {
+  const struct {
+    long bytes;  // -1: no log at all
+    const char* shown;
+  } kCases[] = {
+      {-1, "Current log size: 0K"},   {0, "Current log size: 1K"},    {100, "Current log size: 1K"},
+      {2047, "Current log size: 1K"}, {2048, "Current log size: 2K"}, {5000, "Current log size: 4K"},
+  };
+  for (const auto& c : kCases) {
+    DeleteFileA(log_path.c_str());
+    if (c.bytes >= 0) WriteBytes(log_path, static_cast<size_t>(c.bytes));
+    WithDialog(kCmdAdvancedPreferences, kCaption, [&](HWND dialog) {
+      EXPECT_EQ(ItemText(dialog, kLogSizeId), c.shown) << c.bytes;
+      Click(dialog, IDCANCEL);
+    });
+  }
+}
+
+TEST_F(AdvancedPreferencesTest, ClearLogDeletesAndSaysSoWithOrWithoutALog) {
+  for (bool with_log : {true, false}) {
+    if (with_log) WriteBytes(log_path, 3000);
+    boxes_->Clear();
+    HWND seen_dialog = nullptr;
+    WithDialog(kCmdAdvancedPreferences, kCaption, [&](HWND dialog) {
+      seen_dialog = dialog;
+      EXPECT_EQ(ItemText(dialog, kLogSizeId), with_log ? "Current log size: 2K" : "Current log size: 0K");
+      Click(dialog, kClearLogId);
+      EXPECT_EQ(ItemText(dialog, kLogSizeId), "Current log size: 0K");
+      EXPECT_TRUE(IsWindow(dialog));
+      // Cancel does not bring the log back.
+      Click(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(GetFileAttributesA(log_path.c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_EQ(boxes_->seen().size(), 1u) << with_log;
+    const SeenBox& box = boxes_->seen()[0];
+    EXPECT_EQ(box.caption, "Cleared");
+    EXPECT_EQ(box.text, "Cleared the log file!");
+    EXPECT_EQ(box.icon, BoxIcon::kError);
+    EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+    EXPECT_EQ(box.owner, seen_dialog);
+  }
+}
+
+TEST_F(AdvancedPreferencesTest, ClearLogOfALogHeldOpenIsAFailureThatNamesTheFile) {
+  WriteBytes(log_path, 3000);
+  // Another program reads the log and does not let it be deleted meanwhile.
+  HANDLE holder = CreateFileA(log_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  WithDialog(kCmdAdvancedPreferences, kCaption, [&](HWND dialog) {
+    Click(dialog, kClearLogId);
+    // What is still there is shown.
+    EXPECT_EQ(ItemText(dialog, kLogSizeId), "Current log size: 2K");
+    Click(dialog, IDCANCEL);
+  });
+  CloseHandle(holder);
+  EXPECT_EQ(GetFileAttributesA(log_path.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  ASSERT_EQ(boxes_->seen().size(), 1u);
+  const SeenBox& box = boxes_->seen()[0];
+  EXPECT_EQ(box.caption, "Cannot clear the log file");
+  EXPECT_NE(box.text.find(log_path), std::string::npos) << box.text;
+  EXPECT_NE(box.text.find("Access denied"), std::string::npos) << box.text;
+  EXPECT_EQ(box.icon, BoxIcon::kError);
+}
+
+TEST_F(AdvancedPreferencesTest, ViewLogStartsNotepadOnTheLogUnquotedAndDoesNotWait) {
+  TempDir windows;
+  windows.Write("notepad.exe", "stand-in");
+  ScopedWindir windir(windows.path.c_str());
+  WriteBytes(log_path, 10);
+  WithDialog(kCmdAdvancedPreferences, kCaption, [](HWND dialog) {
+    Click(dialog, kViewLogId);
+    Click(dialog, IDOK);
+  });
+  ASSERT_EQ(started.size(), 1u);
+  const StartedProcess& notepad = started[0];
+  EXPECT_EQ(notepad.command_line, "\"" + windows.path + "\\notepad.exe\" " + log_path);
+  EXPECT_FALSE(notepad.had_application_name);
+  EXPECT_FALSE(notepad.inherit_handles);
+  EXPECT_EQ(notepad.creation_flags, static_cast<DWORD>(CREATE_NEW_PROCESS_GROUP));
+  EXPECT_EQ(notepad.startup_size, sizeof(STARTUPINFOA));
+  EXPECT_EQ(notepad.startup_flags, static_cast<DWORD>(STARTF_USESHOWWINDOW | STARTF_FORCEONFEEDBACK));
+  EXPECT_EQ(notepad.show_window, SW_SHOW);
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(AdvancedPreferencesTest, ViewLogWithoutNotepadOpensTheAssociatedViewerAndWithoutALogNothing) {
+  TempDir no_notepad;
+  const struct {
+    const char* windir;  // nullptr: not set
+    bool log;
+    size_t shell_opens;
+  } kCases[] = {
+      {nullptr, true, 1},
+      {no_notepad.path.c_str(), true, 1},
+      {nullptr, false, 0},
+  };
+  for (const auto& c : kCases) {
+    ScopedWindir windir(c.windir);
+    DeleteFileA(log_path.c_str());
+    if (c.log) WriteBytes(log_path, 10);
+    opened.clear();
+    HWND seen_dialog = nullptr;
+    WithDialog(kCmdAdvancedPreferences, kCaption, [&](HWND dialog) {
+      seen_dialog = dialog;
+      Click(dialog, kViewLogId);
+      Click(dialog, IDCANCEL);
+    });
+    EXPECT_TRUE(started.empty());
+    ASSERT_EQ(opened.size(), c.shell_opens);
+    if (c.shell_opens) {
+      EXPECT_EQ(opened[0].verb, "open");
+      EXPECT_EQ(opened[0].file, log_path);
+      EXPECT_EQ(opened[0].owner, seen_dialog);
+    }
+  }
+}
+
+TEST_F(AdvancedPreferencesTest, NotReachableWhileAJobRuns) {
+  job_running = 1;
+  EXPECT_FALSE(WithDialog(kCmdAdvancedPreferences, kCaption, [](HWND dialog) { Click(dialog, IDCANCEL); }));
+  job_running = 0;
+}
