@@ -54,6 +54,13 @@ gen_tree() {  # name, pages, directories
   make_data "$1" "$data/$1" tree "$data/$1" "$2" "$3" $(( $2 * 10000 )) --depth 6 --seed 2 --host "$host"
 }
 
+# What the generator said of a tree: "20000 pages in 400 directories, at most 75 in one directory, 205014131 bytes".
+tree_shape() {
+  local info=$data/$1.info
+  echo "$(sed -n 2p "$info" | sed 's/^pages \([0-9]*\)/\1 pages/'), $(head -n 1 "$info" | cut -d, -f1 | awk '{ print $2 }') bytes"
+}
+largest_directory() { sed -n 2p "$data/$1.info" | sed -n 's/.*at most \([0-9]*\) in one directory.*/\1/p'; }
+
 # --- measuring helpers ----------------------------------------------------------------------------
 now_us() { echo $(( $(date +%s%N) / 1000 )); }
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print 0; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -165,7 +172,7 @@ bench_runs() {
   r1=$(ratio "$small_redir" "$small_cp")
   r2=$(ratio "$small_place" "$small_cp")
   say ""
-  say "Whole runs over $(sed -n 2p "$data/tree.info"), $(cut -d, -f1 "$data/tree.info" | head -n 1) (median of $reps):"
+  say "Whole runs over a tree of $(tree_shape tree) (median of $reps):"
   say "  cp -r                          $(seconds "$small_cp") s"
   say "  zolvane-cli --redirect         $(seconds "$small_redir") s, peak $(( small_redir_peak / 1024 )) MiB"
   say "  zolvane-cli in place, backups  $(seconds "$small_place") s, peak $(( small_place_peak / 1024 )) MiB"
@@ -285,13 +292,14 @@ bench_scale() {
   m1=$(ratio "$big_redir_peak" "$small_redir_peak")
   m2=$(ratio "$big_place_peak" "$small_place_peak")
   say ""
-  say "The tree $factor times larger: $(sed -n 2p "$data/big$factor.info") (median of $big_reps):"
+  say "The tree $factor times larger: $(tree_shape "big$factor") (median of $big_reps):"
   say "  cp -r                          $(seconds "$big_cp") s   ($c times the smaller tree's)"
   say "  zolvane-cli --redirect         $(seconds "$big_redir") s, peak $(( big_redir_peak / 1024 )) MiB"
   say "  zolvane-cli in place, backups  $(seconds "$big_place") s, peak $(( big_place_peak / 1024 )) MiB"
   say "  time, redirection: $t1 times the smaller tree's   target <= $limit: $(verdict "$t1" le "$limit")"
   say "  time, in place: $t2 times the smaller tree's   target <= $limit: $(verdict "$t2" le "$limit")"
-  say "  peak memory, redirection: $m1 times; in place: $m2 times (the largest directory: $(sed -n 2p "$data/tree.info" | awk '{ print $NF }') pages, now $(sed -n 2p "$data/big$factor.info" | awk '{ print $NF }'))"
+  say "  redirection / cp -r = $(ratio "$big_redir" "$big_cp"); in place / cp -r = $(ratio "$big_place" "$big_cp")"
+  say "  peak memory, redirection: $m1 times the smaller tree's; in place: $m2 times (largest directory: $(largest_directory tree) pages, now $(largest_directory "big$factor"))"
 }
 
 want rewrite && bench_rewrite
