@@ -16,6 +16,11 @@ constexpr size_t kRewriteBlockSize = 128 * 1024;
 // byte_count receives the bytes read. Only when the end is reached are the job statistics added to.
 RewriteOutcome RewritePage(FILE* input_file, FILE* output_file, int64_t& url_count, int64_t& byte_count);
 
+// Tests: the widest search for the acting bytes the pass may use, in bytes at a time (32, 16 or
+// 1; narrower where the build or processor lacks it), or 0 for the widest there is (the default).
+// The output is the same whichever is used.
+void RewriteLimitSearch(int widest);
+
 // True when text ends with suffix, ASCII letters compared without case.
 bool EndsWithNoCase(const char* text, const char* suffix);
 

@@ -1,16 +1,23 @@
 // relative_url.cpp: decides whether an attribute value is a URL of the site and rebases it onto the
 // page's directory: up with "../" as far as needed, then down again.
+//
+// The rebase works in the value's own area and allocates nothing: the directory part of the site
+// path and the leading parts of relative_dir are compared where they lie instead of being copied
+// out, and the result is moved into place only once it is known to fit.
 #include "engine/relative_url.h"
 
 #include <string.h>
-
-#include <string>
 
 #include "job/job_state.h"
 
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// The form a character takes in a directory part: separators become '\'.
+char InDirectoryPart(char c) { return IsSeparator(c) ? '\\' : c; }
 
 // A matched Base URL or Base URL path counts only as a whole: the next character must end the
 // value or be a separator. Otherwise http://example.com.other.org/ would pass for example.com,
@@ -19,83 +26,127 @@ bool MatchesWhole(const char* text, const char* prefix, size_t length) {
   return strncmp(text, prefix, length) == 0 && (text[length] == '\0' || IsSeparator(text[length]));
 }
 
-bool BeginsWith(const std::string& text, const char* prefix) {
-  return text.compare(0, strlen(prefix), prefix) == 0;
-}
-
-void LowerAscii(std::string& text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+// How many characters of path the directory part of CopyUpTo keeps: up to and including the
+// count-th separator, or (with fewer separators, count 0, or a path ending in a separator when
+// whole_when_ending_in_separator) all of it, at most kValueSize - 1.
+size_t CopiedLength(const char* path, size_t length, int count, bool whole_when_ending_in_separator) {
+  if (length >= static_cast<size_t>(kValueSize)) length = kValueSize - 1;
+  const bool ends_in_separator = length > 0 && IsSeparator(path[length - 1]);
+  if (count <= 0 || (whole_when_ending_in_separator && ends_in_separator)) return length;
+  int seen = 0;
+  for (size_t i = 0; i < length; ++i)
+    if (IsSeparator(path[i]) && ++seen == count) return i + 1;
+  return length;
 }
 
 void CopyUpTo(const char* path, char* out, int count, bool whole_when_ending_in_separator) {
-  size_t length = strlen(path);
-  if (length >= static_cast<size_t>(kValueSize)) length = kValueSize - 1;
-  size_t stop = length;
-  bool ends_in_separator = length > 0 && IsSeparator(path[length - 1]);
-  if (count > 0 && !(whole_when_ending_in_separator && ends_in_separator)) {
-    int seen = 0;
-    for (size_t i = 0; i < length; ++i) {
-      if (IsSeparator(path[i]) && ++seen == count) {
-        stop = i + 1;
-        break;
-      }
-    }
-  }
-  for (size_t i = 0; i < stop; ++i) out[i] = IsSeparator(path[i]) ? '\\' : path[i];
+  const size_t stop = CopiedLength(path, strlen(path), count, whole_when_ending_in_separator);
+  for (size_t i = 0; i < stop; ++i) out[i] = InDirectoryPart(path[i]);
   out[stop] = '\0';
 }
 
-// The rebased form of site_path, or false when it would not fit the value area.
-bool Rebase(const char* site_path, std::string& result) {
-  const int depth = CountSeparators(relative_dir);
+// Puts up_steps times "../" and then tail (tail_length characters, which may lie inside area) into
+// area, or returns false and leaves area as it was when that would not fit the value area.
+bool PlaceResult(char* area, int up_steps, const char* tail, size_t tail_length) {
+  const size_t prefix = 3 * static_cast<size_t>(up_steps);
+  if (prefix + tail_length >= static_cast<size_t>(kValueSize)) return false;
+  memmove(area + prefix, tail, tail_length);
+  area[prefix + tail_length] = '\0';
+  for (int step = 0; step < up_steps; ++step) memcpy(area + 3 * step, "../", 3);
+  return true;
+}
+
+// What Rebase needs of a path in one pass: its length, its separators before the first '?' (as
+// CountSeparators counts them, but not capped), and where the last of those ends.
+struct PathShape {
+  size_t length;
+  unsigned separators;
+  size_t after_last_separator;
+};
+
+PathShape ShapeOf(const char* path) {
+  PathShape shape{0, 0, 0};
+  bool before_query = true;
+  for (size_t i = 0; path[i]; ++i) {
+    before_query = before_query && path[i] != '?';
+    const bool counted = before_query && IsSeparator(path[i]);
+    shape.separators += counted ? 1u : 0u;
+    shape.after_last_separator = counted ? i + 1 : shape.after_last_separator;
+    shape.length = i + 1;
+  }
+  return shape;
+}
+
+// Rebases site_path (inside area, or area itself) and puts the result in area, or returns false
+// and leaves area as it was when the result would not fit the value area.
+bool Rebase(const char* site_path, char* area) {
+  // relative_dir's depth, and the length of its leading part up to each of its separators.
+  size_t relative_length = 0;
+  unsigned relative_separators = 0;
+  size_t leading_lengths[kDirSize];
+  int depth = 0;
+  {
+    bool before_query = true;
+    for (; relative_dir[relative_length]; ++relative_length) {
+      const char c = relative_dir[relative_length];
+      before_query = before_query && c != '?';
+      if (IsSeparator(c)) {
+        leading_lengths[relative_separators++] = relative_length + 1;
+        if (before_query && depth < 255) ++depth;
+      }
+    }
+  }
 
   // 1. A page in the web root: the leading separator goes, and that is all.
   if (depth == 1) {
-    result = site_path[0] ? site_path + 1 : site_path;
-    return result.size() < static_cast<size_t>(kValueSize);
+    const char* rest = site_path[0] ? site_path + 1 : site_path;
+    return PlaceResult(area, 0, rest, strlen(rest));
   }
 
   // 2. Elsewhere an empty site path stands for the root.
-  std::string site = site_path[0] ? site_path : "/";
+  const char* site = site_path[0] ? site_path : "/";
+  const PathShape shape = ShapeOf(site);
+  const size_t site_length = shape.length;
 
-  // 3. The directory part of the site path, compared without case.
-  char directory[kValueSize];
-  DirectoryPart(site.c_str(), directory, CountSeparators(site.c_str()));
-  std::string dir_part = directory;
-  LowerAscii(dir_part);
+  // 3. The directory part of the site path, compared without case: its first dir_length
+  //    characters, each as InDirectoryPart and LowerAscii make it. It ends after the last
+  //    separator before any '?' (the count-th one of DirectoryPart).
+  size_t dir_length = shape.after_last_separator;
+  if (site_length > 0 && IsSeparator(site[site_length - 1])) dir_length = site_length;
+  else if (shape.separators == 0) dir_length = site_length;
+  else if (shape.separators > 255) dir_length = CopiedLength(site, site_length, 255, true);
+  // How far the directory part agrees with relative_dir as it is (step 4) and with relative_dir
+  // with its separators as '\' (the leading parts of step 5).
+  size_t same_as_is = 0;
+  while (same_as_is < dir_length && same_as_is < relative_length &&
+         LowerAscii(InDirectoryPart(site[same_as_is])) == relative_dir[same_as_is])
+    ++same_as_is;
+  size_t same_leading = same_as_is;
+  while (same_leading < dir_length && same_leading < relative_length &&
+         LowerAscii(InDirectoryPart(site[same_leading])) == InDirectoryPart(relative_dir[same_leading]))
+    ++same_leading;
 
   // 4. The target lies in the page's directory or below it.
-  if (BeginsWith(dir_part, relative_dir)) {
-    result = site.substr(strlen(relative_dir));
-    if (result.empty()) result = ".";
-    return result.size() < static_cast<size_t>(kValueSize);
+  if (same_as_is == relative_length) {
+    if (site_length == relative_length) return PlaceResult(area, 0, ".", 1);
+    return PlaceResult(area, 0, site + relative_length, site_length - relative_length);
   }
 
-  // 5. Upward: the deepest leading part of relative_dir that the target shares.
+  // 5. Upward: the deepest leading part of relative_dir that the target shares (relative_dir up
+  //    to its k-th separator, or all of it when it has fewer).
   for (int k = depth - 1; k >= 1; --k) {
-    char leading[kValueSize];
-    LeadingDirectories(relative_dir, leading, k);
-    if (BeginsWith(dir_part, leading)) {
-      result.clear();
-      for (int step = 0; step < depth - k; ++step) result += "../";
-      result += site.substr(strlen(leading));
-      return result.size() < static_cast<size_t>(kValueSize);
-    }
+    const size_t leading_length =
+        static_cast<unsigned>(k) <= relative_separators ? leading_lengths[k - 1] : relative_length;
+    if (leading_length <= same_leading)
+      return PlaceResult(area, depth - k, site + leading_length, site_length - leading_length);
   }
-  result.clear();
-  for (int step = 0; step < depth; ++step) result += "../";
-  result += site;
-  return result.size() < static_cast<size_t>(kValueSize);
+  return PlaceResult(area, depth, site, site_length);
 }
 
 // Rebases the site path that begins at site_path (inside value) and puts the result in place of
 // the whole value; a result too long for the value area leaves the value as it was, uncounted.
 void ReplaceWithRebased(char* value, const char* site_path, int64_t& url_count) {
-  std::string result;
-  if (!Rebase(site_path, result)) return;
-  memcpy(value, result.c_str(), result.size() + 1);
-  ++url_count;
+  if (Rebase(site_path, value)) ++url_count;
 }
 
 }  // namespace
@@ -106,7 +157,10 @@ void ConvertUrl(char* value, int64_t& url_count) {
   if (value[0] == '/') {
     const char* site_path = value;
     const char* base_path = job_settings.base_url_path;
-    if (base_path && MatchesWhole(value, base_path, strlen(base_path))) site_path = value + strlen(base_path);
+    if (base_path) {
+      const size_t base_path_length = strlen(base_path);
+      if (MatchesWhole(value, base_path, base_path_length)) site_path = value + base_path_length;
+    }
     ReplaceWithRebased(value, site_path, url_count);
     return;
   }
@@ -115,7 +169,7 @@ void ConvertUrl(char* value, int64_t& url_count) {
   if (strncmp(value, "http:", 5) == 0) {
     if (value[5] == '/' && value[6] == '/') {
       const char* host = value + 7;
-      size_t base_length = strlen(job_settings.base_url);
+      const size_t base_length = strlen(job_settings.base_url);
       if (MatchesWhole(host, job_settings.base_url, base_length))
         ReplaceWithRebased(value, host + base_length, url_count);
       return;
@@ -128,15 +182,11 @@ void ConvertUrl(char* value, int64_t& url_count) {
   // 3. Anything else stays as it is.
 }
 
-void RebaseSitePath(char* site_path) {
-  std::string result;
-  if (Rebase(site_path, result)) memcpy(site_path, result.c_str(), result.size() + 1);
-}
+void RebaseSitePath(char* site_path) { Rebase(site_path, site_path); }
 
 uint8_t CountSeparators(const char* text) {
   unsigned count = 0;
-  for (const char* c = text; *c && *c != '?'; ++c)
-    if (IsSeparator(*c)) ++count;
+  for (const char* c = text; *c && *c != '?'; ++c) count += IsSeparator(*c) ? 1u : 0u;
   return static_cast<uint8_t>(count > 255 ? 255 : count);
 }
 

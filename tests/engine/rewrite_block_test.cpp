@@ -146,10 +146,23 @@ class RewriteBlocks : public ::testing::Test {
     strcpy(relative_dir, "\\docs\\");
   }
 
-  // The block-wise pass must give what the byte-at-a-time pass gives, and count only at the end.
+  void TearDown() override { RewriteLimitSearch(0); }
+
+  // The block-wise pass must give what the byte-at-a-time pass gives, and count only at the end,
+  // with each of its searches for the acting bytes that this build and processor have.
   void ExpectSame(const std::string& page, Streams streams = Streams::kFiles, size_t limit = 0) {
     job_statistics = JobStatistics{};
     const Outcome want = RunPass(BytePass, dir_, page, streams, limit);
+    for (int widest : {32, 16, 1}) {
+      SCOPED_TRACE("search of " + std::to_string(widest) + " bytes at a time");
+      RewriteLimitSearch(widest);
+      ExpectSameAs(want, page, streams, limit);
+      if (HasFatalFailure()) return;
+    }
+  }
+
+  void ExpectSameAs(const Outcome& want, const std::string& page, Streams streams, size_t limit) {
+    job_statistics = JobStatistics{};
     const Outcome got = RunPass(RewritePage, dir_, page, streams, limit);
     ASSERT_EQ(want.outcome, got.outcome);
     ASSERT_EQ(want.output.size(), got.output.size());
@@ -194,6 +207,9 @@ const char* const kStraddling[] = {
     "<a title=\"href=\" href=\"/docs/x-y.html#top\">",
     "<img lowsrc=\"/a<b>c\" src=\"/--> x\">",
     "<a href=\"/<!--\">after</a> <a href=\"/docs/z.html\">",
+    // Every pattern, in mixed case, beside attributes that end in the same letters.
+    "<td BackGround=\"/b.gif\" id=\"i\"><img UseMap=\"/m.map\"><object CODEBASE=\"/c/\" "
+    "classid=\"x\" Name=\"n\"><form Action=\"/f\"><!--#exec CGI=\"/c\" --><a Href=\"/h\" lowSrc=\"/s\">",
 };
 
 TEST_F(RewriteBlocks, PiecesAcrossTheBlockEdgeAtEveryOffset) {
@@ -286,6 +302,24 @@ TEST_F(RewriteBlocks, FailuresPartWay) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     ExpectSame(page, Streams::kWriterFailsAfter, limit);
     ExpectSame(page, Streams::kReaderFailsAfter, limit);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Output goes to the stream in big writes, each made of many small pieces (runs and converted
+// values): a failure inside any of them is still traced back to the byte at which it happened,
+// with url_count as it was then, also when a write was forced early by the number of pieces.
+TEST_F(RewriteBlocks, FailuresAmongManySmallPieces) {
+  if (!kLimitedStreamsAvailable) GTEST_SKIP() << "no streams with limits on this platform";
+  std::string page;
+  for (int i = 0; page.size() < 3 * kBlock; ++i)
+    page += (i % 3 == 0) ? "<a href=\"/docs/q\">x" : (i % 3 == 1) ? "<img src=\"\">" : "<a href=\"/b\"> ";
+  std::mt19937 random(13u);
+  std::vector<size_t> limits = {kBlock / 2, kBlock, kBlock + 3, 2 * kBlock + 1};
+  for (int i = 0; i < 24; ++i) limits.push_back(random() % page.size());
+  for (size_t limit : limits) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    ExpectSame(page, Streams::kWriterFailsAfter, limit);
     if (HasFatalFailure()) return;
   }
 }
