@@ -2,6 +2,8 @@
 // that fires inside the dialog's modal loop; records what it would have started.
 #include "tests/ui/win32/dialog_fixture.h"
 
+#include <commctrl.h>
+
 #include "job/activity_log.h"
 #include "settings/help.h"
 #include "settings/shell_launch.h"
@@ -21,6 +23,7 @@ struct Drive {
   std::function<void(HWND)> body;
   HWND dialog = nullptr;
   bool ran = false;
+  bool at_init = false;
   bool overstayed = false;
   DWORD start = 0;
   DWORD since = 0;
@@ -49,51 +52,122 @@ HINSTANCE WINAPI RecordOpen(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR
   return reinterpret_cast<HINSTANCE>(42);  // above 32: started
 }
 
-HWND FindDialog(const std::string& caption) {
-  struct Search {
-    const std::string* caption;
-    HWND found;
-  } search = {&caption, nullptr};
-  EnumThreadWindows(GetCurrentThreadId(), [](HWND window, LPARAM data) -> BOOL {
-    Search* search = reinterpret_cast<Search*>(data);
-    char text[256];
-    GetWindowTextA(window, text, sizeof text);
-    if (IsWindowVisible(window) && *search->caption == text && GetWindow(window, GW_OWNER) == main_window) {
-      search->found = window;
-      return FALSE;
-    }
-    return TRUE;
-  }, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
+// The body runs from a message posted when the dialog is made: posted messages come before
+// timers, which a busy worker's stream of messages can hold back for as long as a run lasts.
+constexpr UINT kRunBody = WM_APP + 77;
+WNDPROC dialog_proc = nullptr;
+HHOOK init_hook = nullptr;
 
-void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD) {
-  if (!drive) return;
-  if (!drive->ran) {
-    HWND dialog = FindDialog(drive->caption);
-    if (!dialog) {
-      // Some other dialog came up in its place: close whatever holds the window.
-      HWND active = GetActiveWindow();
-      if (GetTickCount() - drive->start > kOpenBoundMs && active && active != main_window && !drive->overstayed) {
-        drive->overstayed = true;
-        PostMessageA(active, WM_COMMAND, IDCANCEL, 0);
-      }
-      return;
-    }
-    drive->dialog = dialog;
+LRESULT CALLBACK DrivenDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kRunBody && drive && !drive->ran && window == drive->dialog) {
     drive->ran = true;
     drive->since = GetTickCount();
-    drive->body(dialog);
+    drive->body(window);
+    return 0;
+  }
+  return CallWindowProcA(dialog_proc, window, message, wparam, lparam);
+}
+
+LRESULT CALLBACK AfterWindowProc(int code, WPARAM wparam, LPARAM lparam) {
+  const CWPRETSTRUCT* call = reinterpret_cast<const CWPRETSTRUCT*>(lparam);
+  if (code == HC_ACTION && drive && !drive->dialog && call->message == WM_INITDIALOG &&
+      GetWindow(call->hwnd, GW_OWNER) == main_window && DialogTest::Text(call->hwnd) == drive->caption) {
+    drive->dialog = call->hwnd;
+    if (drive->at_init) {
+      drive->ran = true;
+      drive->since = GetTickCount();
+      drive->body(call->hwnd);
+      return CallNextHookEx(init_hook, code, wparam, lparam);
+    }
+    dialog_proc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(call->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DrivenDialogProc)));
+    PostMessageA(call->hwnd, kRunBody, 0, 0);
+  }
+  return CallNextHookEx(init_hook, code, wparam, lparam);
+}
+
+// The watchdog: nothing here may hold the test for ever.
+void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD) {
+  if (!drive || drive->overstayed) return;
+  if (!drive->ran) {
+    // Some other dialog came up in its place: close whatever holds the window.
+    HWND active = GetActiveWindow();
+    if (GetTickCount() - drive->start > kOpenBoundMs && active && active != main_window) {
+      drive->overstayed = true;
+      PostMessageA(active, WM_COMMAND, IDCANCEL, 0);
+    }
     return;
   }
-  // A dialog that body left open must not hold the test for ever.
-  if (IsWindow(drive->dialog) && GetTickCount() - drive->since > kCloseBoundMs && !drive->overstayed) {
+  if (IsWindow(drive->dialog) && GetTickCount() - drive->since > kCloseBoundMs) {
     drive->overstayed = true;
     PostMessageA(drive->dialog, WM_COMMAND, IDCANCEL, 0);
   }
 }
 
+struct Press {
+  std::string caption;
+  std::function<bool(HWND)> ready;
+  int button = IDOK;
+  UINT_PTR timer = 0;
+  DWORD start = 0;
+};
+Press* press = nullptr;
+
+HWND FindTopLevel(const std::string& caption) {
+  HWND found = nullptr;
+  for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId() || !IsWindowVisible(window)) continue;
+    if (DialogTest::Text(window) == caption) found = window;
+  }
+  return found;
+}
+
+void CALLBACK OnPressTick(HWND, UINT, UINT_PTR, DWORD) {
+  if (!press) return;
+  HWND dialog = FindTopLevel(press->caption);
+  if (!dialog) return;
+  // Never ready within the bound: pressed all the same, and the test's own checks tell.
+  bool overdue = GetTickCount() - press->start > kCloseBoundMs;
+  if (!press->ready(dialog) && !overdue) return;
+  EXPECT_FALSE(overdue) << press->caption << " never became ready: " << DialogTest::SelectedTreeItem(dialog);
+  KillTimer(nullptr, press->timer);
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(press->button, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, press->button)));
+  delete press;
+  press = nullptr;
+}
+
 }  // namespace
+
+void DialogTest::PressWhenReady(const std::string& caption, std::function<bool(HWND)> ready, int button) {
+  boxes_->LeaveAlone(caption);
+  if (press) KillTimer(nullptr, press->timer);
+  delete press;
+  press = new Press{caption, std::move(ready), button, 0, GetTickCount()};
+  press->timer = SetTimer(nullptr, 0, kTickMs, OnPressTick);
+}
+
+std::string DialogTest::SelectedTreeItem(HWND dialog) {
+  HWND tree = FindWindowExA(dialog, nullptr, WC_TREEVIEWA, nullptr);
+  if (!tree) return std::string();
+  HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  if (!item) return std::string();
+  char text[MAX_PATH] = "";
+  TVITEMA data = {};
+  data.mask = TVIF_TEXT;
+  data.hItem = item;
+  data.pszText = text;
+  data.cchTextMax = sizeof text;
+  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&data));
+  return text;
+}
+
+std::string DialogTest::ChildText(HWND dialog, const char* class_name) {
+  HWND child = FindWindowExA(dialog, nullptr, class_name, nullptr);
+  return child ? Text(child) : std::string();
+}
 
 void DialogTest::SetUp() {
   MainWindowTest::SetUp();
@@ -112,6 +186,9 @@ int DialogTest::Start() {
 
 void DialogTest::TearDown() {
   CloseHelpPopup();
+  if (press) KillTimer(nullptr, press->timer);
+  delete press;
+  press = nullptr;
   MainWindowTest::TearDown();
   create_process_call = CreateProcessA;
   shell_execute_call = ShellExecuteA;
@@ -119,17 +196,22 @@ void DialogTest::TearDown() {
   log_path.clear();
 }
 
-bool DialogTest::WithDialog(int command, const std::string& caption, const std::function<void(HWND)>& body) {
+bool DialogTest::WithDialog(int command, const std::string& caption, const std::function<void(HWND)>& body,
+                            bool at_init) {
   Drive state;
+  state.at_init = at_init;
   state.caption = caption;
   state.body = body;
   boxes_->LeaveAlone(caption);
   drive = &state;
   state.start = GetTickCount();
   state.timer = SetTimer(nullptr, 0, kTickMs, OnTick);
+  init_hook = SetWindowsHookExA(WH_CALLWNDPROCRET, AfterWindowProc, nullptr, GetCurrentThreadId());
   // The dialog never appearing must not hang the test either: the command then simply returns.
   Command(command);
   KillTimer(nullptr, state.timer);
+  UnhookWindowsHookEx(init_hook);
+  init_hook = nullptr;
   drive = nullptr;
   EXPECT_FALSE(state.overstayed) << caption << " was still open after its test had run";
   return state.ran;

@@ -37,8 +37,10 @@ class DialogTest : public MainWindowTest {
 
   // Sends the menu command and runs body on the dialog with this caption once it is up, inside
   // its modal loop; body closes it (a dialog still open a while later fails the test and is
-  // cancelled). False when no such dialog opened.
-  bool WithDialog(int command, const std::string& caption, const std::function<void(HWND)>& body);
+  // cancelled). False when no such dialog opened. at_init runs body as soon as the dialog has
+  // answered WM_INITDIALOG, before it is shown: no queued message can hold it back then.
+  bool WithDialog(int command, const std::string& caption, const std::function<void(HWND)>& body,
+                  bool at_init = false);
 
  public:
   static void Click(HWND dialog, int id);  // a mouse click on a button: BM_CLICK
@@ -46,6 +48,13 @@ class DialogTest : public MainWindowTest {
   static std::string Text(HWND window);
   static std::string ItemText(HWND dialog, int id) { return Text(GetDlgItem(dialog, id)); }
   static std::vector<std::string> ComboList(HWND combo);
+  // The next dialog with this caption is pressed with button once ready(dialog) holds; the box
+  // answerer leaves it alone. For dialogs that fill themselves in after they are shown.
+  void PressWhenReady(const std::string& caption, std::function<bool(HWND)> ready, int button);
+  // The text of a dialog's first child of a class ("" when none).
+  static std::string ChildText(HWND dialog, const char* class_name);
+  // The text of the selected item of a dialog's tree view ("" when none).
+  static std::string SelectedTreeItem(HWND dialog);
 
   static std::vector<StartedProcess> started;
   static std::vector<ShellOpen> opened;
