@@ -69,11 +69,14 @@ void RunDialog(HWND window, int template_id, DLGPROC procedure) {
   DialogBoxParamA(app_instance, MAKEINTRESOURCEA(template_id), window, procedure, 0);
 }
 
-// The Help button of the invalid-combination box sends its help request here; the option dialogs'
-// own requests pass by too (their controls are not the box's Help button) and are left alone.
+// The Help button of the invalid-combination box sends its help request here, naming the box or
+// its button. The option dialogs' own requests pass by too; their dialogs have no Help button.
 LRESULT OnHelp(HWND window, LPARAM lparam) {
   const HELPINFO* info = reinterpret_cast<const HELPINFO*>(lparam);
-  if (info && info->iContextType == HELPINFO_WINDOW && info->iCtrlId == IDHELP)
+  if (!info || info->iContextType != HELPINFO_WINDOW) return TRUE;
+  HWND item = static_cast<HWND>(info->hItemHandle);
+  HWND box = item && IsWindow(item) ? GetAncestor(item, GA_ROOT) : nullptr;
+  if (box && box != window && GetDlgItem(box, IDHELP))
     ShowHelp(window, kHelpFileName, HELP_CONTEXT, kDirectoriesHelpContext);
   return TRUE;
 }
