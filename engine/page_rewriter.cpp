@@ -86,6 +86,8 @@ struct PassState {
   int value_length;
   // Set once a value outgrows value_buffer: its bytes go out as read, and it stays as it is.
   bool value_too_long;
+  // Set once a zero byte is held: it would cut the text that ConvertUrl sees.
+  bool value_has_zero;
   int64_t byte_counter;
 
   FILE* output_file;
@@ -108,6 +110,7 @@ void StartPass(PassState& state, FILE* output_file, int64_t& url_count) {
   state.value_buffer[0] = '\0';
   state.value_length = 0;
   state.value_too_long = false;
+  state.value_has_zero = false;
   state.byte_counter = 0;
   state.output_file = output_file;
   state.url_count = &url_count;
@@ -305,18 +308,24 @@ bool HoldBytes(PassState& state, size_t from, size_t to) {
 bool FinishValue(PassState& state, size_t position) {
   const int length = state.value_length;
   const bool too_long = state.value_too_long;
+  const bool has_zero = state.value_has_zero;
   state.capture_state = kCopying;
   state.value_length = 0;
   state.value_too_long = false;
+  state.value_has_zero = false;
   if (too_long) return true;  // already going out as read; the run goes on
   state.pending = position;
   state.value_buffer[length] = '\0';
   const int64_t failing = state.base + static_cast<int64_t>(position);
   // A zero byte would cut the text that ConvertUrl sees; such a value stays as it was read.
-  if (memchr(state.value_buffer, '\0', static_cast<size_t>(length)) != nullptr)
+  if (has_zero)
     return Place(state, state.value_buffer, static_cast<size_t>(length), failing, false);
+  const int64_t converted_before = *state.url_count;
   ConvertUrl(state.value_buffer, *state.url_count);
-  return Place(state, state.value_buffer, strlen(state.value_buffer), failing, false);
+  // A value that was not converted is as it was read.
+  const size_t out_length =
+      *state.url_count != converted_before ? strlen(state.value_buffer) : static_cast<size_t>(length);
+  return Place(state, state.value_buffer, out_length, failing, false);
 }
 
 // Steps 4 and 5 at an opening quote (position): it goes out with the run before it, and the value
@@ -405,7 +414,8 @@ struct ByteAtATime {
     Bits bits = 0;
     for (size_t i = 0; i < kChunk; ++i) {
       const Byte byte = block[chunk + i];
-      if (byte == '<' || byte == '>' || byte == '"' || byte == '-' || byte == '#') bits |= Bits{1} << i;
+      if (byte == '<' || byte == '>' || byte == '"' || byte == '-' || byte == '#' || byte == '\0')
+        bits |= Bits{1} << i;
     }
     return bits;
   }
@@ -468,7 +478,7 @@ struct Sse2 {
       const __m128i bytes = Load(chunk + 16 * static_cast<size_t>(part));
       const __m128i angle = _mm_or_si128(Is(bytes, '<'), Is(bytes, '>'));
       const __m128i other = _mm_or_si128(_mm_or_si128(Is(bytes, '"'), Is(bytes, '-')), Is(bytes, '#'));
-      bits |= BitsOf(_mm_or_si128(angle, other), part);
+      bits |= BitsOf(_mm_or_si128(_mm_or_si128(angle, other), Is(bytes, '\0')), part);
     }
     return bits;
   }
@@ -534,7 +544,7 @@ struct Avx2 {
       const __m256i bytes = Load(chunk + 32 * static_cast<size_t>(part));
       const __m256i angle = _mm256_or_si256(Is(bytes, '<'), Is(bytes, '>'));
       const __m256i other = _mm256_or_si256(_mm256_or_si256(Is(bytes, '"'), Is(bytes, '-')), Is(bytes, '#'));
-      acting[part] = _mm256_or_si256(angle, other);
+      acting[part] = _mm256_or_si256(_mm256_or_si256(angle, other), Is(bytes, '\0'));
     }
     return BitsOf(acting[0], acting[1]);
   }
@@ -616,7 +626,8 @@ size_t ScanComment(PassState& state, size_t position) {
   return state.length;
 }
 
-// The next acting byte at or after position, or the end of the block.
+// The next byte at or after position that acts in a value (or is a zero byte), or the end of the
+// block.
 template <typename Find>
 size_t NextActingByte(const PassState& state, size_t position) {
   for (size_t chunk = position; chunk < state.length; chunk += kChunk) {
@@ -650,6 +661,9 @@ size_t StepInValue(PassState& state, size_t position) {
         state.in_tag = false;
         state.in_comment = false;
       }
+      break;
+    case '\0':
+      state.value_has_zero = true;
       break;
     default:  // '"': the value is complete
       if (!FinishValue(state, at)) return state.length;

@@ -56,46 +56,65 @@ bool PlaceResult(char* area, int up_steps, const char* tail, size_t tail_length)
   return true;
 }
 
-// What Rebase needs of a path in one pass: its length, its separators before the first '?' (as
-// CountSeparators counts them, but not capped), and where the last of those ends.
+// What Rebase needs of a site path: its length, where the last separator before the first '?'
+// ends (0 when there is none), and whether there are more than the 255 that CountSeparators counts.
 struct PathShape {
   size_t length;
-  unsigned separators;
   size_t after_last_separator;
+  bool over_255_separators;
 };
 
 PathShape ShapeOf(const char* path) {
-  PathShape shape{0, 0, 0};
-  bool before_query = true;
-  for (size_t i = 0; path[i]; ++i) {
-    before_query = before_query && path[i] != '?';
-    const bool counted = before_query && IsSeparator(path[i]);
-    shape.separators += counted ? 1u : 0u;
-    shape.after_last_separator = counted ? i + 1 : shape.after_last_separator;
-    shape.length = i + 1;
+  PathShape shape{strlen(path), 0, false};
+  const char* query = static_cast<const char*>(memchr(path, '?', shape.length));
+  const size_t end = query ? static_cast<size_t>(query - path) : shape.length;
+  size_t after = end;
+  while (after > 0 && !IsSeparator(path[after - 1])) --after;
+  shape.after_last_separator = after;
+  if (after > 255) {
+    unsigned separators = 0;
+    for (size_t i = 0; i < after; ++i) separators += IsSeparator(path[i]) ? 1u : 0u;
+    shape.over_255_separators = separators > 255;
   }
   return shape;
+}
+
+// relative_dir as Rebase last looked at it: its length, depth (CountSeparators) and the length of
+// its leading part up to each of its separators. It is the same for all the values of a page.
+struct PageDirectory {
+  char text[kDirSize];
+  size_t length;
+  unsigned separators;
+  int depth;
+  size_t leading_lengths[kDirSize];
+};
+PageDirectory page_directory;  // all zero: the look at an empty relative_dir
+
+const PageDirectory& LookAtPageDirectory() {
+  PageDirectory& dir = page_directory;
+  if (strcmp(dir.text, relative_dir) == 0) return dir;
+  dir.length = 0;
+  dir.separators = 0;
+  dir.depth = 0;
+  bool before_query = true;
+  for (; relative_dir[dir.length]; ++dir.length) {
+    const char c = relative_dir[dir.length];
+    before_query = before_query && c != '?';
+    if (IsSeparator(c)) {
+      dir.leading_lengths[dir.separators++] = dir.length + 1;
+      if (before_query && dir.depth < 255) ++dir.depth;
+    }
+  }
+  memcpy(dir.text, relative_dir, dir.length + 1);
+  return dir;
 }
 
 // Rebases site_path (inside area, or area itself) and puts the result in area, or returns false
 // and leaves area as it was when the result would not fit the value area.
 bool Rebase(const char* site_path, char* area) {
-  // relative_dir's depth, and the length of its leading part up to each of its separators.
-  size_t relative_length = 0;
-  unsigned relative_separators = 0;
-  size_t leading_lengths[kDirSize];
-  int depth = 0;
-  {
-    bool before_query = true;
-    for (; relative_dir[relative_length]; ++relative_length) {
-      const char c = relative_dir[relative_length];
-      before_query = before_query && c != '?';
-      if (IsSeparator(c)) {
-        leading_lengths[relative_separators++] = relative_length + 1;
-        if (before_query && depth < 255) ++depth;
-      }
-    }
-  }
+  const PageDirectory& dir = LookAtPageDirectory();
+  const size_t relative_length = dir.length;
+  const int depth = dir.depth;
 
   // 1. A page in the web root: the leading separator goes, and that is all.
   if (depth == 1) {
@@ -113,8 +132,8 @@ bool Rebase(const char* site_path, char* area) {
   //    separator before any '?' (the count-th one of DirectoryPart).
   size_t dir_length = shape.after_last_separator;
   if (site_length > 0 && IsSeparator(site[site_length - 1])) dir_length = site_length;
-  else if (shape.separators == 0) dir_length = site_length;
-  else if (shape.separators > 255) dir_length = CopiedLength(site, site_length, 255, true);
+  else if (shape.after_last_separator == 0) dir_length = site_length;
+  else if (shape.over_255_separators) dir_length = CopiedLength(site, site_length, 255, true);
   // How far the directory part agrees with relative_dir as it is (step 4) and with relative_dir
   // with its separators as '\' (the leading parts of step 5).
   size_t same_as_is = 0;
@@ -136,7 +155,7 @@ bool Rebase(const char* site_path, char* area) {
   //    to its k-th separator, or all of it when it has fewer).
   for (int k = depth - 1; k >= 1; --k) {
     const size_t leading_length =
-        static_cast<unsigned>(k) <= relative_separators ? leading_lengths[k - 1] : relative_length;
+        static_cast<unsigned>(k) <= dir.separators ? dir.leading_lengths[k - 1] : relative_length;
     if (leading_length <= same_leading)
       return PlaceResult(area, depth - k, site + leading_length, site_length - leading_length);
   }
