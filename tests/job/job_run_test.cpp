@@ -380,7 +380,13 @@ TEST_F(RunTest, StopAnsweredNoResumesWhereThePassPaused) {
   std::vector<std::string> lines = StatusLines();
   auto resumed = std::find(lines.begin(), lines.end(), "Resuming...");
   ASSERT_NE(lines.end(), resumed);
-  EXPECT_EQ("Processing files... (file 1 of 2)...", *(resumed + 1));
+  // No file went through before the pause; after it the pass goes on. A posted text is read when the
+  // window handles it, so the first one shown may already be that of the second file.
+  EXPECT_EQ(std::find_if(lines.begin(), resumed, [](const std::string& line) {
+              return line.rfind("Processing files... (file ", 0) == 0;
+            }), resumed);
+  ASSERT_NE(lines.end(), resumed + 1);
+  EXPECT_EQ(0u, (resumed + 1)->rfind("Processing files... (file ", 0)) << *(resumed + 1);
   EXPECT_EQ("<a href=\"x.htm\">", dir.Read("a.htm"));
   EXPECT_EQ("<a href=\"../x.htm\">", dir.Read("sub/b.htm"));
 }
