@@ -160,6 +160,13 @@ ConvertResult ChooseRedirectedOutput(const char* name, std::string& output_path)
     return kConvertFailed;
   }
 
+  // The tree's copy must never be the page itself (a redirection directory that is the web root,
+  // under whatever spelling): opening it for writing would empty the page while it is read.
+  if (PlatSameFile(name, output_path.c_str())) {
+    ReportPage(name, EINVAL);
+    return kConvertFailed;
+  }
+
   // 2.2 Directories of the tree, for pages below the web root.
   if (CountSeparators(relative_dir) >= 2) {
     StepOutcome made = GuardedStep([&] { return CreateDirectoryOperation(directory); },

@@ -28,6 +28,8 @@ int PlatRemoveFile(const char* name);
 int PlatRenameFile(const char* from, const char* to);
 // True when a regular file of that name can be opened for reading.
 bool PlatFileExists(const char* name);
+// True when both names exist and are one and the same file, however they are spelt.
+bool PlatSameFile(const char* a, const char* b);
 
 // --- directories -------------------------------------------------------------------------------
 // Creates one directory; 0, or a Win32 error code (3, 5, 183, or another). The code is also kept

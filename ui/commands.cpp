@@ -6,6 +6,7 @@
 #include "job/job_state.h"
 #include "platform/platform.h"
 #include "settings/history_list.h"
+#include "engine/live_settings.h"
 #include "settings/input_checks.h"
 #include "settings/settings_store.h"
 #include "settings/start_checks.h"
@@ -69,6 +70,15 @@ void StartProcessing() {
   if (RedirectionWithoutDirectory(settings_store)) {
     MessageBoxA(main_window, kNoRedirectionDirText, kNoRedirectionDirCaption, MB_OK | MB_ICONERROR);
     return;
+  }
+  // A tree written into the web root itself would empty every page while it is read.
+  if (LiveResultsRedirection()) {
+    std::string redirection_full;
+    refusal = CheckRedirectionDirectory(LiveRedirectionDirectory(), dirs.web_root_full, &redirection_full);
+    if (refusal.id != kInputsAccepted) {
+      ShowRefusal(refusal);
+      return;
+    }
   }
 
   // 6. The inputs on top of their histories; the directory boxes now show the full paths.

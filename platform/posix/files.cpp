@@ -61,6 +61,12 @@ bool PlatFileExists(const char* name) {
   return true;
 }
 
+bool PlatSameFile(const char* a, const char* b) {
+  struct stat first, second;
+  if (stat(a, &first) != 0 || stat(b, &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 int PlatCreateDirectory(const char* path) {
   if (mkdir(path, 0777) == 0) {
     last_error = 0;

@@ -25,6 +25,24 @@ bool PlatFileExists(const char* name) {
   return true;
 }
 
+namespace {
+bool FileIdentity(const char* name, BY_HANDLE_FILE_INFORMATION* info) {
+  HANDLE file = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool known = GetFileInformationByHandle(file, info) != 0;
+  CloseHandle(file);
+  return known;
+}
+}  // namespace
+
+bool PlatSameFile(const char* a, const char* b) {
+  BY_HANDLE_FILE_INFORMATION first, second;
+  if (!FileIdentity(a, &first) || !FileIdentity(b, &second)) return false;
+  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
 int PlatCreateDirectory(const char* path) {
   if (CreateDirectoryA(path, nullptr)) {
     SetLastError(0);

@@ -81,7 +81,16 @@ void OnOk(HWND dialog) {
              "Invalid redirection directory");
       return;
     }
-    MoveToTop(combo, text);
+    // Kept as a full path: the walk changes the current directory, so a relative name would be
+    // resolved against each page's directory.
+    char full[kDirBufferSize];
+    DWORD full_length = GetFullPathNameA(text, sizeof full, full, nullptr);
+    if (full_length == 0 || full_length >= sizeof full) {
+      Refuse(dialog, "The redirection directory is too long. Please choose a shorter path.",
+             "Redirection directory too long");
+      return;
+    }
+    MoveToTop(combo, full);
     // The new list is built apart; a running job sees the old one or the new one, never a part.
     HistoryList updated;
     if (ReadComboIntoHistory(combo, updated) != 0) {

@@ -168,6 +168,23 @@ TEST_F(Placement, EmptyRedirectionHistoryRefusesThePage) {
   EXPECT_EQ((Tree{{"web/p.htm", kPage}}), dir.Tree());
 }
 
+// A redirection directory that is the web root itself, spelt another way too: the tree's copy would
+// be the page, emptied while it is read. The page is refused and stays whole, backups or not.
+TEST_F(Placement, TreeCopyThatIsThePageItselfIsRefused) {
+  for (const char* redirection : {"web", "web/./"}) {
+    for (bool make_baks : {false, true}) {
+      SCOPED_TRACE(std::string(redirection) + (make_baks ? " with backups" : " without backups"));
+      reports.clear();
+      Settings(true, make_baks, redirection);
+      dir.Write(InPage("p.htm"), kPage);
+      EXPECT_EQ(kConvertFailed, Run());
+      ASSERT_EQ(1u, reports.size());
+      EXPECT_EQ(EINVAL, reports[0].error);
+      EXPECT_EQ((Tree{{"web/p.htm", kPage}}), dir.Tree());
+    }
+  }
+}
+
 #ifndef _WIN32
 // A directory opens for reading here; reading it fails.
 TEST_F(Placement, ReadFailureRemovesTheOutput) {

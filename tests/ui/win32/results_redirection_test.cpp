@@ -138,6 +138,24 @@ TEST_F(ResultsRedirectionTest, OkPutsTheTypedDirectoryOnTopAsTypedReplacingItsOt
   });
 }
 
+TEST_F(ResultsRedirectionTest, OkKeepsARelativeNameAsItsFullPath) {
+  // The walk changes the current directory: a relative name would name another place for each page.
+  TempDir parent;
+  CreateDirectoryA(parent.Join("out").c_str(), nullptr);
+  ASSERT_EQ(Start(), 0);
+  const std::string directory_before = CurrentDirectory();
+  SetCurrentDirectoryA(parent.path.c_str());
+  WithDialog(kCmdResultsRedirection, kCaption, [&](HWND dialog) {
+    Click(dialog, kMoveRadioId);
+    SetWindowTextA(GetDlgItem(dialog, kRedirDirComboId), "out");
+    Click(dialog, IDOK);
+  });
+  SetCurrentDirectoryA(directory_before.c_str());
+  EXPECT_TRUE(boxes_->seen().empty());
+  ASSERT_FALSE(StoredList().empty());
+  EXPECT_EQ(StoredList().front(), parent.Join("out"));
+}
+
 TEST_F(ResultsRedirectionTest, OkWithReplaceIgnoresTheDirectory) {
   SeedValue("Results redirection", 1);
   ASSERT_EQ(Start(), 0);

@@ -164,6 +164,21 @@ TEST_F(StartChecksTest, TooLongDirectoriesAreRefusedAfterTheHistoriesMoved) {
   EXPECT_EQ(job_running, 0);
 }
 
+TEST_F(StartChecksTest, RedirectionIntoTheWebRootItselfIsRefusedBeforeAnythingChanges) {
+  // The tree's pages would be the pages themselves, emptied while they are read.
+  site.Write("index.htm", "<a href=\"/x.htm\">");
+  settings_store.results_redirection = 1;
+  ReplaceRedirectionHistory(HistoryList{{site.path + "\\"}});
+  SeenBox box = StartWith("www.site.test", "*.htm", site.path, site.path);
+  EXPECT_EQ(box.caption, "Invalid redirection directory");
+  EXPECT_EQ(box.text,
+            "The redirection directory is the Web Root Directory itself, so every page would be "
+            "overwritten while it is read. Please choose another directory.");
+  EXPECT_EQ(job_running, 0);
+  EXPECT_EQ(site.Read("index.htm"), "<a href=\"/x.htm\">");
+  settings_store.results_redirection = 0;
+}
+
 TEST_F(StartChecksTest, RelativeDirectoriesBecomeFullPathsInTheBoxes) {
   // Refused only by the redirection check, which comes after the paths are made full.
   settings_store.results_redirection = 1;
