@@ -40,6 +40,9 @@ constexpr int kAboutLogHomeId = 205;
 // The help file the program names to its help engine.
 extern const char kHelpFileName[];  // "zolvane.hlp"
 
+// WM_HELP and WM_CONTEXTMENU of the option dialogs: the control's topic, from HELP_IDS.
+void ShowDialogHelp(UINT message, WPARAM wparam, LPARAM lparam);
+
 INT_PTR CALLBACK AdvancedPreferencesDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK ResultsRedirectionDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK AboutDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);

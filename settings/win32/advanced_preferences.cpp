@@ -4,11 +4,7 @@
 
 #include "job/activity_log.h"
 #include "settings/dialogs.h"
-#include "settings/help.h"
-#include "settings/help_topics.h"
 #include "settings/settings_store.h"
-
-const char kHelpFileName[] = "zolvane.hlp";
 
 namespace {
 
@@ -88,11 +84,8 @@ INT_PTR CALLBACK AdvancedPreferencesDialog(HWND dialog, UINT message, WPARAM wpa
     case WM_INITDIALOG: return OnInitDialog(dialog);
     case WM_COMMAND: return OnCommand(dialog, LOWORD(wparam));
     case WM_HELP:
-      ShowHelp(static_cast<HWND>(reinterpret_cast<HELPINFO*>(lparam)->hItemHandle), kHelpFileName, HELP_WM_HELP,
-               reinterpret_cast<ULONG_PTR>(HELP_IDS));
-      return FALSE;
     case WM_CONTEXTMENU:
-      ShowHelp(reinterpret_cast<HWND>(wparam), kHelpFileName, HELP_CONTEXTMENU, reinterpret_cast<ULONG_PTR>(HELP_IDS));
+      ShowDialogHelp(message, wparam, lparam);
       return FALSE;
     default: return FALSE;
   }

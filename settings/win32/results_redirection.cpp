@@ -6,8 +6,6 @@
 
 #include "settings/dialogs.h"
 #include "settings/folder_chooser.h"
-#include "settings/help.h"
-#include "settings/help_topics.h"
 #include "settings/history_list.h"
 #include "settings/settings_store.h"
 
@@ -142,11 +140,8 @@ INT_PTR CALLBACK ResultsRedirectionDialog(HWND dialog, UINT message, WPARAM wpar
     case WM_INITDIALOG: return OnInitDialog(dialog);
     case WM_COMMAND: return OnCommand(dialog, LOWORD(wparam));
     case WM_HELP:
-      ShowHelp(static_cast<HWND>(reinterpret_cast<HELPINFO*>(lparam)->hItemHandle), kHelpFileName, HELP_WM_HELP,
-               reinterpret_cast<ULONG_PTR>(HELP_IDS));
-      return FALSE;
     case WM_CONTEXTMENU:
-      ShowHelp(reinterpret_cast<HWND>(wparam), kHelpFileName, HELP_CONTEXTMENU, reinterpret_cast<ULONG_PTR>(HELP_IDS));
+      ShowDialogHelp(message, wparam, lparam);
       return FALSE;
     default: return FALSE;
   }
