@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "job/job_state.h"
 #include "settings/dialogs.h"
 #include "settings/folder_chooser.h"
 #include "settings/history_list.h"
@@ -32,8 +33,10 @@ bool DirectoryExists(const char* directory) {
   DWORD needed = GetCurrentDirectoryA(0, nullptr);
   std::vector<char> saved(needed + 1);
   DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(saved.size()), saved.data());
-  if (length == 0 || length >= saved.size()) {
-    // A current directory that cannot be remembered must not be left: ask the file system instead.
+  // During a run the current directory belongs to the worker, which names its pages relative to
+  // it: it must not move even for a moment. A current directory that cannot be remembered must not
+  // be left either. The file system is asked instead.
+  if (job_running || length == 0 || length >= saved.size()) {
     DWORD attributes = GetFileAttributesA(directory);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
   }
