@@ -53,7 +53,10 @@ files_below() { (cd "$1" && find . -type f | sed 's|^\./||' | sort); }
 
 check_version_resource() {
   local file=$1 name=$2 info
-  info=$(wine "$version_info" "$file" | tr -d '\r') || fail "no version resource in $file"
+  # A second try only for Wine itself: a program started while the prefix's server is ending can
+  # fail to start; a file without the resource fails both.
+  info=$(wine "$version_info" "$file" | tr -d '\r') || info=$(wine "$version_info" "$file" | tr -d '\r') ||
+    fail "no version resource in $file"
   for line in "Fixed=$version_quad" "ProductName=The Zolvane" "FileVersion=$version" "ProductVersion=$version"; do
     grep -qxF "$line" <<<"$info" || fail "$file: version resource lacks $line: $info"
   done
