@@ -17,6 +17,9 @@ namespace {
 constexpr UINT kTickMs = 5;
 constexpr DWORD kOpenBoundMs = 10000;   // for the dialog to appear
 constexpr DWORD kCloseBoundMs = 5000;   // for it to go once body has run
+// For a window to become ready to be pressed: the folder browser fills its tree of the whole shell
+// namespace first, which takes seconds on a loaded machine.
+constexpr DWORD kReadyBoundMs = 30000;
 
 struct Drive {
   std::string caption;
@@ -129,7 +132,7 @@ void CALLBACK OnPressTick(HWND, UINT, UINT_PTR, DWORD) {
   HWND dialog = FindTopLevel(press->caption);
   if (!dialog) return;
   // Never ready within the bound: pressed all the same, and the test's own checks tell.
-  bool overdue = GetTickCount() - press->start > kCloseBoundMs;
+  bool overdue = GetTickCount() - press->start > kReadyBoundMs;
   if (!press->ready(dialog) && !overdue) return;
   EXPECT_FALSE(overdue) << press->caption << " never became ready: " << DialogTest::SelectedTreeItem(dialog);
   KillTimer(nullptr, press->timer);
