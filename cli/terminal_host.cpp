@@ -13,6 +13,7 @@
 #include "cli/job_queue.h"
 #include "cli/progress_line.h"
 #include "cli/terminal_io.h"
+#include "job/activity_log.h"
 #include "job/host.h"
 #include "job/job_state.h"
 #include "platform/platform.h"
@@ -213,3 +214,21 @@ void HostBeep() {
 }
 
 void HostSetIdleState(int) {}
+
+void HostNoteSkipped(const char* path, const char* reason) {
+  if (quiet) return;
+  std::lock_guard<std::mutex> hold(out_lock);
+  ClearLine();
+  fprintf(stderr, "skipped: %s: %s\n", path, reason);
+  fflush(stderr);
+  if (live) DrawLine();
+}
+
+// Failures are named also with --quiet: they change the exit status.
+void HostNoteFailed(const char* path, int error_number) {
+  std::lock_guard<std::mutex> hold(out_lock);
+  ClearLine();
+  fprintf(stderr, "failed: %s: %s\n", path, ErrorText(error_number));
+  fflush(stderr);
+  if (live) DrawLine();
+}

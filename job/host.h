@@ -42,4 +42,11 @@ void HostBeep();
 // The window's idle (1) or busy (0) look.
 void HostSetIdleState(int idle);
 
+// A directory or file the walk left out, named for the user by its full path. Skipped: not an
+// error (not a regular file, a link met in place), reason in words. Failed: counted as a file
+// error, error_number as the log has it. zolvane-cli writes a line on stderr; the window shows
+// nothing here (failures reach it through the log and the questions).
+void HostNoteSkipped(const char* path, const char* reason);
+void HostNoteFailed(const char* path, int error_number);
+
 #endif

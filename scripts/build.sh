@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # build.sh [native|asan|windows|all]: configures and builds one build tree (default native) under build/.
+# ZOLVANE_BUILD_SUFFIX=-x builds into build/native-x (and so on), so that separate work trees of one
+# checkout do not share a build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 configure_and_build() {
-  local name=$1; shift
+  local name=$1${ZOLVANE_BUILD_SUFFIX:-}; shift
   cmake -S "$root" -B "$root/build/$name" -G Ninja "$@" >/dev/null
   cmake --build "$root/build/$name" -j "$jobs"
 }

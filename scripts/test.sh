@@ -15,7 +15,7 @@ for build in native asan windows; do
     continue
   fi
   echo "== $build tests"
-  if ! (cd "$root/build/$build" && ctest --output-on-failure -j "$jobs" --timeout 900); then
+  if ! (cd "$root/build/$build${ZOLVANE_BUILD_SUFFIX:-}" && ctest --output-on-failure -j "$jobs" --timeout 900); then
     status=1
   fi
 done

@@ -37,3 +37,7 @@ int HostMessageBox(const char* text, const char* caption, unsigned type) {
 void HostBeep() { MessageBeep(MB_OK); }
 
 void HostSetIdleState(int idle) { SetIdleState(idle); }
+
+// The window names left-out entries nowhere: its user sees failures as questions and in the log.
+void HostNoteSkipped(const char*, const char*) {}
+void HostNoteFailed(const char*, int) {}

@@ -104,3 +104,19 @@ void HostSetIdleState(int idle) {
   call.number = idle;
   Record(call);
 }
+
+void HostNoteSkipped(const char* path, const char* reason) {
+  HostCall call;
+  call.kind = "skipped";
+  call.text = path;
+  call.caption = reason;
+  Record(call);
+}
+
+void HostNoteFailed(const char* path, int error_number) {
+  HostCall call;
+  call.kind = "failed";
+  call.text = path;
+  call.number = error_number;
+  Record(call);
+}

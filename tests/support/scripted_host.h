@@ -10,14 +10,15 @@
 #include <vector>
 
 struct HostCall {
-  std::string kind;     // "post", "send", "range", "step", "reset", "status", "box", "beep", "idle"
+  std::string kind;     // "post", "send", "range", "step", "reset", "status", "box", "beep", "idle",
+                        // "skipped" (text: path, caption: reason), "failed" (text: path, number: error)
   unsigned message = 0; // for post and send
   uintptr_t wparam = 0;
   intptr_t lparam = 0;
   std::string text;     // the status text, the box text, or the text wparam points to
   std::string caption;  // a box's caption
   unsigned type = 0;    // a box's type
-  int number = 0;       // the range maximum, the idle flag
+  int number = 0;       // the range maximum, the idle flag, the error number
 };
 
 struct ScriptedHost {
