@@ -8,6 +8,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 bash "$root/scripts/setup.sh" || exit 1
 status=0
 for build in native asan windows; do
+  started=$SECONDS
   echo "== $build build"
   if ! bash "$root/scripts/build.sh" "$build"; then
     echo "== $build build: FAILED TO BUILD"
@@ -18,6 +19,7 @@ for build in native asan windows; do
   if ! (cd "$root/build/$build${ZOLVANE_BUILD_SUFFIX:-}" && ctest --output-on-failure -j "$jobs" --timeout 900); then
     status=1
   fi
+  echo "== $build: $((SECONDS - started)) s (build and tests)"
 done
 [ $status -eq 0 ] && echo "== all tests passed" || echo "== some tests FAILED"
 exit $status
