@@ -2,6 +2,8 @@
 #include "settings/input_checks.h"
 
 #include <cctype>
+#include <climits>
+#include <cstdlib>
 
 #include "job/host.h"
 #include "platform/platform.h"
@@ -79,10 +81,76 @@ bool SameDirectory(const std::string& a, const std::string& b) {
 #endif
 }
 
+bool IsSeparator(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == '/';
+#else
+  return c == kPlatSeparator;
+#endif
+}
+
+// "http://" or "https://" in front, in any letter case.
+bool StartsWithScheme(const std::string& url) {
+  for (const char* scheme : {"http://", "https://"}) {
+    size_t length = std::char_traits<char>::length(scheme);
+    if (url.size() < length) continue;
+    bool same = true;
+    for (size_t i = 0; i < length && same; ++i)
+      same = tolower(static_cast<unsigned char>(url[i])) == scheme[i];
+    if (same) return true;
+  }
+  return false;
+}
+
+// The spelling of an existing directory with its links resolved where the platform has them; on
+// Windows the full path, whose links and short names the identity test below sees through.
+std::string PhysicalPath(const std::string& full) {
+#ifdef _WIN32
+  return full;
+#else
+  char resolved[PATH_MAX];
+  if (realpath(full.c_str(), resolved)) return resolved;
+  return full;
+#endif
+}
+
+// The directory above path, ending in a separator; empty above the root.
+std::string ParentOf(std::string path) {
+  while (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
+  size_t at = path.size();
+  while (at > 0 && !IsSeparator(path[at - 1])) --at;
+  if (at == 0) return "";
+  std::string parent = path.substr(0, at);
+  return parent == path ? "" : parent;
+}
+
+// Two spellings of one directory: the same text, or the same directory by the file system.
+bool IsSameDirectory(const std::string& a, const std::string& b) {
+  return SameDirectory(a, b) || PlatSameFile(a.c_str(), b.c_str());
+}
+
+// Whether directory is inner or one of the directories above it.
+bool IsAtOrAbove(const std::string& directory, const std::string& inner) {
+  for (std::string step = inner; !step.empty(); step = ParentOf(step))
+    if (IsSameDirectory(step, directory)) return true;
+  return false;
+}
+
 }  // namespace
 
+bool IsFullPath(const std::string& text) {
+#ifdef _WIN32
+  // A drive with its root, or a network name; "\\x" and "C:x" depend on the current drive's state.
+  if (text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1])) return true;
+  return text.size() >= 3 && isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
+         IsSeparator(text[2]);
+#else
+  return !text.empty() && text[0] == '/';
+#endif
+}
+
 InputRefusal CheckInputsBeforeHistories(const JobInputs& inputs, CheckedDirectories* dirs) {
-  // Step 2: the texts, checks 1 to 5.
+  // The texts first: nothing typed, a slash at the end, a scheme in front, too long.
   if (IsEmpty(inputs.base_url))
     return Refuse(kCheckEmptyBaseUrl, "Empty Base URL",
                   "You must have at least one character typed for the Base URL.");
@@ -99,6 +167,10 @@ InputRefusal CheckInputsBeforeHistories(const JobInputs& inputs, CheckedDirector
   if (last == '/' || last == '\\')
     return Refuse(kCheckBaseUrlSlash, "Base URL ends with a slash",
                   "The Base URL must not end with a slash. Please remove the slash from the Base URL.");
+  if (StartsWithScheme(inputs.base_url))
+    return Refuse(kCheckBaseUrlScheme, "Base URL with http:// or https://",
+                  "The Base URL is the site's address without \"http://\" or \"https://\" in front, "
+                  "for example www.example.com/docs. Please remove it from the Base URL.");
   // Neither may be cut to fit the job, which would convert against another Base URL or filter.
   if (inputs.base_url.size() > kMaxBaseUrlLength)
     return Refuse(kCheckBaseUrlTooLong, "Base URL too long",
@@ -107,7 +179,7 @@ InputRefusal CheckInputsBeforeHistories(const JobInputs& inputs, CheckedDirector
     return Refuse(kCheckFilterTooLong, "Filter too long",
                   "The Filter is too long. It may have at most 253 characters.");
 
-  // Step 3: full paths, the Web Root Directory first. A path that cannot be formed within the work
+  // Full paths, the Web Root Directory first. A path that cannot be formed within the work
   // area is refused as too long; one that cannot be formed at all, as not existing.
   CheckedDirectories formed;
   FullPathOutcome web_root = FullPathOf(inputs.web_root_dir, &formed.web_root_full);
@@ -125,7 +197,7 @@ InputRefusal CheckInputsBeforeHistories(const JobInputs& inputs, CheckedDirector
     return Refuse(kCheckStartingDirMissing, "Invalid Starting Directory",
                   "The Starting Directory does not exist. Please specify an existing directory.");
 
-  // Step 4: existence, checks 6 and 7.
+  // Both must exist.
   if (!CanEnter(formed.web_root_full))
     return Refuse(kCheckWebRootMissing, "Invalid Web Root Directory",
                   "The Web Root Directory does not exist. Please specify an existing directory.");
@@ -133,7 +205,7 @@ InputRefusal CheckInputsBeforeHistories(const JobInputs& inputs, CheckedDirector
     return Refuse(kCheckStartingDirMissing, "Invalid Starting Directory",
                   "The Starting Directory does not exist. Please specify an existing directory.");
 
-  // Step 5: the Starting Directory at or below the web root, check 8 (case significant).
+  // The Starting Directory at or below the web root, letter case significant.
   std::string root = WithSeparator(formed.web_root_full);
   std::string start = WithSeparator(formed.starting_full);
   if (start.compare(0, root.size(), root) != 0)
@@ -147,7 +219,7 @@ InputRefusal CheckInputsBeforeHistories(const JobInputs& inputs, CheckedDirector
 }
 
 InputRefusal CheckDirectoryLengths(CheckedDirectories* dirs) {
-  // Step 7: checks 9 and 10, each directory with the separator step 8 adds.
+  // Each directory with the separator it is handed on with must fit the job.
   std::string root = WithSeparator(dirs->web_root_full);
   std::string start = WithSeparator(dirs->starting_full);
   if (root.size() > kMaxJobDirLength)
@@ -156,7 +228,6 @@ InputRefusal CheckDirectoryLengths(CheckedDirectories* dirs) {
   if (start.size() > kMaxJobDirLength)
     return Refuse(kCheckStartingDirTooLong, "Starting Directory too long",
                   "The Starting Directory is too long. Please choose a shorter path.");
-  // Step 8.
   dirs->web_root_dir = root;
   dirs->starting_dir = start;
   return InputRefusal();
@@ -182,10 +253,28 @@ InputRefusal CheckRedirectionDirectory(const std::string& text, const std::strin
   if (outcome == kFullPathFailed || !CanEnter(formed))
     return Refuse(kCheckRedirectionDirMissing, "Invalid redirection directory",
                   "The redirection directory does not exist. Please specify an existing directory.");
-  if (SameDirectory(formed, web_root_dir))
+  InputRefusal placement = CheckRedirectionPlacement(formed, web_root_dir);
+  if (placement.id != kInputsAccepted) return placement;
+  *full = formed;
+  return InputRefusal();
+}
+
+InputRefusal CheckRedirectionPlacement(const std::string& redirection_full, const std::string& web_root_dir) {
+  std::string redirection = PhysicalPath(redirection_full);
+  std::string web_root = PhysicalPath(web_root_dir);
+  if (IsSameDirectory(redirection, web_root))
     return Refuse(kCheckRedirectionDirIsWebRoot, "Invalid redirection directory",
                   "The redirection directory is the Web Root Directory itself, so every page would "
                   "be overwritten while it is read. Please choose another directory.");
-  *full = formed;
+  if (IsAtOrAbove(web_root, redirection))
+    return Refuse(kCheckRedirectionDirInsideWebRoot, "Invalid redirection directory",
+                  "The redirection directory lies inside the Web Root Directory, so the results would "
+                  "overwrite the site's own pages and be converted again. Please choose a directory "
+                  "outside the Web Root Directory.");
+  if (IsAtOrAbove(redirection, web_root))
+    return Refuse(kCheckRedirectionDirHoldsWebRoot, "Invalid redirection directory",
+                  "The redirection directory contains the Web Root Directory, so the results would "
+                  "overwrite the site's own pages. Please choose a directory outside the Web Root "
+                  "Directory.");
   return InputRefusal();
 }

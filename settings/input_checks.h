@@ -21,11 +21,15 @@ enum InputCheckId {
   // Inputs that would not fit the job's fields, refused right after check 5.
   kCheckBaseUrlTooLong = 11,
   kCheckFilterTooLong = 12,
+  // A Base URL typed with its scheme matches no link and converts against a wrong path.
+  kCheckBaseUrlScheme = 13,
   // The redirection directory.
   kCheckEmptyRedirectionDir = 21,
   kCheckRedirectionDirTooLong = 22,
   kCheckRedirectionDirMissing = 23,
   kCheckRedirectionDirIsWebRoot = 24,
+  kCheckRedirectionDirInsideWebRoot = 25,
+  kCheckRedirectionDirHoldsWebRoot = 26,
 };
 
 // The longest Base URL (the URL conversion's comparison area) and Filter (its job field).
@@ -69,10 +73,21 @@ InputRefusal CheckDirectoryLengths(CheckedDirectories* dirs);
 InputRefusal CheckJobInputs(const JobInputs& inputs, CheckedDirectories* dirs);
 
 // The redirection directory as the Results Redirection dialog's OK checks it (empty, existing),
-// plus its length and that it is not the web root itself, where writing the tree would truncate
-// every page while it is being read. full receives its full path: the walk changes the current
-// directory, so a relative name would be resolved against each page's directory.
+// plus its length and its place against the web root (CheckRedirectionPlacement). full receives
+// its full path: the walk changes the current directory, so a relative name would be resolved
+// against each page's directory. The check enters the directory and returns to where it was, so
+// it is not for use while a job runs.
 InputRefusal CheckRedirectionDirectory(const std::string& text, const std::string& web_root_dir,
                                        std::string* full);
+
+// A redirection tree may not share a single directory with the web root: the web root itself
+// would have its pages emptied while they are read, a directory inside it has the site's pages
+// overwritten and is walked again and again, and a parent of it writes the copy of one page over
+// another. Both are existing full paths; links, "..", and on Windows letter case and short names
+// are seen through.
+InputRefusal CheckRedirectionPlacement(const std::string& redirection_full, const std::string& web_root_dir);
+
+// A text is a full path of the platform (not relative to a current directory or drive).
+bool IsFullPath(const std::string& text);
 
 #endif

@@ -53,6 +53,10 @@ TEST(InputChecks, EachCheckInItsOrder) {
       {"starting dir empty", {"h", "*", missing, ""}, kCheckEmptyStartingDir, "Empty Starting Directory"},
       {"slash at the end", {"h/docs/", "*", missing, missing}, kCheckBaseUrlSlash, "Base URL ends with a slash"},
       {"backslash at the end", {"h\\", "*", missing, missing}, kCheckBaseUrlSlash, "Base URL ends with a slash"},
+      {"scheme in front", {"http://www.example.com/docs", "*", missing, missing}, kCheckBaseUrlScheme,
+       "Base URL with http:// or https://"},
+      {"secure scheme, capitals", {"HTTPS://www.example.com", "*", missing, missing}, kCheckBaseUrlScheme,
+       "Base URL with http:// or https://"},
       {"Base URL of 127", {long_url, "*", missing, missing}, kCheckBaseUrlTooLong, "Base URL too long"},
       {"Filter of 254", {"h", long_filter, missing, missing}, kCheckFilterTooLong, "Filter too long"},
       {"web root missing, before the starting dir", {"h", "*", missing, missing}, kCheckWebRootMissing,
@@ -71,6 +75,16 @@ TEST(InputChecks, EachCheckInItsOrder) {
     EXPECT_STREQ(refusal.caption, c.caption) << c.what;
     EXPECT_NE(std::string(refusal.text), "") << c.what;
   }
+}
+
+TEST(InputChecks, SchemeRefusalShowsTheRightFormAndNamesAloneAreAccepted) {
+  Site site;
+  CheckedDirectories dirs;
+  InputRefusal refusal = CheckJobInputs({"http://www.example.com", "*", site.root, site.root}, &dirs);
+  EXPECT_NE(std::string(refusal.text).find("www.example.com/docs"), std::string::npos) << refusal.text;
+  // Names that merely begin like a scheme are host names.
+  for (const char* url : {"http.example.com", "https-mirror.example.com/docs", "httpd/docs"})
+    EXPECT_EQ(CheckJobInputs({url, "*", site.root, site.root}, &dirs).id, kInputsAccepted) << url;
 }
 
 TEST(InputChecks, LimitsThemselvesAreAccepted) {
@@ -188,7 +202,9 @@ TEST(RedirectionChecks, RefusalsInOrderAndTheFullPath) {
     std::string full = "unchanged";
     InputRefusal refusal = CheckRedirectionDirectory(c.text, root_dir, &full);
     EXPECT_EQ(refusal.id, c.expected) << c.text;
-    if (c.expected != kInputsAccepted) EXPECT_EQ(full, "unchanged") << c.text;
+    if (c.expected != kInputsAccepted) {
+      EXPECT_EQ(full, "unchanged") << c.text;
+    }
   }
   std::string full;
   ASSERT_EQ(CheckRedirectionDirectory("out", root_dir, &full).id, kInputsAccepted);
@@ -199,6 +215,84 @@ TEST(RedirectionChecks, RefusalsInOrderAndTheFullPath) {
   InputRefusal missing = CheckRedirectionDirectory("missing", root_dir, &full);
   EXPECT_STREQ(missing.caption, "Invalid redirection directory");
   EXPECT_STREQ(missing.text, "The redirection directory does not exist. Please specify an existing directory.");
+}
+
+// Every spelling of a redirection directory that shares a directory with the web root is refused;
+// a sibling whose name extends the root's is not.
+TEST(RedirectionChecks, NoDirectorySharedWithTheWebRoot) {
+  TempDir temp;
+  temp.Write("top/site/docs/deep/a.htm", "x");
+  temp.Write("top/site2/keep", "");
+  temp.Write("top/elsewhere/keep", "");
+  const std::string sep(1, kPlatSeparator);
+  ScopedCurrentDir in(temp.Join("top/site/docs"));
+  std::string root_dir = temp.Join("top/site") + sep;
+  struct Case {
+    std::string text;
+    InputCheckId expected;
+  };
+  std::vector<Case> cases = {
+      {temp.Join("top/site"), kCheckRedirectionDirIsWebRoot},
+      {temp.Join("top/site/docs"), kCheckRedirectionDirInsideWebRoot},        // child
+      {temp.Join("top/site/docs/deep"), kCheckRedirectionDirInsideWebRoot},   // grandchild
+      {"deep", kCheckRedirectionDirInsideWebRoot},                             // relative text
+      {".", kCheckRedirectionDirInsideWebRoot},
+      {"..", kCheckRedirectionDirIsWebRoot},
+      {".." + sep + "..", kCheckRedirectionDirHoldsWebRoot},                  // parent
+      {temp.path, kCheckRedirectionDirHoldsWebRoot},                           // grandparent
+      {temp.Join("top/site/docs/../../elsewhere"), kInputsAccepted},
+      {temp.Join("top/site2"), kInputsAccepted},
+  };
+#ifdef _WIN32
+  std::string upper = temp.Join("top/SITE/DOCS");
+  cases.push_back({upper, kCheckRedirectionDirInsideWebRoot});
+  cases.push_back({temp.Join("TOP"), kCheckRedirectionDirHoldsWebRoot});
+#else
+  std::error_code error;
+  std::filesystem::create_directory_symlink(temp.Join("top/site/docs"), temp.Join("into-docs"), error);
+  std::filesystem::create_directory_symlink(temp.Join("top"), temp.Join("to-top"), error);
+  ASSERT_FALSE(error) << error.message();
+  cases.push_back({temp.Join("into-docs"), kCheckRedirectionDirInsideWebRoot});
+  cases.push_back({temp.Join("into-docs/deep"), kCheckRedirectionDirInsideWebRoot});
+  cases.push_back({temp.Join("to-top"), kCheckRedirectionDirHoldsWebRoot});
+  cases.push_back({temp.Join("to-top/site"), kCheckRedirectionDirIsWebRoot});
+  // ".." after a link is resolved in the text, as in the full path the job then writes below.
+  cases.push_back({temp.Join("into-docs/.."), kCheckRedirectionDirHoldsWebRoot});
+#endif
+  for (const auto& c : cases) {
+    std::string full = "unchanged";
+    InputRefusal refusal = CheckRedirectionDirectory(c.text, root_dir, &full);
+    EXPECT_EQ(refusal.id, c.expected) << c.text;
+    if (c.expected == kInputsAccepted) {
+      EXPECT_TRUE(IsFullPath(full)) << full;
+    } else {
+      EXPECT_EQ(full, "unchanged") << c.text;
+    }
+  }
+#ifndef _WIN32
+  // The web root given through a link is seen through as well.
+  std::string linked_root = temp.Join("to-top/site") + sep;
+  std::string linked_full;
+  EXPECT_EQ(CheckRedirectionDirectory(temp.Join("top/site/docs"), linked_root, &linked_full).id,
+            kCheckRedirectionDirInsideWebRoot);
+#endif
+  // The refusals say why.
+  std::string full;
+  EXPECT_NE(std::string(CheckRedirectionDirectory("deep", root_dir, &full).text).find("inside"), std::string::npos);
+  EXPECT_NE(std::string(CheckRedirectionDirectory(temp.path, root_dir, &full).text).find("contains"),
+            std::string::npos);
+}
+
+TEST(RedirectionChecks, FullPathsOfThePlatform) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+#ifdef _WIN32
+      {"C:\\out", true}, {"c:/out", true}, {"\\\\server\\share", true},
+      {"out", false},     {"C:out", false}, {"\\out", false}, {"", false},
+#else
+      {"/out", true}, {"out", false}, {"./out", false}, {"", false},
+#endif
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsFullPath(c.first), c.second) << c.first;
 }
 
 }  // namespace
