@@ -1,15 +1,21 @@
 // help_pages_test.cpp: the help pages shipped beside the program: every context-help topic is on
-// its page word for word, every link and anchor leads somewhere, and no page is out of reach.
+// its page word for word, every link and anchor leads somewhere, no page is out of reach, and what
+// the pages say the window shows and does is what it shows and does.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "job/job_control.h"
+#include "job/job_state.h"
 #include "platform/platform.h"
 #include "settings/help_topics.h"
+#include "tests/support/scripted_host.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -43,6 +49,52 @@ std::set<std::string> Pages() {
   } while (PlatListNext(listing, &entry));
   PlatListClose(listing);
   return pages;
+}
+
+// The status line that the window's end-of-run handler sets after a worker that ended with exit_code.
+int worker_exit_code = 0;
+int StandInWorker() { return worker_exit_code; }
+time_t FixedClock() {
+  struct tm parts = {};
+  parts.tm_year = 126;
+  parts.tm_mon = 11;
+  parts.tm_mday = 21;
+  parts.tm_hour = 15;
+  parts.tm_min = 4;
+  parts.tm_isdst = -1;
+  return mktime(&parts);
+}
+std::string EndOfRunStatus(int exit_code) {
+  ResetScriptedHost();
+  PlatSetClock(FixedClock);
+  worker_exit_code = exit_code;
+  worker_thread = PlatStartThread(StandInWorker);
+  job_running = 1;
+  OnJobFinished(kFinishAllProcessed);
+  PlatCloseThread(worker_thread);
+  worker_thread = nullptr;
+  PlatSetClock(nullptr);
+  auto statuses = HostCallsOf("status");
+  return statuses.empty() ? "(no status)" : statuses.back().text;
+}
+
+std::string Trimmed(const std::string& text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The rows of the table that follows the heading with the given id: first cell, then second cell.
+std::map<std::string, std::string> TableAfter(const std::string& page, const std::string& heading_id) {
+  std::map<std::string, std::string> rows;
+  size_t start = page.find("id=\"" + heading_id + "\"");
+  if (start == std::string::npos) return rows;
+  size_t end = page.find("</table>", start);
+  std::string table = page.substr(start, end - start);
+  const std::regex row("<tr><td>(.*?)</td><td>(.*?)</td></tr>");
+  for (std::sregex_iterator at(table.begin(), table.end(), row), stop; at != stop; ++at)
+    rows[Trimmed(VisibleText((*at)[1].str()))] = Trimmed(VisibleText((*at)[2].str()));
+  return rows;
 }
 
 }  // namespace
@@ -80,4 +132,51 @@ TEST(HelpPages, EveryLinkAndAnchorLeadsSomewhereAndEveryPageIsReachable) {
     }
   }
   for (const std::string& name : pages) EXPECT_TRUE(reached.count(name)) << name << " is linked from no page";
+}
+
+TEST(HelpPages, TheEndOfRunStatusLinesAreTheOnesTheWindowSets) {
+  // The pages show each final text with its time as <i>time</i>; the window sets it at 03:04 PM here.
+  struct Case {
+    int exit_code;
+    const char* page;
+  } cases[] = {
+      {kWorkerFinished, "main-window.html"},
+      {kWorkerFinished, "index.html"},
+      {kWorkerStopped, "main-window.html"},
+      {kWorkerStoppedAutomatically, "main-window.html"},
+  };
+  for (const Case& c : cases) {
+    std::string status = EndOfRunStatus(c.exit_code);
+    SCOPED_TRACE(std::string(c.page) + ": " + status);
+    size_t time = status.find("(03:04 PM)");
+    ASSERT_NE(time, std::string::npos);
+    std::string shown = status.substr(0, time) + "(<i>time</i>)" + status.substr(time + 10);
+    EXPECT_NE(ReadPage(c.page).find(shown), std::string::npos);
+  }
+  // No page promises a count on the status line that it never shows.
+  for (const std::string& name : Pages()) {
+    std::string text = VisibleText(ReadPage(name));
+    EXPECT_EQ(text.find("status line shows how many"), std::string::npos) << name;
+    EXPECT_EQ(text.find("at the end it shows how many"), std::string::npos) << name;
+  }
+}
+
+TEST(HelpPages, TheKeysTableSaysWhichKeyPressesAButton) {
+  // Space presses a focused button; Enter moves on only in the four inputs and does nothing on a button.
+  std::map<std::string, std::string> keys = TableAfter(ReadPage("main-window.html"), "keys");
+  struct Case {
+    const char* key;
+    const char* says;
+    const char* never_says;
+  } cases[] = {
+      {"Enter , Shift+Enter", "On a button or the check box: nothing.", "presses"},
+      {"Space", "On a button: presses it.", nullptr},
+      {"Tab , Shift+Tab", "The next or the previous control.", "presses"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    ASSERT_TRUE(keys.count(c.key));
+    EXPECT_NE(keys[c.key].find(c.says), std::string::npos) << keys[c.key];
+    if (c.never_says) EXPECT_EQ(keys[c.key].find(c.never_says), std::string::npos) << keys[c.key];
+  }
 }
