@@ -149,6 +149,30 @@ bool IsFullPath(const std::string& text) {
 #endif
 }
 
+std::string FullPathAgainst(const std::string& text, const std::string& base) {
+  std::string joined;
+  if (IsFullPath(text) || base.empty()) {
+    joined = text;
+  } else {
+#ifdef _WIN32
+    bool rooted = !text.empty() && IsSeparator(text[0]);
+    bool drive_relative = text.size() >= 2 && text[1] == ':';
+    if (rooted) {
+      joined = base.substr(0, 2) + text;  // the root of base's drive
+    } else if (drive_relative && tolower(static_cast<unsigned char>(text[0])) ==
+                                     tolower(static_cast<unsigned char>(base[0]))) {
+      joined = WithSeparator(base) + text.substr(2);
+    } else {
+      joined = drive_relative ? text : WithSeparator(base) + text;
+    }
+#else
+    joined = WithSeparator(base) + text;
+#endif
+  }
+  std::string full;
+  return FullPathOf(joined, &full) == kFullPathFormed ? full : std::string();
+}
+
 InputRefusal CheckInputsBeforeHistories(const JobInputs& inputs, CheckedDirectories* dirs) {
   // The texts first: nothing typed, a slash at the end, a scheme in front, too long.
   if (IsEmpty(inputs.base_url))

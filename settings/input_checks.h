@@ -89,5 +89,8 @@ InputRefusal CheckRedirectionPlacement(const std::string& redirection_full, cons
 
 // A text is a full path of the platform (not relative to a current directory or drive).
 bool IsFullPath(const std::string& text);
+// The full path of text, a relative one taken against base (a full path) instead of the process's
+// current directory, which a running walk moves; empty when none can be formed.
+std::string FullPathAgainst(const std::string& text, const std::string& base);
 
 #endif

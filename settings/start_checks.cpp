@@ -6,6 +6,19 @@ const char kNoRedirectionDirText[] =
     "Results redirection is on, but no redirection directory is set. Please choose one in "
     "Options, Results Redirection.";
 
+namespace {
+std::string run_web_root_dir;
+std::string run_current_dir;
+}  // namespace
+
+void RememberRunPlaces(const std::string& web_root_dir, const std::string& current_dir) {
+  run_web_root_dir = web_root_dir;
+  run_current_dir = current_dir;
+}
+
+const std::string& RunWebRootDirectory() { return run_web_root_dir; }
+const std::string& RunCurrentDirectory() { return run_current_dir; }
+
 bool RedirectionWithoutDirectory(const SettingsStore& store) {
   if (!store.results_redirection) return false;
   // A running job may be replacing the list; read it under its guard.

@@ -1,5 +1,9 @@
 // commands.cpp: the Start command with its input checks and launch, the Browse buttons, the toggles.
+#include <cstddef>
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "job/host.h"
 #include "job/job_run.h"
@@ -46,69 +50,97 @@ InputRefusal AsExistenceRefusal(const InputRefusal& refusal) {
   return existence;
 }
 
+// Redirection on needs a directory that shares none of its directories with the web root. On
+// success full holds its full path (empty with redirection off).
+bool CheckRedirection(const CheckedDirectories& dirs, std::string* full) {
+  full->clear();
+  if (RedirectionWithoutDirectory(settings_store)) {
+    MessageBoxA(main_window, kNoRedirectionDirText, kNoRedirectionDirCaption, MB_OK | MB_ICONERROR);
+    return false;
+  }
+  if (!LiveResultsRedirection()) return true;
+  InputRefusal refusal = CheckRedirectionDirectory(LiveRedirectionDirectory(), dirs.web_root_full, full);
+  if (refusal.id != kInputsAccepted) {
+    ShowRefusal(refusal);
+    return false;
+  }
+  return true;
+}
+
+// The job reads entry 0 of the redirection history for every page, while the walk moves the
+// current directory: an entry stored as a relative name becomes its full path before the run.
+void UseRedirectionFullPath(const std::string& full) {
+  HistoryList updated;
+  {
+    std::lock_guard<std::mutex> hold(redir_dir_guard);
+    updated = settings_store.redir_dir_history;
+  }
+  if (updated.entries.empty() || updated.entries.front() == full) return;
+  updated.entries.front() = full;
+  // The history holds each directory once, as MoveToTop keeps it (letter case ignored).
+  for (size_t i = updated.entries.size(); i-- > 1;)
+    if (_stricmp(updated.entries[i].c_str(), full.c_str()) == 0)
+      updated.entries.erase(updated.entries.begin() + static_cast<std::ptrdiff_t>(i));
+  ReplaceRedirectionHistory(std::move(updated));
+}
+
+void Launch(const JobInputs& inputs, const CheckedDirectories& dirs) {
+  job_start_time = PlatNow();
+  job_running = 1;
+  SetIdleState(0);
+  if (StartJob(inputs.filter.c_str(), dirs.web_root_dir.c_str(), dirs.starting_dir.c_str(),
+               inputs.base_url.c_str(), settings_store.include_subdirs) == 0)
+    return;
+  // The window is idle again and Start can be tried once more.
+  MessageBoxA(main_window,
+              "An attempt to start processing has failed. The most likely reason is that the system "
+              "is low on resources. You could close one or more programs and try again. If the error "
+              "persists and you have enough resources, please contact the author.",
+              "Failed to start processing", MB_OK | MB_ICONERROR);
+  SetIdleState(1);
+  job_running = 0;
+}
+
 }  // namespace
 
 void StartProcessing() {
   // A second job must never start beside a running one, whatever route the command took.
   if (job_running) return;
 
-  // 1. The four inputs.
   JobInputs inputs;
   inputs.base_url = ReadInput(kBaseUrlComboId);
   inputs.filter = ReadInput(kFilterComboId);
   inputs.web_root_dir = ReadInput(kWebRootComboId);
   inputs.starting_dir = ReadInput(kStartingDirComboId);
 
-  // 2.-5. Checks 1 to 8: texts, full paths, existence, combination. Nothing has changed yet.
+  // The texts, full paths, existence and combination; a refusal here changes nothing.
   CheckedDirectories dirs;
   InputRefusal refusal = AsExistenceRefusal(CheckInputsBeforeHistories(inputs, &dirs));
   if (refusal.id != kInputsAccepted) {
     ShowRefusal(refusal);
     return;
   }
-  // Redirection switched on without a directory would have the job write nowhere in particular.
-  if (RedirectionWithoutDirectory(settings_store)) {
-    MessageBoxA(main_window, kNoRedirectionDirText, kNoRedirectionDirCaption, MB_OK | MB_ICONERROR);
-    return;
-  }
-  // A tree written into the web root itself would empty every page while it is read.
-  if (LiveResultsRedirection()) {
-    std::string redirection_full;
-    refusal = CheckRedirectionDirectory(LiveRedirectionDirectory(), dirs.web_root_full, &redirection_full);
-    if (refusal.id != kInputsAccepted) {
-      ShowRefusal(refusal);
-      return;
-    }
-  }
+  std::string redirection_full;
+  if (!CheckRedirection(dirs, &redirection_full)) return;
 
-  // 6. The inputs on top of their histories; the directory boxes now show the full paths.
+  // The inputs on top of their histories; the directory boxes now show the full paths.
   MoveToTop(ControlHandle(kWebRootComboId), dirs.web_root_full.c_str());
   MoveToTop(ControlHandle(kFilterComboId), inputs.filter.c_str());
   MoveToTop(ControlHandle(kBaseUrlComboId), inputs.base_url.c_str());
   MoveToTop(ControlHandle(kStartingDirComboId), dirs.starting_full.c_str());
 
-  // 7.-8. Checks 9 and 10, then the closing backslashes.
+  // The lengths the job's fields take, then the closing backslashes.
   refusal = CheckDirectoryLengths(&dirs);
   if (refusal.id != kInputsAccepted) {
     ShowRefusal(refusal);
     return;
   }
 
-  // 9.-12. Launch.
-  job_start_time = PlatNow();
-  job_running = 1;
-  SetIdleState(0);
-  if (StartJob(inputs.filter.c_str(), dirs.web_root_dir.c_str(), dirs.starting_dir.c_str(),
-               inputs.base_url.c_str(), settings_store.include_subdirs) != 0) {
-    // 13. The window is idle again and Start can be tried once more.
-    MessageBoxA(main_window,
-                "An attempt to start processing has failed. The most likely reason is that the system "
-                "is low on resources. You could close one or more programs and try again. If the error "
-                "persists and you have enough resources, please contact the author.",
-                "Failed to start processing", MB_OK | MB_ICONERROR);
-    SetIdleState(1);
-    job_running = 0;
-  }
+  if (!redirection_full.empty()) UseRedirectionFullPath(redirection_full);
+  char launch_dir[kInputBufferSize];
+  RememberRunPlaces(dirs.web_root_dir,
+                    PlatCurrentDirectory(launch_dir, sizeof launch_dir) == 0 ? launch_dir : "");
+  Launch(inputs, dirs);
 }
 
 void BrowseWebRoot(HWND owner) {

@@ -8,7 +8,9 @@
 #include "settings/dialogs.h"
 #include "settings/folder_chooser.h"
 #include "settings/history_list.h"
+#include "settings/input_checks.h"
 #include "settings/settings_store.h"
+#include "settings/start_checks.h"
 
 namespace {
 
@@ -48,50 +50,74 @@ bool DirectoryExists(const char* directory) {
 INT_PTR OnInitDialog(HWND dialog) {
   // A value edited by hand beyond 1 is redirection all the same, as the job reads it.
   bool redirect = settings_store.results_redirection != 0;
-  // 1. The directory's controls follow the mode.
+  // The directory's controls follow the mode.
   EnableDirectoryControls(dialog, redirect);
-  // 2. The mode's radio button, checked and focused.
+  // The mode's radio button, checked and focused.
   HWND radio = GetDlgItem(dialog, redirect ? kMoveRadioId : kReplaceRadioId);
   SetFocus(radio);
   SendMessageA(radio, BM_SETCHECK, BST_CHECKED, 0);
-  // 3. The history, entry 0 selected into the edit field. Only this thread writes the history.
+  // The history, entry 0 selected into the edit field. Only this thread writes the history.
   FillComboFromHistory(GetDlgItem(dialog, kRedirDirComboId), settings_store.redir_dir_history);
-  // 4. The focus of step 2 stays.
+  // The focus given above stays.
   return FALSE;
 }
 
+// The full path of the typed directory, or empty when it cannot be formed within the work area.
+// During a run the process's current directory is the worker's, so a relative name is taken
+// against the directory that was current when the run was started, as Start took it.
+std::string FullPathOfTyped(const char* text) {
+  std::string full = job_running ? FullPathAgainst(text, RunCurrentDirectory()) : FullPathAgainst(text, "");
+  return full.size() < kDirBufferSize ? full : std::string();
+}
+
+// The typed directory as the job would use it: existing, and during a run, sharing no directory
+// with the running job's web root. full receives its full path.
+bool AcceptDirectory(HWND dialog, HWND combo, std::string* full) {
+  char text[kDirBufferSize] = "";
+  GetWindowTextA(combo, text, sizeof text);
+  if (text[0] == '\0' || text[0] == ' ') {
+    Refuse(dialog, "You must have at least one character typed for the redirection directory.",
+           "Redirection Directory");
+    return false;
+  }
+  // A longer text (from the list or a hand-edited history) would be cut short into another path.
+  if (GetWindowTextLengthA(combo) >= kDirBufferSize) {
+    Refuse(dialog, "The redirection directory is too long. Please choose a shorter path.",
+           "Redirection directory too long");
+    return false;
+  }
+  std::string formed = FullPathOfTyped(text);
+  if (!DirectoryExists(job_running ? formed.c_str() : text)) {
+    Refuse(dialog, "The redirection directory does not exist. Please specify an existing directory.",
+           "Invalid redirection directory");
+    return false;
+  }
+  // Kept as a full path: the walk changes the current directory, so a relative name would be
+  // resolved against each page's directory.
+  if (formed.empty()) {
+    Refuse(dialog, "The redirection directory is too long. Please choose a shorter path.",
+           "Redirection directory too long");
+    return false;
+  }
+  // The running job's tree must not land in its own web root; Start checks the next run's.
+  if (job_running) {
+    InputRefusal refusal = CheckRedirectionPlacement(formed, RunWebRootDirectory());
+    if (refusal.id != kInputsAccepted) {
+      Refuse(dialog, refusal.text, refusal.caption);
+      return false;
+    }
+  }
+  *full = formed;
+  return true;
+}
+
 void OnOk(HWND dialog) {
-  // 1. With redirection chosen, the typed directory must exist, and becomes the top entry.
+  // With redirection chosen, the typed directory must be usable, and becomes the top entry.
   if (IsChecked(dialog, kMoveRadioId)) {
     HWND combo = GetDlgItem(dialog, kRedirDirComboId);
-    char text[kDirBufferSize] = "";
-    GetWindowTextA(combo, text, sizeof text);
-    if (text[0] == '\0' || text[0] == ' ') {
-      Refuse(dialog, "You must have at least one character typed for the redirection directory.",
-             "Redirection Directory");
-      return;
-    }
-    // A longer text (from the list or a hand-edited history) would be cut short into another path.
-    if (GetWindowTextLengthA(combo) >= kDirBufferSize) {
-      Refuse(dialog, "The redirection directory is too long. Please choose a shorter path.",
-             "Redirection directory too long");
-      return;
-    }
-    if (!DirectoryExists(text)) {
-      Refuse(dialog, "The redirection directory does not exist. Please specify an existing directory.",
-             "Invalid redirection directory");
-      return;
-    }
-    // Kept as a full path: the walk changes the current directory, so a relative name would be
-    // resolved against each page's directory.
-    char full[kDirBufferSize];
-    DWORD full_length = GetFullPathNameA(text, sizeof full, full, nullptr);
-    if (full_length == 0 || full_length >= sizeof full) {
-      Refuse(dialog, "The redirection directory is too long. Please choose a shorter path.",
-             "Redirection directory too long");
-      return;
-    }
-    MoveToTop(combo, full);
+    std::string full;
+    if (!AcceptDirectory(dialog, combo, &full)) return;
+    MoveToTop(combo, full.c_str());
     // The new list is built apart; a running job sees the old one or the new one, never a part.
     HistoryList updated;
     if (ReadComboIntoHistory(combo, updated) != 0) {
@@ -103,12 +129,10 @@ void OnOk(HWND dialog) {
     }
     ReplaceRedirectionHistory(std::move(updated));
   }
-  // 2. The mode.
   {
     std::lock_guard<std::mutex> hold(redir_dir_guard);
     settings_store.results_redirection = IsChecked(dialog, kReplaceRadioId) ? 0 : 1;
   }
-  // 3. Done.
   EndDialog(dialog, 0);
 }
 
@@ -126,14 +150,13 @@ INT_PTR OnCommand(HWND dialog, int id) {
 }  // namespace
 
 void BrowseForRedirectionDir(HWND dialog) {
-  // 1. The edit text, as the folder the browser opens at.
+  // The edit text, as the folder the browser opens at.
   HWND combo = GetDlgItem(dialog, kRedirDirComboId);
   char text[kDirBufferSize] = "";
   GetWindowTextA(combo, text, sizeof text);
-  // 2. The browser.
   const char* folder = ChooseFolder(dialog, text, "Select the redirection directory");
   if (!folder) return;
-  // 3. Into the combo box only; the history follows on OK.
+  // Into the combo box only; the history follows on OK.
   SetWindowTextA(combo, folder);
   MoveToTop(combo, folder);
 }

@@ -13,6 +13,7 @@
 #include "settings/dialogs.h"
 #include "settings/registry_store.h"
 #include "settings/settings_store.h"
+#include "settings/start_checks.h"
 #include "tests/ui/win32/dialog_fixture.h"
 #include "ui/main_window.h"
 
@@ -288,4 +289,59 @@ TEST_F(ResultsRedirectionTest, OkPressedAgainAndAgainDuringARunNeverShowsTheJobA
   }
   EXPECT_EQ(in_first + in_second, kPages);
   EXPECT_TRUE(boxes_->seen().empty()) << boxes_->seen()[0].caption;
+}
+
+// During a run OK refuses what Start refuses, against the running job's web root, and takes a
+// relative name against the directory Start resolved its names in, not the walk's current one.
+TEST_F(ResultsRedirectionTest, OkDuringARunRefusesADirectorySharedWithTheRunningWebRoot) {
+  TempDir top;
+  for (const char* dir : {"site", "site\\docs", "site\\docs\\deep", "out", "walk"})
+    CreateDirectoryA(top.Join(dir).c_str(), nullptr);
+  ASSERT_EQ(Start(), 0);
+  const std::string directory_before = CurrentDirectory();
+  // The window's state while a job runs whose walk stands in top\walk.
+  RememberRunPlaces(top.Join("site") + "\\", top.path);
+  SetCurrentDirectoryA(top.Join("walk").c_str());
+  job_running = 1;
+  const struct {
+    const char* what;
+    std::string typed;
+    const char* caption;  // nullptr: accepted
+  } kCases[] = {
+      {"the web root", top.Join("site"), "Invalid redirection directory"},
+      {"child", top.Join("site\\docs"), "Invalid redirection directory"},
+      {"grandchild", top.Join("site\\docs\\deep"), "Invalid redirection directory"},
+      {"other letter case", Upper(top.Join("site\\docs")), "Invalid redirection directory"},
+      {"parent", top.path, "Invalid redirection directory"},
+      {"by ..", top.Join("site\\docs\\..\\.."), "Invalid redirection directory"},
+      {"relative child", "site\\docs", "Invalid redirection directory"},
+      {"relative, missing where Start resolved", "walk\\nothing", "Invalid redirection directory"},
+      {"relative, accepted", "out", nullptr},
+  };
+  for (const auto& c : kCases) {
+    boxes_->Clear();
+    const std::vector<std::string> before = StoredList();
+    WithDialog(kCmdResultsRedirection, kCaption, [&](HWND dialog) {
+      Click(dialog, kMoveRadioId);
+      SetWindowTextA(GetDlgItem(dialog, kRedirDirComboId), c.typed.c_str());
+      Click(dialog, IDOK);
+      if (c.caption) {
+        // Refused: the dialog stays open for another choice.
+        EXPECT_TRUE(IsWindow(dialog)) << c.what;
+        Click(dialog, IDCANCEL);
+      }
+    });
+    EXPECT_EQ(CurrentDirectory(), top.Join("walk")) << c.what;
+    if (c.caption) {
+      ASSERT_EQ(boxes_->seen().size(), 1u) << c.what;
+      EXPECT_EQ(boxes_->seen()[0].caption, c.caption) << c.what;
+      EXPECT_EQ(StoredList(), before) << c.what;
+    } else {
+      EXPECT_TRUE(boxes_->seen().empty()) << c.what;
+      ASSERT_FALSE(StoredList().empty());
+      EXPECT_EQ(StoredList().front(), top.Join("out")) << c.what;
+    }
+  }
+  job_running = 0;
+  SetCurrentDirectoryA(directory_before.c_str());
 }

@@ -28,6 +28,11 @@ std::string MakeDirectoryOfLength(const std::string& base, size_t length) {
   return path;
 }
 
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 std::vector<std::string> ComboEntries(HWND combo) {
   std::vector<std::string> entries;
   int count = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
@@ -106,6 +111,9 @@ TEST_F(StartChecksTest, TheFirstFailingCheckShowsItsBoxAndChangesNothing) {
        "The Web Root Directory does not exist. Please specify an existing directory."},
       {"long base url", std::string(127, 'u'), "*", home, home, "Base URL too long", nullptr},
       {"long filter", "www.site.test", std::string(254, 'f'), home, home, "Filter too long", nullptr},
+      {"scheme", "http://www.site.test/docs", "*", home, home, "Base URL with http:// or https://",
+       "The Base URL is the site's address without \"http://\" or \"https://\" in front, for example "
+       "www.example.com/docs. Please remove it from the Base URL."},
   };
   const std::vector<std::string> lists_before[] = {
       ComboEntries(Control(kBaseUrlComboId)), ComboEntries(Control(kFilterComboId)),
@@ -164,18 +172,73 @@ TEST_F(StartChecksTest, TooLongDirectoriesAreRefusedAfterTheHistoriesMoved) {
   EXPECT_EQ(job_running, 0);
 }
 
-TEST_F(StartChecksTest, RedirectionIntoTheWebRootItselfIsRefusedBeforeAnythingChanges) {
-  // The tree's pages would be the pages themselves, emptied while they are read.
-  site.Write("index.htm", "<a href=\"/x.htm\">");
+TEST_F(StartChecksTest, RedirectionSharingADirectoryWithTheWebRootIsRefusedBeforeAnythingChanges) {
+  // In the web root the pages would be emptied while read; inside it they would be overwritten
+  // and walked again; above it one page's copy would land on another page.
+  const std::string home = site.Join("Homepage");
+  site.Write("Homepage\\index.htm", "<a href=\"/x.htm\">");
+  CreateDirectoryA(site.Join("Homepage\\news\\deep").c_str(), nullptr);
+  const char kSelf[] =
+      "The redirection directory is the Web Root Directory itself, so every page would be "
+      "overwritten while it is read. Please choose another directory.";
+  const char kInside[] =
+      "The redirection directory lies inside the Web Root Directory, so the results would overwrite "
+      "the site's own pages and be converted again. Please choose a directory outside the Web Root "
+      "Directory.";
+  const char kAbove[] =
+      "The redirection directory contains the Web Root Directory, so the results would overwrite the "
+      "site's own pages. Please choose a directory outside the Web Root Directory.";
+  const struct Case {
+    const char* what;
+    std::string redirection;  // as entry 0 of the history holds it
+    const char* text;
+  } kCases[] = {
+      {"itself", home + "\\", kSelf},
+      {"other letter case", Upper(home), kSelf},
+      {"child", home + "\\news", kInside},
+      {"grandchild", home + "\\news\\deep", kInside},
+      {"child in other letter case", Upper(home) + "\\NEWS", kInside},
+      {"parent", site.path, kAbove},
+      {"by ..", home + "\\news\\..\\..", kAbove},
+      {"relative, resolved where Start resolves", "Homepage\\news", kInside},
+  };
+  const std::string saved = CurrentDirectory();
+  SetCurrentDirectoryA(site.path.c_str());
   settings_store.results_redirection = 1;
-  ReplaceRedirectionHistory(HistoryList{{site.path + "\\"}});
-  SeenBox box = StartWith("www.site.test", "*.htm", site.path, site.path);
-  EXPECT_EQ(box.caption, "Invalid redirection directory");
-  EXPECT_EQ(box.text,
-            "The redirection directory is the Web Root Directory itself, so every page would be "
-            "overwritten while it is read. Please choose another directory.");
-  EXPECT_EQ(job_running, 0);
-  EXPECT_EQ(site.Read("index.htm"), "<a href=\"/x.htm\">");
+  for (const Case& c : kCases) {
+    ReplaceRedirectionHistory(HistoryList{{c.redirection}});
+    const std::vector<std::string> web_roots_before = ComboEntries(Control(kWebRootComboId));
+    SeenBox box = StartWith("www.site.test", "*.htm", home, home);
+    EXPECT_EQ(box.caption, "Invalid redirection directory") << c.what;
+    EXPECT_EQ(box.text, c.text) << c.what;
+    EXPECT_EQ(box.icon, BoxIcon::kError) << c.what;
+    EXPECT_EQ(job_running, 0) << c.what;
+    EXPECT_EQ(ComboEntries(Control(kWebRootComboId)), web_roots_before) << c.what;
+    EXPECT_EQ(settings_store.redir_dir_history.entries, std::vector<std::string>{c.redirection}) << c.what;
+    EXPECT_EQ(CurrentDirectory(), site.path) << c.what;
+  }
+  EXPECT_EQ(site.Read("Homepage\\index.htm"), "<a href=\"/x.htm\">");
+  SetCurrentDirectoryA(saved.c_str());
+  settings_store.results_redirection = 0;
+}
+
+TEST_F(StartChecksTest, ARelativeRedirectionEntryBecomesItsFullPathAtStart) {
+  // The walk moves the current directory: the job must get a name that means one place.
+  CreateDirectoryA(site.Join("out").c_str(), nullptr);
+  const std::string saved = CurrentDirectory();
+  SetCurrentDirectoryA(site.path.c_str());
+  settings_store.results_redirection = 1;
+  ReplaceRedirectionHistory(HistoryList{{"out", site.Join("OUT"), "C:\\Web\\Out"}});
+  boxes_->Clear();
+  SetInputs("www.site.test", "*.nothing", "Homepage", "Homepage");
+  Command(kStartButtonId);
+  ASSERT_TRUE(WaitForIdle());
+  SetCurrentDirectoryA(saved.c_str());
+  // One entry per directory, the full path on top.
+  EXPECT_EQ(settings_store.redir_dir_history.entries,
+            (std::vector<std::string>{site.Join("out"), "C:\\Web\\Out"}));
+  ASSERT_EQ(boxes_->seen().size(), 1u);
+  EXPECT_EQ(boxes_->seen()[0].caption, "No files found");
   settings_store.results_redirection = 0;
 }
 
