@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
-# installer_test.sh INSTALLER ZIP VERSION_INFO_EXE WORKDIR VERSION VERSION_QUAD: installs the installer
-# silently into a fresh Wine prefix on a virtual display, checks the files, the shortcut, the uninstall
-# key and the version resources, starts and closes both installed programs, uninstalls silently and
-# checks what is gone and what stays; once keeping the user's log and settings, once with /PURGE.
-# Then unpacks the portable zip and runs the program from it.
+# installer_test.sh INSTALLER ZIP VERSION_INFO_EXE MANIFEST_INFO_EXE WORKDIR VERSION VERSION_QUAD: installs
+# the installer silently into a fresh Wine prefix on a virtual display, for the current user (the
+# default) and for all users (/ALLUSERS), and checks the folder, the files, the shortcut, the uninstall
+# key of each kind and the version resources; starts and closes both installed programs, uninstalls
+# silently and checks what is gone and what stays (once keeping the user's log and settings, once
+# with /PURGE). Then installs over earlier installations of each kind and checks that one copy and one
+# uninstall entry remain. Last it unpacks the portable zip and runs the program from it.
+# Under Wine every process has administrator rights, so the rights an installer asks for are read
+# from the execution level its manifest declares.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-installer=$1 zip=$2 version_info=$3 work=$4 version=$5 version_quad=$6
+installer=$1 zip=$2 version_info=$3 manifest_info=$4 work=$5 version=$6 version_quad=$7
 # No menu entries of the test's shortcuts in the desktop of whoever runs it.
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
-if [ "${7:-}" != --inside-display ]; then
+if [ "${8:-}" != --inside-display ]; then
   [ -f "$installer" ] || { echo "FAILED: no installer $installer (is makensis installed?)" >&2; exit 1; }
   [ -f "$zip" ] || { echo "FAILED: no zip $zip" >&2; exit 1; }
   rm -rf "$work"
   mkdir -p "$work"
   bash "$root/scripts/wine-prefix.sh" "$work/prefix"
   exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" \
-    bash "$0" "$installer" "$zip" "$version_info" "$work" "$version" "$version_quad" --inside-display
+    bash "$0" "$installer" "$zip" "$version_info" "$manifest_info" "$work" "$version" "$version_quad" --inside-display
 fi
 
 export WINEPREFIX=$work/prefix
@@ -29,9 +33,19 @@ bounded() { timeout 120 "$@"; }
 # and its first process returns at once.
 settle() { bounded wineserver -w || fail "the prefix's processes did not end"; }
 
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\The Zolvane'
+# A folder of the prefix's shell, as Windows names it.
+shell_folder() { wine cmd /c echo "%$1%" | tr -d '\r'; }
+user_programs_dir="$(shell_folder LOCALAPPDATA)\\Programs\\The Zolvane"
+all_programs_dir='C:\Program Files\The Zolvane'
+uninstall_subkey='Software\Microsoft\Windows\CurrentVersion\Uninstall\The Zolvane'
 settings_key='HKCU\Software\Ombrix\The Zolvane'
-shortcut="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/The Zolvane.lnk"
+user_shortcut="$(winepath -u "$(shell_folder APPDATA)")/Microsoft/Windows/Start Menu/Programs/The Zolvane.lnk"
+all_shortcut="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/The Zolvane.lnk"
+# Per kind of installation: its uninstall key and its Start-menu shortcut.
+key_of() { if [ "$1" = user ]; then echo "HKCU\\$uninstall_subkey"; else echo "HKLM\\$uninstall_subkey"; fi; }
+shortcut_of() { if [ "$1" = user ]; then echo "$user_shortcut"; else echo "$all_shortcut"; fi; }
+other_kind() { if [ "$1" = user ]; then echo all; else echo user; fi; }
+unix_dir() { local dir; dir=$(winepath -u "$1"); echo "${dir%/}"; }
 
 reg_value() {
   wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
@@ -50,7 +64,6 @@ expected_files() {
   } | sort
 }
 files_below() { (cd "$1" && find . -type f | sed 's|^\./||' | sort); }
-
 check_version_resource() {
   local file=$1 name=$2 info
   # A second try only for Wine itself: a program started while the prefix's server is ending can
@@ -74,73 +87,153 @@ run_window_program() {
   wait $pid || fail "$program ended with exit status $?"
 }
 
-check_installer_itself() {
-  check_version_resource "$installer" ""
+# The execution level that a program's manifest declares: what Windows asks of the user who starts it.
+execution_level() {
+  local manifest
+  manifest=$(wine "$manifest_info" "$1" | tr -d '\r') || manifest=$(wine "$manifest_info" "$1" | tr -d '\r') ||
+    fail "no manifest in $1"
+  sed -n 's/.*requestedExecutionLevel level="\([A-Za-z]*\)".*/\1/p' <<<"$manifest"
 }
 
-# One round: install into DIR (a Windows path; none for the default), use the programs, leave a log
-# and a file of the user's own, uninstall with UNINSTALL_ARGS, and check the outcome.
-install_round() {
-  local windows_dir=$1 uninstall_args=$2 purge=$3
-  local args=(/S)
-  [ -n "$windows_dir" ] && args+=("/D=$windows_dir")
-  [ -n "$windows_dir" ] || windows_dir='C:\Program Files\The Zolvane'
-  local dir
-  dir=$(winepath -u "$windows_dir")
-  dir=${dir%/}
+check_installer_itself() {
+  check_version_resource "$installer" ""
+  # Started by a standard user, it runs as that user: no administrator rights unless all users are chosen.
+  [ "$(execution_level "$installer")" = asInvoker ] ||
+    fail "the installer's manifest asks for \"$(execution_level "$installer")\", not asInvoker"
+}
 
-  bounded wine "$installer" "${args[@]}" || fail "the installer ended with exit status $?"
+install() {
+  bounded wine "$installer" "$@" || fail "the installer ($*) ended with exit status $?"
   settle
+}
 
-  # Exactly the package's files and the uninstaller.
-  diff <( (expected_files; echo uninstall.exe) | sort) <(files_below "$dir") >"$work/files.diff" ||
-    fail "installed files differ from the package's (< expected, > installed): $(cat "$work/files.diff")"
-  [ -f "$shortcut" ] || fail "no Start-menu shortcut"
-  [ "$(reg_value "$uninstall_key" DisplayName)" = "The Zolvane" ] || fail "no uninstall key"
-  [ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] ||
-    fail "DisplayVersion is $(reg_value "$uninstall_key" DisplayVersion)"
-  [ "$(reg_value "$uninstall_key" UninstallString)" = "\"$windows_dir\\uninstall.exe\"" ] ||
-    fail "UninstallString is $(reg_value "$uninstall_key" UninstallString)"
-  [ "$(reg_value "$uninstall_key" InstallLocation)" = "$windows_dir" ] ||
-    fail "InstallLocation is $(reg_value "$uninstall_key" InstallLocation)"
+uninstall() {
+  local windows_dir=$1; shift
+  bounded wine "$windows_dir\\uninstall.exe" "$@" || fail "the uninstaller ($*) ended with exit status $?"
+  settle
+}
 
+# Exactly one installation, of KIND (user or all) in WINDOWS_DIR: the package's files, the uninstaller
+# and EXTRA files of the user's own; the kind's key and shortcut, and none of the other kind.
+check_installed() {
+  local kind=$1 windows_dir=$2 extra=${3:-}
+  local dir key other
+  dir=$(unix_dir "$windows_dir")
+  key=$(key_of "$kind")
+  other=$(other_kind "$kind")
+  diff <( (expected_files; echo uninstall.exe; for name in $extra; do echo "$name"; done) | sort) \
+    <(files_below "$dir") >"$work/files.diff" ||
+    fail "$kind: files in $windows_dir differ from the package's (< expected, > installed): $(cat "$work/files.diff")"
+  [ -f "$(shortcut_of "$kind")" ] || fail "$kind: no Start-menu shortcut"
+  [ ! -e "$(shortcut_of "$other")" ] || fail "$kind: a shortcut for $other stayed"
+  [ "$(reg_value "$key" DisplayName)" = "The Zolvane" ] || fail "$kind: no uninstall key $key"
+  ! has_key "$(key_of "$other")" || fail "$kind: an uninstall key for $other stayed"
+  [ "$(reg_value "$key" DisplayVersion)" = "$version" ] || fail "DisplayVersion is $(reg_value "$key" DisplayVersion)"
+  [ "$(reg_value "$key" UninstallString)" = "\"$windows_dir\\uninstall.exe\"" ] ||
+    fail "UninstallString is $(reg_value "$key" UninstallString)"
+  [ "$(reg_value "$key" InstallLocation)" = "$windows_dir" ] ||
+    fail "InstallLocation is $(reg_value "$key" InstallLocation)"
+  [ "$(execution_level "$windows_dir\\uninstall.exe")" = asInvoker ] || fail "the uninstaller asks for rights"
+}
+
+# No installation left: no key and no shortcut of either kind.
+check_none_installed() {
+  local kind
+  for kind in user all; do
+    [ ! -e "$(shortcut_of "$kind")" ] || fail "the $kind shortcut stayed"
+    ! has_key "$(key_of "$kind")" || fail "the $kind uninstall key stayed"
+  done
+}
+
+# Both installed programs run, carry their version, and the window program saves its settings when
+# it closes: the user's data the uninstall must respect.
+use_programs() {
+  local windows_dir=$1
   check_version_resource "$windows_dir\\zolvane.exe" zolvane.exe
   check_version_resource "$windows_dir\\zolvane-cli.exe" zolvane-cli.exe
   [ "$(wine "$windows_dir\\zolvane-cli.exe" --version | tr -d '\r')" = "zolvane-cli $version" ] ||
     fail "the installed zolvane-cli.exe --version says otherwise"
-  # The window program saves its settings when it closes: the user's data the uninstall must respect.
   run_window_program "$windows_dir\\zolvane.exe"
   settle
   has_key "$settings_key\\General" || fail "zolvane.exe saved no settings"
+}
 
+# The user's log, and a file of the user's own that no uninstaller may take.
+leave_users_files() {
+  local dir
+  dir=$(unix_dir "$1")
   printf 'a run of the user\r\n' >"$dir/zolvane.log"
-  # A file of the user's own in the folder: the uninstaller removes only what it installed.
-  [ "$purge" = yes ] || printf 'mine\r\n' >"$dir/notes.txt"
+  printf 'mine\r\n' >"$dir/notes.txt"
+}
+check_users_files_alone() {
+  local dir kept
+  dir=$(unix_dir "$1")
+  kept=$(files_below "$dir" | tr '\n' ' ')
+  [ "$kept" = "notes.txt zolvane.log " ] || fail "$1 holds: $kept"
+  [ "$(cat "$dir/zolvane.log")" = $'a run of the user\r' ] || fail "the log in $1 changed"
+}
 
-  bounded wine "$windows_dir\\uninstall.exe" $uninstall_args || fail "the uninstaller ended with exit status $?"
-  settle
+# One round: install KIND into its default folder, use the programs, uninstall with UNINSTALL_ARGS,
+# and check what went and what stayed.
+install_round() {
+  local kind=$1 windows_dir=$2 purge=$3; shift 3
+  local dir
+  dir=$(unix_dir "$windows_dir")
+  if [ "$kind" = all ]; then install /S /ALLUSERS; else install /S; fi
+  check_installed "$kind" "$windows_dir"
+  use_programs "$windows_dir"
+  leave_users_files "$windows_dir"
+  [ "$purge" = yes ] && rm "$dir/notes.txt"
 
-  [ ! -e "$shortcut" ] || fail "the shortcut stayed"
-  ! has_key "$uninstall_key" || fail "the uninstall key stayed"
+  uninstall "$windows_dir" "$@"
+  check_none_installed
   if [ "$purge" = yes ]; then
     [ ! -e "$dir" ] || fail "after a purge the folder stayed, holding: $(files_below "$dir" | tr '\n' ' ')"
     ! has_key "$settings_key" || fail "the settings stayed after /PURGE"
     ! has_key 'HKCU\Software\Ombrix' || fail "the empty publisher key stayed after /PURGE"
   else
-    local kept
-    kept=$(files_below "$dir" | tr '\n' ' ')
-    [ "$kept" = "notes.txt zolvane.log " ] || fail "after the uninstall the folder holds: $kept"
-    [ "$(cat "$dir/zolvane.log")" = $'a run of the user\r' ] || fail "the log changed"
+    check_users_files_alone "$windows_dir"
     has_key "$settings_key\\General" || fail "the settings went with a plain uninstall"
+    rm -r "$dir"
   fi
 }
 
+# Installing over an earlier installation: the same kind keeps its folder, found from the uninstall
+# entry; the other kind replaces it. Each time one copy and one entry remain, and the user's files stay.
+upgrade_rounds() {
+  local own='C:\Tools\Zolvane'
+  install /S "/D=$own"
+  check_installed user "$own"
+  leave_users_files "$own"
+
+  install /S
+  check_installed user "$own" "notes.txt zolvane.log"
+  [ ! -e "$(unix_dir "$user_programs_dir")" ] || fail "a second copy went into $user_programs_dir"
+
+  install /S /ALLUSERS
+  check_installed all "$all_programs_dir"
+  check_users_files_alone "$own"
+
+  # Without a choice, an upgrade keeps the kind it finds.
+  install /S
+  check_installed all "$all_programs_dir"
+
+  install /S /CURRENTUSER
+  check_installed user "$user_programs_dir"
+  [ ! -e "$(unix_dir "$all_programs_dir")" ] || fail "the installation for all users left its folder"
+
+  uninstall "$user_programs_dir" /S /PURGE
+  check_none_installed
+  [ ! -e "$(unix_dir "$user_programs_dir")" ] || fail "the last uninstall left its folder"
+  rm -r "$(unix_dir "$own")"
+}
+
 check_installer_itself
-# Default folder, plain silent uninstall: the log and the settings stay.
-install_round "" "/S" no
-# A folder of the user's choice (without blanks: /D= takes no quotes, and Wine quotes an argument
-# that has blanks), silent uninstall with /PURGE: the log and the settings go too.
-install_round 'C:\Tools\Zolvane' "/S /PURGE" yes
+# For the current user, plain silent uninstall: the log and the settings stay.
+install_round user "$user_programs_dir" no /S
+# For all users, silent uninstall with /PURGE: the log and the settings go too.
+install_round all "$all_programs_dir" yes /S /PURGE
+upgrade_rounds
 
 # The portable zip: one folder with the same files, that runs where it is unpacked.
 portable=$drive/portable
