@@ -75,6 +75,12 @@ int InterruptAnswer(unsigned type, bool stop_question) {
   }
 }
 
+StopAnswerWay StopAnswerWayFor(int presses, bool end_requested) {
+  if (end_requested || presses >= 3) return kStopWithoutAsking;
+  if (presses == 2) return kStopYesByCtrlC;
+  return kStopAsk;
+}
+
 const char* AnswerPrompt(unsigned type) {
   switch (Buttons(type)) {
     case kBoxYesNo:

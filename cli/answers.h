@@ -14,6 +14,12 @@ int AnswerFromLine(const char* line, unsigned type);
 int UnattendedAnswer(unsigned type);
 // Ctrl+C while a box is open: Yes to the Stop question, else the button that stops (No, Abort).
 int InterruptAnswer(unsigned type, bool stop_question);
+// How the Stop question is answered: presses is the number of Ctrl+C since the run last went on
+// (the one that asked to stop included); end_requested, the process was asked to end. The second
+// Ctrl+C answers Yes, wherever it came (also while the window side still waited for the pause);
+// the third, or a request to end, stops without asking.
+enum StopAnswerWay { kStopAsk, kStopYesByCtrlC, kStopWithoutAsking };
+StopAnswerWay StopAnswerWayFor(int presses, bool end_requested);
 // The line that asks for an answer, e.g. "Stop? [Y]es/[n]o: ".
 const char* AnswerPrompt(unsigned type);
 // The name of an answer, for the record of an unattended one.

@@ -1,6 +1,10 @@
 // cli_setup.cpp: zolvane-cli's input checks (shared with the window's Start) and its settings.
 #include "cli/cli_setup.h"
 
+#include <cerrno>
+#include <cstdio>
+
+#include "cli/error_words.h"
 #include "job/activity_log.h"
 #include "job/job_state.h"
 #include "platform/platform.h"
@@ -11,6 +15,18 @@ namespace {
 int Refused(std::string* message, const char* caption, const char* text) {
   *message = std::string(caption) + "\n" + text;
   return kExitUsage;
+}
+
+// Whether the log can be appended to, tried the way the run opens it; a log that did not exist
+// is not left behind by the trial. 0, or the errno value of the failure.
+int LogWritable(const std::string& path) {
+  bool existed = PlatSameFile(path.c_str(), path.c_str());
+  errno = 0;
+  FILE* log = PlatOpenFile(path.c_str(), "a");
+  if (!log) return errno != 0 ? errno : EACCES;
+  fclose(log);
+  if (!existed) PlatRemoveFile(path.c_str());
+  return 0;
 }
 }  // namespace
 
@@ -44,6 +60,12 @@ int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std
       return kExitUsage;
     }
     prepared.log_full.assign(full, length);
+    // Refused now, before any page is touched, rather than found out when the run starts.
+    int error = LogWritable(prepared.log_full);
+    if (error != 0) {
+      *message = "zolvane-cli: the log " + prepared.log_full + " cannot be written: " + ErrorInWords(error);
+      return kExitUsage;
+    }
   }
 
   // The same guard as the window's Start: redirection on needs a directory to write to.

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cli/error_words.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_io.h"
 #include "job/activity_log.h"
@@ -12,7 +13,7 @@
 #include "job/job_state.h"
 #include "job/status_text.h"
 #include "platform/platform.h"
-#include "engine/live_settings.h"
+#include "settings/input_checks.h"
 #include "settings/settings_store.h"
 
 namespace {
@@ -29,11 +30,38 @@ bool stop_pending = false;
 // both, so that a script never reads such a run as a clean success.
 int files_passed_over = 0;
 
-// Without a question, a failed file is otherwise told only through the log.
-void ReportUnasked(const char* path, int error_number) {
-  if (LiveCorruptFilesAction() == kErrorsAsk) return;
-  std::string line = std::string("Error: ") + path + ": " + ErrorText(error_number);
-  TerminalPrintError(line.c_str());
+// A request to end the process has been turned into a stop (or found the run past stopping).
+bool end_request_taken = false;
+
+// The failing page or directory by its full path: the worker is parked at its question, so the
+// current directory is the one its name was given in.
+std::string FullPathOfReported(const char* path) {
+  if (IsFullPath(path)) return path;
+  char directory[1024];
+  if (PlatCurrentDirectory(directory, sizeof directory) != 0) return path;
+  std::string full = directory;
+  if (!full.empty() && full.back() != kPlatSeparator) full += kPlatSeparator;
+  return full + path;
+}
+
+// What a failed step's question says it could not do: its first line without the colon.
+std::string StepOfQuestion(const char* format) {
+  std::string step = format ? format : "";
+  step = step.substr(0, step.find('\n'));
+  if (!step.empty() && step.back() == ':') step.pop_back();
+  return step;
+}
+
+// Every failure is named on standard error with the system's reason in words, whether it is then
+// asked about, skipped by the mode, or logged.
+void NameFileError(const char* path, int error_number) {
+  TerminalNameFailure(FullPathOfReported(path).c_str(), ErrorInWords(error_number));
+}
+
+void NameFailedStep(const char* path, const char* format, int error_number) {
+  bool directory_creation = StepOfQuestion(format).find("create the following directory") != std::string::npos;
+  TerminalNameFailure(FullPathOfReported(path).c_str(),
+                      StepOfQuestion(format) + ": " + ErrorInWords(error_number, directory_creation));
 }
 
 bool WorkerEnded() { return PlatWaitThread(worker_thread, 0) == kPlatWaitSignalled; }
@@ -43,6 +71,7 @@ void StopCommand() {
   OnStopCommand();
   bool asked = TerminalEndStopCommand();
   stop_pending = stop_state.load() == kStopStop && !asked && !WorkerEnded();
+  if (stop_state.load() == kStopRun) TerminalRunGoesOn();
 }
 
 // Handles whatever is queued, without waiting; true once the end of the run has been handled.
@@ -68,14 +97,14 @@ bool DispatchJobMessage(const JobMessage& message) {
     }
     case WM_JOB_FILE_ERROR: {
       const char* path = reinterpret_cast<const char*>(message.wparam);
-      ReportUnasked(path, static_cast<int>(message.lparam));
+      NameFileError(path, static_cast<int>(message.lparam));
       OnFileError(path, static_cast<int>(message.lparam));
       ++files_passed_over;
       return false;
     }
     case WM_JOB_OPERATION_FAILED: {
       const char* path = reinterpret_cast<const char*>(message.wparam);
-      ReportUnasked(path, operation_error);
+      NameFailedStep(path, reinterpret_cast<const char*>(message.lparam), operation_error);
       OnOperationFailed(path, reinterpret_cast<const char*>(message.lparam));
       // Ignore leaves the page as it was (or without its backup); Retry and Abort are not that.
       if (stop_state.load() == kStopRun) ++files_passed_over;
@@ -93,7 +122,9 @@ int RunJobFromTerminal(const PreparedJob& job, int include_subdirs) {
   QueueReset();
   stop_pending = false;
   files_passed_over = 0;
+  end_request_taken = false;
   TerminalSetInterruptsHandled(TermInterruptCount());
+  TerminalRunGoesOn();
 
   // As the window's Start does once its checks have passed.
   job_start_time = PlatNow();
@@ -120,7 +151,12 @@ int RunJobFromTerminal(const PreparedJob& job, int include_subdirs) {
     if (finished) break;
     int interrupts = TermInterruptCount();
     bool can_stop = stop_state.load() == kStopRun || stop_pending;
-    if (interrupts > TerminalInterruptsHandled()) {
+    if (TermEndRequested() && !end_request_taken) {
+      // Like a confirmed stop: the page under way is finished, the log gets its summary.
+      end_request_taken = true;
+      TerminalSetInterruptsHandled(interrupts);
+      if (can_stop) StopCommand();
+    } else if (interrupts > TerminalInterruptsHandled()) {
       TerminalSetInterruptsHandled(interrupts);
       if (can_stop) StopCommand();
     } else if (stop_pending && stop_state.load() == kStopStop &&
@@ -139,5 +175,7 @@ int RunJobFromTerminal(const PreparedJob& job, int include_subdirs) {
   int code = kWorkerFailed;
   if (!PlatThreadExitCode(worker_thread, &code)) code = kWorkerFailed;
   if (code == kWorkerFinished && files_passed_over > 0) code = kWorkerFileErrors;
+  // Asked to end, the run ends as stopped, whichever question the stop answered.
+  if (end_request_taken && code == kWorkerStoppedAutomatically) code = kWorkerStopped;
   return code;
 }

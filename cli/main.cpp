@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
       break;
   }
 
-  bool answerable = TermStdinIsTerminal();
+  // Answers are typed on standard input, and the questions must show on its terminal.
+  bool answerable = TermStdinIsTerminal() && TermQuestionStream() != nullptr;
   PreparedJob job;
   std::string refusal;
   if (PrepareJob(options, answerable, &job, &refusal) != 0) {
@@ -45,5 +46,6 @@ int main(int argc, char** argv) {
          job_statistics.files_found, job_statistics.files_processed, job_statistics.bytes_processed,
          job_statistics.urls_converted);
   fflush(stdout);
+  TermEndHandled();
   return result;
 }

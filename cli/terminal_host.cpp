@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/answers.h"
+#include "cli/error_words.h"
 #include "cli/front_end.h"
 #include "cli/job_queue.h"
 #include "cli/progress_line.h"
@@ -37,8 +38,17 @@ std::atomic<int> progress_max{0};
 std::atomic<int> progress_pos{0};
 
 int interrupts_handled = 0;
+// The Ctrl+C count when the run last went on: the presses since then decide the Stop question.
+int presses_at_resume = 0;
 bool in_stop_command = false;
 bool stop_question_asked = false;
+
+int StopPresses() { return TermInterruptCount() - presses_at_resume; }
+
+// A stop that is no longer asked about: the process is to end, or Ctrl+C came three times.
+bool StopWithoutAsking() {
+  return StopAnswerWayFor(StopPresses(), TermEndRequested()) == kStopWithoutAsking;
+}
 
 long long Elapsed() { return static_cast<long long>(PlatNow() - job_start_time); }
 
@@ -62,42 +72,69 @@ void DrawLine() {
   drawn_at = std::chrono::steady_clock::now();
 }
 
-void PrintBox(const char* text, const char* caption) {
-  ClearLine();
-  fprintf(stderr, "%s\n%s\n", caption, text);
-  fflush(stderr);
+void PrintBox(FILE* out, const char* text, const char* caption) {
+  if (out == stderr) ClearLine();
+  fprintf(out, "%s\n%s\n", caption, text);
+  fflush(out);
 }
 
-// The answer to a question box, typed or given for whoever cannot type.
-int Ask(unsigned type) {
+void PrintAnswer(FILE* out, unsigned type, int answer, const char* why) {
+  fprintf(out, "%s%s%s\n", AnswerPrompt(type), AnswerName(answer), why);
+  fflush(out);
+}
+
+// The answer to a question box, typed on out's terminal or given for whoever cannot type; why
+// receives the note shown after a given answer.
+int Ask(unsigned type, FILE* out, const char** why) {
+  *why = "";
   for (;;) {
-    if (in_stop_command && TermInterruptCount() > interrupts_handled) {
-      fprintf(stderr, "%syes (Ctrl+C)\n", AnswerPrompt(type));
+    if (StopWithoutAsking()) {
+      *why = TermEndRequested() ? " (the program was asked to end)" : " (Ctrl+C three times)";
+      return InterruptAnswer(type, in_stop_command);
+    }
+    if (in_stop_command && StopAnswerWayFor(StopPresses(), false) == kStopYesByCtrlC) {
+      *why = " (Ctrl+C)";
       return kAnswerYes;
     }
-    if (!answerable || input_ended) {
-      int answer = UnattendedAnswer(type);
-      fprintf(stderr, "%s%s (nobody can answer)\n", AnswerPrompt(type), AnswerName(answer));
-      return answer;
+    if (!answerable || input_ended || !out) {
+      *why = " (nobody can answer)";
+      return UnattendedAnswer(type);
     }
-    fputs(AnswerPrompt(type), stderr);
-    fflush(stderr);
+    fputs(AnswerPrompt(type), out);
+    fflush(out);
     std::string line;
     TermReadResult read = TermReadLine(&line, interrupts_handled);
     if (read == kTermInterrupted) {
-      int answer = InterruptAnswer(type, in_stop_command);
+      fputc('\n', out);
+      if (TermEndRequested()) continue;
       interrupts_handled = TermInterruptCount();
-      fprintf(stderr, "%s (Ctrl+C)\n", AnswerName(answer));
-      return answer;
+      *why = " (Ctrl+C)";
+      return InterruptAnswer(type, in_stop_command);
     }
     if (read == kTermEnd) {
       input_ended = true;
-      fputc('\n', stderr);
+      fputc('\n', out);
       continue;
     }
     int answer = AnswerFromLine(line.c_str(), type);
     if (answer) return answer;
   }
+}
+
+// A question: asked on the terminal, and recorded on standard error too when that is not the
+// terminal (a log of the run then shows every question and its answer).
+int AskQuestion(const char* text, const char* caption, unsigned type) {
+  FILE* out = answerable && !StopWithoutAsking() ? TermQuestionStream() : stderr;
+  if (!out) out = stderr;
+  PrintBox(out, text, caption);
+  const char* why = "";
+  int answer = Ask(type, out, &why);
+  if (*why || out != stderr) {
+    if (out != stderr) PrintBox(stderr, text, caption);
+    PrintAnswer(stderr, type, answer, why);
+    if (out != stderr && *why) PrintAnswer(out, type, answer, why);
+  }
+  return answer;
 }
 }  // namespace
 
@@ -133,6 +170,16 @@ void TerminalPrintError(const char* text) {
 
 int TerminalInterruptsHandled() { return interrupts_handled; }
 void TerminalSetInterruptsHandled(int count) { interrupts_handled = count; }
+
+void TerminalRunGoesOn() { presses_at_resume = TermInterruptCount(); }
+
+void TerminalNameFailure(const char* path, const std::string& reason) {
+  std::lock_guard<std::mutex> hold(out_lock);
+  ClearLine();
+  fprintf(stderr, "failed: %s: %s\n", path, reason.c_str());
+  fflush(stderr);
+  if (live) DrawLine();
+}
 
 void TerminalBeginStopCommand() {
   in_stop_command = true;
@@ -195,13 +242,13 @@ int HostMessageBox(const char* text, const char* caption, unsigned type) {
   // Quiet shows errors and questions; notices such as "No URLs converted" are left out.
   if (quiet && !question && !(type & kBoxIconError)) return kAnswerOk;
   std::unique_lock<std::mutex> hold(out_lock);
-  PrintBox(text, caption);
   if (!question) {
+    PrintBox(stderr, text, caption);
     if (live) DrawLine();
     return kAnswerOk;
   }
   if (in_stop_command) stop_question_asked = true;
-  int answer = Ask(type);
+  int answer = AskQuestion(text, caption, type);
   if (live) DrawLine();
   return answer;
 }
@@ -228,7 +275,7 @@ void HostNoteSkipped(const char* path, const char* reason) {
 void HostNoteFailed(const char* path, int error_number) {
   std::lock_guard<std::mutex> hold(out_lock);
   ClearLine();
-  fprintf(stderr, "failed: %s: %s\n", path, ErrorText(error_number));
+  fprintf(stderr, "failed: %s: %s\n", path, ErrorInWords(error_number).c_str());
   fflush(stderr);
   if (live) DrawLine();
 }

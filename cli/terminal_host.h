@@ -3,6 +3,8 @@
 #ifndef ZOLVANE_CLI_TERMINAL_HOST_H
 #define ZOLVANE_CLI_TERMINAL_HOST_H
 
+#include <string>
+
 // quiet: only errors and questions; answerable: someone can type answers on standard input;
 // live: standard error is a terminal, so the status is one line redrawn in place.
 void TerminalHostInit(bool quiet, bool answerable, bool live);
@@ -12,6 +14,13 @@ void TerminalRedraw(bool force);
 void TerminalFinishLine();
 // A line on standard error that the live line makes room for (errors are shown even when quiet).
 void TerminalPrintError(const char* text);
+
+// A failed file or directory named on standard error with its reason in words (also when quiet).
+void TerminalNameFailure(const char* path, const std::string& reason);
+
+// The run goes on (it started, or the Stop question was answered No): the Ctrl+C presses that
+// decide the next Stop question are counted from here.
+void TerminalRunGoesOn();
 
 // Ctrl+C presses the loop has turned into a Stop command or a question's answer.
 int TerminalInterruptsHandled();

@@ -4,6 +4,7 @@
 #ifndef ZOLVANE_CLI_TERMINAL_IO_H
 #define ZOLVANE_CLI_TERMINAL_IO_H
 
+#include <cstdio>
 #include <string>
 
 bool TermStdinIsTerminal();
@@ -11,13 +12,25 @@ bool TermStderrIsTerminal();
 // Columns of the terminal on standard error; 80 when unknown.
 int TermWidth();
 
-// From now on Ctrl+C does not end the process; each one is counted instead.
+// From now on Ctrl+C does not end the process; each one is counted instead. A request to end the
+// process (SIGTERM and SIGHUP; on Windows Ctrl+Break and the console's closing, logoff and
+// shutdown) is recorded instead too, for the loop to carry out as a confirmed stop.
 void TermInstallInterruptHandler();
 int TermInterruptCount();
+bool TermEndRequested();
+// The loop has done what it does before the process ends (the current page, the log's summary).
+// On Windows the closing console waits for this in its handler, for as long as the system allows.
+void TermEndHandled();
+
+// Where questions are written: standard error when it is a terminal, else the terminal itself
+// when standard input is one (so a question is never shown where nobody looks); nullptr when
+// neither is a terminal.
+FILE* TermQuestionStream();
 
 enum TermReadResult { kTermLine, kTermEnd, kTermInterrupted };
 // Reads one line from standard input (without its line end). Returns kTermInterrupted as soon as
-// more than interrupts_seen Ctrl+C have been counted, kTermEnd when the input has ended.
+// more than interrupts_seen Ctrl+C have been counted or the end of the process is requested,
+// kTermEnd when the input has ended.
 TermReadResult TermReadLine(std::string* line, int interrupts_seen);
 
 #endif

@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <set>
+#include <utility>
 
 #include "engine/live_settings.h"
 #include "engine/output_placement.h"
@@ -17,6 +20,7 @@
 #include "platform/platform.h"
 
 void* (*scan_realloc)(void* block, size_t size) = realloc;
+int (*scan_directory_id)(PlatFileId* id) = PlatCurrentDirectoryId;
 
 namespace {
 constexpr int kFullPathSize = 1024;
@@ -62,13 +66,22 @@ void FullPathOf(const char* name, char* out) {
   }
 }
 
-// A directory the walk had to leave out is told to the log, in the processing pass only, so that
-// each run records it once.
-void LogSkippedDirectory(const int32_t* counter, const char* name, int error_number) {
-  if (counter || !LiveLogging()) return;
+// A directory the walk fails on is logged and named to the front end, in the processing pass
+// only, so that each run reports it once.
+void ReportFailedDirectory(const int32_t* counter, const char* name, int error_number) {
+  if (counter) return;
   char full_path[kFullPathSize];
   FullPathOf(name, full_path);
-  LogFileError(full_path, error_number);
+  if (LiveLogging()) LogFileError(full_path, error_number);
+  HostNoteFailed(full_path, error_number);
+}
+
+// An entry left out that is not an error is only named to the front end, once per run as well.
+void ReportSkipped(const int32_t* counter, const char* name, const char* reason) {
+  if (counter) return;
+  char full_path[kFullPathSize];
+  FullPathOf(name, full_path);
+  HostNoteSkipped(full_path, reason);
 }
 
 void HandleMatchingFile(int32_t* counter, const char* name, int& file_errors) {
@@ -101,19 +114,41 @@ void StripWebRoot(const char* dir, char* out) {
   memmove(out, dir + cut, strlen(dir + cut) + 1);
 }
 
-void UpdateRelativeDir() {
-  StripWebRoot(current_dir, tree_dir);
-  size_t i = 0;
-  for (; tree_dir[i]; ++i) {
-    char c = tree_dir[i];
-    if (c == '/') c = '\\';
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    relative_dir[i] = c;
+namespace {
+// How one character of a directory below the web root is written in relative_dir: a separator as
+// '\', ASCII letters small, and a '\' or '?' inside a name (possible on POSIX) percent-encoded as
+// a URL names it, so that the URL arithmetic never takes it for a separator or a query.
+const char* RelativeForm(char c, char* single) {
+  if (c == '/' || c == kPlatSeparator) return "\\";
+  if (c == '\\') return "%5c";
+  if (c == '?') return "%3f";
+  single[0] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  single[1] = '\0';
+  return single;
+}
+}  // namespace
+
+bool UpdateRelativeDir() {
+  char below[kDirSize];
+  StripWebRoot(current_dir, below);
+  char form[kDirSize];
+  size_t length = 0;
+  for (const char* c = below; *c; ++c) {
+    char single[2];
+    const char* piece = RelativeForm(*c, single);
+    size_t piece_length = strlen(piece);
+    if (length + piece_length >= sizeof form) return false;
+    memcpy(form + length, piece, piece_length);
+    length += piece_length;
   }
-  relative_dir[i] = '\0';
+  form[length] = '\0';
+  memcpy(relative_dir, form, length + 1);
 #ifdef _WIN32
-  memcpy(tree_dir, relative_dir, sizeof tree_dir);
+  memcpy(tree_dir, relative_dir, length + 1);
+#else
+  memcpy(tree_dir, below, strlen(below) + 1);
 #endif
+  return true;
 }
 
 int EnterDirectory(char* path) {
@@ -127,32 +162,127 @@ int EnterDirectory(char* path) {
   return 1;
 }
 
-ScanResult ScanDirectory(int32_t* counter) {
-  // 1. The directory is made current. One that cannot be entered is left out, so that no other
-  //    directory is ever listed under its name; the caller counts it as a file error.
-  int file_errors = 0;
-  if (EnterDirectory(current_dir) != 0) {
-    LogSkippedDirectory(counter, current_dir, enter_error);
+namespace {
+// The conversion's working names beside a page: never pages themselves, whatever the filter (a
+// leftover one may hold the only copy of a page). Letter case is ignored, as Windows does.
+bool IsWorkingName(const char* name) {
+  for (const char* working : {"~tempfil.$$$", "~tempold.$$$"}) {
+    size_t i = 0;
+    while (working[i] && tolower(static_cast<unsigned char>(name[i])) == working[i]) ++i;
+    if (!working[i] && !name[i]) return true;
+  }
+  return false;
+}
+
+// What the walk does with one listed entry, and the reason in words when it leaves one out.
+enum EntryRole { kRoleIgnored, kRoleSubdirectory, kRolePage, kRoleSkipped };
+struct EntryVerdict {
+  EntryRole role;
+  const char* reason;
+};
+
+// Only regular files are pages (a named pipe would hang the conversion, a device never ends), and
+// links to directories are not followed, so that the walk stays inside the web root and never
+// loops. A link to a page is converted only where its text goes elsewhere: in place, the
+// conversion would put a file in the link's place.
+EntryVerdict ClassifyEntry(const PlatDirEntry& entry) {
+  if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) return {kRoleIgnored, nullptr};
+  if (EndsWithNoCase(entry.name, ".bak")) return {kRoleIgnored, nullptr};
+  const bool subdirs = strcmp(job_settings.scan_subdirs, "y") == 0;
+  if (entry.type == kPlatEntryDirectory) return {subdirs ? kRoleSubdirectory : kRoleIgnored, nullptr};
+  if (entry.type == kPlatEntryLink && entry.target == kPlatEntryDirectory) {
+    if (!subdirs) return {kRoleIgnored, nullptr};
+    return {kRoleSkipped, "a symbolic link to a directory, which is not followed"};
+  }
+  if (!MatchesFilter(entry.name, job_settings.filter)) return {kRoleIgnored, nullptr};
+  if (IsWorkingName(entry.name)) return {kRoleSkipped, "a working file of the conversion, never taken as a page"};
+  if (entry.target != kPlatEntryFile) {
+    if (entry.type == kPlatEntryLink) return {kRoleSkipped, "a symbolic link to something that is not a regular file"};
+    return {kRoleSkipped, "not a regular file"};
+  }
+  if (entry.type == kPlatEntryLink && !LiveResultsRedirection())
+    return {kRoleSkipped, "a symbolic link, left as it is when pages are converted in place"};
+  return {kRolePage, nullptr};
+}
+
+// The directories this pass has walked, by identity: one reached again by another path (a bind
+// mount, a hard-linked directory) is walked once.
+std::set<std::pair<unsigned long long, unsigned long long>> walked_directories;
+
+enum FirstVisit { kVisitFirst, kVisitAgain, kVisitNoMemory };
+
+FirstVisit NoteWalked() {
+  PlatFileId id;
+  if (scan_directory_id(&id) != 0) return kVisitFirst;  // unknown identity: walked as before
+  try {
+    return walked_directories.insert({id.volume, id.index}).second ? kVisitFirst : kVisitAgain;
+  } catch (const std::bad_alloc&) {
+    return kVisitNoMemory;
+  }
+}
+
+const char kFirstListText[] =
+    "Out of memory while attempting to allocate some memory for the directory scan. Please close one or more "
+    "application and try again.";
+const char kGrowthText[] =
+    "Out of memory while attempting to allocate more memory for the directory scan. Please close one or more "
+    "application and try again.";
+
+ScanResult ScanLevel(int32_t* counter);
+
+// Walks the subdirectory name of the current directory and comes back; file_errors gains one
+// when it had file errors. kScanDone to go on with this directory's list.
+ScanResult Descend(int32_t* counter, const char* name, int& file_errors) {
+  size_t length = strlen(current_dir);
+  size_t name_length = strlen(name);
+  if (length + name_length + 2 > sizeof current_dir) {
+    // Cutting the name would walk some other directory; the one that does not fit is left out.
+    ReportFailedDirectory(counter, name, ENAMETOOLONG);
+    ++file_errors;
+    return kScanDone;
+  }
+  char saved_dir[kDirSize];
+  memcpy(saved_dir, current_dir, sizeof saved_dir);
+  memcpy(current_dir + length, name, name_length);
+  current_dir[length + name_length] = kPlatSeparator;
+  current_dir[length + name_length + 1] = '\0';
+
+  ScanResult result = ScanLevel(counter);
+
+  memcpy(current_dir, saved_dir, sizeof current_dir);
+  UpdateRelativeDir();  // this directory's own form fitted when it was entered
+  int lost = EnterDirectory(current_dir);
+  if (result == kScanFailed || result == kScanStopped) return result;
+  if (lost) {
+    // This directory went away meanwhile: its remaining files would be looked for elsewhere.
+    ReportFailedDirectory(counter, current_dir, enter_error);
     return kScanFileErrors;
   }
+  if (result == kScanFileErrors) ++file_errors;
+  return kScanDone;
+}
 
-  // 2. Every entry, "." and ".." included.
+// Reads the whole listing of the current directory into list. kScanDone when it was read (a
+// listing that failed is logged and named, and listing_failed set), or how the walk must end.
+ScanResult ReadListing(int32_t* counter, EntryList& list, bool& listing_failed) {
   PlatDirEntry entry;
-  PlatListing* listing = PlatListFirst(&entry);
-  if (!listing) return kScanDone;
-
-  // 3. The entry list, with room for one element.
-  EntryList list;
+  int error = 0;
+  PlatListing* listing = PlatListFirst(&entry, &error);
+  if (!listing) {
+    if (error != 0) {
+      // Entered but not listed: every page in it is missed, which is a file error.
+      ReportFailedDirectory(counter, current_dir, error);
+      listing_failed = true;
+    }
+    return kScanDone;
+  }
   if (!GrowList(list, 1)) {
     PlatListClose(listing);
-    OutOfMemoryBox(
-        "Out of memory while attempting to allocate some memory for the directory scan. Please close one "
-        "or more application and try again.");
+    OutOfMemoryBox(kFirstListText);
     return kScanFailed;
   }
-
-  // 4. Reading loop: the directory is listed completely before any entry is handled, so files the
-  //    conversion creates here are not part of this walk.
+  // The directory is listed completely before any entry is handled, so files the conversion
+  // creates here are not part of this walk.
   for (bool more = true; more; more = PlatListNext(listing, &entry)) {
     if (Checkpoint()) {
       PlatListClose(listing);
@@ -162,68 +292,90 @@ ScanResult ScanDirectory(int32_t* counter) {
     if (list.count == list.capacity && !GrowList(list, list.capacity * 2)) {
       PlatListClose(listing);
       ReleaseList(list);
-      OutOfMemoryBox(
-          "Out of memory while attempting to allocate more memory for the directory scan. Please close "
-          "one or more application and try again.");
+      OutOfMemoryBox(kGrowthText);
       return kScanFailed;
     }
     list.entries[list.count++] = entry;
   }
-  // 5.
-  PlatListClose(listing);
+  error = PlatListClose(listing);
+  if (error != 0) {
+    // The entries read so far are handled; the rest are missed.
+    ReportFailedDirectory(counter, current_dir, error);
+    listing_failed = true;
+  }
+  return kScanDone;
+}
 
-  // 6. Handling loop, in listing order; a subdirectory is walked at its place in the list.
+ScanResult ScanLevel(int32_t* counter) {
+  // The directory's place in the URL arithmetic; one whose form does not fit is left out whole.
+  if (!UpdateRelativeDir()) {
+    ReportFailedDirectory(counter, current_dir, ENAMETOOLONG);
+    return kScanFileErrors;
+  }
+  // The directory is made current. One that cannot be entered is left out, so that no other
+  // directory is ever listed under its name; the caller counts it as a file error.
+  if (EnterDirectory(current_dir) != 0) {
+    ReportFailedDirectory(counter, current_dir, enter_error);
+    return kScanFileErrors;
+  }
+  switch (NoteWalked()) {
+    case kVisitFirst:
+      break;
+    case kVisitAgain:
+      ReportSkipped(counter, current_dir, "a directory reached before by another path");
+      return kScanDone;
+    case kVisitNoMemory:
+      OutOfMemoryBox(kGrowthText);
+      return kScanFailed;
+  }
+
+  EntryList list;
+  bool listing_failed = false;
+  ScanResult read = ReadListing(counter, list, listing_failed);
+  if (read != kScanDone) return read;
+  int file_errors = listing_failed ? 1 : 0;
+
+  // The entries in listing order; a subdirectory is walked at its place in the list.
   for (size_t i = 0; i < list.count; ++i) {
     if (Checkpoint()) {
       ReleaseList(list);
       return kScanStopped;
     }
     const PlatDirEntry& element = list.entries[i];
-    if (strcmp(element.name, ".") == 0 || strcmp(element.name, "..") == 0) continue;
-    if (EndsWithNoCase(element.name, ".bak")) continue;
-
-    if (element.is_directory) {
-      if (strcmp(job_settings.scan_subdirs, "y") != 0) continue;
-      size_t length = strlen(current_dir);
-      if (length + strlen(element.name) + 2 > sizeof current_dir) {
-        // Cutting the name would walk some other directory; the one that does not fit is left out.
-        LogSkippedDirectory(counter, element.name, ENAMETOOLONG);
-        ++file_errors;
-        continue;
+    EntryVerdict verdict = ClassifyEntry(element);
+    switch (verdict.role) {
+      case kRoleIgnored:
+        break;
+      case kRoleSkipped:
+        ReportSkipped(counter, element.name, verdict.reason);
+        break;
+      case kRolePage:
+        HandleMatchingFile(counter, element.name, file_errors);
+        break;
+      case kRoleSubdirectory: {
+        ScanResult result = Descend(counter, element.name, file_errors);
+        if (result != kScanDone) {
+          ReleaseList(list);
+          return result;
+        }
+        break;
       }
-      char saved_dir[kDirSize];
-      memcpy(saved_dir, current_dir, sizeof saved_dir);
-      memcpy(current_dir + length, element.name, strlen(element.name));
-      current_dir[length + strlen(element.name)] = kPlatSeparator;
-      current_dir[length + strlen(element.name) + 1] = '\0';
-      UpdateRelativeDir();
-
-      ScanResult result = ScanDirectory(counter);
-
-      memcpy(current_dir, saved_dir, sizeof current_dir);
-      UpdateRelativeDir();
-      int lost = EnterDirectory(current_dir);
-      if (result == kScanFailed || result == kScanStopped) {
-        ReleaseList(list);
-        return result;
-      }
-      if (lost) {
-        // This directory went away meanwhile: its remaining files would be looked for elsewhere.
-        LogSkippedDirectory(counter, current_dir, enter_error);
-        ReleaseList(list);
-        return kScanFileErrors;
-      }
-      if (result == kScanFileErrors) ++file_errors;
-      continue;
     }
-
-    if (MatchesFilter(element.name, job_settings.filter)) HandleMatchingFile(counter, element.name, file_errors);
   }
 
-  // 7. One more checkpoint as the directory is left: a stop answered at its last file, or asked
-  //    for while that file was converted, is a stop all the same (and the Stop command's wait for
-  //    the worker to park does not run out).
+  // One more checkpoint as the directory is left: a stop answered at its last file, or asked
+  // for while that file was converted, is a stop all the same (and the Stop command's wait for
+  // the worker to park does not run out).
   ReleaseList(list);
   if (Checkpoint()) return kScanStopped;
   return file_errors != 0 ? kScanFileErrors : kScanDone;
+}
+}  // namespace
+
+ScanResult ScanDirectory(int32_t* counter) {
+  // Each pass walks every directory once, whatever the other pass saw.
+  walked_directories.clear();
+  ScanResult result = ScanLevel(counter);
+  walked_directories.clear();
+  return result;
 }

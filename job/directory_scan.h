@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/platform.h"
+
 enum ScanResult { kScanDone = 0, kScanFailed = 1, kScanStopped = 2, kScanFileErrors = 3 };
 
 // counter: the counting pass's counter (files_found), or nullptr for the processing pass.
@@ -13,10 +15,13 @@ ScanResult ScanDirectory(int32_t* counter);
 void StripWebRoot(const char* dir, char* out);
 // Makes path current, cutting and entering its drive prefix first; 0 on success, 1 on failure.
 int EnterDirectory(char* path);
-// relative_dir and tree_dir for current_dir (StripWebRoot, then each in its own form).
-void UpdateRelativeDir();
+// relative_dir and tree_dir for current_dir (StripWebRoot, then each in its own form); false, with
+// both left as they were, when relative_dir's form of it does not fit.
+bool UpdateRelativeDir();
 
 // The entry list's allocator (realloc); tests put a failing one in its place.
 extern void* (*scan_realloc)(void* block, size_t size);
+// The identity of the current directory (PlatCurrentDirectoryId); tests put their own in its place.
+extern int (*scan_directory_id)(PlatFileId* id);
 
 #endif

@@ -50,16 +50,32 @@ size_t PlatFullPath(const char* name, char* out, size_t out_size);
 
 // Listing of the current directory, every entry in the order the file system yields it,
 // "." and ".." included where the file system has them.
+// What an entry is, seen without following a symbolic link (a reparse point on Windows).
+enum PlatEntryType { kPlatEntryFile = 0, kPlatEntryDirectory = 1, kPlatEntryLink = 2, kPlatEntryOther = 3 };
 struct PlatDirEntry {
-  bool is_directory;
+  bool is_directory;     // a directory itself, never a link to one
+  PlatEntryType type;
+  PlatEntryType target;  // what the entry leads to: its own type, or for a link what the link
+                         // points to (kPlatEntryOther when that cannot be reached)
   char name[260];
 };
 struct PlatListing;
-// Starts the listing and reads its first entry; nullptr when the directory yields nothing.
-PlatListing* PlatListFirst(PlatDirEntry* entry);
+// Starts the listing and reads its first entry; nullptr when the directory yields nothing or
+// cannot be listed. error, when given, gets 0 (nothing to list) or the errno value of the failure.
+PlatListing* PlatListFirst(PlatDirEntry* entry, int* error = nullptr);
 // The next entry; false when there is none.
 bool PlatListNext(PlatListing* listing, PlatDirEntry* entry);
-void PlatListClose(PlatListing* listing);
+// Ends the listing; 0, or the errno value of a failure that ended it before its last entry.
+int PlatListClose(PlatListing* listing);
+
+// The identity of a directory, however it is reached: device and inode, or volume serial and
+// file index.
+struct PlatFileId {
+  unsigned long long volume;
+  unsigned long long index;
+};
+// The identity of the current directory; 0, or the errno value of the failure.
+int PlatCurrentDirectoryId(PlatFileId* id);
 
 // --- events and threads ------------------------------------------------------------------------
 // Manual-reset events, not signalled when created, private to the process.

@@ -1,4 +1,5 @@
-// terminal_io.cpp: the terminal on Windows: the console, its control handler, keys read one by one.
+// terminal_io.cpp: the terminal on Windows: the console, its control handler, keys read one by one,
+// CONOUT$ for questions.
 #include "cli/terminal_io.h"
 
 #include <windows.h>
@@ -10,19 +11,37 @@
 
 namespace {
 std::atomic<int> interrupt_count{0};
+std::atomic<bool> end_requested{false};
+HANDLE end_handled = nullptr;
+
+// The system ends a process whose console closes about five seconds after telling it.
+constexpr DWORD kCloseGraceMs = 4500;
 
 bool IsConsole(DWORD which) {
   DWORD mode;
   return GetConsoleMode(GetStdHandle(which), &mode) != 0;
 }
 
-// Runs on a thread of its own: count the request and keep the process alive.
+// Runs on a thread of its own: count the request and keep the process alive. Ctrl+Break and the
+// console's end are requests to end, carried out by the loop as a confirmed stop; when the
+// console closes, returning ends the process, so the handler waits while the loop finishes.
 BOOL WINAPI OnControl(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-    interrupt_count.fetch_add(1);
-    return TRUE;
+  switch (event) {
+    case CTRL_C_EVENT:
+      interrupt_count.fetch_add(1);
+      return TRUE;
+    case CTRL_BREAK_EVENT:
+      end_requested.store(true);
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      end_requested.store(true);
+      if (end_handled) WaitForSingleObject(end_handled, kCloseGraceMs);
+      return TRUE;
+    default:
+      return FALSE;
   }
-  return FALSE;
 }
 }  // namespace
 
@@ -38,9 +57,24 @@ int TermWidth() {
   return 80;
 }
 
-void TermInstallInterruptHandler() { SetConsoleCtrlHandler(OnControl, TRUE); }
+void TermInstallInterruptHandler() {
+  if (!end_handled) end_handled = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  SetConsoleCtrlHandler(OnControl, TRUE);
+}
 
 int TermInterruptCount() { return interrupt_count.load(); }
+bool TermEndRequested() { return end_requested.load(); }
+void TermEndHandled() {
+  if (end_handled) SetEvent(end_handled);
+}
+
+FILE* TermQuestionStream() {
+  if (TermStderrIsTerminal()) return stderr;
+  if (!TermStdinIsTerminal()) return nullptr;
+  static FILE* console = nullptr;
+  if (!console) console = fopen("CONOUT$", "w");
+  return console;
+}
 
 TermReadResult TermReadLine(std::string* line, int interrupts_seen) {
   line->clear();
@@ -54,7 +88,7 @@ TermReadResult TermReadLine(std::string* line, int interrupts_seen) {
   }
   // The console: keys one by one, so that a Ctrl+C between them is seen at once.
   for (;;) {
-    if (interrupt_count.load() > interrupts_seen) return kTermInterrupted;
+    if (interrupt_count.load() > interrupts_seen || end_requested.load()) return kTermInterrupted;
     if (!_kbhit()) {
       Sleep(20);
       continue;

@@ -120,36 +120,70 @@ size_t PlatFullPath(const char* name, char* out, size_t out_size) {
 
 struct PlatListing {
   DIR* dir;
+  int error;  // errno of a failed read, 0 while the listing goes well
 };
 
 namespace {
+PlatEntryType TypeOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return kPlatEntryFile;
+  if (S_ISDIR(mode)) return kPlatEntryDirectory;
+  if (S_ISLNK(mode)) return kPlatEntryLink;
+  return kPlatEntryOther;
+}
+
+// The entry's own type from the listing where the file system gives it, else from lstat; false
+// when the entry went away meanwhile.
+bool OwnType(const dirent* found, PlatEntryType* type) {
+  switch (found->d_type) {
+    case DT_REG: *type = kPlatEntryFile; return true;
+    case DT_DIR: *type = kPlatEntryDirectory; return true;
+    case DT_LNK: *type = kPlatEntryLink; return true;
+    case DT_UNKNOWN: break;
+    default: *type = kPlatEntryOther; return true;
+  }
+  struct stat info;
+  if (lstat(found->d_name, &info) != 0) return false;
+  *type = TypeOfMode(info.st_mode);
+  return true;
+}
+
 bool ReadEntry(PlatListing* listing, PlatDirEntry* entry) {
   for (;;) {
+    errno = 0;
     dirent* found = readdir(listing->dir);
-    if (!found) return false;
+    if (!found) {
+      listing->error = errno;
+      return false;
+    }
     size_t length = strlen(found->d_name);
     // A name longer than the entry's field cannot be named again; it is left out, not cut.
     if (length >= sizeof entry->name) continue;
+    PlatEntryType type;
+    if (!OwnType(found, &type)) continue;
     memcpy(entry->name, found->d_name, length + 1);
-    bool directory = false;
-    if (found->d_type == DT_DIR) {
-      directory = true;
-    } else if (found->d_type == DT_UNKNOWN || found->d_type == DT_LNK) {
+    entry->type = type;
+    entry->is_directory = type == kPlatEntryDirectory;
+    entry->target = type;
+    if (type == kPlatEntryLink) {
       struct stat info;
-      directory = stat(found->d_name, &info) == 0 && S_ISDIR(info.st_mode);
+      entry->target = stat(found->d_name, &info) == 0 ? TypeOfMode(info.st_mode) : kPlatEntryOther;
     }
-    entry->is_directory = directory;
     return true;
   }
 }
 }  // namespace
 
-PlatListing* PlatListFirst(PlatDirEntry* entry) {
+PlatListing* PlatListFirst(PlatDirEntry* entry, int* error) {
+  if (error) *error = 0;
   DIR* dir = opendir(".");
-  if (!dir) return nullptr;
-  auto* listing = new PlatListing{dir};
+  if (!dir) {
+    if (error) *error = errno;
+    return nullptr;
+  }
+  auto* listing = new PlatListing{dir, 0};
   if (!ReadEntry(listing, entry)) {
-    PlatListClose(listing);
+    int failure = PlatListClose(listing);
+    if (error) *error = failure;
     return nullptr;
   }
   return listing;
@@ -157,8 +191,18 @@ PlatListing* PlatListFirst(PlatDirEntry* entry) {
 
 bool PlatListNext(PlatListing* listing, PlatDirEntry* entry) { return ReadEntry(listing, entry); }
 
-void PlatListClose(PlatListing* listing) {
-  if (!listing) return;
+int PlatListClose(PlatListing* listing) {
+  if (!listing) return 0;
+  int error = listing->error;
   closedir(listing->dir);
   delete listing;
+  return error;
+}
+
+int PlatCurrentDirectoryId(PlatFileId* id) {
+  struct stat info;
+  if (stat(".", &info) != 0) return errno;
+  id->volume = static_cast<unsigned long long>(info.st_dev);
+  id->index = static_cast<unsigned long long>(info.st_ino);
+  return 0;
 }

@@ -67,24 +67,75 @@ size_t PlatFullPath(const char* name, char* out, size_t out_size) {
 }
 
 struct PlatListing {
-  intptr_t handle;
+  HANDLE handle;
+  int error;  // errno of a failed read, 0 while the listing goes well
 };
 
 namespace {
-void CopyEntry(const _finddata_t& found, PlatDirEntry* entry) {
-  entry->is_directory = (found.attrib & _A_SUBDIR) != 0;
-  strncpy(entry->name, found.name, sizeof entry->name - 1);
+// A listing's system error in the errno numbering the log and the messages use; 0 for the end.
+int ListingErrno(DWORD code) {
+  switch (code) {
+    case ERROR_NO_MORE_FILES:
+    case ERROR_FILE_NOT_FOUND:
+      return 0;
+    case ERROR_ACCESS_DENIED:
+      return EACCES;
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    default:
+      return EIO;
+  }
+}
+
+PlatEntryType TypeOfAttributes(DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return kPlatEntryOther;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? kPlatEntryDirectory : kPlatEntryFile;
+}
+
+// Every directory reparse point (junction, mount point, link) leads elsewhere; of the files only a
+// symbolic link does, the others (deduplicated, cloud placeholders) are files to their user.
+bool LeadsElsewhere(const WIN32_FIND_DATAA& found) {
+  if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return true;
+  return found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+}
+
+// What a link points to, followed to its end.
+PlatEntryType TargetOf(const char* name) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!FileIdentity(name, &info)) return kPlatEntryOther;
+  return TypeOfAttributes(info.dwFileAttributes);
+}
+
+void CopyEntry(const WIN32_FIND_DATAA& found, PlatDirEntry* entry) {
+  strncpy(entry->name, found.cFileName, sizeof entry->name - 1);
   entry->name[sizeof entry->name - 1] = '\0';
+  if (LeadsElsewhere(found)) {
+    entry->type = kPlatEntryLink;
+    entry->target = TargetOf(entry->name);
+  } else {
+    entry->type = TypeOfAttributes(found.dwFileAttributes);
+    entry->target = entry->type;
+  }
+  entry->is_directory = entry->type == kPlatEntryDirectory;
 }
 }  // namespace
 
-PlatListing* PlatListFirst(PlatDirEntry* entry) {
-  _finddata_t found;
-  intptr_t handle = _findfirst("*.*", &found);
-  if (handle == -1) return nullptr;
-  auto* listing = new (std::nothrow) PlatListing{handle};
+PlatListing* PlatListFirst(PlatDirEntry* entry, int* error) {
+  if (error) *error = 0;
+  WIN32_FIND_DATAA found;
+  HANDLE handle = FindFirstFileA("*.*", &found);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (error) *error = ListingErrno(GetLastError());
+    return nullptr;
+  }
+  auto* listing = new (std::nothrow) PlatListing{handle, 0};
   if (!listing) {
-    _findclose(handle);
+    FindClose(handle);
+    if (error) *error = ENOMEM;
     return nullptr;
   }
   CopyEntry(found, entry);
@@ -92,14 +143,30 @@ PlatListing* PlatListFirst(PlatDirEntry* entry) {
 }
 
 bool PlatListNext(PlatListing* listing, PlatDirEntry* entry) {
-  _finddata_t found;
-  if (_findnext(listing->handle, &found) != 0) return false;
+  WIN32_FIND_DATAA found;
+  if (!FindNextFileA(listing->handle, &found)) {
+    listing->error = ListingErrno(GetLastError());
+    return false;
+  }
   CopyEntry(found, entry);
   return true;
 }
 
-void PlatListClose(PlatListing* listing) {
-  if (!listing) return;
-  _findclose(listing->handle);
+int PlatListClose(PlatListing* listing) {
+  if (!listing) return 0;
+  int error = listing->error;
+  FindClose(listing->handle);
   delete listing;
+  return error;
+}
+
+int PlatCurrentDirectoryId(PlatFileId* id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!FileIdentity(".", &info)) {
+    int error = ListingErrno(GetLastError());
+    return error != 0 ? error : ENOENT;
+  }
+  id->volume = info.dwVolumeSerialNumber;
+  id->index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return 0;
 }

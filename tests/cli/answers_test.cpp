@@ -45,6 +45,20 @@ TEST(Answers, CtrlCStops) {
   EXPECT_EQ(InterruptAnswer(kAriRetryDefault, false), kAnswerAbort);
 }
 
+TEST(Answers, TheSecondCtrlCAnswersYesAndTheThirdOrAnEndStopsWithoutAsking) {
+  struct Case {
+    int presses;
+    bool end_requested;
+    StopAnswerWay way;
+  };
+  const Case cases[] = {
+      {1, false, kStopAsk},           {2, false, kStopYesByCtrlC},    {3, false, kStopWithoutAsking},
+      {7, false, kStopWithoutAsking}, {0, true, kStopWithoutAsking},  {1, true, kStopWithoutAsking},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(StopAnswerWayFor(c.presses, c.end_requested), c.way) << c.presses << " " << c.end_requested;
+}
+
 TEST(Answers, PromptShowsTheDefault) {
   EXPECT_STREQ(AnswerPrompt(kYesNo), "[Y]es or [n]o? ");
   EXPECT_STREQ(AnswerPrompt(kAriRetryDefault), "[a]bort, [R]etry or [i]gnore? ");

@@ -147,13 +147,11 @@ TEST(EndToEnd, ExitStatusOfTheRun) {
   };
   const std::vector<Case> cases = {
       {"no file matches", {"--filter", "*.none"}, false, 3, "No files found\nNo files matching the filter found.\n"},
-      {"file errors skipped, logged", {"--redirect", "out", "--log", "run.log"}, true, 4, "Error: "},
+      {"file errors skipped, logged", {"--redirect", "out", "--log", "run.log"}, true, 4, "failed: "},
       {"file errors skipped, not logged", {"--redirect", "out", "--on-error", "skip"}, true, 4,
        "Processing files..."},
       {"stopped at the first error", {"--redirect", "out", "--on-error", "stop"}, true, 5,
        "Automatically aborted processing ("},
-      {"the log cannot be opened", {"--log", "."}, false, 1,
-       "Failed to open the log file\nCannot open the log file, thus cannot start processing."},
   };
   for (const auto& c : cases) {
     CliRun run;
@@ -166,10 +164,33 @@ TEST(EndToEnd, ExitStatusOfTheRun) {
     EXPECT_NE(WithoutCarriageReturns(result.err).find(c.on_stderr), std::string::npos) << c.what << "\n" << result.err;
     EXPECT_NE(WithoutCarriageReturns(result.out).rfind("Files found: ", 0), std::string::npos) << c.what;
   }
-  // A failed start touches nothing.
-  CliRun untouched;
-  untouched.Cli({"--base-url", "www.example.com", "--web-root", "site", "--log", "."});
-  EXPECT_EQ(TreeDifference(ReadTree(Fixtures() + "/site"), ReadTree(untouched.temp.Join("site"))), "");
+}
+
+// Every failed page is named by its full path with the system's reason in words, with or without a
+// log, quiet or not; pages that went well get no line.
+TEST(EndToEnd, FailuresAreNamedInWords) {
+  const std::vector<std::vector<std::string>> variants = {
+      {}, {"--quiet"}, {"--log", "run.log"}, {"--on-error", "stop"}};
+  for (const auto& variant : variants) {
+    CliRun run;
+    fs::create_directories(run.temp.Join("out"));
+    run.temp.Write("out/docs", "not a directory");
+    std::vector<std::string> args = run.SiteArgs();
+    args.insert(args.end(), {"--redirect", "out"});
+    args.insert(args.end(), variant.begin(), variant.end());
+    ProcessRun result = run.Cli(args);
+    std::string err = WithoutCarriageReturns(result.err);
+    std::string what = variant.empty() ? "plain" : variant[0];
+    const std::string guide = (fs::path(run.temp.path) / "site" / "docs" / "guide.html").make_preferred().string();
+    const std::string deep = (fs::path(run.temp.path) / "site" / "docs" / "sub" / "deep.htm").make_preferred().string();
+    size_t at = err.find("failed: " + guide + ": ");
+    if (at == std::string::npos) at = err.find("failed: " + deep + ": ");
+    ASSERT_NE(at, std::string::npos) << what << "\n" << err;
+    std::string reason = err.substr(err.find(": ", at + 8) + 2);
+    reason = reason.substr(0, reason.find('\n'));
+    EXPECT_TRUE(std::regex_search(reason, std::regex("^[A-Z][a-z]+ [a-z]"))) << what << ": " << reason;
+    EXPECT_EQ(err.find("index.html"), std::string::npos) << what << "\n" << err;
+  }
 }
 
 TEST(EndToEnd, FileErrorsAreLoggedAndTheRestConverted) {
@@ -204,6 +225,9 @@ TEST(EndToEnd, RefusedCommandLinesExitWith64) {
       {{"--base-url", "www.example.com", "--web-root", "site", "--on-error", "ask"}, nullptr},
       {{"--base-url", "www.example.com", "--web-root", "site", "--colour"}, nullptr},
       {{"--base-url", "www.example.com", "--web-root"}, nullptr},
+      {{"--base-url", "http://www.example.com", "--web-root", "site"}, nullptr},
+      {{"--base-url", "www.example.com", "--web-root", "site", "--redirect", "site/docs"}, nullptr},
+      {{"--base-url", "www.example.com", "--web-root", "site/docs", "--redirect", "."}, nullptr},
   };
   for (const auto& c : cases) {
     CliRun run;
@@ -213,6 +237,39 @@ TEST(EndToEnd, RefusedCommandLinesExitWith64) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(TreeDifference(ReadTree(Fixtures() + "/site"), ReadTree(run.temp.Join("site"))), "");
   }
+}
+
+// A log that cannot be written is refused before the run, naming the path and the reason; no log
+// is left behind and no page touched.
+TEST(EndToEnd, AnUnwritableLogIsRefusedBeforeTheRun) {
+  const struct {
+    const char* log;
+    const char* named;  // the path as the message names it, below the run's directory
+  } cases[] = {
+      {"missing/run.log", "missing/run.log"},
+      {".", ""},
+      {"site/index.html/run.log", "site/index.html/run.log"},
+  };
+  for (const auto& c : cases) {
+    CliRun run;
+    std::vector<std::string> args = run.SiteArgs();
+    args.insert(args.end(), {"--log", c.log});
+    ProcessRun result = run.Cli(args);
+    EXPECT_EQ(result.exit_code, 64) << c.log << "\n" << result.err;
+    std::string named = (fs::path(run.temp.path) / c.named).make_preferred().string();
+    if (!*c.named) named = run.temp.path;
+    std::string err = WithoutCarriageReturns(result.err);
+    EXPECT_EQ(err.rfind("zolvane-cli: the log " + named, 0), 0u) << err;
+    EXPECT_NE(err.find(" cannot be written: "), std::string::npos) << err;
+    EXPECT_EQ(err.find('#'), std::string::npos) << err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(TreeDifference(ReadTree(Fixtures() + "/site"), ReadTree(run.temp.Join("site"))), "") << c.log;
+  }
+  // A log that can be written but does not exist yet is not made by the check alone.
+  CliRun refused;
+  ProcessRun result = refused.Cli({"--base-url", "http://www.example.com", "--web-root", "site", "--log", "new.log"});
+  EXPECT_EQ(result.exit_code, 64);
+  EXPECT_FALSE(refused.temp.Exists("new.log"));
 }
 
 TEST(EndToEnd, VersionAndHelp) {

@@ -30,15 +30,16 @@ namespace {
 constexpr long kBound = 10000;  // no step of a run takes that long; it only keeps a broken run from hanging
 const char* const kPage = "<a href=\"http://www.example.com/x.htm\">";
 
-// A page that the conversion cannot open: a link to nothing, or a file held without sharing.
+// A page that the conversion refuses whoever runs it: held open without sharing, or beside the
+// holding file an earlier run left, which may be the only copy of some page.
 struct UnreadablePage {
   UnreadablePage(const TempDir& dir, const std::string& name) {
 #ifdef _WIN32
     dir.Write(name, "<p>");
     handle = CreateFileA(dir.Join(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
 #else
-    path = dir.Join(name);
-    if (symlink((dir.path + "/nowhere").c_str(), path.c_str()) != 0) path.clear();
+    dir.Write(name, "<p>");
+    dir.Write("~tempold.$$$", "<p>");
 #endif
   }
   ~UnreadablePage() {
@@ -48,8 +49,6 @@ struct UnreadablePage {
   }
 #ifdef _WIN32
   HANDLE handle;
-#else
-  std::string path;
 #endif
 };
 

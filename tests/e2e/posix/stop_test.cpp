@@ -1,6 +1,7 @@
 // stop_test.cpp: Ctrl+C during a run without a terminal: the Stop question is answered yes and the
-// run ends as stopped. A named pipe as a page holds the worker inside one file, so the signal
-// lands while the run is known to be in the processing pass.
+// run ends as stopped. Named pipes are left out and named on standard error by the processing
+// pass; while the test does not read, that error output fills its pipe and holds the worker, so the
+// signal lands while the run is known to be in the processing pass.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -28,7 +29,10 @@ bool ReadUntil(int fd, const std::string& text, std::string* seen) {
 TEST(EndToEndStop, CtrlCWithoutATerminalStopsTheRun) {
   TempDir temp;
   temp.Write("site/a.htm", "<a href=\"/b.htm\">b</a>\n");
-  ASSERT_EQ(mkfifo(temp.Join("site/held.htm").c_str(), 0644), 0);
+  // More notes than a pipe holds: the processing pass cannot end before the test reads again.
+  const std::string long_name(200, 'p');
+  for (int i = 0; i < 600; ++i)
+    ASSERT_EQ(mkfifo(temp.Join("site/" + long_name + std::to_string(i) + ".htm").c_str(), 0644), 0);
   int err_pipe[2];
   ASSERT_EQ(pipe(err_pipe), 0);
   pid_t child = fork();
@@ -45,17 +49,10 @@ TEST(EndToEndStop, CtrlCWithoutATerminalStopsTheRun) {
     _exit(127);
   }
   close(err_pipe[1]);
-  // Opening the pipe for writing returns once the worker has opened the page: it is converting it.
-  int held = open(temp.Join("site/held.htm").c_str(), O_WRONLY);
-  ASSERT_GE(held, 0);
   std::string seen;
   ASSERT_TRUE(ReadUntil(err_pipe[0], "Processing files... (", &seen)) << seen;
   kill(child, SIGINT);
-  // The Stop command has asked the worker to pause; let the page end so that it can.
   ASSERT_TRUE(ReadUntil(err_pipe[0], "Pausing processing...", &seen)) << seen;
-  const char page[] = "<a href=\"/a.htm\">a</a>\n";
-  ASSERT_EQ(write(held, page, sizeof page - 1), static_cast<ssize_t>(sizeof page - 1));
-  close(held);
   ReadUntil(err_pipe[0], "\x01never\x01", &seen);  // the rest, to the end
   close(err_pipe[0]);
   int status = 0;
