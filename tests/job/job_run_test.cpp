@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -30,8 +31,8 @@ namespace {
 constexpr long kBound = 10000;  // no step of a run takes that long; it only keeps a broken run from hanging
 const char* const kPage = "<a href=\"http://www.example.com/x.htm\">";
 
-// A page that the conversion refuses whoever runs it: held open without sharing, or beside the
-// holding file an earlier run left, which may be the only copy of some page.
+// A page that the conversion refuses whoever runs it: held open without sharing, or beside a
+// directory in the working file's place, which no file can be created over.
 struct UnreadablePage {
   UnreadablePage(const TempDir& dir, const std::string& name) {
 #ifdef _WIN32
@@ -39,7 +40,7 @@ struct UnreadablePage {
     handle = CreateFileA(dir.Join(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
 #else
     dir.Write(name, "<p>");
-    dir.Write("~tempold.$$$", "<p>");
+    std::filesystem::create_directories(dir.Join("~tempfil.$$$"));
 #endif
   }
   ~UnreadablePage() {
@@ -277,7 +278,8 @@ TEST_F(RunTest, FileErrorsEndTheRunByTheErrorHandlingMode) {
       {"stop", kErrorsStop, 1, 0, kWorkerStoppedAutomatically, kFinishStoppedAutomatically,
        "Automatically aborted processing"},
   };
-  // The failing page is the last one of the walk: no checkpoint follows its answer.
+  // The failing page is the last one of the walk (the directory beside it is not entered): no
+  // checkpoint follows its answer.
   UnreadablePage bad(dir, "bad.htm");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -290,7 +292,7 @@ TEST_F(RunTest, FileErrorsEndTheRunByTheErrorHandlingMode) {
       if (caption == "An error encountered, skip and continue?") questions.push_back(text);
       return answer ? answer : kAnswerOk;
     };
-    int result = Run("*.htm");
+    int result = Run("*.htm", false);
     EXPECT_EQ(c.expected_result, result);
     EXPECT_EQ(c.expected_reason, job_window_finish_reason);
     ExpectLastStatus((std::string(c.final_status) + R"( \(\d\d:\d\d (AM|PM)\)\.\.\.)").c_str());
