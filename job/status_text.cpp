@@ -53,3 +53,5 @@ void ReadStatusText(uintptr_t wparam, char* out, size_t out_size) {
   // A sent text belongs to the worker, which waits until the window has handled it.
   CopyText(text, out, out_size);
 }
+
+bool IsPostedStatusText(uintptr_t wparam) { return reinterpret_cast<const char*>(wparam) == status_text; }

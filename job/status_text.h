@@ -15,5 +15,8 @@ void PostStatusText(const char* format, ...);
 void SendStatusText(const char* text);
 // Window: copies the text a WM_JOB_STATUS wparam points to into out.
 void ReadStatusText(uintptr_t wparam, char* out, size_t out_size);
+// True when wparam is the posted texts' shared buffer (a front end may then coalesce its posts:
+// whichever post is handled shows the latest text).
+bool IsPostedStatusText(uintptr_t wparam);
 
 #endif

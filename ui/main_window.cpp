@@ -164,17 +164,19 @@ int CreateChildControls(HWND window) {
 }
 
 void SetIdleState(int idle) {
-  // 1. Labels, Browse, Start, the input boxes and the check box.
+  HWND focus_before = GetFocus();
+  // Labels, Browse, Start, the input boxes and the check box.
   static const int kIdleControls[] = {kBaseUrlLabelId,  kFilterLabelId,       kWebRootLabelId,
                                       kStartingDirLabelId, kBrowseWebRootId,  kBrowseStartingDirId,
                                       kStartButtonId,   kBaseUrlComboId,      kFilterComboId,
                                       kWebRootComboId,  kStartingDirComboId,  kIncludeSubdirsId};
   for (int id : kIdleControls) EnableWindow(ControlHandle(id), idle ? TRUE : FALSE);
 
-  // 2. Stop is enabled exactly while a job runs.
+  // Stop is enabled exactly while a job runs.
   EnableWindow(ControlHandle(kStopButtonId), idle ? FALSE : TRUE);
+  KeepFocusForBusyLook(focus_before, idle);
 
-  // 3. The menu.
+  // The menu.
   HMENU menu = GetMenu(main_window);
   SetCommandState(menu, kCmdStartProcessing, idle ? 0 : MFS_GRAYED);
   SetCommandState(menu, kCmdAdvancedPreferences, idle ? 0 : MFS_GRAYED);

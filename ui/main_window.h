@@ -40,6 +40,10 @@ constexpr int kCmdResultsRedirection = 612;
 
 // The main window answers this by moving the focus; lParam non-zero moves backward.
 constexpr UINT WM_MOVE_FOCUS = WM_USER + 101;
+// The worker's progress steps waiting to be shown (posted; the count is taken when handled).
+constexpr UINT WM_SHOW_PROGRESS = WM_USER + 106;
+// A message box the worker asks for, shown by the window thread (sent; lParam: a WorkerBox).
+constexpr UINT WM_SHOW_WORKER_BOX = WM_USER + 107;
 
 extern const char kMainClassName[];  // "Zolvane"
 
@@ -83,6 +87,27 @@ void StartProcessing();
 void BrowseWebRoot(HWND owner);
 void BrowseStartingDir(HWND owner);
 void ToggleMenuSetting(int command_id, int32_t* setting);
+
+// The worker's updates on their way into the window's queue: at most one status message and one
+// progress message wait there at any time (job_updates.cpp).
+void ForgetWaitingUpdates();
+bool PostStatusUpdate(uintptr_t text);  // worker; false when the window could not be told
+void PostProgressStep();                // worker
+void ShowPostedStatus(uintptr_t text);  // window, on a posted WM_JOB_STATUS
+void ShowWaitingProgress();             // window, on WM_SHOW_PROGRESS
+void ResetProgressBar();                // window: back to 0, steps still waiting dropped
+
+// A box for the worker, answered on the window thread, which owns the active window.
+struct WorkerBox {
+  const char* text;
+  const char* caption;
+  unsigned type;
+  int answer;
+};
+int ShowBoxForWorker(const char* text, const char* caption, unsigned type);
+
+// The keyboard focus across the two looks (busy_focus.cpp).
+void KeepFocusForBusyLook(HWND focus_before, int idle);
 
 // Keyboard.
 void SubclassInputControls();

@@ -5,9 +5,16 @@
 #include <commctrl.h>
 
 #include "job/host.h"
+#include "job/job_state.h"
+#include "job/status_text.h"
 #include "ui/main_window.h"
 
 void HostPostJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
+  // Posted status texts share one buffer, read when handled: one queued message carries them all.
+  if (message == WM_JOB_STATUS && IsPostedStatusText(wparam)) {
+    PostStatusUpdate(wparam);
+    return;
+  }
   PostMessageA(main_window, message, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
 }
 
@@ -24,14 +31,16 @@ void HostSetProgressRange(int maximum) {
     SendMessageA(bar, PBM_SETRANGE32, 0, maximum);
 }
 
-void HostStepProgress() { PostMessageA(ControlHandle(kProgressBarId), PBM_DELTAPOS, 1, 0); }
+// One step per page would fill the queue ahead of the user's input; the steps are counted and
+// shown together.
+void HostStepProgress() { PostProgressStep(); }
 
-void HostResetProgress() { SendMessageA(ControlHandle(kProgressBarId), PBM_SETPOS, 0, 0); }
+void HostResetProgress() { ResetProgressBar(); }
 
 void HostSetStatusLine(const char* text) { SetWindowTextA(ControlHandle(kStatusLineId), text); }
 
 int HostMessageBox(const char* text, const char* caption, unsigned type) {
-  return MessageBoxA(main_window, text, caption, type);
+  return ShowBoxForWorker(text, caption, type);
 }
 
 void HostBeep() { MessageBeep(MB_OK); }

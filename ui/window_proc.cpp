@@ -24,6 +24,7 @@ LRESULT OnCreate(HWND window) {
     return 0;
   }
   SubclassInputControls();
+  ForgetWaitingUpdates();
   job_running = 0;
   return 0;
 }
@@ -34,6 +35,14 @@ LRESULT OnDestroy(HWND window) {
     MessageBoxA(nullptr, "Failed to save preferences and settings!", "Failed to save settings!",
                 MB_OK | MB_ICONERROR);
   PostQuitMessage(0);
+  return 0;
+}
+
+// The window passes its focus on to the Base URL box; while a run has it disabled, to Stop, so
+// that the keys still reach a control.
+LRESULT OnSetFocus() {
+  HWND base_url = ControlHandle(kBaseUrlComboId);
+  SetFocus(IsWindowEnabled(base_url) ? base_url : ControlHandle(kStopButtonId));
   return 0;
 }
 
@@ -109,6 +118,10 @@ bool OnCommand(HWND window, int id) {
 }
 
 LRESULT OnJobStatus(WPARAM wparam) {
+  if (IsPostedStatusText(wparam)) {
+    ShowPostedStatus(wparam);
+    return 0;
+  }
   char text[kShownStatusSize];
   ReadStatusText(wparam, text, sizeof text);
   SetWindowTextA(ControlHandle(kStatusLineId), text);
@@ -121,7 +134,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
   switch (message) {
     case WM_CREATE: return OnCreate(window);
     case WM_DESTROY: return OnDestroy(window);
-    case WM_SETFOCUS: SetFocus(ControlHandle(kBaseUrlComboId)); return 0;
+    case WM_SETFOCUS: return OnSetFocus();
     case WM_MENUSELECT: return OnMenuSelect(wparam, lparam);
     case WM_MOVE_FOCUS: MoveFocus(lparam); return 0;
     case WM_CLOSE: return OnClose(window);
@@ -131,6 +144,12 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
       if (OnCommand(window, LOWORD(wparam))) return 0;
       break;
     case WM_JOB_STATUS: return OnJobStatus(wparam);
+    case WM_SHOW_PROGRESS: ShowWaitingProgress(); return 0;
+    case WM_SHOW_WORKER_BOX: {
+      WorkerBox* box = reinterpret_cast<WorkerBox*>(lparam);
+      box->answer = MessageBoxA(window, box->text, box->caption, box->type);
+      return 0;
+    }
     case WM_JOB_FINISHED: OnJobFinished(static_cast<int>(wparam)); return 0;
     case WM_JOB_FILE_ERROR:
       OnFileError(reinterpret_cast<const char*>(wparam), static_cast<int>(lparam));
