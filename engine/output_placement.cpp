@@ -10,10 +10,13 @@
 
 #include "engine/live_settings.h"
 #include "engine/page_rewriter.h"
-#include "engine/relative_url.h"
+#include "engine/placement_errors.h"
 #include "job/host.h"
 #include "job/job_state.h"
 #include "platform/platform.h"
+
+void (*placement_check_hook)() = nullptr;
+int (*placement_hard_link)(const char* existing, const char* new_name) = PlatLinkFile;
 
 namespace {
 
@@ -21,8 +24,11 @@ namespace {
 constexpr size_t kPathMax = 259;
 constexpr size_t kFullPathSize = 1024;
 
+// The working names. Both are only ever created anew: one left over from an interrupted run may
+// hold the only copy of a text, so it is never reused or removed.
 const char kTempName[] = "~tempfil.$$$";
-// Without a backup the page's own text waits here until the converted text has taken its name.
+// Where the page's own text waits while the converted text takes its name, when that cannot be
+// done in one step and there is no backup to hold it.
 const char kHoldName[] = "~tempold.$$$";
 const char kBakSuffix[] = ".bak";
 
@@ -54,6 +60,21 @@ char full_path[kFullPathSize];
 // The output stream's buffer; the worker converts one page at a time.
 char output_buffer[64 * 1024];
 
+// The page being placed: its name, and what it was when it was opened.
+struct OpenedPage {
+  const char* name;
+  PlatFileState state;
+};
+
+// A separator of the file system's paths: on POSIX a '\' is a character of a name.
+bool IsPathSeparator(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
+
 // The full path of name into full_path; false when it does not fit (or cannot be had).
 bool FormFullPath(const char* name) {
   size_t length = PlatFullPath(name, full_path, sizeof full_path);
@@ -62,30 +83,29 @@ bool FormFullPath(const char* name) {
 
 bool FullPathFits(const std::string& name) { return FormFullPath(name.c_str()); }
 
-// The errno of a failed stream operation; a stream can fail without setting one.
+// The errno of a stream operation that failed; a stream can fail without setting one.
 int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+
+// full_path for a message: the full path, or the bare name when only that is known to fit (a cut
+// path would name another file).
+void FormMessagePath(const char* name) {
+  if (FormFullPath(name)) return;
+  size_t length = strlen(name);
+  if (length >= sizeof full_path) length = 0;
+  memcpy(full_path, name, length);
+  full_path[length] = '\0';
+}
 
 // Reports a page that cannot be processed; the answer (0 skip, 1 stop) goes to decision.
 void ReportPage(const char* name, int error) {
-  if (!FormFullPath(name)) {
-    // Only the bare name is known to fit; a cut path would name another file.
-    size_t length = strlen(name);
-    if (length >= sizeof full_path) length = 0;
-    memcpy(full_path, name, length);
-    full_path[length] = '\0';
-  }
+  FormMessagePath(name);
   HostPostJobMessage(WM_JOB_FILE_ERROR, reinterpret_cast<uintptr_t>(full_path), error);
   decision = AskAndWait();
 }
 
 // Puts a failed operation to the window and returns its answer: 0 Ignore, 1 Abort, 3 Retry.
 int AskAboutStep(const char* path, const char* format, int error) {
-  if (!FormFullPath(path)) {
-    size_t length = strlen(path);
-    if (length >= sizeof full_path) length = 0;
-    memcpy(full_path, path, length);
-    full_path[length] = '\0';
-  }
+  FormMessagePath(path);
   operation_error = error;
   HostPostJobMessage(WM_JOB_OPERATION_FAILED, reinterpret_cast<uintptr_t>(full_path),
                      reinterpret_cast<intptr_t>(format));
@@ -93,7 +113,8 @@ int AskAboutStep(const char* path, const char* format, int error) {
   return decision;
 }
 
-enum StepOutcome { kStepDone, kStepIgnored, kStepAborted };
+// Refused: a backup step failed where nobody was asked (see BackupStep).
+enum StepOutcome { kStepDone, kStepIgnored, kStepAborted, kStepRefused };
 
 // A guarded step: operation() returns 0 when the step is done, else the error to ask about.
 // Retry repeats it; a retry that went through lets the walk go on with the next page.
@@ -112,6 +133,17 @@ StepOutcome GuardedStep(Operation operation, const char* path, const char* forma
     if (answer == kStopRun) return kStepIgnored;
     if (answer == kStopStop) return kStepAborted;
   }
+}
+
+// A guarded step whose Ignore would give up a backup that was asked for. Only a user asked may
+// choose that; when the error-handling mode answers for the user, the page becomes a file error
+// instead (its one report) and nothing is replaced.
+template <typename Operation>
+StepOutcome BackupStep(Operation operation, const char* path, const char* format, const char* page) {
+  if (LiveCorruptFilesAction() == kErrorsAsk) return GuardedStep(operation, path, format);
+  if (operation() == 0) return kStepDone;
+  ReportPage(page, kErrorNoBackup);
+  return kStepRefused;
 }
 
 // A file that is already gone counts as removed.
@@ -134,141 +166,316 @@ int CreateDirectoryOperation(const std::string& directory) {
   return 10 * (code != 0 ? code : 31);
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+// True when the file now named current_name is still the page as it was opened: a page changed
+// by another program meanwhile must not be replaced by a conversion of its older text.
+bool PageUnchanged(const OpenedPage& page, const char* current_name) {
+  if (placement_check_hook) placement_check_hook();
+  PlatFileState now;
+  return PlatStateOfName(current_name, &now) && PlatSameState(now, page.state);
+}
 
-// Step 2 in redirection mode: the page's place in the tree, its directories, and the backup of a
-// previous result. kConvertDone to go on and write output_path.
-ConvertResult ChooseRedirectedOutput(const char* name, std::string& output_path) {
-  // 2.1 The redirection directory, then the page's directory below the web root.
-  std::string directory = LiveRedirectionDirectory();
-  if (directory.empty()) {
+// The page changed: it stays as it now is, the conversion of its older text goes.
+ConvertResult DropForChangedPage(const OpenedPage& page, const std::string& output_path) {
+  PlatRemoveFile(output_path.c_str());
+  ReportPage(page.name, kErrorPageChanged);
+  return kConvertFailed;
+}
+
+// A name's parent directory in the same spelling; false when path has none left to give.
+bool CutLastComponent(std::string& path) {
+  size_t cut = path.size();
+  while (cut > 0 && !IsPathSeparator(path[cut - 1])) --cut;
+  if (cut == 0) return false;
+  // A root keeps its separator ("/", "c:\").
+  size_t keep = cut - 1;
+  if (keep == 0 || (keep == 2 && path[1] == ':')) keep = cut;
+  if (keep >= path.size()) return false;
+  path.erase(keep);
+  return true;
+}
+
+// True when a folder of the tree below the redirection directory is a link: what is written
+// there would land wherever the link leads. The redirection directory itself may be reached
+// through a link, as the web root may.
+bool TreeHasLink(const std::string& redirection, const std::string& below) {
+  std::string at = redirection;
+  size_t start = 0;
+  while (start < below.size()) {
+    size_t end = start;
+    while (end < below.size() && !IsPathSeparator(below[end])) ++end;
+    if (end > start) {
+      at += kPlatSeparator;
+      at.append(below, start, end - start);
+      PlatNameKind kind = PlatKindOf(at.c_str());
+      if (kind == kPlatNameLink) return true;
+      if (kind != kPlatNameDirectory) return false;  // the rest is made here, or fails to be
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+// True when the tree's directory, or where it is about to be made, lies inside the web root:
+// a copy there would overwrite the site's own pages, or be walked again.
+bool TreeLandsInWebRoot(std::string directory) {
+  if (job_settings.web_root_dir[0] == '\0') return false;
+  while (PlatKindOf(directory.c_str()) == kPlatNameMissing) {
+    if (!CutLastComponent(directory)) return false;
+  }
+  return PlatIsWithin(directory.c_str(), job_settings.web_root_dir);
+}
+
+// The page's directory below the web root in the file system's spelling, without its trailing
+// separator: "" for the web root itself.
+std::string TreeBelowWebRoot() {
+  std::string below = tree_dir;
+  if (!below.empty()) below.pop_back();
+#ifdef _WIN32
+  for (char& c : below)
+    if (c == '/') c = '\\';
+#endif
+  return below;
+}
+
+// Redirection: a previous result becomes its .bak. On Abort it stays as it is: it is not backed
+// up yet. Ignore leaves it to be replaced by the new copy without a backup.
+ConvertResult BackUpPreviousResult(const char* name, const std::string& tree_copy) {
+  std::string backup_path = tree_copy + kBakSuffix;
+  if (backup_path.size() > kPathMax || !FullPathFits(backup_path)) {
+    ReportPage(name, ENAMETOOLONG);
+    return kConvertFailed;
+  }
+  StepOutcome removed = BackupStep([&] { return RemoveOperation(backup_path); }, backup_path.c_str(),
+                                   kAskDeletePreviousBackup, name);
+  if (removed == kStepAborted || removed == kStepRefused) return kConvertFailed;
+  if (removed == kStepIgnored) return kConvertDone;
+
+  StepOutcome renamed = BackupStep([&] { return RenameOperation(tree_copy, backup_path, true); },
+                                   tree_copy.c_str(), kAskBackUpPrevious, name);
+  if (renamed == kStepAborted || renamed == kStepRefused) return kConvertFailed;
+  return kConvertDone;
+}
+
+// Redirection: the page's place in the tree (tree_copy), the working file the pass writes beside
+// it (output_path), the tree's directories, and the backup of a previous result. Everything
+// that could send the copy somewhere else is refused before anything is made.
+ConvertResult ChooseRedirectedOutput(const char* name, std::string& tree_copy, std::string& output_path) {
+  std::string redirection = LiveRedirectionDirectory();
+  if (redirection.empty()) {
     // Without a redirection directory the tree would start at the file system's root.
     ReportPage(name, ENOENT);
     return kConvertFailed;
   }
-  if (IsSeparator(directory.back())) directory.pop_back();
-  std::string below = tree_dir;
-  if (!below.empty()) below.pop_back();
-  for (char& c : below)
-    if (IsSeparator(c)) c = kPlatSeparator;
-  directory += below;
+  if (IsPathSeparator(redirection.back())) redirection.pop_back();
+  const std::string below = TreeBelowWebRoot();
+  const std::string directory = redirection + below;
 
-  // 2.3 (named first, so that a path beyond the work areas is refused before anything is made)
-  output_path = directory + kPlatSeparator + name;
-  if (output_path.size() > kPathMax || !FullPathFits(directory) || !FullPathFits(output_path)) {
+  // Named first, so that a path beyond the work areas is refused before anything is made.
+  tree_copy = directory + kPlatSeparator + name;
+  output_path = directory + kPlatSeparator + kTempName;
+  if (tree_copy.size() > kPathMax || output_path.size() > kPathMax || !FullPathFits(directory) ||
+      !FullPathFits(tree_copy) || !FullPathFits(output_path)) {
     ReportPage(name, ENAMETOOLONG);
     return kConvertFailed;
   }
-
-  // The tree's copy must never be the page itself (a redirection directory that is the web root,
-  // under whatever spelling): opening it for writing would empty the page while it is read.
-  if (PlatSameFile(name, output_path.c_str())) {
-    ReportPage(name, EINVAL);
+  if (TreeHasLink(redirection, below)) {
+    ReportPage(name, kErrorLinkInTree);
+    return kConvertFailed;
+  }
+  if (TreeLandsInWebRoot(directory)) {
+    ReportPage(name, kErrorTreeInWebRoot);
+    return kConvertFailed;
+  }
+  if (PlatKindOf(output_path.c_str()) != kPlatNameMissing) {
+    ReportPage(name, kErrorLeftoverTemporary);
     return kConvertFailed;
   }
 
-  // 2.2 Directories of the tree, for pages below the web root.
-  if (CountSeparators(relative_dir) >= 2) {
-    StepOutcome made = GuardedStep([&] { return CreateDirectoryOperation(directory); },
-                                   directory.c_str(), kAskCreateDirectory);
+  // Directories of the tree, for pages below the web root.
+  if (!below.empty()) {
+    StepOutcome made = GuardedStep([&] { return CreateDirectoryOperation(directory); }, directory.c_str(),
+                                   kAskCreateDirectory);
     if (made == kStepAborted) return kConvertAborted;
     // Ignored: nothing is removed; the output's opening will tell.
   }
 
-  // 2.4 A previous result becomes its .bak. On Abort it stays as it is: it is not backed up yet.
-  if (LiveMakeBaks() && PlatFileExists(output_path.c_str())) {
-    std::string backup_path = output_path + kBakSuffix;
-    if (backup_path.size() > kPathMax || !FullPathFits(backup_path)) {
-      ReportPage(name, ENAMETOOLONG);
-      return kConvertFailed;
-    }
-    StepOutcome removed = GuardedStep([&] { return RemoveOperation(backup_path); },
-                                      backup_path.c_str(), kAskDeletePreviousBackup);
-    if (removed == kStepAborted) return kConvertFailed;
-    if (removed == kStepIgnored) {
-      // The previous result goes without a backup; there is nothing left to rename.
-      PlatRemoveFile(output_path.c_str());
-      return kConvertDone;
-    }
+  if (LiveMakeBaks() && PlatFileExists(tree_copy.c_str())) return BackUpPreviousResult(name, tree_copy);
+  return kConvertDone;
+}
 
-    StepOutcome renamed = GuardedStep([&] { return RenameOperation(output_path, backup_path, true); },
-                                      output_path.c_str(), kAskBackUpPrevious);
-    if (renamed == kStepAborted) return kConvertFailed;
-    if (renamed == kStepIgnored) PlatRemoveFile(output_path.c_str());
+// Redirection: the finished copy takes its place in the tree in one step, over a previous result
+// that was not backed up (or over a link there, which is replaced, never written through).
+ConvertResult PlaceTreeCopy(const OpenedPage& page, const std::string& output_path, const std::string& tree_copy) {
+  if (!PageUnchanged(page, page.name)) return DropForChangedPage(page, output_path);
+  int error = PlatReplaceFile(output_path.c_str(), tree_copy.c_str());
+  if (error != 0) {
+    PlatRemoveFile(output_path.c_str());
+    ReportPage(page.name, error);
+    return kConvertFailed;
   }
   return kConvertDone;
 }
 
-// Step 6: the converted text takes the page's name. The page's own text is never removed before
-// that: it moves to its .bak (backups) or to the holding name (no backups) and the holding copy goes
-// only once the rename went through; if the rename cannot be made, the page is put back.
-ConvertResult PlaceConvertedPage(const char* name, bool make_baks) {
-  const std::string page = name;
+// The page's own text goes back to its name from park; true when it did.
+bool PutBack(const OpenedPage& page, const std::string& park) {
+  return PlatRenameFile(park.c_str(), page.name) == 0;
+}
+
+// Neither text can take the page's name: both stay where they are, the report says where, and the
+// run ends here, so that the next page of this directory cannot take the temporary name.
+ConvertResult LeaveTextsApart(const OpenedPage& page, int where_error) {
+  ReportPage(page.name, where_error);
+  decision = kStopStop;
+  return kConvertTextsApart;
+}
+
+// The page's text was moved to park (its .bak, or the holding name); the converted text now
+// takes the page's name, or the page gets its own text back.
+ConvertResult SwapParkedPage(const OpenedPage& page, const std::string& park, int apart_error) {
   const std::string temp = kTempName;
-  std::string backup_path = page + kBakSuffix;
-  bool backing_up = make_baks;
-
-  if (make_baks) {
-    StepOutcome removed = GuardedStep([&] { return RemoveOperation(backup_path); },
-                                      backup_path.c_str(), kAskRemoveOlderBackup);
-    if (removed == kStepAborted) {
-      PlatRemoveFile(kTempName);
-      return kConvertAborted;
-    }
-    // Ignored: the page is replaced without a new backup; the older backup stays.
-    if (removed == kStepIgnored) backing_up = false;
+  if (!PageUnchanged(page, park.c_str())) {
+    if (!PutBack(page, park)) return LeaveTextsApart(page, apart_error);
+    return DropForChangedPage(page, temp);
   }
+  // A vanished temporary file is not "done": the page would be left without any text.
+  StepOutcome placed =
+      GuardedStep([&] { return RenameOperation(temp, page.name, false); }, kTempName, kAskRenameConverted);
+  if (placed == kStepDone) return kConvertDone;
+  if (!PutBack(page, park)) return LeaveTextsApart(page, apart_error);
+  PlatRemoveFile(kTempName);
+  return placed == kStepIgnored ? kConvertUnchanged : kConvertFailed;
+}
 
-  const std::string park = backing_up ? backup_path : std::string(kHoldName);
-  StepOutcome moved = GuardedStep([&] { return RenameOperation(page, park, true); }, name,
-                                  backing_up ? kAskBackUpPage : kAskRemovePage);
+// Backups, with the page's .bak made as a second name of it: the converted text replaces the page
+// in one step, so that the page's name always holds a whole text.
+ConvertResult SwapLinkedPage(const OpenedPage& page, const std::string& backup_path) {
+  // The second name goes again where the page keeps its text: it is no copy of its own.
+  auto drop_second_name = [&] {
+    if (PlatSameFile(backup_path.c_str(), page.name)) PlatRemoveFile(backup_path.c_str());
+  };
+  if (!PageUnchanged(page, page.name)) {
+    drop_second_name();
+    return DropForChangedPage(page, kTempName);
+  }
+  StepOutcome placed = GuardedStep([&] { return PlatReplaceFile(kTempName, page.name); }, kTempName,
+                                   kAskRenameConverted);
+  if (placed == kStepDone) return kConvertDone;
+  drop_second_name();
+  PlatRemoveFile(kTempName);
+  return placed == kStepIgnored ? kConvertUnchanged : kConvertFailed;
+}
+
+// Backups: the page keeps its text under its .bak name, by a hard link where the file system has
+// them, else by renaming it there.
+ConvertResult ReplaceKeepingBackup(const OpenedPage& page, const std::string& backup_path) {
+  if (placement_hard_link(page.name, backup_path.c_str()) == 0) return SwapLinkedPage(page, backup_path);
+
+  StepOutcome moved = GuardedStep([&] { return RenameOperation(page.name, backup_path, true); }, page.name,
+                                  kAskBackUpPage);
   if (moved != kStepDone) {
     // The page stays unchanged; Ignore still counts the page's URLs as converted.
     PlatRemoveFile(kTempName);
     return moved == kStepIgnored ? kConvertDone : kConvertFailed;
   }
+  return SwapParkedPage(page, backup_path, kErrorTextsApartBackup);
+}
 
-  // A vanished temporary file is not "done": the page would be left without any text.
-  StepOutcome placed = GuardedStep([&] { return RenameOperation(temp, page, false); }, kTempName,
-                                   kAskRenameConverted);
-  if (placed == kStepDone) {
-    if (!backing_up) PlatRemoveFile(kHoldName);
-    return kConvertDone;
-  }
+// No backup: the converted text replaces the page in one step. Where that fails, the page's text
+// waits under the holding name while the converted text takes its name, so that the question
+// names the file that is in the way; the holding copy goes only once the page has its new text.
+ConvertResult ReplaceWithoutBackup(const OpenedPage& page) {
+  if (!PageUnchanged(page, page.name)) return DropForChangedPage(page, kTempName);
+  if (PlatReplaceFile(kTempName, page.name) == 0) return kConvertDone;
 
-  // The page gets its own text back; only then is the converted text dropped.
-  if (PlatRenameFile(park.c_str(), name) == 0) {
+  const std::string hold = kHoldName;
+  StepOutcome moved = GuardedStep([&] { return RenameOperation(page.name, hold, true); }, page.name,
+                                  kAskRemovePage);
+  if (moved != kStepDone) {
+    // The page stays unchanged; Ignore still counts the page's URLs as converted.
     PlatRemoveFile(kTempName);
-    return placed == kStepIgnored ? kConvertDone : kConvertFailed;
+    return moved == kStepIgnored ? kConvertDone : kConvertFailed;
   }
-  // Neither text can take the page's name: both stay where they are, and the run ends here so
-  // that the next page of this directory does not overwrite the converted text.
-  decision = kStopStop;
-  return kConvertFailed;
+  ConvertResult placed = SwapParkedPage(page, hold, kErrorTextsApartHolding);
+  if (placed == kConvertDone) PlatRemoveFile(kHoldName);
+  return placed;
+}
+
+// In place: the converted text takes the page's name. Nothing that holds the page's own text is
+// removed before that, and no automatic answer replaces a page without the backup asked for.
+ConvertResult PlaceConvertedPage(const OpenedPage& page, bool make_baks) {
+  if (!make_baks) return ReplaceWithoutBackup(page);
+  // Looked at before the older backup goes, so that a changed page leaves that backup too.
+  if (!PageUnchanged(page, page.name)) return DropForChangedPage(page, kTempName);
+
+  const std::string backup_path = std::string(page.name) + kBakSuffix;
+  StepOutcome removed = BackupStep([&] { return RemoveOperation(backup_path); }, backup_path.c_str(),
+                                   kAskRemoveOlderBackup, page.name);
+  if (removed == kStepAborted || removed == kStepRefused) {
+    PlatRemoveFile(kTempName);
+    return removed == kStepAborted ? kConvertAborted : kConvertFailed;
+  }
+  // Ignored by the user: the page is replaced without a new backup; the older backup stays.
+  if (removed == kStepIgnored) return ReplaceWithoutBackup(page);
+  return ReplaceKeepingBackup(page, backup_path);
+}
+
+// Refusals that need no file operation: a .bak name past the file system's limit for one name,
+// and in place a holding file left over beside the page.
+bool RefusedBeforeOpening(const char* name, bool redirecting, bool make_baks) {
+  if (make_baks && !PlatNameFits((std::string(name) + kBakSuffix).c_str())) {
+    ReportPage(name, kErrorNameTooLong);
+    return true;
+  }
+  if (!redirecting && PlatKindOf(kHoldName) != kPlatNameMissing) {
+    ReportPage(name, kErrorLeftoverHolding);
+    return true;
+  }
+  return false;
+}
+
+// The working file, created anew; one of that name already there is left as it is.
+FILE* CreateOutput(const char* name, const std::string& output_path) {
+  errno = 0;
+  FILE* output_file = PlatCreateNewFile(output_path.c_str());
+  if (!output_file) {
+    int error = ErrnoOr(EIO);
+    ReportPage(name, error == EEXIST ? kErrorLeftoverTemporary : error);
+  }
+  return output_file;
+}
+
+// Flushes and closes both streams, the output with the page's rights; 0, or the error of an
+// output that did not reach the disk whole.
+int FinishStreams(FILE* input_file, FILE* output_file, bool keep_owner) {
+  errno = 0;
+  int write_error = 0;
+  if (fflush(output_file) != 0 || ferror(output_file)) write_error = ErrnoOr(EIO);
+  if (write_error == 0) write_error = PlatKeepRights(input_file, output_file, keep_owner);
+  fflush(nullptr);
+  fclose(input_file);
+  errno = 0;
+  if (fclose(output_file) != 0 && write_error == 0) write_error = ErrnoOr(EIO);
+  return write_error;
 }
 
 }  // namespace
 
 int CreateDirectoryPath(const char* path) {
-  // 1. The path in its work area; n separators.
-  char work[kPathMax + 1];
+  // The path in its work area.
   size_t length = strlen(path);
   if (length > kPathMax) return 0;
-  memcpy(work, path, length + 1);
-  const int n = CountSeparators(work);
+  const std::string work(path, length);
 
-  // 2.-3. The directory itself, when its parent is there.
-  if (PlatCreateDirectory(work) == 0) return 1;
+  // The directory itself, when its parent is there.
+  if (PlatCreateDirectory(work.c_str()) == 0) return 1;
   if (PlatLastError() != kPlatErrorPathNotFound) return 0;
 
-  // 4. Every directory along the path; the ones that exist already fail harmlessly.
-  for (int k = 1; k <= n + 1; ++k) {
-    char leading[kValueSize];
-    LeadingDirectories(work, leading, k);
-    for (char* c = leading; *c; ++c)
-      if (*c == '\\') *c = kPlatSeparator;
-    PlatCreateDirectory(leading);
+  // Every directory along the path, up to each of the file system's separators and then the
+  // whole path; the ones that exist already fail harmlessly.
+  for (size_t at = 0; at < length; ++at) {
+    if (IsPathSeparator(work[at])) PlatCreateDirectory(work.substr(0, at + 1).c_str());
   }
+  PlatCreateDirectory(work.c_str());
   return 1;
 }
 
@@ -279,40 +486,40 @@ ConvertResult ConvertFile(const char* name, int64_t& url_count, int64_t& byte_co
     return kConvertFailed;
   }
 
-  // 1. The page.
-  errno = 0;
-  FILE* input_file = PlatOpenFile(name, "rb");
-  if (!input_file) {
-    ReportPage(name, ErrnoOr(EIO));
-    return kConvertFailed;
-  }
-
-  // 2. The output, read afresh for every page: the window may change the redirection meanwhile.
+  // The settings are read afresh for every page: the window may change the redirection meanwhile.
   const bool redirecting = LiveResultsRedirection() != 0;
   const bool make_baks = LiveMakeBaks() != 0;
-  std::string output_path;
-  if (redirecting) {
-    ConvertResult chosen = ChooseRedirectedOutput(name, output_path);
-    if (chosen != kConvertDone) {
-      fclose(input_file);
-      return chosen;
-    }
-  } else {
-    output_path = kTempName;
+  if (RefusedBeforeOpening(name, redirecting, make_baks)) return kConvertFailed;
+  if (!redirecting) {
     std::string backup_path = std::string(name) + kBakSuffix;
     if (make_baks && (backup_path.size() > kPathMax || !FullPathFits(backup_path))) {
-      fclose(input_file);
       ReportPage(name, ENAMETOOLONG);
       return kConvertFailed;
     }
   }
 
-  // 3. Open the output.
+  // The page, and what it is as it is opened.
   errno = 0;
-  FILE* output_file = PlatOpenFile(output_path.c_str(), "wb");
+  OpenedPage page{name, {}};
+  FILE* input_file = PlatOpenFile(name, "rb");
+  if (!input_file || !PlatStateOfStream(input_file, &page.state)) {
+    ReportPage(name, ErrnoOr(EIO));
+    if (input_file) fclose(input_file);
+    return kConvertFailed;
+  }
+
+  // The output: the temporary file beside the page, or a working file beside the tree's copy.
+  std::string output_path = kTempName;
+  std::string tree_copy;
+  if (redirecting) {
+    ConvertResult chosen = ChooseRedirectedOutput(name, tree_copy, output_path);
+    if (chosen != kConvertDone) {
+      fclose(input_file);
+      return chosen;
+    }
+  }
+  FILE* output_file = CreateOutput(name, output_path);
   if (!output_file) {
-    int error = ErrnoOr(EIO);
-    ReportPage(name, error);
     fclose(input_file);
     return kConvertFailed;
   }
@@ -320,7 +527,7 @@ ConvertResult ConvertFile(const char* name, int64_t& url_count, int64_t& byte_co
   // The page goes out in one write where it fits (the stream is closed before ConvertFile returns).
   setvbuf(output_file, output_buffer, _IOFBF, sizeof output_buffer);
 
-  // 4. The rewriting pass.
+  // The rewriting pass.
   errno = 0;
   RewriteOutcome outcome = RewritePage(input_file, output_file, url_count, byte_count);
   if (outcome != kRewriteEndReached) {
@@ -332,29 +539,21 @@ ConvertResult ConvertFile(const char* name, int64_t& url_count, int64_t& byte_co
     return kConvertFailed;
   }
 
-  // 5. Flush and close. An output that did not reach the disk whole never takes the page's place.
-  errno = 0;
-  int write_error = 0;
-  if (fflush(output_file) != 0 || ferror(output_file)) write_error = ErrnoOr(EIO);
-  fflush(nullptr);
-  fclose(input_file);
-  errno = 0;
-  if (fclose(output_file) != 0 && write_error == 0) write_error = ErrnoOr(EIO);
+  // An output that did not reach the disk whole never takes the page's place.
+  int write_error = FinishStreams(input_file, output_file, !redirecting);
   if (write_error != 0) {
     ReportPage(name, write_error);
     PlatRemoveFile(output_path.c_str());
     return kConvertFailed;
   }
 
-  // 8. Redirection: the output stays where it was written.
-  if (redirecting) return kConvertDone;
+  // Redirection: every page goes to the tree, converted or not.
+  if (redirecting) return PlaceTreeCopy(page, output_path, tree_copy);
 
-  // 7. Nothing converted: the page is left untouched.
+  // Nothing converted: the page is left untouched.
   if (url_count == 0) {
     PlatRemoveFile(kTempName);
     return kConvertDone;
   }
-
-  // 6. The converted text takes the page's name.
-  return PlaceConvertedPage(name, make_baks);
+  return PlaceConvertedPage(page, make_baks);
 }

@@ -4,7 +4,18 @@
 
 #include <cstdint>
 
-enum ConvertResult { kConvertDone = 0, kConvertAborted = 1, kConvertFailed = 2 };
+// Done: the page went through. Aborted: Abort at the directory or older-backup question. Failed:
+// the page is a file error. Unchanged: the converted text could not take the page's name and the
+// answer was to go on; the page keeps its text and is not logged as converted. TextsApart:
+// neither text could take the page's name again; the report says where each is, and the run ends
+// as failed before another page could disturb them.
+enum ConvertResult {
+  kConvertDone = 0,
+  kConvertAborted = 1,
+  kConvertFailed = 2,
+  kConvertUnchanged = 3,
+  kConvertTextsApart = 4,
+};
 
 // Converts the page name (a bare name in the current directory, which is the page's directory
 // and relative_dir / tree_dir its place below the web root) in place or into the redirection tree.
@@ -13,5 +24,11 @@ ConvertResult ConvertFile(const char* name, int64_t& url_count, int64_t& byte_co
 // Creates the directory path and, where its parent is missing, every directory along it.
 // 1 on success, 0 on failure (PlatLastError tells the cause).
 int CreateDirectoryPath(const char* path);
+
+// Tests: runs right before each look at whether the page changed since it was opened (another
+// program may change it there), and the hard link a backup is made with first (a file system
+// without hard links can be played with one that fails).
+extern void (*placement_check_hook)();
+extern int (*placement_hard_link)(const char* existing, const char* new_name);
 
 #endif

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <new>
 
+#include "engine/placement_errors.h"
 #include "platform/platform.h"
 
 std::string log_path;
@@ -191,6 +192,29 @@ const char* ErrorText(int error_number) {
       return "Too many files open (very low on resources)";
     case 28:
       return "Out of disk space";
+    case kErrorPageChanged:
+      return "The page was changed by another program while it was converted";
+    case kErrorLeftoverHolding:
+      return "A file ~tempold.$$$ left by an interrupted run lies beside this page and may hold the only copy "
+             "of a page; the pages of its folder are left alone until it is moved or removed";
+    case kErrorLeftoverTemporary:
+      return "A file ~tempfil.$$$ left by an interrupted run lies where this page is written and may hold the "
+             "only copy of a converted page; the pages of its folder are left alone until it is moved or "
+             "removed";
+    case kErrorNoBackup:
+      return "Its backup could not be made, so the page was left unchanged";
+    case kErrorNameTooLong:
+      return "The name of its backup (the name followed by .bak) is longer than a file name may be";
+    case kErrorTextsApartBackup:
+      return "Neither text could take the page's name again: the original text is in the page's .bak file, "
+             "the converted text in ~tempfil.$$$ beside it";
+    case kErrorTextsApartHolding:
+      return "Neither text could take the page's name again: the original text is in ~tempold.$$$, the "
+             "converted text in ~tempfil.$$$ beside it";
+    case kErrorTreeInWebRoot:
+      return "Its copy would be written inside the web root; the redirection directory must lie outside it";
+    case kErrorLinkInTree:
+      return "A folder of the redirection tree is a symbolic link, and a copy is never written through a link";
     default:
       break;
   }

@@ -66,12 +66,20 @@ void FullPathOf(const char* name, char* out) {
   }
 }
 
+// The full path a message names: a directory's without the separator that ends it (a root
+// such as "/" or "C:\" keeps it), so that a message never shows a separator before its colon.
+void ReportedPathOf(const char* name, char* out) {
+  FullPathOf(name, out);
+  size_t length = strlen(out);
+  if (length > 1 && out[length - 1] == kPlatSeparator && out[length - 2] != ':') out[length - 1] = '\0';
+}
+
 // A directory the walk fails on is logged and named to the front end, in the processing pass
 // only, so that each run reports it once.
 void ReportFailedDirectory(const int32_t* counter, const char* name, int error_number) {
   if (counter) return;
   char full_path[kFullPathSize];
-  FullPathOf(name, full_path);
+  ReportedPathOf(name, full_path);
   if (LiveLogging()) LogFileError(full_path, error_number);
   HostNoteFailed(full_path, error_number);
 }
@@ -80,15 +88,16 @@ void ReportFailedDirectory(const int32_t* counter, const char* name, int error_n
 void ReportSkipped(const int32_t* counter, const char* name, const char* reason) {
   if (counter) return;
   char full_path[kFullPathSize];
-  FullPathOf(name, full_path);
+  ReportedPathOf(name, full_path);
   HostNoteSkipped(full_path, reason);
 }
 
-void HandleMatchingFile(int32_t* counter, const char* name, int& file_errors) {
+// False when the run must end as failed (the page's texts are apart and must not be disturbed).
+bool HandleMatchingFile(int32_t* counter, const char* name, int& file_errors) {
   if (counter) {
     ++*counter;
     if (*counter % 15 == 0) PostStatusText("Scanning directories (%d files found so far)...", *counter);
-    return;
+    return true;
   }
   int64_t url_count = 0;
   int64_t byte_count = 0;
@@ -99,11 +108,14 @@ void HandleMatchingFile(int32_t* counter, const char* name, int& file_errors) {
     FullPathOf(name, full_path);
     LogFileLine(full_path, byte_count, url_count);
   }
-  // Counted with the log off too: a skipped file must not end the run as a clean finish.
-  if (result == kConvertFailed) ++file_errors;
+  // Counted with the log off too: a skipped file must not end the run as a clean finish. A page
+  // left unchanged because its converted text could not take its name is not converted either.
+  if (result == kConvertFailed || result == kConvertUnchanged) ++file_errors;
+  if (result == kConvertTextsApart) return false;
   HostStepProgress();
   PostStatusText("Processing files... (file %d of %d)...", job_statistics.files_processed,
                  job_statistics.files_found);
+  return true;
 }
 }  // namespace
 
@@ -350,7 +362,10 @@ ScanResult ScanLevel(int32_t* counter) {
         ReportSkipped(counter, element.name, verdict.reason);
         break;
       case kRolePage:
-        HandleMatchingFile(counter, element.name, file_errors);
+        if (!HandleMatchingFile(counter, element.name, file_errors)) {
+          ReleaseList(list);
+          return kScanFailed;
+        }
         break;
       case kRoleSubdirectory: {
         ScanResult result = Descend(counter, element.name, file_errors);

@@ -77,6 +77,41 @@ struct PlatFileId {
 // The identity of the current directory; 0, or the errno value of the failure.
 int PlatCurrentDirectoryId(PlatFileId* id);
 
+// --- safe placement of files -------------------------------------------------------------------
+// What a name itself is, a symbolic link (a reparse point on Windows) not followed.
+enum PlatNameKind { kPlatNameMissing, kPlatNameFile, kPlatNameDirectory, kPlatNameLink, kPlatNameOther };
+PlatNameKind PlatKindOf(const char* name);
+// Creates name for binary writing only where nothing of that name exists (a dangling link
+// included), so that nothing is ever written through an existing name or a link. Until
+// PlatKeepRights only its owner may read it. nullptr with errno set (EEXIST when taken).
+FILE* PlatCreateNewFile(const char* name);
+// Gives the file from the name to, replacing a file of that name in one step, so that to never
+// lacks a file; 0, or the errno value of the failure.
+int PlatReplaceFile(const char* from, const char* to);
+// Makes new_name (which must not exist) a second name of the file existing; 0, or the errno value
+// of the failure (also where the file system has no hard links).
+int PlatLinkFile(const char* existing, const char* new_name);
+// What tells that another program changed a file: its identity, size and modification time.
+struct PlatFileState {
+  unsigned long long volume;
+  unsigned long long index;
+  unsigned long long size;
+  unsigned long long modified;  // in the file system's own unit
+};
+// The state of an open stream, or of the file a name leads to; false when it cannot be had.
+bool PlatStateOfStream(FILE* file, PlatFileState* state);
+bool PlatStateOfName(const char* name, PlatFileState* state);
+bool PlatSameState(const PlatFileState& a, const PlatFileState& b);
+// Gives output the page's permissions (the POSIX mode; on Windows the hidden, system and archive
+// attributes) and, with keep_owner, its owner and group where the process may set them. Called
+// after the last write; 0, or the errno value of the failure.
+int PlatKeepRights(FILE* page, FILE* output, bool keep_owner);
+// True when path, an existing directory, is directory itself or lies anywhere below it, however
+// either is spelt (links, letter case, "..").
+bool PlatIsWithin(const char* path, const char* directory);
+// True when name fits in one component of a path on the current directory's file system.
+bool PlatNameFits(const char* name);
+
 // --- events and threads ------------------------------------------------------------------------
 // Manual-reset events, not signalled when created, private to the process.
 struct PlatEvent;

@@ -11,8 +11,12 @@
 #include "tests/support/temp_dir.h"
 
 void PrepareWalk(const TempDir& dir, const std::string& start, const char* filter, bool subdirs) {
-  std::string root = dir.path + kPlatSeparator;
-  std::string starting = start.empty() ? root : dir.Join(start) + kPlatSeparator;
+  PrepareWalkAt(dir.path, start.empty() ? start : dir.Join(start).substr(dir.path.size() + 1), filter, subdirs);
+}
+
+void PrepareWalkAt(const std::string& web_root, const std::string& start, const char* filter, bool subdirs) {
+  std::string root = web_root + kPlatSeparator;
+  std::string starting = start.empty() ? root : root + start + kPlatSeparator;
   strcpy(job_settings.filter, filter);
   strcpy(job_settings.web_root_dir, root.c_str());
   strcpy(job_settings.starting_dir, starting.c_str());

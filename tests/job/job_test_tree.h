@@ -10,6 +10,8 @@
 // Job settings, walk position and control state for a walk of dir (starting in start, a relative
 // directory or ""), with the current directory set as RunJob sets it.
 void PrepareWalk(const TempDir& dir, const std::string& start, const char* filter, bool subdirs);
+// The same for a web root given by its path (without a trailing separator).
+void PrepareWalkAt(const std::string& web_root, const std::string& start, const char* filter, bool subdirs);
 // Fresh events and a clear control state.
 void ResetJobSignals();
 // The full paths of the file lines of a log, in order.

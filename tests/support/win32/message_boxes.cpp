@@ -10,6 +10,7 @@ namespace {
 struct AnswererState {
   HWND main = nullptr;
   std::deque<int> script;
+  std::deque<WORD> keys;
   std::function<int(const SeenBox&)> chooser;
   std::vector<SeenBox> seen;
   std::set<HWND> answered;
@@ -69,6 +70,15 @@ int ChooseAnswer(const SeenBox& box) {
   return box.buttons.empty() ? IDCANCEL : box.buttons.front();
 }
 
+// A key pressed and released through the system's input, not sent to a chosen window.
+void TypeKey(WORD key) {
+  INPUT strokes[2] = {};
+  strokes[0].type = strokes[1].type = INPUT_KEYBOARD;
+  strokes[0].ki.wVk = strokes[1].ki.wVk = key;
+  strokes[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, strokes, sizeof(INPUT));
+}
+
 BOOL CALLBACK VisitTopLevel(HWND window, LPARAM) {
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
@@ -80,8 +90,16 @@ BOOL CALLBACK VisitTopLevel(HWND window, LPARAM) {
   box.owner = GetWindow(window, GW_OWNER);
   box.owned_by_main = state->main && box.owner == state->main;
   EnumChildWindows(window, ReadChild, reinterpret_cast<LPARAM>(&box));
-  box.pressed = ChooseAnswer(box);
+  box.active = GetForegroundWindow() == window;
   state->answered.insert(window);
+  if (!state->keys.empty()) {
+    box.key = state->keys.front();
+    state->keys.pop_front();
+    state->seen.push_back(box);
+    TypeKey(box.key);
+    return TRUE;
+  }
+  box.pressed = ChooseAnswer(box);
   state->seen.push_back(box);
   HWND button = GetDlgItem(window, box.pressed);
   PostMessageA(window, WM_COMMAND, MAKEWPARAM(box.pressed, BN_CLICKED), reinterpret_cast<LPARAM>(button));
@@ -110,6 +128,8 @@ void BoxAnswerer::Script(std::vector<int> answers) {
   state->script.assign(answers.begin(), answers.end());
 }
 
+void BoxAnswerer::TypeKeys(std::vector<WORD> keys) { state->keys.assign(keys.begin(), keys.end()); }
+
 void BoxAnswerer::AnswerWith(std::function<int(const SeenBox&)> chooser) {
   state->chooser = std::move(chooser);
 }
@@ -119,6 +139,7 @@ const std::vector<SeenBox>& BoxAnswerer::seen() const { return state->seen; }
 void BoxAnswerer::Clear() {
   state->seen.clear();
   state->script.clear();
+  state->keys.clear();
   state->chooser = nullptr;
 }
 

@@ -18,7 +18,9 @@ struct SeenBox {
   BoxIcon icon = BoxIcon::kNone;
   HWND owner = nullptr;
   bool owned_by_main = false;  // its owner is the window given to BoxAnswerer
-  int pressed = 0;             // the button pressed
+  int pressed = 0;             // the button pressed (0 when answered by a key)
+  WORD key = 0;                // the key typed at it instead (VK_RETURN, VK_ESCAPE), or 0
+  bool active = false;         // it was the active, foreground window when it was found
 };
 
 // While it lives, a timer on the creating thread watches for boxes; each box found is recorded
@@ -31,6 +33,9 @@ struct BoxAnswerer {
   BoxAnswerer& operator=(const BoxAnswerer&) = delete;
 
   void Script(std::vector<int> answers);
+  // Answers the next boxes by typing these keys, one to a box, as the keyboard does: the key goes
+  // to whichever window is active, so a box that is not active stays up.
+  void TypeKeys(std::vector<WORD> keys);
   // Answers each box by what it shows, before any script.
   void AnswerWith(std::function<int(const SeenBox&)> chooser);
   const std::vector<SeenBox>& seen() const;

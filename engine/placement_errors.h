@@ -1,0 +1,28 @@
+// placement_errors.h: the program's own error numbers for pages it refuses to place. They travel
+// like errno values with a file error, far above any errno, and ErrorText gives each its words.
+#ifndef ZOLVANE_ENGINE_PLACEMENT_ERRORS_H
+#define ZOLVANE_ENGINE_PLACEMENT_ERRORS_H
+
+constexpr int kFirstProgramError = 1000;
+
+enum PlacementError {
+  // The page's size, time or identity differs from when it was opened.
+  kErrorPageChanged = 1000,
+  // A holding file of an interrupted run lies beside the page.
+  kErrorLeftoverHolding = 1001,
+  // A temporary file of an interrupted run (or something else of that name) is in the way.
+  kErrorLeftoverTemporary = 1002,
+  // Backups are on, the backup cannot be made and no user chose to go on without it.
+  kErrorNoBackup = 1003,
+  // The page's name with ".bak" passes the file system's limit for one name.
+  kErrorNameTooLong = 1004,
+  // Neither text could take the page's name back; where each of them is.
+  kErrorTextsApartBackup = 1005,
+  kErrorTextsApartHolding = 1006,
+  // The tree copy would land inside the web root.
+  kErrorTreeInWebRoot = 1007,
+  // A folder of the redirection tree is a link.
+  kErrorLinkInTree = 1008,
+};
+
+#endif

@@ -1,0 +1,111 @@
+// placement_files.cpp: the file operations that put a converted page in place safely, on POSIX.
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+void StateOf(const struct stat& info, PlatFileState* state) {
+  state->volume = static_cast<unsigned long long>(info.st_dev);
+  state->index = static_cast<unsigned long long>(info.st_ino);
+  state->size = static_cast<unsigned long long>(info.st_size);
+#ifdef __APPLE__
+  const struct timespec& when = info.st_mtimespec;
+#else
+  const struct timespec& when = info.st_mtim;
+#endif
+  state->modified = static_cast<unsigned long long>(when.tv_sec) * 1000000000ull +
+                    static_cast<unsigned long long>(when.tv_nsec);
+}
+}  // namespace
+
+PlatNameKind PlatKindOf(const char* name) {
+  struct stat info;
+  if (lstat(name, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? kPlatNameMissing : kPlatNameOther;
+  if (S_ISLNK(info.st_mode)) return kPlatNameLink;
+  if (S_ISDIR(info.st_mode)) return kPlatNameDirectory;
+  if (S_ISREG(info.st_mode)) return kPlatNameFile;
+  return kPlatNameOther;
+}
+
+FILE* PlatCreateNewFile(const char* name) {
+  int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "wb");
+  if (!file) {
+    int error = errno;
+    close(fd);
+    unlink(name);
+    errno = error;
+  }
+  return file;
+}
+
+int PlatReplaceFile(const char* from, const char* to) { return rename(from, to) == 0 ? 0 : errno; }
+
+int PlatLinkFile(const char* existing, const char* new_name) {
+  return link(existing, new_name) == 0 ? 0 : errno;
+}
+
+bool PlatStateOfStream(FILE* file, PlatFileState* state) {
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0) return false;
+  StateOf(info, state);
+  return true;
+}
+
+bool PlatStateOfName(const char* name, PlatFileState* state) {
+  struct stat info;
+  if (stat(name, &info) != 0) return false;
+  StateOf(info, state);
+  return true;
+}
+
+bool PlatSameState(const PlatFileState& a, const PlatFileState& b) {
+  return a.volume == b.volume && a.index == b.index && a.size == b.size && a.modified == b.modified;
+}
+
+int PlatKeepRights(FILE* page, FILE* output, bool keep_owner) {
+  struct stat info;
+  if (fstat(fileno(page), &info) != 0) return errno;
+  int fd = fileno(output);
+  // Only the owner and group kept too may keep the set-id bits: they grant the owner's rights.
+  mode_t mode = info.st_mode & 0777;
+  if (keep_owner) {
+    if (fchown(fd, info.st_uid, info.st_gid) == 0) {
+      mode = info.st_mode & 07777;
+    } else {
+      // Another user's page: its group may still be ours to give.
+      (void)fchown(fd, static_cast<uid_t>(-1), info.st_gid);
+    }
+  }
+  return fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
+bool PlatIsWithin(const char* path, const char* directory) {
+  struct stat target, here;
+  if (stat(directory, &target) != 0 || stat(path, &here) != 0) return false;
+  // Up through the parents as the file system links them, so that a link's spelling counts for
+  // where it leads; the root is its own parent.
+  std::string at = path;
+  for (;;) {
+    if (here.st_dev == target.st_dev && here.st_ino == target.st_ino) return true;
+    at += "/..";
+    struct stat up;
+    if (at.size() >= PATH_MAX || stat(at.c_str(), &up) != 0) return false;
+    if (up.st_dev == here.st_dev && up.st_ino == here.st_ino) return false;
+    here = up;
+  }
+}
+
+bool PlatNameFits(const char* name) {
+  long limit = pathconf(".", _PC_NAME_MAX);
+  if (limit <= 0) limit = 255;
+  return strlen(name) <= static_cast<size_t>(limit);
+}

@@ -1,0 +1,177 @@
+// placement_files.cpp: the file operations that put a converted page in place safely, on Win32.
+#include <windows.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <io.h>
+#include <string.h>
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+// The errno value the engine's questions and texts expect for a Win32 error code.
+int ErrnoOf(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_INVALID_NAME:
+      return EINVAL;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+      return ENOSYS;
+    default:
+      return EIO;
+  }
+}
+
+int LastErrno() { return ErrnoOf(GetLastError()); }
+
+HANDLE HandleOf(FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
+
+void StateOf(const BY_HANDLE_FILE_INFORMATION& info, PlatFileState* state) {
+  state->volume = info.dwVolumeSerialNumber;
+  state->index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  state->size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  state->modified = (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                    info.ftLastWriteTime.dwLowDateTime;
+}
+
+// The identity of what a name leads to, file or directory.
+bool InformationOf(const char* name, BY_HANDLE_FILE_INFORMATION* info) {
+  HANDLE file = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool known = GetFileInformationByHandle(file, info) != 0;
+  CloseHandle(file);
+  return known;
+}
+
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+}  // namespace
+
+PlatNameKind PlatKindOf(const char* name) {
+  DWORD attributes = GetFileAttributesA(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? kPlatNameMissing : kPlatNameOther;
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return kPlatNameLink;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return kPlatNameDirectory;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return kPlatNameOther;
+  return kPlatNameFile;
+}
+
+FILE* PlatCreateNewFile(const char* name) {
+  HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = LastErrno();
+    return nullptr;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd == -1) {
+    CloseHandle(handle);
+    DeleteFileA(name);
+    errno = EMFILE;
+    return nullptr;
+  }
+  FILE* file = _fdopen(fd, "wb");
+  if (!file) {
+    int error = errno;
+    _close(fd);
+    DeleteFileA(name);
+    errno = error;
+  }
+  return file;
+}
+
+int PlatReplaceFile(const char* from, const char* to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : LastErrno();
+}
+
+int PlatLinkFile(const char* existing, const char* new_name) {
+  return CreateHardLinkA(new_name, existing, nullptr) ? 0 : LastErrno();
+}
+
+bool PlatStateOfStream(FILE* file, PlatFileState* state) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(HandleOf(file), &info)) return false;
+  StateOf(info, state);
+  return true;
+}
+
+bool PlatStateOfName(const char* name, PlatFileState* state) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!InformationOf(name, &info)) return false;
+  StateOf(info, state);
+  return true;
+}
+
+bool PlatSameState(const PlatFileState& a, const PlatFileState& b) {
+  return a.volume == b.volume && a.index == b.index && a.size == b.size && a.modified == b.modified;
+}
+
+int PlatKeepRights(FILE* page, FILE* output, bool) {
+  // Windows has no owner to keep here; the attributes a user sets on a page are.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(HandleOf(page), &info)) return LastErrno();
+  FILE_BASIC_INFO basic;
+  memset(&basic, 0, sizeof basic);  // zero times leave the output's own
+  basic.FileAttributes =
+      info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+  if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  if (!SetFileInformationByHandle(HandleOf(output), FileBasicInfo, &basic, sizeof basic)) return LastErrno();
+  return 0;
+}
+
+bool PlatIsWithin(const char* path, const char* directory) {
+  BY_HANDLE_FILE_INFORMATION target, here;
+  if (!InformationOf(directory, &target)) return false;
+  char full[MAX_PATH + 1];
+  DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) return false;
+  std::string at(full, length);
+  // Up through the path's own parents, each compared by identity: letter case and spelling do not
+  // matter. A root, of a drive or a share, ends the way up.
+  for (;;) {
+    if (InformationOf(at.c_str(), &here) && SameIdentity(here, target)) return true;
+    std::string trimmed = at;
+    while (trimmed.size() > 3 && IsSeparator(trimmed.back())) trimmed.pop_back();
+    size_t cut = trimmed.find_last_of("\\/");
+    if (cut == std::string::npos || cut + 1 >= trimmed.size()) return false;
+    at = trimmed.substr(0, cut + 1);
+  }
+}
+
+bool PlatNameFits(const char* name) {
+  // A component holds 255 UTF-16 units, whatever the name's bytes in the code page.
+  int units = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+  return units > 0 && units - 1 <= 255;
+}
