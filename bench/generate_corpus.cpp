@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  TreeSpec spec;
+  TreeShape spec;
   uint64_t pages = 0, dirs = 0, bytes = 0;
   if (!ParseNumber(argv[3], pages) || !ParseNumber(argv[4], dirs) || !ParseNumber(argv[5], bytes) || pages > 100000000 ||
       dirs > 1000000 || depth > 40 || bytes == 0)

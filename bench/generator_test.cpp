@@ -139,7 +139,7 @@ TEST(BenchTree, PlanHasTheAskedShape) {
     uint32_t pages, directories, depth;
   } cases[] = {{20000, 400, 6}, {200000, 4000, 6}, {7, 7, 6}, {50, 3, 2}};
   for (const Case& c : cases) {
-    TreeSpec spec;
+    TreeShape spec;
     spec.pages = c.pages;
     spec.directories = c.directories;
     spec.max_depth = c.depth;
@@ -161,7 +161,7 @@ TEST(BenchTree, PlanHasTheAskedShape) {
 
 TEST(BenchTree, EveryPageIsReachableFromTheTopAndEverySiteUrlExists) {
   ScratchDir scratch;
-  TreeSpec spec;
+  TreeShape spec;
   spec.pages = 120;
   spec.directories = 15;
   spec.total_bytes = 120 * 4000;

@@ -101,7 +101,7 @@ std::string MadeUpPath(BenchRng& rng, bool allow_queries) {
 // A target of the site. In a served tree, what a page embeds (images, scripts, style sheets) is
 // one of the tree's other files and every link is a page: a crawler fetches an embedded file
 // without reading links from it, so a page first met that way would cut the walk short.
-std::string SitePath(BenchRng& rng, const PageSpec& spec, bool embedded) {
+std::string SitePath(BenchRng& rng, const PageRecipe& spec, bool embedded) {
   const std::vector<std::string>* targets = embedded && spec.asset_paths && !spec.asset_paths->empty()
                                                 ? spec.asset_paths
                                                 : spec.site_paths;
@@ -115,7 +115,7 @@ std::string SitePath(BenchRng& rng, const PageSpec& spec, bool embedded) {
   return path;
 }
 
-std::string SiteUrl(BenchRng& rng, const PageSpec& spec, bool embedded) {
+std::string SiteUrl(BenchRng& rng, const PageRecipe& spec, bool embedded) {
   std::string path = SitePath(rng, spec, embedded);
   if (RandomChance(rng, 0.5)) return "http://" + spec.host + path;
   return path;
@@ -123,7 +123,7 @@ std::string SiteUrl(BenchRng& rng, const PageSpec& spec, bool embedded) {
 
 // Values that are not URLs of the site: the converter must leave every one of them alone. In a
 // served tree the relative ones name pages of the same directory, so that a crawler finds them.
-std::string OtherUrl(BenchRng& rng, const PageSpec& spec, bool embedded) {
+std::string OtherUrl(BenchRng& rng, const PageRecipe& spec, bool embedded) {
   uint32_t kind = RandomBelow(rng, 10);
   const bool relative = kind <= 3 || kind == 9;
   if (relative && embedded && spec.asset_paths && !spec.asset_paths->empty()) {
@@ -166,14 +166,14 @@ void AppendValue(BenchRng& rng, std::string& out, const char* name, const std::s
 }
 
 // embedded: the value names something the page embeds rather than links to.
-void AppendLinkValue(BenchRng& rng, std::string& out, const char* name, bool embedded, const PageSpec& spec,
+void AppendLinkValue(BenchRng& rng, std::string& out, const char* name, bool embedded, const PageRecipe& spec,
                      PageStats& stats) {
   bool site = RandomBelow(rng, 3) == 0;
   AppendValue(rng, out, name, site ? SiteUrl(rng, spec, embedded) : OtherUrl(rng, spec, embedded), site, stats);
 }
 
 // A block whose main content is one or two recognised links.
-void AppendLinkBlock(BenchRng& rng, std::string& out, const PageSpec& spec, const std::string& eol, PageStats& stats) {
+void AppendLinkBlock(BenchRng& rng, std::string& out, const PageRecipe& spec, const std::string& eol, PageStats& stats) {
   switch (RandomBelow(rng, 12)) {
     case 0:
     case 1:
@@ -297,7 +297,7 @@ void AppendTextBlock(BenchRng& rng, std::string& out, const std::string& eol) {
 
 }  // namespace
 
-void GeneratePage(BenchRng& rng, const PageSpec& spec, std::string& out, PageStats& stats) {
+void GeneratePage(BenchRng& rng, const PageRecipe& spec, std::string& out, PageStats& stats) {
   const size_t start = out.size();
   const std::string eol = RandomChance(rng, 0.2) ? "\r\n" : "\n";
   PageStats page;

@@ -20,7 +20,7 @@ uint32_t RandomBelow(BenchRng& rng, uint32_t n);
 bool RandomChance(BenchRng& rng, double probability);
 
 // What one page asks of the generator.
-struct PageSpec {
+struct PageRecipe {
   size_t target_bytes = 8192;
   // Host of the site, as it follows "http://" in the site's absolute URLs.
   std::string host = "www.example.com";
@@ -48,7 +48,7 @@ struct PageStats {
 };
 
 // Appends one complete page (it ends outside any tag or comment) of about spec.target_bytes to out.
-void GeneratePage(BenchRng& rng, const PageSpec& spec, std::string& out, PageStats& stats);
+void GeneratePage(BenchRng& rng, const PageRecipe& spec, std::string& out, PageStats& stats);
 
 // Share of page bytes the generator aims to put into recognised values.
 constexpr double kTargetValueShare = 0.035;

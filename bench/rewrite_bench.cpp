@@ -98,7 +98,7 @@ void BM_RewritePage(benchmark::State& state) {
   CloseStreams(state, streams);
 }
 
-// The floor the issue compares with: a plain buffered copy in 64 KiB blocks.
+// The floor to compare the pass with: a plain buffered copy in 64 KiB blocks.
 void BM_BufferedCopy(benchmark::State& state) {
   Streams streams;
   if (!OpenStreams(state, streams)) return;

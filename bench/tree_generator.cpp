@@ -49,7 +49,7 @@ std::string PageName(uint32_t index) {
   return name;
 }
 
-TreeLayout PlanTree(const TreeSpec& spec) {
+TreeLayout PlanTree(const TreeShape& spec) {
   BenchRng rng = MakeRng(spec.seed * 7919 + 1);
   TreeLayout layout;
   std::vector<TreeDirectory>& dirs = layout.directories;
@@ -78,7 +78,7 @@ TreeLayout PlanTree(const TreeSpec& spec) {
   return layout;
 }
 
-int WriteTree(const TreeSpec& spec, const std::string& root, PageStats& stats, uint32_t& largest_directory) {
+int WriteTree(const TreeShape& spec, const std::string& root, PageStats& stats, uint32_t& largest_directory) {
   if (spec.directories < spec.max_depth + 1 || spec.pages < spec.directories) {
     std::fprintf(stderr, "a tree of %u pages in %u directories cannot be %u deep\n", spec.pages, spec.directories,
                  spec.max_depth);
@@ -123,7 +123,7 @@ int WriteTree(const TreeSpec& spec, const std::string& root, PageStats& stats, u
     for (uint32_t p = 0; p < dir.pages; ++p) {
       // Relative links that let a crawler reach everything from the top index: each page to the
       // next of its directory, each index to its subdirectories and back up.
-      PageSpec spec_page;
+      PageRecipe spec_page;
       spec_page.target_bytes = PageSize(rng, mean);
       spec_page.host = spec.host;
       spec_page.site_paths = &site_paths;
@@ -150,7 +150,7 @@ void GenerateCorpus(uint64_t seed, uint64_t total_bytes, size_t mean_page_bytes,
   BenchRng rng = MakeRng(seed);
   out.reserve(static_cast<size_t>(total_bytes) + 2 * mean_page_bytes);
   while (out.size() < total_bytes) {
-    PageSpec spec;
+    PageRecipe spec;
     spec.target_bytes = PageSize(rng, mean_page_bytes);
     spec.host = host;
     GeneratePage(rng, spec, out, stats);

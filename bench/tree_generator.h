@@ -8,7 +8,7 @@
 
 #include "bench/page_generator.h"
 
-struct TreeSpec {
+struct TreeShape {
   uint32_t pages = 20000;        // pages in all, one index.html in every directory among them
   uint32_t directories = 400;    // the top directory included
   uint32_t max_depth = 6;        // levels below the top directory; the deepest is always reached
@@ -31,7 +31,7 @@ struct TreeLayout {
 
 // Lays the directories and the number of pages in each out; nothing is written. Needs pages >=
 // directories >= max_depth + 1.
-TreeLayout PlanTree(const TreeSpec& spec);
+TreeLayout PlanTree(const TreeShape& spec);
 // Files that are not pages, in the top directory: what the pages embed.
 constexpr uint32_t kAssetCount = 40;
 std::string AssetName(uint32_t index);
@@ -41,7 +41,7 @@ std::string PageName(uint32_t index);
 
 // Writes the tree below root, which must not exist yet or be empty. 0 on success; 1 with a
 // message on stderr otherwise. stats receives the sums of every page.
-int WriteTree(const TreeSpec& spec, const std::string& root, PageStats& stats, uint32_t& largest_directory);
+int WriteTree(const TreeShape& spec, const std::string& root, PageStats& stats, uint32_t& largest_directory);
 
 // Appends pages of about mean_page_bytes each to out until it holds total_bytes or more.
 void GenerateCorpus(uint64_t seed, uint64_t total_bytes, size_t mean_page_bytes, const std::string& host,

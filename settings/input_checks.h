@@ -18,7 +18,7 @@ enum InputCheckId {
   kCheckOutsideWebRoot = 8,
   kCheckWebRootTooLong = 9,
   kCheckStartingDirTooLong = 10,
-  // Inputs that would not fit the job's fields, refused right after check 5.
+  // Inputs that would not fit the job's fields, refused right after the Base URL's slash check.
   kCheckBaseUrlTooLong = 11,
   kCheckFilterTooLong = 12,
   // A Base URL typed with its scheme matches no link and converts against a wrong path.
@@ -63,11 +63,11 @@ struct CheckedDirectories {
   std::string starting_dir;
 };
 
-// Checks 1 to 8 (texts, full paths, existence, combination). The window puts the inputs on top of
+// The checks of texts, full paths, existence and combination. The window puts the inputs on top of
 // their histories after these pass and before CheckDirectoryLengths. The process's current
 // directory is the same afterwards as before.
 InputRefusal CheckInputsBeforeHistories(const JobInputs& inputs, CheckedDirectories* dirs);
-// Checks 9 and 10; on success adds the closing separators (web_root_dir, starting_dir).
+// The checks of the directories' lengths; on success adds the closing separators (web_root_dir, starting_dir).
 InputRefusal CheckDirectoryLengths(CheckedDirectories* dirs);
 // The whole sequence, in order.
 InputRefusal CheckJobInputs(const JobInputs& inputs, CheckedDirectories* dirs);

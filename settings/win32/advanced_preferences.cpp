@@ -21,17 +21,17 @@ void ShowLogSize(HWND dialog) {
 }
 
 INT_PTR OnInitDialog(HWND dialog) {
-  // 1. The mode's radio button. A mode edited by hand outside 0-2 checks none (OK then keeps it);
+  // The mode's radio button. A mode edited by hand outside 0-2 checks none (OK then keeps it);
   // 402 + mode would otherwise name a push button, and the focus would sit on Clear log.
   int mode = settings_store.corrupt_files_action;
   bool known_mode = mode >= 0 && mode < kModeCount;
   HWND radio = GetDlgItem(dialog, kPromptRadioId + (known_mode ? mode : 0));
   if (known_mode) SendMessageA(radio, BM_SETCHECK, BST_CHECKED, 0);
-  // 2. The logging box.
+  // The logging box.
   SendMessageA(GetDlgItem(dialog, kLoggingBoxId), BM_SETCHECK, settings_store.logging ? BST_CHECKED : BST_UNCHECKED, 0);
-  // 3. The focus stays on the radio button: the procedure answers FALSE.
+  // The focus stays on the radio button: the procedure answers FALSE.
   SetFocus(radio);
-  // 4. The log's size.
+  // The log's size.
   ShowLogSize(dialog);
   return FALSE;
 }

@@ -13,11 +13,11 @@ int CALLBACK ChooseFolderCallback(HWND window, UINT message, LPARAM, LPARAM data
 }
 
 const char* ChooseFolder(HWND owner, const char* initial_folder, const char* title) {
-  // 1. The allocator that frees what the browser returns.
+  // The allocator that frees what the browser returns.
   IMalloc* allocator = nullptr;
   if (FAILED(SHGetMalloc(&allocator)) || !allocator) return nullptr;
 
-  // 2. The browse record: from the desktop, file-system folders only, with an edit field.
+  // The browse record: from the desktop, file-system folders only, with an edit field.
   BROWSEINFOA browse = {};
   browse.hwndOwner = owner;
   browse.pidlRoot = nullptr;
@@ -27,17 +27,17 @@ const char* ChooseFolder(HWND owner, const char* initial_folder, const char* tit
   browse.lpfn = ChooseFolderCallback;
   browse.lParam = reinterpret_cast<LPARAM>(initial_folder);
 
-  // 3. Run it; no item means the user cancelled.
+  // Run it; no item means the user cancelled.
   LPITEMIDLIST item = SHBrowseForFolderA(&browse);
   if (!item) {
     allocator->Release();
     return nullptr;
   }
 
-  // 4. Its file-system path, over the display name. An item without one is no folder to use.
+  // Its file-system path, over the display name. An item without one is no folder to use.
   BOOL has_path = SHGetPathFromIDListA(item, chosen_folder);
 
-  // 5. Free the item and the allocator.
+  // Free the item and the allocator.
   allocator->Free(item);
   allocator->Release();
   return has_path ? chosen_folder : nullptr;

@@ -30,21 +30,21 @@ DWORD ValueSize(HKEY key, const char* name) {
 }  // namespace
 
 int LoadHistory(HKEY root, const char* key_path, HistoryList& list) {
-  // 1. Empty the list.
+  // Empty the list.
   list.entries.clear();
 
-  // 2. Open the existing key.
+  // Open the existing key.
   HKEY key = nullptr;
   if (RegOpenKeyExA(root, key_path, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return 1;
 
-  // 3. A key without an order text (or an empty one) is an empty history.
+  // A key without an order text (or an empty one) is an empty history.
   DWORD order_size = ValueSize(key, kHistoryOrderValue);
   if (order_size == 0) {
     RegCloseKey(key);
     return 0;
   }
 
-  // 4. Read the order text; its registry type is not checked.
+  // Read the order text; its registry type is not checked.
   std::vector<char> order;
   try {
     order.assign(static_cast<size_t>(order_size) + 1, '\0');
@@ -60,7 +60,7 @@ int LoadHistory(HKEY root, const char* key_path, HistoryList& list) {
   }
   const std::string letters = TextOfValue(order, read_size);
 
-  // 5. Room for one entry per letter.
+  // Room for one entry per letter.
   std::vector<std::string> loaded;
   try {
     loaded.reserve(letters.size());
@@ -69,7 +69,7 @@ int LoadHistory(HKEY root, const char* key_path, HistoryList& list) {
     return 4;
   }
 
-  // 6. Each letter names one value; letters that cannot be read are skipped, and letters are
+  // Each letter names one value; letters that cannot be read are skipped, and letters are
   // taken as they come (twice is twice, outside the alphabet is read like any other).
   for (char letter : letters) {
     const char name[2] = {letter, '\0'};
@@ -87,24 +87,24 @@ int LoadHistory(HKEY root, const char* key_path, HistoryList& list) {
     }
   }
 
-  // 7. Close the key.
+  // Close the key.
   RegCloseKey(key);
   list.entries.swap(loaded);
   return 0;
 }
 
 int SaveHistory(HKEY root, const char* key_path, const HistoryList& list) {
-  // 1. Create or open the key.
+  // Create or open the key.
   HKEY key = nullptr;
   if (RegCreateKeyExA(root, key_path, 0, const_cast<char*>(kHistoryKeyClass),
                       REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
                       nullptr) != ERROR_SUCCESS)
     return 1;
 
-  // 2. At most one entry per letter is stored.
+  // At most one entry per letter is stored.
   const size_t n = std::min<size_t>(list.entries.size(), kMaxStoredHistory);
 
-  // 3. Entry i goes to the value named by letter i, with its terminating NUL.
+  // Entry i goes to the value named by letter i, with its terminating NUL.
   for (size_t i = 0; i < n; ++i) {
     const char name[2] = {kHistoryLetters[i], '\0'};
     const std::string& text = list.entries[i];
@@ -115,7 +115,7 @@ int SaveHistory(HKEY root, const char* key_path, const HistoryList& list) {
     }
   }
 
-  // 4. The order text: the first n letters and a NUL. Leftover letter values of a longer,
+  // The order text: the first n letters and a NUL. Leftover letter values of a longer,
   // earlier list stay; the order text no longer names them.
   const std::string order(kHistoryLetters, n);
   if (RegSetValueExA(key, kHistoryOrderValue, 0, REG_SZ,
@@ -125,24 +125,24 @@ int SaveHistory(HKEY root, const char* key_path, const HistoryList& list) {
     return 3;
   }
 
-  // 5. Close the key.
+  // Close the key.
   RegCloseKey(key);
   return 0;
 }
 
 void MoveToTop(HWND combo, const char* text) {
-  // 1. An entry equal to the text, case ignored, goes from its old place.
+  // An entry equal to the text, case ignored, goes from its old place.
   LRESULT found = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                reinterpret_cast<LPARAM>(text));
   if (found != CB_ERR) SendMessageA(combo, CB_DELETESTRING, static_cast<WPARAM>(found), 0);
 
-  // 2. The text as given stands at the top.
+  // The text as given stands at the top.
   SendMessageA(combo, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(text));
 
-  // 3. The edit field shows it.
+  // The edit field shows it.
   SetWindowTextA(combo, text);
 
-  // 4. One entry over the limit drops the last one (a longer hand-edited list stays long).
+  // One entry over the limit drops the last one (a longer hand-edited list stays long).
   LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
   if (count > kMaxComboHistory) SendMessageA(combo, CB_DELETESTRING, static_cast<WPARAM>(count - 1), 0);
 }

@@ -109,7 +109,7 @@ void SetSettingsRoot(HKEY root) { settings_root = root; }
 HKEY SettingsRoot() { return settings_root; }
 
 void ReadSettingValue(HKEY key, const char* name, int32_t& field, int32_t default_value) {
-  // 1. Query through a 4-byte buffer; whatever the type, what was read is kept, and a shorter
+  // Query through a 4-byte buffer; whatever the type, what was read is kept, and a shorter
   // value fills the low-order bytes.
   BYTE bytes[4] = {0, 0, 0, 0};
   DWORD size = sizeof bytes;
@@ -120,7 +120,7 @@ void ReadSettingValue(HKEY key, const char* name, int32_t& field, int32_t defaul
                                  static_cast<uint32_t>(bytes[3]) << 24);
     return;
   }
-  // 2. Missing or longer than 4 bytes: the default, written back at once.
+  // Missing or longer than 4 bytes: the default, written back at once.
   field = default_value;
   WriteSettingValue(key, name, field);
 }
@@ -133,10 +133,10 @@ int WriteSettingValue(HKEY key, const char* name, int32_t field) {
 }
 
 int LoadSettings() {
-  // 1. The product key, result not looked at.
+  // The product key, result not looked at.
   TouchProductKey();
 
-  // 2.-4. The six values from "General"; without that key, all defaults and nothing written.
+  // The six values from "General"; without that key, all defaults and nothing written.
   HKEY general = CreateProductKey(kGeneralKeyPath);
   for (const OptionValue& option : kOptionValues) {
     if (general) {
@@ -147,7 +147,7 @@ int LoadSettings() {
   }
   if (general) RegCloseKey(general);
 
-  // 5. The five histories; one that cannot be loaded gets its defaults, stored at once.
+  // The five histories; one that cannot be loaded gets its defaults, stored at once.
   for (const HistorySlot& slot : kHistories) {
     HistoryList loaded;
     if (LoadHistory(settings_root, slot.key_path, loaded) != 0) {
@@ -161,30 +161,29 @@ int LoadSettings() {
     StoreHistory(slot, std::move(loaded));
   }
 
-  // 6.
   return 0;
 }
 
 int InitWindowFromSettings(HWND main_window) {
   settings_window = nullptr;
 
-  // 1. The four input boxes from their histories.
+  // The four input boxes from their histories.
   for (const HistorySlot& slot : kHistories) {
     if (slot.box_id == 0) continue;
     HWND combo = GetDlgItem(main_window, slot.box_id);
     if (!combo || FillComboFromHistory(combo, settings_store.*slot.list) != 0) return 1;
   }
 
-  // 2.-3. The check marks of the two menu options.
+  // The check marks of the two menu options.
   HMENU menu = GetMenu(main_window);
   if (SetMenuCheck(menu, kBeepAfterLongWorkCmd, settings_store.long_work_beep) != 0) return 1;
   if (SetMenuCheck(menu, kMakeBackupsCmd, settings_store.make_baks) != 0) return 1;
 
-  // 4. The check box; its result is not looked at.
+  // The check box; its result is not looked at.
   SendDlgItemMessageA(main_window, kIncludeSubdirsBoxId, BM_SETCHECK,
                       settings_store.include_subdirs ? BST_CHECKED : BST_UNCHECKED, 0);
 
-  // 5. From now on the boxes hold the histories, and the save may read them back.
+  // From now on the boxes hold the histories, and the save may read them back.
   settings_window = main_window;
   return 0;
 }
@@ -194,11 +193,11 @@ int SaveSettings() {
   HWND window = settings_window && IsWindow(settings_window) ? settings_window : nullptr;
   settings_window = nullptr;
 
-  // 1.-2. The product key, then "General".
+  // The product key, then "General".
   TouchProductKey();
   HKEY general = CreateProductKey(kGeneralKeyPath);
 
-  // 3.-4. Typed inputs join their lists, and the lists come back from the boxes. Without a
+  // Typed inputs join their lists, and the lists come back from the boxes. Without a
   // completely set-up window the boxes hold nothing worth keeping: the histories stay as stored.
   if (window) {
     for (const HistorySlot& slot : kHistories) {
@@ -213,7 +212,7 @@ int SaveSettings() {
     }
   }
 
-  // 5. The histories, every one even after a failure.
+  // The histories, every one even after a failure.
   bool history_failed = false;
   for (const HistorySlot& slot : kHistories) {
     if (slot.box_id != 0 && !window) continue;
@@ -231,20 +230,19 @@ int SaveSettings() {
     if (result != 0) history_failed = true;
   }
 
-  // 6. A failed history leaves the six values as they were.
+  // A failed history leaves the six values as they were.
   if (history_failed || !general) {
     if (general) RegCloseKey(general);
     return 1;
   }
 
-  // 7. The six values, every one even after a failure.
+  // The six values, every one even after a failure.
   bool value_failed = false;
   for (const OptionValue& option : kOptionValues) {
     if (WriteSettingValue(general, option.name, settings_store.*option.field) != 0)
       value_failed = true;
   }
 
-  // 8.
   RegCloseKey(general);
   return value_failed ? 1 : 0;
 }
