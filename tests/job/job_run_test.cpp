@@ -87,6 +87,7 @@ class RunTest : public testing::Test {
     EXPECT_EQ(0, job_running);
     return code;
   }
+  KeepCurrentDir kept;  // a run ends in its starting directory, which goes with the test
   TempDir dir;
   TempDir log_dir;
 };

@@ -2,7 +2,9 @@
 #include "tests/job/job_test_tree.h"
 
 #include <cstring>
+#include <filesystem>
 #include <sstream>
+#include <system_error>
 
 #include "job/directory_scan.h"
 #include "job/job_state.h"
@@ -84,4 +86,18 @@ void ResetSettings() {
   settings_store.corrupt_files_action = 0;
   settings_store.long_work_beep = 0;
   settings_store.include_subdirs = 1;
+}
+
+KeepCurrentDir::KeepCurrentDir() {
+  char directory[1024];
+  if (PlatCurrentDirectory(directory, sizeof directory) == 0) {
+    saved = directory;
+    return;
+  }
+  std::error_code error;
+  saved = std::filesystem::temp_directory_path(error).string();
+}
+
+KeepCurrentDir::~KeepCurrentDir() {
+  if (!saved.empty()) PlatChangeDirectory(saved.c_str());
 }

@@ -23,4 +23,16 @@ std::vector<std::string> ListingOrder(const std::string& directory);
 // Neutral settings: in place, no backups, no log, ask on errors.
 void ResetSettings();
 
+// The process's current directory, put back at the end: a walk or a run leaves the process in a
+// scratch tree that goes away with the test, and a later test could not even name where it is.
+// Where the current directory cannot be named at the start, the system's temporary folder is
+// put back instead.
+struct KeepCurrentDir {
+  KeepCurrentDir();
+  ~KeepCurrentDir();
+  KeepCurrentDir(const KeepCurrentDir&) = delete;
+  KeepCurrentDir& operator=(const KeepCurrentDir&) = delete;
+  std::string saved;
+};
+
 #endif
