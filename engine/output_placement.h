@@ -3,6 +3,7 @@
 #define ZOLVANE_ENGINE_OUTPUT_PLACEMENT_H
 
 #include <cstdint>
+#include <cstdio>
 
 // Done: the page went through. Aborted: Abort at the directory or older-backup question. Failed:
 // the page is a file error. Unchanged: the converted text could not take the page's name and the
@@ -26,9 +27,11 @@ ConvertResult ConvertFile(const char* name, int64_t& url_count, int64_t& byte_co
 int CreateDirectoryPath(const char* path);
 
 // Tests: runs right before each look at whether the page changed since it was opened (another
-// program may change it there), and the hard link a backup is made with first (a file system
-// without hard links can be played with one that fails).
+// program may change it there), the hard link a backup is made with first (a file system
+// without hard links can be played with one that fails), and the creation of the output (a full
+// disk can be played with a stream whose writes fail).
 extern void (*placement_check_hook)();
 extern int (*placement_hard_link)(const char* existing, const char* new_name);
+extern FILE* (*placement_create_output)(const char* name);
 
 #endif

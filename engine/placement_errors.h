@@ -16,13 +16,11 @@ enum PlacementError {
   kErrorNoBackup = 1003,
   // The page's name with ".bak" passes the file system's limit for one name.
   kErrorNameTooLong = 1004,
-  // Neither text could take the page's name back; where each of them is.
+  // Neither text could take the page's name back: the original is in the .bak, the converted
+  // text in the temporary file.
   kErrorTextsApartBackup = 1005,
-  kErrorTextsApartHolding = 1006,
   // The tree copy would land inside the web root.
   kErrorTreeInWebRoot = 1007,
-  // A folder of the redirection tree is a link.
-  kErrorLinkInTree = 1008,
 };
 
 #endif

@@ -208,13 +208,8 @@ const char* ErrorText(int error_number) {
     case kErrorTextsApartBackup:
       return "Neither text could take the page's name again: the original text is in the page's .bak file, "
              "the converted text in ~tempfil.$$$ beside it";
-    case kErrorTextsApartHolding:
-      return "Neither text could take the page's name again: the original text is in ~tempold.$$$, the "
-             "converted text in ~tempfil.$$$ beside it";
     case kErrorTreeInWebRoot:
       return "Its copy would be written inside the web root; the redirection directory must lie outside it";
-    case kErrorLinkInTree:
-      return "A folder of the redirection tree is a symbolic link, and a copy is never written through a link";
     default:
       break;
   }

@@ -78,8 +78,16 @@ struct PlatFileId {
 int PlatCurrentDirectoryId(PlatFileId* id);
 
 // --- safe placement of files -------------------------------------------------------------------
-// What a name itself is, a symbolic link (a reparse point on Windows) not followed.
-enum PlatNameKind { kPlatNameMissing, kPlatNameFile, kPlatNameDirectory, kPlatNameLink, kPlatNameOther };
+// What a name itself is, a symbolic link (a reparse point on Windows) not followed; Unknown when
+// it cannot be looked at (a loop of links, a folder that may not be searched).
+enum PlatNameKind {
+  kPlatNameMissing,
+  kPlatNameFile,
+  kPlatNameDirectory,
+  kPlatNameLink,
+  kPlatNameOther,
+  kPlatNameUnknown,
+};
 PlatNameKind PlatKindOf(const char* name);
 // Creates name for binary writing only where nothing of that name exists (a dangling link
 // included), so that nothing is ever written through an existing name or a link. Until

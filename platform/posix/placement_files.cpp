@@ -27,7 +27,7 @@ void StateOf(const struct stat& info, PlatFileState* state) {
 
 PlatNameKind PlatKindOf(const char* name) {
   struct stat info;
-  if (lstat(name, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? kPlatNameMissing : kPlatNameOther;
+  if (lstat(name, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? kPlatNameMissing : kPlatNameUnknown;
   if (S_ISLNK(info.st_mode)) return kPlatNameLink;
   if (S_ISDIR(info.st_mode)) return kPlatNameDirectory;
   if (S_ISREG(info.st_mode)) return kPlatNameFile;

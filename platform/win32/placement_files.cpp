@@ -80,7 +80,7 @@ PlatNameKind PlatKindOf(const char* name) {
   DWORD attributes = GetFileAttributesA(name);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD code = GetLastError();
-    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? kPlatNameMissing : kPlatNameOther;
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? kPlatNameMissing : kPlatNameUnknown;
   }
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return kPlatNameLink;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return kPlatNameDirectory;

@@ -5,15 +5,21 @@
 #include <errno.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
 #include "engine/output_placement.h"
+#include "engine/placement_errors.h"
 #include "job/job_state.h"
+#include "settings/settings_store.h"
 #include "tests/engine/placement_fixture.h"
 #include "tests/support/temp_dir.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -168,21 +174,67 @@ TEST_F(Placement, EmptyRedirectionHistoryRefusesThePage) {
   EXPECT_EQ((Tree{{"web/p.htm", kPage}}), dir.Tree());
 }
 
-// A redirection directory that is the web root itself, spelt another way too: the tree's copy would
-// be the page, emptied while it is read. The page is refused and stays whole, backups or not.
-TEST_F(Placement, TreeCopyThatIsThePageItselfIsRefused) {
-  for (const char* redirection : {"web", "web/./"}) {
-    for (bool make_baks : {false, true}) {
-      SCOPED_TRACE(std::string(redirection) + (make_baks ? " with backups" : " without backups"));
-      reports.clear();
-      Settings(true, make_baks, redirection);
-      dir.Write(InPage("p.htm"), kPage);
-      EXPECT_EQ(kConvertFailed, Run());
-      ASSERT_EQ(1u, reports.size());
-      EXPECT_EQ(EINVAL, reports[0].error);
-      EXPECT_EQ((Tree{{"web/p.htm", kPage}}), dir.Tree());
-    }
+// --- the tree guarded against the web root -------------------------------------------------
+
+struct InsideCase {
+  const char* what;
+  const char* redirection;  // relative to the temporary directory ("" for itself); '@' a link to web
+  const char* page_dirs;
+};
+
+class TreeInWebRoot : public Placement, public ::testing::WithParamInterface<InsideCase> {};
+
+// A copy that would land inside the web root would overwrite the site's pages or be walked again:
+// refused, with nothing written, however the redirection directory is spelt.
+TEST_P(TreeInWebRoot, CopyIsRefusedAndNothingIsWritten) {
+  const InsideCase& c = GetParam();
+  std::string redirection = c.redirection;
+#ifdef _WIN32
+  if (redirection == "@") GTEST_SKIP() << "the spelling through a link is a POSIX case";
+#else
+  if (redirection == "@") {
+    fs::create_directory_symlink(dir.Join("web"), dir.Join("link"));
+    redirection = "link";
   }
+#endif
+  for (bool make_baks : {false, true}) {
+    SCOPED_TRACE(make_baks ? "with backups" : "without backups");
+    reports.clear();
+    PageIn(c.page_dirs);
+    Settings(true, make_baks, "");
+    HistoryList history;
+    history.entries.push_back(redirection.empty() ? dir.path : dir.Join(redirection));
+    ReplaceRedirectionHistory(std::move(history));
+    dir.Write(InPage("p.htm"), kPage);
+    const Tree before = dir.Tree();
+
+    EXPECT_EQ(kConvertFailed, Run());
+    ASSERT_EQ(1u, reports.size());
+    EXPECT_EQ(FullPathOf(InPage("p.htm")), reports[0].path);
+    EXPECT_EQ(kErrorTreeInWebRoot, reports[0].error);
+    EXPECT_EQ(before, dir.Tree());
+    EXPECT_TRUE(questions.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TreeInWebRoot,
+    ::testing::Values(InsideCase{"TheWebRoot", "web", ""}, InsideCase{"TheWebRootSpeltWithDot", "web/./", "docs"},
+                      InsideCase{"Child", "web/docs", ""}, InsideCase{"Grandchild", "web/docs/old", "docs"},
+                      InsideCase{"ParentForAPageBelowTheWebRootsName", "", "web"},
+                      InsideCase{"ThroughALink", "@", ""}),
+    [](const ::testing::TestParamInfo<InsideCase>& info) { return std::string(info.param.what); });
+
+// Only the copy's own place counts: a parent of the web root takes the web root's own pages.
+TEST_F(Placement, TreeBesideTheWebRootIsWritten) {
+  Settings(true, false, "");
+  HistoryList history;
+  history.entries.push_back(dir.path);
+  ReplaceRedirectionHistory(std::move(history));
+  dir.Write(InPage("p.htm"), kPage);
+  EXPECT_EQ(kConvertDone, Run());
+  EXPECT_EQ(Converted(0), dir.Read("p.htm"));
+  EXPECT_EQ(kPage, dir.Read("web/p.htm"));
 }
 
 #ifndef _WIN32
@@ -195,32 +247,270 @@ TEST_F(Placement, ReadFailureRemovesTheOutput) {
   EXPECT_FALSE(dir.Exists("web/~tempfil.$$$"));
 }
 
-// Writes to /dev/full fail with ENOSPC: while the pass runs for a large page, at the final flush
-// for a small one. Either way the page is never replaced.
+#endif
+
+#ifdef __GLIBC__
+// The output as a full disk gives it: created for real, every write refused with ENOSPC.
+ssize_t RefuseWrite(void*, const char*, size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+FILE* CreateOnFullDisk(const char* name) {
+  FILE* made = PlatCreateNewFile(name);
+  if (!made) return nullptr;
+  fclose(made);
+  cookie_io_functions_t refusing = {nullptr, RefuseWrite, nullptr, nullptr};
+  return fopencookie(nullptr, "wb", refusing);
+}
+
+// Writes fail while the pass runs for a large page, at the final flush for a small one. Either
+// way the page is never replaced and the partial output is removed.
 TEST_F(Placement, WriteAndFlushFailuresKeepThePage) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  placement_create_output = CreateOnFullDisk;
   for (size_t size : {size_t{100}, size_t{1} << 20}) {
     for (bool redirecting : {false, true}) {
       SCOPED_TRACE(std::to_string(size) + (redirecting ? " redirecting" : " replacing"));
       reports.clear();
       fs::remove_all(dir.Join("out"));
-      fs::remove(dir.Join("web/~tempfil.$$$"));
       Settings(redirecting, false);
       std::string page = std::string(kPage) + std::string(size, 'x');
       dir.Write("web/p.htm", page);
-      fs::create_directories(dir.Join("out"));
-      fs::create_symlink("/dev/full", dir.Join(redirecting ? "out/p.htm" : "web/~tempfil.$$$"));
+      dir.Write("out/p.htm", "previous");
 
       EXPECT_EQ(kConvertFailed, Run());
       ASSERT_EQ(1u, reports.size());
       EXPECT_EQ(ENOSPC, reports[0].error);
-      EXPECT_EQ(page, dir.Read("web/p.htm"));
-      EXPECT_FALSE(fs::is_symlink(dir.Join(redirecting ? "out/p.htm" : "web/~tempfil.$$$")))
-          << "the partial output is removed";
+      EXPECT_EQ((Tree{{"web/p.htm", page}, {"out/p.htm", "previous"}}), dir.Tree());
     }
   }
 }
 #endif
+
+// --- working names and links ------------------------------------------------------------------
+
+struct LeftoverCase {
+  const char* what;
+  bool redirecting;
+  const char* leftover;  // relative to the temporary directory
+  int error;
+};
+
+class Leftover : public Placement, public ::testing::WithParamInterface<LeftoverCase> {};
+
+// A working file left by an interrupted run may hold the only copy of a text: it is never reused
+// or removed, and the page is refused with the text that says so.
+TEST_P(Leftover, IsKeptAndThePageIsRefused) {
+  const LeftoverCase& c = GetParam();
+  for (bool make_baks : {false, true}) {
+    SCOPED_TRACE(make_baks ? "with backups" : "without backups");
+    reports.clear();
+    Settings(c.redirecting, make_baks);
+    dir.Write("web/p.htm", kPage);
+    dir.Write(c.leftover, "text of an interrupted run");
+    const Tree before = dir.Tree();
+
+    EXPECT_EQ(kConvertFailed, Run());
+    ASSERT_EQ(1u, reports.size());
+    EXPECT_EQ(FullPathOf("web/p.htm"), reports[0].path);
+    EXPECT_EQ(c.error, reports[0].error);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(before, dir.Tree());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Leftover,
+    ::testing::Values(LeftoverCase{"Temporary", false, "web/~tempfil.$$$", kErrorLeftoverTemporary},
+                      LeftoverCase{"Holding", false, "web/~tempold.$$$", kErrorLeftoverHolding},
+                      LeftoverCase{"TemporaryInTheTree", true, "out/~tempfil.$$$", kErrorLeftoverTemporary}),
+    [](const ::testing::TestParamInfo<LeftoverCase>& info) { return std::string(info.param.what); });
+
+#ifndef _WIN32
+// A link at the temporary name is never written through, dangling or not; a link at the tree
+// copy's place is replaced by the copy, and what it leads to stays as it is.
+TEST_F(Placement, LinksAreNeverWrittenThrough) {
+  dir.Write("target", "precious");
+  for (const char* leads_to : {"target", "missing"}) {
+    SCOPED_TRACE(leads_to);
+    reports.clear();
+    Settings(false, false);
+    dir.Write("web/p.htm", kPage);
+    fs::create_symlink(dir.Join(leads_to), dir.Join("web/~tempfil.$$$"));
+    EXPECT_EQ(kConvertFailed, Run());
+    ASSERT_EQ(1u, reports.size());
+    EXPECT_EQ(kErrorLeftoverTemporary, reports[0].error);
+    EXPECT_EQ(kPage, dir.Read("web/p.htm"));
+    EXPECT_TRUE(fs::is_symlink(dir.Join("web/~tempfil.$$$")));
+    EXPECT_FALSE(fs::exists(dir.Join("missing")));
+    fs::remove(dir.Join("web/~tempfil.$$$"));
+  }
+  EXPECT_EQ("precious", dir.Read("target"));
+
+  for (bool make_baks : {false, true}) {
+    SCOPED_TRACE(make_baks ? "tree, with backups" : "tree, without backups");
+    fs::remove_all(dir.Join("out"));
+    Settings(true, make_baks);
+    fs::create_symlink(dir.Join("target"), dir.Join("out/p.htm"));
+    EXPECT_EQ(kConvertDone, Run());
+    EXPECT_FALSE(fs::is_symlink(dir.Join("out/p.htm")));
+    EXPECT_EQ(Converted(0), dir.Read("out/p.htm"));
+    EXPECT_EQ("precious", dir.Read("target"));
+  }
+}
+#endif
+
+// --- the page changed by another program -----------------------------------------------------
+
+struct ChangedCase {
+  const char* what;
+  bool redirecting;
+  bool make_baks;
+  bool hard_links;
+  bool replaced;  // the other program puts a new file in its place, else it appends
+};
+
+class PageChanged : public Placement, public ::testing::WithParamInterface<ChangedCase> {};
+
+int NoHardLink(const char*, const char*) { return EPERM; }
+
+// The page stays as the other program left it, the conversion of its older text goes, and the
+// page is a file error; an older backup stays.
+TEST_P(PageChanged, KeepsTheOtherProgramsText) {
+  const ChangedCase& c = GetParam();
+  Settings(c.redirecting, c.make_baks);
+  if (!c.hard_links) placement_hard_link = NoHardLink;
+  const std::string changed = std::string(kPage) + "<p>added meanwhile</p>\r\n";
+  dir.Write("web/p.htm", kPage);
+  dir.Write("web/p.htm.bak", "older");
+  AtCheck([&] {
+    if (c.replaced) {
+      dir.Write("new.htm", changed);
+      fs::rename(dir.Join("new.htm"), dir.Join("web/p.htm"));
+    } else {
+      std::ofstream(dir.Join("web/p.htm"), std::ios::binary | std::ios::app) << "<p>added meanwhile</p>\r\n";
+    }
+  });
+
+  EXPECT_EQ(kConvertFailed, Run());
+  ASSERT_EQ(1u, reports.size());
+  EXPECT_EQ(FullPathOf("web/p.htm"), reports[0].path);
+  EXPECT_EQ(kErrorPageChanged, reports[0].error);
+  EXPECT_TRUE(questions.empty());
+  Tree expected{{"web/p.htm", changed}, {"web/p.htm.bak", "older"}};
+  EXPECT_EQ(expected, dir.Tree());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageChanged,
+    ::testing::Values(ChangedCase{"NoBackupAppended", false, false, true, false},
+                      ChangedCase{"NoBackupReplaced", false, false, true, true},
+                      ChangedCase{"BackupAppended", false, true, true, false},
+                      ChangedCase{"BackupReplaced", false, true, true, true},
+                      ChangedCase{"BackupWithoutHardLinksAppended", false, true, false, false},
+                      ChangedCase{"TreeAppended", true, false, true, false},
+                      ChangedCase{"TreeReplaced", true, true, true, true}),
+    [](const ::testing::TestParamInfo<ChangedCase>& info) { return std::string(info.param.what); });
+
+// A change made while a question waits is seen before the retried step replaces the page.
+TEST_F(Placement, PageChangedWhileAQuestionWaitedIsKept) {
+  Settings(false, false);
+  dir.Write("web/p.htm", kPage);
+  AtCheck([&] { fs::rename(dir.Join("web/~tempfil.$$$"), dir.Join("web/aside")); });
+  script = {{kRetry, [&] {
+               fs::rename(dir.Join("web/aside"), dir.Join("web/~tempfil.$$$"));
+               dir.Write("web/p.htm", "rewritten meanwhile");
+             }}};
+  EXPECT_EQ(kConvertFailed, Run());
+  ASSERT_EQ(1u, questions.size());
+  ASSERT_EQ(1u, reports.size());
+  EXPECT_EQ(kErrorPageChanged, reports[0].error);
+  EXPECT_EQ((Tree{{"web/p.htm", "rewritten meanwhile"}}), dir.Tree());
+}
+
+// --- the backup as a second name, the renamings as the fallback ------------------------------
+
+// With hard links the page's name holds a whole text at every moment: when the converted text is
+// about to take it, the .bak is already a second name of the page. Without them the renamings
+// leave the same tree.
+TEST_F(Placement, BackupIsMadeBeforeThePageIsReplaced) {
+  for (bool hard_links : {true, false}) {
+    SCOPED_TRACE(hard_links ? "hard links" : "no hard links");
+    fs::remove_all(dir.Join("web"));
+    placement_hard_link = hard_links ? PlatLinkFile : NoHardLink;
+    Settings(false, true);
+    dir.Write("web/p.htm", kPage);
+    dir.Write("web/p.htm.bak", "older");
+    static int checks;
+    static bool linked_before_swap;
+    static std::string page_path, backup_path;
+    checks = 0;
+    linked_before_swap = false;
+    page_path = dir.Join("web/p.htm");
+    backup_path = dir.Join("web/p.htm.bak");
+    placement_check_hook = [] {
+      ++checks;
+      linked_before_swap = PlatSameFile(page_path.c_str(), backup_path.c_str());
+    };
+    EXPECT_EQ(kConvertDone, Run());
+    placement_check_hook = nullptr;
+    EXPECT_EQ(hard_links, linked_before_swap);
+    EXPECT_LE(2, checks) << "looked at before the older backup goes and again before the swap";
+    EXPECT_EQ((Tree{{"web/p.htm", Converted(0)}, {"web/p.htm.bak", kPage}}), dir.Tree());
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(questions.empty());
+  }
+}
+
+// --- the page's rights ------------------------------------------------------------------------
+
+#ifdef _WIN32
+// The converted page and the tree's copy keep the attributes a user set on the page.
+TEST_F(Placement, ConvertedPageKeepsItsAttributes) {
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  for (bool redirecting : {false, true}) {
+    SCOPED_TRACE(redirecting ? "tree" : "in place");
+    Settings(redirecting, false);
+    std::string page = dir.Join("web/p.htm");
+    SetFileAttributesA(page.c_str(), FILE_ATTRIBUTE_NORMAL);
+    dir.Write("web/p.htm", kPage);
+    ASSERT_TRUE(SetFileAttributesA(page.c_str(), kept));
+    if ((GetFileAttributesA(page.c_str()) & kept) != kept) GTEST_SKIP() << "attributes not kept here";
+    EXPECT_EQ(kConvertDone, Run());
+    std::string result = redirecting ? dir.Join("out/p.htm") : page;
+    EXPECT_EQ(Converted(0), dir.Read(redirecting ? "out/p.htm" : "web/p.htm"));
+    EXPECT_EQ(kept, GetFileAttributesA(result.c_str()) & kept);
+    SetFileAttributesA(page.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+#else
+// The converted page keeps its mode, owner and group; the tree's copy gets the page's mode.
+TEST_F(Placement, ConvertedPageKeepsItsRights) {
+  const bool root = RunningAsRoot();
+  for (bool redirecting : {false, true}) {
+    SCOPED_TRACE(redirecting ? "tree" : "in place");
+    Settings(redirecting, true);
+    std::string page = dir.Join("web/p.htm");
+    dir.Write("web/p.htm", kPage);
+    ASSERT_EQ(0, chmod(page.c_str(), 0600));
+    if (root) {
+      ASSERT_EQ(0, chown(page.c_str(), 48211, 48213));
+    }
+    EXPECT_EQ(kConvertDone, Run());
+    struct stat info;
+    ASSERT_EQ(0, stat(redirecting ? dir.Join("out/p.htm").c_str() : page.c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 07777);
+    if (root && !redirecting) {
+      EXPECT_EQ(48211u, info.st_uid);
+      EXPECT_EQ(48213u, info.st_gid);
+    }
+    if (redirecting) {
+      EXPECT_EQ(geteuid(), info.st_uid) << "the tree is the user's own";
+    }
+  }
+}
+#endif
+
 
 // --- paths beyond the work areas --------------------------------------------------------------
 

@@ -78,6 +78,22 @@ void FileLock::Release() {
 #endif
 }
 
+namespace {
+std::function<void()> at_check;
+
+void RunAtCheck() {
+  std::function<void()> change = std::move(at_check);
+  at_check = nullptr;
+  placement_check_hook = nullptr;
+  if (change) change();
+}
+}  // namespace
+
+void Placement::AtCheck(std::function<void()> change) {
+  at_check = std::move(change);
+  placement_check_hook = RunAtCheck;
+}
+
 void Placement::SetUp() {
   ResetScriptedHost();
   paused_event = PlatCreateEvent();
@@ -90,12 +106,16 @@ void Placement::SetUp() {
   job_settings.base_url_path = nullptr;
   settings_store.make_baks = 0;
   settings_store.results_redirection = 0;
+  settings_store.corrupt_files_action = kErrorsAsk;
   ReplaceRedirectionHistory(HistoryList{});
 #ifndef _WIN32
   // The directory must be searchable by the user id a lock runs the conversion under.
   chmod(dir.path.c_str(), 0755);
 #endif
+  here_.emplace(dir.path);
   fs::create_directories(dir.Join("web"));
+  std::string web_root = dir.Join("web") + kPlatSeparator;
+  strcpy(job_settings.web_root_dir, web_root.c_str());
   PageIn("");
 
   // The window's side: record the message, change the disk if the script says so, answer.
@@ -117,6 +137,12 @@ void Placement::SetUp() {
 
 void Placement::TearDown() {
   lock.Release();
+  here_.reset();
+  at_check = nullptr;
+  placement_check_hook = nullptr;
+  placement_hard_link = PlatLinkFile;
+  placement_create_output = PlatCreateNewFile;
+  job_settings.web_root_dir[0] = '\0';
   ResetScriptedHost();
   PlatCloseEvent(paused_event);
   PlatCloseEvent(continue_event);

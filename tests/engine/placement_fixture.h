@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ class Placement : public ::testing::Test {
   void Settings(bool redirecting, bool make_baks, const std::string& redirection = "out");
   // Runs ConvertFile on name in the page's directory.
   ConvertResult Run(const std::string& name = "p.htm");
+  // Runs change once, at the placement's next look at whether the page changed since it was
+  // opened: the output is written by then, the page not yet replaced.
+  void AtCheck(std::function<void()> change);
 
   std::string PageDir() const { return page_dirs_.empty() ? "web" : "web/" + page_dirs_; }
   std::string InPage(const std::string& file) const { return PageDir() + "/" + file; }
@@ -80,6 +84,9 @@ class Placement : public ::testing::Test {
 
  private:
   std::string page_dirs_;
+  // The current directory lies in the scratch tree for the whole test: a lock may run the
+  // conversion under a user id that cannot reach the directory the test program started in.
+  std::optional<ScopedCurrentDir> here_;
 };
 
 // A page with one convertible value; Converted gives what it becomes at a depth below the web

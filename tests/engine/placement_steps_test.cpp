@@ -10,7 +10,10 @@
 #include <string>
 
 #include "engine/output_placement.h"
+#include "engine/placement_errors.h"
 #include "job/job_state.h"
+#include "platform/platform.h"
+#include "settings/settings_store.h"
 #include "tests/engine/placement_fixture.h"
 
 namespace fs = std::filesystem;
@@ -75,8 +78,53 @@ TEST_P(OlderBackupInTheWay, AnswerDecidesWhatIsKept) {
   for (const auto& [path, text] : dir.Tree()) web[path.substr(4)] = text;
   EXPECT_EQ(c.after, web);
   if (c.reply == kRetry) ExpectWalkGoesOn();
-  if (c.reply == kIgnore) EXPECT_TRUE(fs::is_directory(dir.Join("web/p.htm.bak"))) << "the older backup stays";
+  if (c.reply == kIgnore) {
+    EXPECT_TRUE(fs::is_directory(dir.Join("web/p.htm.bak"))) << "the older backup stays";
+  }
 }
+
+// Where the error-handling mode answers for the user, nobody chose to go on without a backup:
+// the page stays unchanged and is one file error, for the older backup in the way and for a .bak
+// name past the limit of one name alike.
+struct NoBackupCase {
+  const char* what;
+  int mode;
+  bool long_name;  // else the older backup is a directory
+};
+
+class NoBackupWithoutAsking : public Placement, public ::testing::WithParamInterface<NoBackupCase> {};
+
+TEST_P(NoBackupWithoutAsking, PageStaysAndIsAFileError) {
+  const NoBackupCase& c = GetParam();
+  settings_store.corrupt_files_action = c.mode;
+  file_reply = c.mode == kErrorsStop ? kAbort : kIgnore;
+  Settings(false, true);
+  // 251 bytes and ".htm": the name fits, its .bak does not.
+  const std::string name = c.long_name ? std::string(251, 'n') + ".htm" : "p.htm";
+  dir.Write(InPage(name), kPage);
+  if (!c.long_name) fs::create_directories(dir.Join("web/p.htm.bak/inside"));
+
+  EXPECT_EQ(kConvertFailed, Run(name));
+  EXPECT_TRUE(questions.empty()) << "no question, automatic or not";
+  ASSERT_EQ(1u, reports.size());
+  EXPECT_EQ(FullPathOf(InPage(name)), reports[0].path);
+  EXPECT_EQ(c.long_name ? kErrorNameTooLong : kErrorNoBackup, reports[0].error);
+  EXPECT_EQ(file_reply, decision) << "the mode's answer to the file error reaches the walk";
+  EXPECT_EQ(kPage, dir.Read(InPage(name)));
+  EXPECT_FALSE(dir.Exists("web/~tempfil.$$$"));
+  if (!c.long_name) {
+    EXPECT_TRUE(fs::is_directory(dir.Join("web/p.htm.bak/inside")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, NoBackupWithoutAsking,
+                         ::testing::Values(NoBackupCase{"SkipBackupInTheWay", kErrorsSkip, false},
+                                           NoBackupCase{"StopBackupInTheWay", kErrorsStop, false},
+                                           NoBackupCase{"SkipLongName", kErrorsSkip, true},
+                                           NoBackupCase{"AskLongName", kErrorsAsk, true}),
+                         [](const ::testing::TestParamInfo<NoBackupCase>& info) {
+                           return std::string(info.param.what);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, OlderBackupInTheWay,
@@ -101,9 +149,8 @@ TEST_P(LockedPage, AnswerDecidesWhatIsKept) {
   const LockedPageCase& c = GetParam();
   Settings(false, c.make_baks);
   dir.Write("web/p.htm", kPage);
-  // A read-only directory must already hold a writable temporary file.
-  dir.Write("web/~tempfil.$$$", "stale");
-  lock.Hold(dir.Join("web"), "p.htm");
+  // Locked once the converted text is written beside it.
+  AtCheck([&] { lock.Hold(dir.Join("web"), "p.htm"); });
   script = {{c.reply, [&] {
                if (c.reply == kRetry) lock.Release();
              }}};
@@ -120,13 +167,21 @@ TEST_P(LockedPage, AnswerDecidesWhatIsKept) {
     ExpectWalkGoesOn();
     EXPECT_EQ(Converted(0), dir.Read("web/p.htm"));
     EXPECT_EQ(c.make_baks, dir.Exists("web/p.htm.bak"));
-    if (c.make_baks) EXPECT_EQ(kPage, dir.Read("web/p.htm.bak"));
+    if (c.make_baks) {
+      EXPECT_EQ(kPage, dir.Read("web/p.htm.bak"));
+    }
   } else {
     EXPECT_EQ(kPage, dir.Read("web/p.htm")) << "the page stays unchanged";
-    EXPECT_FALSE(dir.Exists("web/p.htm.bak"));
+    // A second name made for the backup may be held by the same lock: then it is only another
+    // name of the unchanged page.
+    if (dir.Exists("web/p.htm.bak")) {
+      EXPECT_TRUE(PlatSameFile(dir.Join("web/p.htm.bak").c_str(), dir.Join("web/p.htm").c_str()));
+    }
   }
   EXPECT_FALSE(dir.Exists("web/~tempold.$$$"));
-  if (!lock.whole_directory) EXPECT_FALSE(dir.Exists("web/~tempfil.$$$"));
+  if (!lock.whole_directory) {
+    EXPECT_FALSE(dir.Exists("web/~tempfil.$$$"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,20 +194,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LockedPageCase{"RemoveIgnore", false, kIgnore, kConvertDone, kAskRemovePage}),
     [](const ::testing::TestParamInfo<LockedPageCase>& info) { return std::string(info.param.what); });
 
-// Without a backup the page's text waits under a holding name; one left over from an interrupted
-// run is never overwritten, so the page stays as it is.
-TEST_F(Placement, LeftoverHoldingFileIsKeptAndThePageStays) {
-  Settings(false, false);
-  dir.Write("web/p.htm", kPage);
-  dir.Write("web/~tempold.$$$", "text of an interrupted run");
-  script = {{kIgnore, nullptr}};
-  EXPECT_EQ(kConvertDone, Run());
-  ASSERT_EQ(1u, questions.size());
-  EXPECT_EQ(kAskRemovePage, questions[0].format);
-  EXPECT_EQ(EEXIST, questions[0].error);
-  EXPECT_EQ((Tree{{"web/p.htm", kPage}, {"web/~tempold.$$$", "text of an interrupted run"}}), dir.Tree());
-}
-
 // --- replacing: the converted text cannot take the page's name --------------------------------
 
 struct LockedTempCase {
@@ -160,6 +201,8 @@ struct LockedTempCase {
   bool make_baks;
   int reply;
   ConvertResult result;
+  const char* format;  // without backups the one step that replaces the page is asked about
+  const char* asked;   // the file the question names
 };
 
 class LockedTemporary : public Placement, public ::testing::WithParamInterface<LockedTempCase> {};
@@ -171,8 +214,7 @@ TEST_P(LockedTemporary, PageIsNeverLeftWithoutItsText) {
 #endif
   Settings(false, c.make_baks);
   dir.Write("web/p.htm", kPage);
-  dir.Write("web/~tempfil.$$$", "");
-  lock.Hold(dir.Join("web"), "~tempfil.$$$");
+  AtCheck([&] { lock.Hold(dir.Join("web"), "~tempfil.$$$"); });
   script = {{c.reply, [&] {
                if (c.reply == kRetry) lock.Release();
              }}};
@@ -180,8 +222,8 @@ TEST_P(LockedTemporary, PageIsNeverLeftWithoutItsText) {
   EXPECT_EQ(c.result, Run());
   lock.Release();
   ASSERT_EQ(1u, questions.size());
-  EXPECT_EQ(kAskRenameConverted, questions[0].format);
-  EXPECT_EQ(FullPathOf("web/~tempfil.$$$"), questions[0].path);
+  EXPECT_EQ(c.format, questions[0].format);
+  EXPECT_EQ(FullPathOf(c.asked), questions[0].path);
   EXPECT_FALSE(dir.Exists("web/~tempold.$$$"));
   if (c.reply == kRetry) {
     ExpectWalkGoesOn();
@@ -196,46 +238,42 @@ TEST_P(LockedTemporary, PageIsNeverLeftWithoutItsText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, LockedTemporary,
-    ::testing::Values(LockedTempCase{"BackupAbort", true, kAbort, kConvertFailed},
-                      LockedTempCase{"BackupRetry", true, kRetry, kConvertDone},
-                      LockedTempCase{"BackupIgnore", true, kIgnore, kConvertDone},
-                      LockedTempCase{"NoBackupAbort", false, kAbort, kConvertFailed},
-                      LockedTempCase{"NoBackupRetry", false, kRetry, kConvertDone},
-                      LockedTempCase{"NoBackupIgnore", false, kIgnore, kConvertDone}),
+    ::testing::Values(
+        // The page's text went to its .bak and comes back; an ignored final renaming leaves the
+        // page unchanged and not counted as converted.
+        LockedTempCase{"BackupAbort", true, kAbort, kConvertFailed, kAskRenameConverted, "web/~tempfil.$$$"},
+        LockedTempCase{"BackupRetry", true, kRetry, kConvertDone, kAskRenameConverted, "web/~tempfil.$$$"},
+        LockedTempCase{"BackupIgnore", true, kIgnore, kConvertUnchanged, kAskRenameConverted, "web/~tempfil.$$$"},
+        LockedTempCase{"NoBackupAbort", false, kAbort, kConvertFailed, kAskRemovePage, "web/p.htm"},
+        LockedTempCase{"NoBackupRetry", false, kRetry, kConvertDone, kAskRemovePage, "web/p.htm"},
+        LockedTempCase{"NoBackupIgnore", false, kIgnore, kConvertDone, kAskRemovePage, "web/p.htm"}),
     [](const ::testing::TestParamInfo<LockedTempCase>& info) { return std::string(info.param.what); });
 
-// Another program takes the page's name meanwhile: neither text can go back there, so both stay
-// and the run ends before the next page could overwrite the converted text.
+// Another program takes the page's name while its text is under the .bak name: neither text can
+// go back there, so both stay, the report says where each is, and the run ends before the next
+// page could take the temporary name.
 TEST_F(Placement, WhenNeitherTextCanTakeThePageNameBothStayAndTheRunEnds) {
 #ifndef _WIN32
   if (!RunningAsRoot()) GTEST_SKIP() << "locking one name of a directory needs another owner for it";
 #endif
-  for (bool make_baks : {true, false}) {
-    SCOPED_TRACE(make_baks ? "backups" : "no backups");
-    fs::remove_all(dir.Join("web"));
-    fs::create_directories(dir.Join("web"));
-    questions.clear();
-    answered = 0;
-    decision = 0;
-    Settings(false, make_baks);
-    dir.Write("web/p.htm", kPage);
-    dir.Write("web/~tempfil.$$$", "");
-    lock.Hold(dir.Join("web"), "~tempfil.$$$");
-    script.clear();
-    script.push_back({kIgnore, [&] {
-                        lock.Release();
-                        dir.Write("web/p.htm", "intruder");
-                        lock.Hold(dir.Join("web"), "~tempfil.$$$");
-                      }});
-    EXPECT_EQ(kConvertFailed, Run());
-    lock.Release();
-    ASSERT_EQ(1u, questions.size());
-    EXPECT_EQ(kAskRenameConverted, questions[0].format);
-    EXPECT_EQ(1, decision) << "the walk must stop";
-    EXPECT_EQ("intruder", dir.Read("web/p.htm"));
-    EXPECT_EQ(kPage, dir.Read(make_baks ? "web/p.htm.bak" : "web/~tempold.$$$"));
-    EXPECT_EQ(Converted(0), dir.Read("web/~tempfil.$$$"));
-  }
+  Settings(false, true);
+  dir.Write("web/p.htm", kPage);
+  AtCheck([&] { lock.Hold(dir.Join("web"), "~tempfil.$$$"); });
+  script = {{kIgnore, [&] {
+               lock.Release();
+               dir.Write("web/p.htm", "intruder");
+               lock.Hold(dir.Join("web"), "~tempfil.$$$");
+             }}};
+  EXPECT_EQ(kConvertTextsApart, Run());
+  lock.Release();
+  ASSERT_EQ(1u, questions.size());
+  EXPECT_EQ(kAskRenameConverted, questions[0].format);
+  ASSERT_EQ(1u, reports.size());
+  EXPECT_EQ(kErrorTextsApartBackup, reports[0].error);
+  EXPECT_EQ(1, decision) << "the walk must stop";
+  EXPECT_EQ("intruder", dir.Read("web/p.htm"));
+  EXPECT_EQ(kPage, dir.Read("web/p.htm.bak"));
+  EXPECT_EQ(Converted(0), dir.Read("web/~tempfil.$$$"));
 }
 
 // --- redirection: the tree's directory cannot be made -----------------------------------------
@@ -316,8 +354,11 @@ TEST_P(PreviousResult, AnswerDecidesWhatIsKept) {
   }
   script = {{c.reply, [&] {
                if (c.reply != kRetry) return;
-               if (c.lock_previous) lock.Release();
-               else fs::remove_all(dir.Join("out/docs/p.htm.bak"));
+               if (c.lock_previous) {
+                 lock.Release();
+               } else {
+                 fs::remove_all(dir.Join("out/docs/p.htm.bak"));
+               }
              }}};
 
   EXPECT_EQ(c.result, Run());
@@ -332,8 +373,11 @@ TEST_P(PreviousResult, AnswerDecidesWhatIsKept) {
     EXPECT_EQ(FullPathOf("out/docs/p.htm.bak"), questions[0].path);
   }
   EXPECT_EQ(c.tree_copy ? std::string(c.tree_copy) : Converted(1), dir.Read("out/docs/p.htm"));
-  if (c.tree_backup) EXPECT_EQ(c.tree_backup, dir.Read("out/docs/p.htm.bak"));
-  else if (!whole_directory) EXPECT_FALSE(fs::is_regular_file(dir.Join("out/docs/p.htm.bak")));
+  if (c.tree_backup) {
+    EXPECT_EQ(c.tree_backup, dir.Read("out/docs/p.htm.bak"));
+  } else if (!whole_directory) {
+    EXPECT_FALSE(fs::is_regular_file(dir.Join("out/docs/p.htm.bak")));
+  }
   if (c.reply == kRetry) ExpectWalkGoesOn();
   EXPECT_EQ(kPage, dir.Read("web/docs/p.htm"));
 }
@@ -347,7 +391,9 @@ INSTANTIATE_TEST_SUITE_P(
         PreviousCase{"OldBackupIgnore", false, kIgnore, kConvertDone, nullptr, nullptr},
         PreviousCase{"RenameAbort", true, kAbort, kConvertFailed, "previous", nullptr},
         PreviousCase{"RenameRetry", true, kRetry, kConvertDone, nullptr, "previous"},
-        PreviousCase{"RenameIgnore", true, kIgnore, kConvertDone, nullptr, nullptr}),
+        // Ignored: the new copy would replace the previous result, but a locked one cannot be
+        // replaced and is never written through: the page is a file error.
+        PreviousCase{"RenameIgnore", true, kIgnore, kConvertFailed, "previous", nullptr}),
     [](const ::testing::TestParamInfo<PreviousCase>& info) { return std::string(info.param.what); });
 
 }  // namespace

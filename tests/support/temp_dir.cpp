@@ -8,12 +8,41 @@
 
 #include "platform/platform.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace fs = std::filesystem;
+
+namespace {
+#ifndef _WIN32
+// True when every user may search every directory down to path: a test that runs its code under
+// another user id must be able to reach its scratch tree.
+bool SearchableByAll(const fs::path& path) {
+  fs::path at;
+  for (const fs::path& part : fs::absolute(path)) {
+    at /= part;
+    struct stat info;
+    if (stat(at.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) return false;
+  }
+  return true;
+}
+#endif
+
+// The system's folder for temporary files, or /tmp where that is a private one.
+fs::path ScratchBase() {
+  fs::path base = fs::temp_directory_path();
+#ifndef _WIN32
+  if (!SearchableByAll(base) && SearchableByAll("/tmp")) base = "/tmp";
+#endif
+  return base;
+}
+}  // namespace
 
 TempDir::TempDir() {
   std::random_device seed;
   std::mt19937_64 random(seed());
-  fs::path base = fs::temp_directory_path();
+  fs::path base = ScratchBase();
   for (;;) {
     fs::path candidate = base / ("zolvane-test-" + std::to_string(random()));
     std::error_code error;

@@ -1,0 +1,138 @@
+// in_place_swap.cpp: the converted text takes the page's name, with or without a ".bak" of the
+// page. One renaming over the page does it where it can, so that the page's name always holds a
+// whole text; the step-by-step renamings remain as the fallback and for the questions.
+#include <string>
+
+#include "engine/placement_steps.h"
+
+int (*placement_hard_link)(const char* existing, const char* new_name) = PlatLinkFile;
+
+namespace {
+
+const char kAskRemoveOlderBackup[] =
+    "Cannot remove an older backup file:\n\n%s\nError: %s\n\nAbort processing, try again, or ignore the "
+    "error and continue without creating a backup?";
+const char kAskBackUpPage[] =
+    "Cannot rename this original file:\n\n%s\nError: %s\n\nAbort processing, try again, or ignore the "
+    "error and continue without updating this file?";
+const char kAskRemovePage[] =
+    "Cannot update the original file:\n\n%s\nError: %s\n\nAbort processing, try again, or ignore the "
+    "error and continue without updating the file?";
+const char kAskRenameConverted[] =
+    "Cannot rename the converted file:\n\n%s\nError: %s\n\nAbort processing, try again, or ignore the "
+    "error and continue without updating this file?";
+
+// A guarded step that puts the converted text in place. Every try first looks at the page, now
+// named current_name, since another program may have changed it, also while a question waited;
+// changed then tells that the step stopped for that reason.
+template <typename Operation>
+StepOutcome SwapStep(const OpenedPage& page, const char* current_name, bool& changed, Operation operation,
+                     const char* path, const char* format) {
+  changed = false;
+  return GuardedStep(
+      [&] {
+        if (PageUnchanged(page, current_name)) return operation();
+        changed = true;
+        return 0;
+      },
+      path, format);
+}
+
+// The question's way out of a step the page stayed unchanged at: the converted text goes. Ignore
+// still counts the page's URLs as converted, as the questions about updating the page say.
+ConvertResult KeepPageUnchanged(StepOutcome outcome) {
+  PlatRemoveFile(kTempName);
+  return outcome == kStepIgnored ? kConvertDone : kConvertFailed;
+}
+
+// No backup: the converted text replaces the page in one step; the page is never removed first.
+ConvertResult ReplaceWithoutBackup(const OpenedPage& page) {
+  bool changed;
+  StepOutcome placed =
+      SwapStep(page, page.name, changed, [&] { return PlatReplaceFile(kTempName, page.name); }, page.name,
+               kAskRemovePage);
+  if (changed) return DropForChangedPage(page, kTempName);
+  if (placed == kStepDone) return kConvertDone;
+  return KeepPageUnchanged(placed);
+}
+
+// Neither text can take the page's name: both stay where they are, the report says where, and the
+// run ends here, so that the next page of this directory cannot take the temporary name.
+ConvertResult LeaveTextsApart(const OpenedPage& page) {
+  ReportPage(page.name, kErrorTextsApartBackup);
+  decision = kStopStop;
+  return kConvertTextsApart;
+}
+
+// The page's text was renamed to its .bak; the converted text now takes the page's name, or the
+// page gets its own text back.
+ConvertResult SwapBackedUpPage(const OpenedPage& page, const std::string& backup_path) {
+  bool changed;
+  // A vanished temporary file is not "done": the page would be left without any text.
+  StepOutcome placed = SwapStep(
+      page, backup_path.c_str(), changed, [&] { return RenameOperation(kTempName, page.name, false); },
+      kTempName, kAskRenameConverted);
+  if (placed == kStepDone && !changed) return kConvertDone;
+  if (PlatRenameFile(backup_path.c_str(), page.name) != 0) return LeaveTextsApart(page);
+  if (changed) return DropForChangedPage(page, kTempName);
+  PlatRemoveFile(kTempName);
+  // Ignored: the page keeps its own text and is not counted as converted.
+  return placed == kStepIgnored ? kConvertUnchanged : kConvertFailed;
+}
+
+// Backups where the file system has no second names, or where a second name could not be used:
+// the page is renamed to its .bak, then the converted text takes its name.
+ConvertResult BackUpByRenaming(const OpenedPage& page, const std::string& backup_path) {
+  bool changed;
+  StepOutcome moved =
+      SwapStep(page, page.name, changed, [&] { return RenameOperation(page.name, backup_path, false); },
+               page.name, kAskBackUpPage);
+  if (changed) return DropForChangedPage(page, kTempName);
+  if (moved != kStepDone) return KeepPageUnchanged(moved);
+  return SwapBackedUpPage(page, backup_path);
+}
+
+// The .bak was made as a second name of the page: the converted text replaces the page in one
+// step. Where that fails and the second name can go again, the renamings ask about the file in
+// the way; a second name that cannot go stays as the page's backup.
+ConvertResult SwapLinkedPage(const OpenedPage& page, const std::string& backup_path) {
+  // Only a name of the page's own file goes: that is no copy of its own.
+  auto drop_second_name = [&] {
+    return PlatSameFile(backup_path.c_str(), page.name) && PlatRemoveFile(backup_path.c_str()) == 0;
+  };
+  bool changed;
+  if (!PageUnchanged(page, page.name)) {
+    drop_second_name();
+    return DropForChangedPage(page, kTempName);
+  }
+  if (PlatReplaceFile(kTempName, page.name) == 0) return kConvertDone;
+  if (drop_second_name()) return BackUpByRenaming(page, backup_path);
+
+  StepOutcome placed = SwapStep(
+      page, page.name, changed, [&] { return PlatReplaceFile(kTempName, page.name); }, page.name, kAskBackUpPage);
+  if (placed == kStepDone && !changed) return kConvertDone;
+  drop_second_name();
+  if (changed) return DropForChangedPage(page, kTempName);
+  return KeepPageUnchanged(placed);
+}
+
+}  // namespace
+
+ConvertResult PlaceConvertedPage(const OpenedPage& page, bool make_baks) {
+  if (!make_baks) return ReplaceWithoutBackup(page);
+  // Looked at before the older backup goes, so that a changed page leaves that backup too.
+  if (!PageUnchanged(page, page.name)) return DropForChangedPage(page, kTempName);
+
+  const std::string backup_path = std::string(page.name) + kBakSuffix;
+  StepOutcome removed = BackupStep([&] { return RemoveOperation(backup_path); }, backup_path.c_str(),
+                                   kAskRemoveOlderBackup, page.name);
+  if (removed == kStepAborted || removed == kStepRefused) {
+    PlatRemoveFile(kTempName);
+    return removed == kStepAborted ? kConvertAborted : kConvertFailed;
+  }
+  // Ignored by the user asked: the page is replaced without a new backup; the older backup stays.
+  if (removed == kStepIgnored) return ReplaceWithoutBackup(page);
+
+  if (placement_hard_link(page.name, backup_path.c_str()) == 0) return SwapLinkedPage(page, backup_path);
+  return BackUpByRenaming(page, backup_path);
+}

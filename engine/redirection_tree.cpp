@@ -1,0 +1,138 @@
+// redirection_tree.cpp: the page's copy in the redirection tree: its name, the tree's
+// directories, the backup of a previous result, and the refusal of a copy that would land in the
+// web root. The copy is written beside its place and then takes its name, so that a link found
+// there is replaced, never written through.
+#include <errno.h>
+
+#include <string>
+
+#include "engine/placement_steps.h"
+
+namespace {
+
+const char kAskCreateDirectory[] =
+    "Cannot create the following directory:\n\n%s\nError: %s\n\nAbort processing, try again, or ignore "
+    "the error and continue skipping the file of this directory?";
+const char kAskDeletePreviousBackup[] =
+    "Cannot delete this old backup file:\n\n%s\nError: %s\n\nAbort processing, try again, or ignore the "
+    "error and continue without updating this file?";
+const char kAskBackUpPrevious[] =
+    "Cannot rename this original file:\n\n%s\nError: %s\n\nAbort processing, try again, or ignore the "
+    "error and continue without updating this file?";
+
+// Directory errors are system codes; the question shows ten times the code.
+int CreateDirectoryOperation(const std::string& directory) {
+  if (CreateDirectoryPath(directory.c_str())) return 0;
+  int code = PlatLastError();
+  if (code == kPlatErrorAlreadyExists) return 0;
+  return 10 * (code != 0 ? code : 31);
+}
+
+// A name's parent directory in the same spelling; false when path has none left to give.
+bool CutLastComponent(std::string& path) {
+  size_t cut = path.size();
+  while (cut > 0 && !IsPathSeparator(path[cut - 1])) --cut;
+  if (cut == 0) return false;
+  // A root keeps its separator ("/", "c:\").
+  size_t keep = cut - 1;
+  if (keep == 0 || (keep == 2 && path[1] == ':')) keep = cut;
+  if (keep >= path.size()) return false;
+  path.erase(keep);
+  return true;
+}
+
+// True when the tree's directory, or where it is about to be made, lies inside the web root:
+// a copy there would overwrite the site's own pages, or be walked again. Its nearest existing
+// directory decides, however it is spelt.
+bool TreeLandsInWebRoot(std::string directory) {
+  if (job_settings.web_root_dir[0] == '\0') return false;
+  while (PlatKindOf(directory.c_str()) == kPlatNameMissing) {
+    if (!CutLastComponent(directory)) return false;
+  }
+  return PlatIsWithin(directory.c_str(), job_settings.web_root_dir);
+}
+
+// The page's directory below the web root in the file system's spelling, without its trailing
+// separator: "" for the web root itself.
+std::string TreeBelowWebRoot() {
+  std::string below = tree_dir;
+  if (!below.empty()) below.pop_back();
+#ifdef _WIN32
+  for (char& c : below)
+    if (c == '/') c = '\\';
+#endif
+  return below;
+}
+
+// A previous result becomes its .bak. On Abort it stays as it is: it is not backed up yet. The
+// user's Ignore leaves it to be replaced by the new copy without a backup.
+ConvertResult BackUpPreviousResult(const char* name, const std::string& tree_copy) {
+  std::string backup_path = tree_copy + kBakSuffix;
+  if (backup_path.size() > kPathMax || !FullPathFits(backup_path)) {
+    ReportPage(name, ENAMETOOLONG);
+    return kConvertFailed;
+  }
+  StepOutcome removed = BackupStep([&] { return RemoveOperation(backup_path); }, backup_path.c_str(),
+                                   kAskDeletePreviousBackup, name);
+  if (removed == kStepAborted || removed == kStepRefused) return kConvertFailed;
+  if (removed == kStepIgnored) return kConvertDone;
+
+  StepOutcome renamed = BackupStep([&] { return RenameOperation(tree_copy, backup_path, true); },
+                                   tree_copy.c_str(), kAskBackUpPrevious, name);
+  if (renamed == kStepAborted || renamed == kStepRefused) return kConvertFailed;
+  return kConvertDone;
+}
+
+}  // namespace
+
+ConvertResult ChooseRedirectedOutput(const char* name, std::string& tree_copy, std::string& output_path) {
+  std::string redirection = LiveRedirectionDirectory();
+  if (redirection.empty()) {
+    // Without a redirection directory the tree would start at the file system's root.
+    ReportPage(name, ENOENT);
+    return kConvertFailed;
+  }
+  if (IsPathSeparator(redirection.back())) redirection.pop_back();
+  const std::string below = TreeBelowWebRoot();
+  const std::string directory = redirection + below;
+
+  // Named first, so that a path beyond the work areas is refused before anything is made.
+  tree_copy = directory + kPlatSeparator + name;
+  output_path = directory + kPlatSeparator + kTempName;
+  if (tree_copy.size() > kPathMax || output_path.size() > kPathMax || !FullPathFits(directory) ||
+      !FullPathFits(tree_copy) || !FullPathFits(output_path)) {
+    ReportPage(name, ENAMETOOLONG);
+    return kConvertFailed;
+  }
+  if (TreeLandsInWebRoot(directory)) {
+    ReportPage(name, kErrorTreeInWebRoot);
+    return kConvertFailed;
+  }
+  // Looked at before a previous result is backed up: this page will not be written.
+  if (IsTaken(output_path.c_str())) {
+    ReportPage(name, kErrorLeftoverTemporary);
+    return kConvertFailed;
+  }
+
+  // Directories of the tree, for pages below the web root.
+  if (!below.empty()) {
+    StepOutcome made = GuardedStep([&] { return CreateDirectoryOperation(directory); }, directory.c_str(),
+                                   kAskCreateDirectory);
+    if (made == kStepAborted) return kConvertAborted;
+    // Ignored: nothing is removed; the output's creation will tell.
+  }
+
+  if (LiveMakeBaks() && PlatFileExists(tree_copy.c_str())) return BackUpPreviousResult(name, tree_copy);
+  return kConvertDone;
+}
+
+ConvertResult PlaceTreeCopy(const OpenedPage& page, const std::string& output_path, const std::string& tree_copy) {
+  if (!PageUnchanged(page, page.name)) return DropForChangedPage(page, output_path);
+  int error = PlatReplaceFile(output_path.c_str(), tree_copy.c_str());
+  if (error != 0) {
+    PlatRemoveFile(output_path.c_str());
+    ReportPage(page.name, error);
+    return kConvertFailed;
+  }
+  return kConvertDone;
+}
