@@ -96,6 +96,10 @@ class NoBackupWithoutAsking : public Placement, public ::testing::WithParamInter
 
 TEST_P(NoBackupWithoutAsking, PageStaysAndIsAFileError) {
   const NoBackupCase& c = GetParam();
+#ifdef _WIN32
+  // A page's whole path is held to MAX_PATH there, long before one name reaches its limit.
+  if (c.long_name) GTEST_SKIP() << "a name near the limit of one name does not fit a path here";
+#endif
   settings_store.corrupt_files_action = c.mode;
   file_reply = c.mode == kErrorsStop ? kAbort : kIgnore;
   Settings(false, true);
