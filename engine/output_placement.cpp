@@ -65,6 +65,30 @@ int FinishStreams(FILE* input_file, FILE* output_file, bool keep_owner) {
   return write_error;
 }
 
+// The pass reached the end: the output is finished and put in place.
+ConvertResult PlaceOutput(const OpenedPage& page, FILE* input_file, FILE* output_file, const std::string& output_path,
+                          const std::string& tree_copy, bool make_baks, int64_t url_count) {
+  const bool redirecting = !tree_copy.empty();
+  // An output that did not reach the disk whole never takes the page's place. The tree's copy
+  // gets the page's permissions, not its owner: the tree is the user's own.
+  int write_error = FinishStreams(input_file, output_file, !redirecting);
+  if (write_error != 0) {
+    ReportPage(page.name, write_error);
+    PlatRemoveFile(output_path.c_str());
+    return kConvertFailed;
+  }
+
+  // Redirection: every page goes to the tree, converted or not.
+  if (redirecting) return PlaceTreeCopy(page, output_path, tree_copy);
+
+  // Nothing converted: the page is left untouched.
+  if (url_count == 0) {
+    PlatRemoveFile(kTempName);
+    return kConvertDone;
+  }
+  return PlaceConvertedPage(page, make_baks);
+}
+
 }  // namespace
 
 int CreateDirectoryPath(const char* path) {
@@ -133,22 +157,9 @@ ConvertResult ConvertFile(const char* name, int64_t& url_count, int64_t& byte_co
     return kConvertFailed;
   }
 
-  // An output that did not reach the disk whole never takes the page's place. The tree's copy
-  // gets the page's permissions, not its owner: the tree is the user's own.
-  int write_error = FinishStreams(input_file, output_file, !redirecting);
-  if (write_error != 0) {
-    ReportPage(name, write_error);
-    PlatRemoveFile(output_path.c_str());
-    return kConvertFailed;
-  }
-
-  // Redirection: every page goes to the tree, converted or not.
-  if (redirecting) return PlaceTreeCopy(page, output_path, tree_copy);
-
-  // Nothing converted: the page is left untouched.
-  if (url_count == 0) {
-    PlatRemoveFile(kTempName);
-    return kConvertDone;
-  }
-  return PlaceConvertedPage(page, make_baks);
+  // The pass has added the page's URLs to the run's total; they stay there only for a page that
+  // went through.
+  ConvertResult placed = PlaceOutput(page, input_file, output_file, output_path, tree_copy, make_baks, url_count);
+  if (placed != kConvertDone) job_statistics.urls_converted -= url_count;
+  return placed;
 }
