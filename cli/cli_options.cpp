@@ -25,6 +25,7 @@ const char kUsage[] =
     "                          skip when standard input is not a terminal)\n"
     "  --log FILE              append a record of the run to FILE\n"
     "  --quiet                 show nothing but errors and questions\n"
+    "  -v, --verbose           name each page converted or left unchanged\n"
     "  --help                  show this text\n"
     "  --version               show the program's version\n"
     "\n"
@@ -65,6 +66,17 @@ const FlagOption kFlagOptions[] = {
     {"--no-subdirs", &CliOptions::include_subdirs, false},
     {"--no-backups", &CliOptions::make_baks, false},
     {"--quiet", &CliOptions::quiet, true},
+    {"--verbose", &CliOptions::verbose, true},
+};
+
+// Short spellings, each of the long option it stands for (and counted as that option).
+struct ShortOption {
+  const char* name;
+  const char* long_name;
+};
+
+const ShortOption kShortOptions[] = {
+    {"-v", "--verbose"},
 };
 
 ParseOutcome Fail(std::string* error, const std::string& message) {
@@ -95,6 +107,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* opt
       inline_value = argument.substr(equals + 1);
       has_inline = true;
     }
+    for (const auto& option : kShortOptions)
+      if (name == option.name) name = option.long_name;
     if (seen.find(" " + name + " ") != std::string::npos)
       return Fail(error, "the option " + name + " is given more than once");
 
@@ -130,6 +144,9 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* opt
     }
     seen += name + " ";
   }
+
+  // Both at once cannot be honoured: one of the two would be dropped without a word.
+  if (parsed.quiet && parsed.verbose) return Fail(error, "the options --quiet and --verbose exclude each other");
 
   if (on_error_given) {
     if (on_error == "ask") parsed.on_error = kErrorsAsk;

@@ -22,6 +22,7 @@ struct CliOptions {
   std::string log;            // logging only when given
   bool has_log = false;
   bool quiet = false;
+  bool verbose = false;       // each page that went through named on standard error
 };
 
 enum ParseOutcome { kParseRun, kParseHelp, kParseVersion, kParseError };

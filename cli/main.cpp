@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   ApplyJobSettings(options, job);
 
   TermInstallInterruptHandler();
-  TerminalHostInit(options.quiet, answerable, TermStderrIsTerminal() && !options.quiet);
+  TerminalHostInit(options.quiet, options.verbose, answerable, TermStderrIsTerminal() && !options.quiet);
   int result = RunJobFromTerminal(job, options.include_subdirs ? 1 : 0);
 
   printf("Files found: %" PRId32 ", files processed: %" PRId32 ", bytes processed: %" PRId64

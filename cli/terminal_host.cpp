@@ -21,6 +21,7 @@
 
 namespace {
 bool quiet = false;
+bool verbose = false;
 bool answerable = false;
 bool live = false;
 bool input_ended = false;
@@ -121,6 +122,13 @@ int Ask(unsigned type, FILE* out, const char** why) {
   }
 }
 
+// The line that names a page the run went through: "converted: PATH: 3 URLs", or
+// "unchanged: PATH: no URL to convert" when nothing in it was converted.
+std::string PageDoneLine(const char* path, long long url_count) {
+  if (url_count == 0) return std::string("unchanged: ") + path + ": no URL to convert";
+  return std::string("converted: ") + path + ": " + std::to_string(url_count) + (url_count == 1 ? " URL" : " URLs");
+}
+
 // A question: asked on the terminal, and recorded on standard error too when that is not the
 // terminal (a log of the run then shows every question and its answer).
 int AskQuestion(const char* text, const char* caption, unsigned type) {
@@ -138,8 +146,9 @@ int AskQuestion(const char* text, const char* caption, unsigned type) {
 }
 }  // namespace
 
-void TerminalHostInit(bool quiet_output, bool can_answer, bool live_line) {
+void TerminalHostInit(bool quiet_output, bool verbose_output, bool can_answer, bool live_line) {
   quiet = quiet_output;
+  verbose = verbose_output;
   answerable = can_answer;
   live = live_line;
 }
@@ -276,6 +285,15 @@ void HostNoteFailed(const char* path, int error_number) {
   std::lock_guard<std::mutex> hold(out_lock);
   ClearLine();
   fprintf(stderr, "failed: %s: %s\n", path, ErrorInWords(error_number).c_str());
+  fflush(stderr);
+  if (live) DrawLine();
+}
+
+void HostNotePageDone(const char* path, int64_t url_count) {
+  if (!verbose) return;
+  std::lock_guard<std::mutex> hold(out_lock);
+  ClearLine();
+  fprintf(stderr, "%s\n", PageDoneLine(path, static_cast<long long>(url_count)).c_str());
   fflush(stderr);
   if (live) DrawLine();
 }

@@ -5,9 +5,10 @@
 
 #include <string>
 
-// quiet: only errors and questions; answerable: someone can type answers on standard input;
-// live: standard error is a terminal, so the status is one line redrawn in place.
-void TerminalHostInit(bool quiet, bool answerable, bool live);
+// quiet: only errors and questions; verbose: each page that went through named as well;
+// answerable: someone can type answers on standard input; live: standard error is a terminal,
+// so the status is one line redrawn in place.
+void TerminalHostInit(bool quiet, bool verbose, bool answerable, bool live);
 // Redraws the live line when it has changed or a second has passed (or at once when forced).
 void TerminalRedraw(bool force);
 // Leaves the live line standing with the final status, so later output starts on a fresh line.

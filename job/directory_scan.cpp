@@ -242,6 +242,21 @@ const char kGrowthText[] =
 
 ScanResult ScanLevel(int32_t* counter);
 
+// A page of the processing pass, named to the front end once it went through: neither counted
+// as a file error nor ended by a stop answer at one of its questions. Its URLs are the ones the
+// conversion added to the run's total.
+bool HandlePage(int32_t* counter, const char* name, int& file_errors) {
+  const int errors_before = file_errors;
+  const int64_t urls_before = job_statistics.urls_converted;
+  if (!HandleMatchingFile(counter, name, file_errors)) return false;
+  if (!counter && file_errors == errors_before && decision == 0) {
+    char full_path[kFullPathSize];
+    FullPathOf(name, full_path);
+    HostNotePageDone(full_path, job_statistics.urls_converted - urls_before);
+  }
+  return true;
+}
+
 // Walks the subdirectory name of the current directory and comes back; file_errors gains one
 // when it had file errors. kScanDone to go on with this directory's list.
 ScanResult Descend(int32_t* counter, const char* name, int& file_errors) {
@@ -362,7 +377,7 @@ ScanResult ScanLevel(int32_t* counter) {
         ReportSkipped(counter, element.name, verdict.reason);
         break;
       case kRolePage:
-        if (!HandleMatchingFile(counter, element.name, file_errors)) {
+        if (!HandlePage(counter, element.name, file_errors)) {
           ReleaseList(list);
           return kScanFailed;
         }

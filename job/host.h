@@ -49,4 +49,8 @@ void HostSetIdleState(int idle);
 void HostNoteSkipped(const char* path, const char* reason);
 void HostNoteFailed(const char* path, int error_number);
 
+// A page the processing pass went through, by its full path, with the URLs converted in it (0: its
+// text was left as it was). zolvane-cli names it with --verbose; the window shows nothing here.
+void HostNotePageDone(const char* path, int64_t url_count);
+
 #endif

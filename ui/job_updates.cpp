@@ -49,6 +49,12 @@ void PostProgressStep() {
 }
 
 void ShowPostedStatus(uintptr_t text) {
+  if (stop_state.load() == kStopStop) {
+    // A stop is asked for, asked about or under way: the window's own text ("Pausing
+    // processing...", "Aborting...") stands until the run goes on or ends.
+    status_waiting.store(false);
+    return;
+  }
   char shown[kShownStatusSize];
   char latest[kShownStatusSize];
   for (;;) {

@@ -50,3 +50,5 @@ void HostSetIdleState(int idle) { SetIdleState(idle); }
 // The window names left-out entries nowhere: its user sees failures as questions and in the log.
 void HostNoteSkipped(const char*, const char*) {}
 void HostNoteFailed(const char*, int) {}
+// Nor the pages that went well: the status line and the log show those.
+void HostNotePageDone(const char*, int64_t) {}

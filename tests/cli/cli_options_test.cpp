@@ -28,7 +28,18 @@ TEST(CliOptions, DefaultsAreTheFirstStartSettings) {
   EXPECT_FALSE(options.has_redirect);
   EXPECT_FALSE(options.has_log);
   EXPECT_FALSE(options.quiet);
+  EXPECT_FALSE(options.verbose);
   EXPECT_EQ(options.on_error, -1);
+}
+
+TEST(CliOptions, VerboseInItsLongAndShortSpelling) {
+  for (const char* spelling : {"--verbose", "-v"}) {
+    CliOptions options;
+    std::string error;
+    ASSERT_EQ(Parse({"--base-url", "h", "--web-root", "w", spelling}, &options, &error), kParseRun) << spelling;
+    EXPECT_TRUE(options.verbose) << spelling;
+    EXPECT_FALSE(options.quiet) << spelling;
+  }
 }
 
 TEST(CliOptions, EveryOptionWithSpaceOrEqualsValue) {
@@ -84,6 +95,9 @@ TEST(CliOptions, UsageErrorsAreOneLine) {
       {{"--on-error", "maybe"}, "maybe"},
       {{"--quiet=yes"}, "takes no value"},
       {{"--filter", "a", "--filter=b"}, "more than once"},
+      {{"-v", "--verbose"}, "--verbose is given more than once"},
+      {{"--verbose=yes"}, "takes no value"},
+      {{"--quiet", "-v"}, "--quiet and --verbose exclude each other"},
   };
   for (const auto& c : cases) {
     CliOptions options;
@@ -103,7 +117,8 @@ TEST(CliOptions, HelpAndVersionWinWhereverTheyStand) {
   EXPECT_STREQ(VersionText(), "zolvane-cli 0.99\n");
   std::string usage = UsageText();
   for (const char* option : {"--base-url", "--web-root", "--start", "--filter", "--no-subdirs", "--no-backups",
-                             "--redirect", "--on-error", "--log", "--quiet", "--help", "--version"})
+                             "--redirect", "--on-error", "--log", "--quiet", "-v, --verbose", "--help",
+                             "--version"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "tests/e2e/run_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -96,9 +101,10 @@ TEST(EndToEnd, ConversionTrees) {
     }
     EXPECT_EQ(TreeDifference(ReadTree(Fixtures() + "/" + c.expected), ReadTree(run.temp.Join(c.compared))), "")
         << c.what;
-    if (std::string(c.compared) == "out")
+    if (std::string(c.compared) == "out") {
       EXPECT_EQ(TreeDifference(ReadTree(Fixtures() + "/site"), ReadTree(run.temp.Join("site"))), "")
           << c.what << ": the site itself stays as it was";
+    }
   }
 }
 
@@ -233,7 +239,9 @@ TEST(EndToEnd, RefusedCommandLinesExitWith64) {
     CliRun run;
     ProcessRun result = run.Cli(c.args);
     EXPECT_EQ(result.exit_code, 64) << result.err;
-    if (c.stderr_text) EXPECT_EQ(WithoutCarriageReturns(result.err), c.stderr_text);
+    if (c.stderr_text) {
+      EXPECT_EQ(WithoutCarriageReturns(result.err), c.stderr_text);
+    }
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(TreeDifference(ReadTree(Fixtures() + "/site"), ReadTree(run.temp.Join("site"))), "");
   }
@@ -271,6 +279,55 @@ TEST(EndToEnd, AnUnwritableLogIsRefusedBeforeTheRun) {
   EXPECT_EQ(result.exit_code, 64);
   EXPECT_FALSE(refused.temp.Exists("new.log"));
 }
+
+#ifndef _WIN32
+// Entries the walk leaves out are named on standard error with the reason, unless --quiet; a
+// directory that can be entered but not listed is a failure, named even then. Pages that went
+// through are named only with -v. A FIFO would hang the run and a link back up would walk the
+// site again and again, so the summary also shows that each was passed by.
+TEST(EndToEnd, LeftOutEntriesAreNamedAndPagesOnlyWithVerbose) {
+  const bool as_root = geteuid() == 0;  // root lists any folder: the unlistable one is then left out
+  struct Case {
+    std::vector<std::string> options;
+    bool names_skipped;
+    bool names_pages;
+  };
+  const std::vector<Case> cases = {{{}, true, false}, {{"--quiet"}, false, false}, {{"-v"}, true, true}};
+  for (const auto& c : cases) {
+    CliRun run;
+    const std::string site = run.temp.Join("site");
+    ASSERT_EQ(mkfifo((site + "/fifo.html").c_str(), 0600), 0);
+    fs::create_directory_symlink("..", site + "/docs/up");
+    if (!as_root) {
+      run.temp.Write("site/locked/hidden.html", "<a href=\"/index.html\">home</a>");
+      fs::permissions(site + "/locked", fs::perms::owner_exec, fs::perm_options::replace);
+    }
+    std::vector<std::string> args = run.SiteArgs();
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProcessRun result = run.Cli(args);
+    if (!as_root) fs::permissions(site + "/locked", fs::perms::owner_all, fs::perm_options::replace);
+    const std::string err = WithoutCarriageReturns(result.err);
+    const std::string what = c.options.empty() ? "plain" : c.options[0];
+
+    EXPECT_EQ(result.exit_code, as_root ? 0 : 4) << what << "\n" << err;
+    EXPECT_EQ(WithoutCarriageReturns(result.out), kSummaryAll) << what;
+    const std::vector<std::string> skipped = {
+        "skipped: " + site + "/fifo.html: not a regular file\n",
+        "skipped: " + site + "/docs/up: a symbolic link to a directory, which is not followed\n"};
+    for (const std::string& line : skipped)
+      EXPECT_EQ(err.find(line) != std::string::npos, c.names_skipped) << what << ": " << line << err;
+    if (!as_root) {
+      EXPECT_NE(err.find("failed: " + site + "/locked: Permission denied\n"), std::string::npos) << what << "\n" << err;
+    }
+    const std::regex page_line("(converted: .*: [0-9]+ URLs?|unchanged: .*: no URL to convert)\n");
+    const auto named = std::distance(std::sregex_iterator(err.begin(), err.end(), page_line), std::sregex_iterator());
+    EXPECT_EQ(named, c.names_pages ? 4 : 0) << what << "\n" << err;
+    if (c.names_pages) {
+      EXPECT_NE(err.find("converted: " + site + "/index.html: "), std::string::npos) << err;
+    }
+  }
+}
+#endif
 
 TEST(EndToEnd, VersionAndHelp) {
   CliRun run;

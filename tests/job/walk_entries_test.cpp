@@ -138,6 +138,30 @@ TEST_F(WalkEntries, WorkingNamesAreNeverPagesWhateverTheFilter) {
             Notes("skipped"));
 }
 
+// Each page that went through is named once, with the URLs converted in it; one that failed is
+// not, and the counting pass names none.
+TEST_F(WalkEntries, PagesThatWentThroughAreNamedWithTheirUrls) {
+  dir.Write("two.htm", "<a href=\"/a.html\"><img src=\"/b.gif\">");
+  dir.Write("none.htm", "<p>no link</p>");
+  dir.Write("docs/blocked.htm", kLinkPage);
+  out.Write("docs", "a file where the tree's folder belongs");
+  RedirectInto(out.path);
+  EXPECT_EQ(3, Count(dir.path, "*.htm"));
+  EXPECT_TRUE(HostCallsOf("page").empty());
+  ResetScriptedHost();
+  // The front end passes the failed page over, as in skip mode, so the walk goes on.
+  scripted_host.on_message = [](unsigned message, uintptr_t, intptr_t) {
+    if (message == WM_JOB_FILE_ERROR) PlatSetEvent(continue_event);
+  };
+  EXPECT_EQ(kScanFileErrors, Process(dir.path, "*.htm"));
+  scripted_host.on_message = nullptr;
+  std::set<std::pair<std::string, int64_t>> named;
+  for (const HostCall& call : HostCallsOf("page")) named.insert({call.text, call.count});
+  EXPECT_EQ((std::set<std::pair<std::string, int64_t>>{{dir.Join("two.htm"), 2}, {dir.Join("none.htm"), 0}}), named);
+  EXPECT_EQ(2u, HostCallsOf("page").size()) << "each page once";
+  EXPECT_EQ("<a href=\"a.html\"><img src=\"b.gif\">", out.Read("two.htm"));
+}
+
 #ifndef _WIN32
 
 namespace {

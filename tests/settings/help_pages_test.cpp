@@ -177,6 +177,8 @@ TEST(HelpPages, TheKeysTableSaysWhichKeyPressesAButton) {
     SCOPED_TRACE(c.key);
     ASSERT_TRUE(keys.count(c.key));
     EXPECT_NE(keys[c.key].find(c.says), std::string::npos) << keys[c.key];
-    if (c.never_says) EXPECT_EQ(keys[c.key].find(c.never_says), std::string::npos) << keys[c.key];
+    if (c.never_says) {
+      EXPECT_EQ(keys[c.key].find(c.never_says), std::string::npos) << keys[c.key];
+    }
   }
 }

@@ -120,3 +120,11 @@ void HostNoteFailed(const char* path, int error_number) {
   call.number = error_number;
   Record(call);
 }
+
+void HostNotePageDone(const char* path, int64_t url_count) {
+  HostCall call;
+  call.kind = "page";
+  call.text = path;
+  call.count = url_count;
+  Record(call);
+}

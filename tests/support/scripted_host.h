@@ -11,7 +11,8 @@
 
 struct HostCall {
   std::string kind;     // "post", "send", "range", "step", "reset", "status", "box", "beep", "idle",
-                        // "skipped" (text: path, caption: reason), "failed" (text: path, number: error)
+                        // "skipped" (text: path, caption: reason), "failed" (text: path, number: error),
+                        // "page" (text: path, count: URLs converted)
   unsigned message = 0; // for post and send
   uintptr_t wparam = 0;
   intptr_t lparam = 0;
@@ -19,6 +20,7 @@ struct HostCall {
   std::string caption;  // a box's caption
   unsigned type = 0;    // a box's type
   int number = 0;       // the range maximum, the idle flag, the error number
+  int64_t count = 0;    // a page's URLs
 };
 
 struct ScriptedHost {

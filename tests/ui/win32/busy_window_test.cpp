@@ -45,6 +45,17 @@ std::vector<MSG> TakeQueuedMessages() {
   return queued;
 }
 
+// Waits, without handling anything, until a message of this kind is queued for the main window.
+bool WaitUntilQueued(UINT kind) {
+  DWORD start = GetTickCount();
+  MSG queued;
+  while (!PeekMessageA(&queued, main_window, kind, kind, PM_NOREMOVE)) {
+    if (GetTickCount() - start > 20000) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE);
+  }
+  return true;
+}
+
 }  // namespace
 
 class BusyWindowTest : public MainWindowTest {
@@ -132,4 +143,30 @@ TEST_F(BusyWindowTest, AHeldWindowFindsAtMostOneStatusAndOneProgressMessageQueue
   EXPECT_TRUE(StartsWith(TextOf(kStatusLineId), "Finished processing (")) << TextOf(kStatusLineId);
   EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 0);
   EXPECT_TRUE(boxes_->seen().empty());
+}
+
+TEST_F(BusyWindowTest, AProgressTextQueuedBeforeStopDoesNotCoverPausing) {
+  constexpr int kPages = 200;
+  WritePages(kPages);
+  ASSERT_EQ(StartWindow(), 0);
+  SetInputs("www.site.test", "*.html", site.path, site.path);
+  std::string status_at_question;
+  boxes_->AnswerWith([&](const SeenBox& box) {
+    if (box.caption != "Processing paused, stop it?") return IDOK;
+    status_at_question = TextOf(kStatusLineId);
+    return IDNO;
+  });
+
+  // Held in its handler of the text that opens the processing pass, the window has the worker's
+  // first progress text queued when Stop is clicked; the question's own loop then handles it.
+  bool text_queued = false;
+  AtStatus("Processing files... (", [&] {
+    text_queued = WaitUntilQueued(WM_JOB_STATUS);
+    if (text_queued) Command(kStopButtonId);
+  });
+  Command(kStartButtonId);
+  ASSERT_TRUE(WaitForIdle());
+  ASSERT_TRUE(text_queued);
+  EXPECT_EQ(status_at_question, "Pausing processing...");
+  EXPECT_TRUE(StartsWith(TextOf(kStatusLineId), "Finished processing (")) << TextOf(kStatusLineId);
 }
