@@ -118,7 +118,8 @@ TEST(EndToEndStop, SignalsDuringTheRunStopItLikeAConfirmedStop) {
     close(err_pipe[1]);
 
     std::string err, log_text;
-    ASSERT_TRUE(ReadUntil(err_pipe[0], "Processing files... (", &err)) << err;
+    // The first page has gone through ("(N match the filter)" comes before any page).
+    ASSERT_TRUE(ReadUntil(err_pipe[0], "Processing files... (file ", &err)) << err;
     kill(child, c.signal_number);
     ASSERT_TRUE(ReadUntil(err_pipe[0], "Pausing processing...", &err)) << err;
     ReadAllToEnd({err_pipe[0], log}, {&err, &log_text});
