@@ -7,7 +7,8 @@
 # run.sh --cli runs step 1 only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-exe="$root/build/windows/ui/zolvane.exe"
+suffix=${ZOLVANE_BUILD_SUFFIX:-}  # the build trees build.sh uses (build/native-x with -x)
+exe="$root/build/windows$suffix/ui/zolvane.exe"
 export WINEPREFIX="$root/build/run-wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 
 # Step 2 without a display: the window on a virtual one, shown in a screenshot, then closed.
@@ -37,7 +38,7 @@ fi
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" native
 
-cli="$root/build/native/cli/zolvane-cli"
+cli="$root/build/native$suffix/cli/zolvane-cli"
 out="$root/build/sample-output"
 rm -rf "$out"
 mkdir -p "$out"
