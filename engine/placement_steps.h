@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "engine/live_settings.h"
+#include "job/live_settings.h"
 #include "engine/output_placement.h"
 #include "engine/placement_errors.h"
 #include "job/job_state.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <utility>
 
-#include "engine/live_settings.h"
+#include "job/live_settings.h"
 #include "engine/output_placement.h"
 #include "engine/page_rewriter.h"
 #include "job/activity_log.h"

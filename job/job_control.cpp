@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "engine/live_settings.h"
+#include "job/live_settings.h"
 #include "job/activity_log.h"
 #include "job/host.h"
 #include "job/job_state.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/live_settings.h"
+#include "job/live_settings.h"
 #include "job/activity_log.h"
 #include "job/directory_scan.h"
 #include "job/host.h"

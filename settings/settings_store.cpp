@@ -1,7 +1,7 @@
 // settings_store.cpp: the settings record and the live reads that the job and the conversion make.
 #include "settings/settings_store.h"
 
-#include "engine/live_settings.h"
+#include "job/live_settings.h"
 
 SettingsStore settings_store;
 std::mutex redir_dir_guard;

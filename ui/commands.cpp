@@ -10,7 +10,7 @@
 #include "job/job_state.h"
 #include "platform/platform.h"
 #include "settings/history_list.h"
-#include "engine/live_settings.h"
+#include "job/live_settings.h"
 #include "settings/input_checks.h"
 #include "settings/settings_store.h"
 #include "settings/start_checks.h"

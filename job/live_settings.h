@@ -1,8 +1,8 @@
-// live_settings.h: the settings the job and the conversion read afresh while a run goes on.
+// live_settings.h: the settings the job reads afresh while a run goes on.
 // They belong to the settings store, which defines these functions; the window may change the
 // redirection choice during a run, so each read sees the old or the new value, never a mix.
-#ifndef ZOLVANE_ENGINE_LIVE_SETTINGS_H
-#define ZOLVANE_ENGINE_LIVE_SETTINGS_H
+#ifndef ZOLVANE_JOB_LIVE_SETTINGS_H
+#define ZOLVANE_JOB_LIVE_SETTINGS_H
 
 #include <string>
 
