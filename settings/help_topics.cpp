@@ -2,57 +2,57 @@
 #include "settings/help_topics.h"
 
 const uint32_t HELP_IDS[] = {
-    507, HelpContextId(507, 500),
-    401, kNoHelpTopic,
-    402, HelpContextId(402, 400),
-    403, HelpContextId(403, 400),
-    404, HelpContextId(404, 400),
-    406, HelpContextId(406, 400),
-    407, HelpContextId(407, 400),
-    408, HelpContextId(408, 400),
-    409, HelpContextId(409, 400),
-    501, kNoHelpTopic,
-    502, kNoHelpTopic,
-    503, HelpContextId(503, 500),
-    504, HelpContextId(504, 500),
-    505, HelpContextId(505, 500),
+    kBrowseRedirDirId, HelpContextId(kBrowseRedirDirId, kResultsRedirectionDialogId),
+    kErrorHandlingGroupId, kNoHelpTopic,
+    kPromptRadioId, HelpContextId(kPromptRadioId, kAdvancedPreferencesDialogId),
+    kSkipRadioId, HelpContextId(kSkipRadioId, kAdvancedPreferencesDialogId),
+    kStopRadioId, HelpContextId(kStopRadioId, kAdvancedPreferencesDialogId),
+    kLogGroupId, HelpContextId(kLogGroupId, kAdvancedPreferencesDialogId),
+    kLoggingBoxId, HelpContextId(kLoggingBoxId, kAdvancedPreferencesDialogId),
+    kViewLogId, HelpContextId(kViewLogId, kAdvancedPreferencesDialogId),
+    kClearLogId, HelpContextId(kClearLogId, kAdvancedPreferencesDialogId),
+    kRedirectionTextId, kNoHelpTopic,
+    kRedirectionGroupId, kNoHelpTopic,
+    kReplaceRadioId, HelpContextId(kReplaceRadioId, kResultsRedirectionDialogId),
+    kMoveRadioId, HelpContextId(kMoveRadioId, kResultsRedirectionDialogId),
+    kRedirDirComboId, HelpContextId(kRedirDirComboId, kResultsRedirectionDialogId),
     0, 0,
 };
 
 // The help pages repeat each text word for word in the section of its control, so that the
 // pop-up and the manual never tell two stories.
 const HelpTopic kHelpTopics[] = {
-    {HelpContextId(402, 400), "advanced-preferences.html",
+    {HelpContextId(kPromptRadioId, kAdvancedPreferencesDialogId), "advanced-preferences.html",
      "When a file cannot be opened, or an error happens while it is processed, The Zolvane stops and "
      "asks you what to do: skip the file, stop processing or, for a failed file operation, try again."},
-    {HelpContextId(403, 400), "advanced-preferences.html",
+    {HelpContextId(kSkipRadioId, kAdvancedPreferencesDialogId), "advanced-preferences.html",
      "A file that cannot be opened or processed is passed over without a question, and processing "
      "goes on with the next file. At the end of the run you are told that files caused errors."},
-    {HelpContextId(404, 400), "advanced-preferences.html",
+    {HelpContextId(kStopRadioId, kAdvancedPreferencesDialogId), "advanced-preferences.html",
      "The first file that cannot be opened or processed ends the run without a question. The files "
      "converted before it stay converted."},
-    {HelpContextId(406, 400), "advanced-preferences.html",
+    {HelpContextId(kLogGroupId, kAdvancedPreferencesDialogId), "advanced-preferences.html",
      "The activity log is the text file zolvane.log in the folder of the program. While logging is on, "
      "every run adds to it a start line, one line for each converted file, the file errors and a summary."},
-    {HelpContextId(407, 400), "advanced-preferences.html",
+    {HelpContextId(kLoggingBoxId, kAdvancedPreferencesDialogId), "advanced-preferences.html",
      "Check this box to have every run write what it does to the log file zolvane.log. The setting "
      "takes effect from the next run."},
-    {HelpContextId(408, 400), "advanced-preferences.html",
+    {HelpContextId(kViewLogId, kAdvancedPreferencesDialogId), "advanced-preferences.html",
      "Opens the log file in a separate text viewer (Notepad, where it is installed). The button does "
      "nothing while there is no log file."},
-    {HelpContextId(409, 400), "advanced-preferences.html",
+    {HelpContextId(kClearLogId, kAdvancedPreferencesDialogId), "advanced-preferences.html",
      "Deletes the log file at once, without a question. When another program holds the file open, it "
      "cannot be deleted: you are told so, and the log stays as it was."},
-    {HelpContextId(503, 500), "results-redirection.html",
+    {HelpContextId(kReplaceRadioId, kResultsRedirectionDialogId), "results-redirection.html",
      "The converted pages replace the original files in place. When Make Backups is checked, each "
      "changed file is kept as a backup with the extension .bak."},
-    {HelpContextId(504, 500), "results-redirection.html",
+    {HelpContextId(kMoveRadioId, kResultsRedirectionDialogId), "results-redirection.html",
      "The converted pages are written to the redirection directory instead, in the same folder layout "
      "as below the web root directory; the original files stay as they are."},
-    {HelpContextId(505, 500), "results-redirection.html",
+    {HelpContextId(kRedirDirComboId, kResultsRedirectionDialogId), "results-redirection.html",
      "The redirection directory. It must exist when you press OK. The list holds the directories used "
      "before, the most recent first."},
-    {HelpContextId(507, 500), "results-redirection.html",
+    {HelpContextId(kBrowseRedirDirId, kResultsRedirectionDialogId), "results-redirection.html",
      "Opens the folder browser, so that you can pick the redirection directory instead of typing it. "
      "The folder you choose takes effect when you press OK."},
     {kDirectoriesHelpContext, "directories.html",

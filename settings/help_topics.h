@@ -5,16 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "resources/resource.h"
+
 // A context id is the control id times 65536 plus the dialog id.
 constexpr uint32_t HelpContextId(uint32_t control_id, uint32_t dialog_id) { return control_id * 65536u + dialog_id; }
 // Controls that have no topic.
 constexpr uint32_t kNoHelpTopic = 0xFFFFFFFFu;
 // The topic of the Web Root and Starting Directory pair, asked for by the main window's
-// invalid-combination box (control 114 of the main window, which has no dialog id).
-constexpr uint32_t kDirectoriesHelpContext = HelpContextId(114, 0);
+// invalid-combination box (the main window's Web Root Directory box; the window has no dialog id).
+constexpr uint32_t kDirectoriesHelpContext = HelpContextId(kWebRootComboId, 0);
 
-// Pairs of (control id, context id), ended by the pair 0, 0; dialogs 400 and 500 hand it to the
-// help engine.
+// Pairs of (control id, context id), ended by the pair 0, 0; Advanced Preferences and Results
+// Redirection hand it to the help engine.
 extern const uint32_t HELP_IDS[];
 
 struct HelpTopic {

@@ -9,12 +9,12 @@
 #include "job/job_run.h"
 #include "job/job_state.h"
 #include "platform/platform.h"
-#include "settings/history_list.h"
 #include "job/live_settings.h"
 #include "settings/input_checks.h"
 #include "settings/settings_store.h"
 #include "settings/start_checks.h"
-#include "settings/folder_chooser.h"
+#include "settings/win32/folder_chooser.h"
+#include "settings/win32/history_list.h"
 #include "ui/main_window.h"
 
 namespace {

@@ -1,4 +1,5 @@
-// main_window.h: the main window's controls, commands and the operations the ui files share.
+// main_window.h: the main window's private messages and the operations the ui files share; its
+// control and command ids are in resources/resource.h.
 #ifndef ZOLVANE_UI_MAIN_WINDOW_H
 #define ZOLVANE_UI_MAIN_WINDOW_H
 
@@ -6,37 +7,7 @@
 
 #include <cstdint>
 
-// Child controls, in creation order (which is also the tab order).
-constexpr int kStatusBarId = 101;
-constexpr int kSeparatorId = 102;
-constexpr int kBaseUrlLabelId = 103;
-constexpr int kFilterLabelId = 104;
-constexpr int kWebRootLabelId = 105;
-constexpr int kStartingDirLabelId = 106;
-constexpr int kStatusLineId = 107;
-constexpr int kBrowseWebRootId = 108;
-constexpr int kBrowseStartingDirId = 109;
-constexpr int kStartButtonId = 110;
-constexpr int kStopButtonId = 111;
-constexpr int kBaseUrlComboId = 112;
-constexpr int kFilterComboId = 113;
-constexpr int kWebRootComboId = 114;
-constexpr int kStartingDirComboId = 115;
-constexpr int kIncludeSubdirsId = 116;
-constexpr int kProgressBarId = 117;
-constexpr int kFirstControlId = kStatusBarId;
-constexpr int kLastControlId = kProgressBarId;
-
-// Menu commands.
-constexpr int kCmdExit = 601;
-constexpr int kCmdStartProcessing = 602;
-constexpr int kCmdStopProcessing = 603;
-constexpr int kCmdAdvancedPreferences = 604;
-constexpr int kCmdBeepAfterLongWork = 605;
-constexpr int kCmdMakeBackups = 606;
-constexpr int kCmdHelpTopics = 609;
-constexpr int kCmdAbout = 611;
-constexpr int kCmdResultsRedirection = 612;
+#include "resources/resource.h"
 
 // The main window answers this by moving the focus; lParam non-zero moves backward.
 constexpr UINT WM_MOVE_FOCUS = WM_USER + 101;

@@ -3,7 +3,7 @@
 #include "job/job_control.h"
 #include "job/job_state.h"
 #include "platform/platform.h"
-#include "settings/registry_store.h"
+#include "settings/win32/registry_store.h"
 #include "ui/main_window.h"
 
 HACCEL accelerators = nullptr;

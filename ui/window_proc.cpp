@@ -7,11 +7,11 @@
 #include "job/job_control.h"
 #include "job/job_state.h"
 #include "job/status_text.h"
-#include "settings/dialogs.h"
-#include "settings/help.h"
 #include "settings/help_topics.h"
-#include "settings/registry_store.h"
 #include "settings/settings_store.h"
+#include "settings/win32/dialogs.h"
+#include "settings/win32/help.h"
+#include "settings/win32/registry_store.h"
 #include "ui/main_window.h"
 
 namespace {

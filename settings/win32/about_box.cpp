@@ -2,7 +2,7 @@
 #include <string>
 
 #include "job/activity_log.h"
-#include "settings/dialogs.h"
+#include "settings/win32/dialogs.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "job/activity_log.h"
-#include "settings/dialogs.h"
 #include "settings/settings_store.h"
+#include "settings/win32/dialogs.h"
 
 namespace {
 

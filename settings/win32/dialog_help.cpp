@@ -1,7 +1,7 @@
 // dialog_help.cpp: the option dialogs' help requests, handed to the help engine with HELP_IDS.
-#include "settings/dialogs.h"
-#include "settings/help.h"
 #include "settings/help_topics.h"
+#include "settings/win32/dialogs.h"
+#include "settings/win32/help.h"
 
 const char kHelpFileName[] = "zolvane.hlp";
 

@@ -1,5 +1,5 @@
 // folder_chooser.cpp: the shell's folder browser, run modally with a title and a starting folder.
-#include "settings/folder_chooser.h"
+#include "settings/win32/folder_chooser.h"
 
 #include <shlobj.h>
 

@@ -1,12 +1,12 @@
 // help.cpp: the program's help engine: help pages opened in the user's viewer, topic pop-ups for
 // the controls of the option dialogs, and the quit at exit.
-#include "settings/help.h"
+#include "settings/win32/help.h"
 
 #include <cstring>
 #include <string>
 
 #include "settings/help_topics.h"
-#include "settings/shell_launch.h"
+#include "settings/win32/shell_launch.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // click, a key such as Esc, or when it loses the focus.
 #include <string>
 
-#include "settings/help.h"
+#include "settings/win32/help.h"
 
 namespace {
 

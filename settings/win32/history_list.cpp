@@ -1,5 +1,5 @@
 // history_list.cpp: the input histories in their registry keys and in their combo boxes.
-#include "settings/history_list.h"
+#include "settings/win32/history_list.h"
 
 #include <algorithm>
 #include <new>

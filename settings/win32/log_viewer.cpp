@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "job/activity_log.h"
-#include "settings/dialogs.h"
-#include "settings/shell_launch.h"
+#include "settings/win32/dialogs.h"
+#include "settings/win32/shell_launch.h"
 
 namespace {
 

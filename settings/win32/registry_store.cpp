@@ -1,12 +1,13 @@
 // registry_store.cpp: the settings record loaded from and saved to the registry of the current user.
-#include "settings/registry_store.h"
+#include "settings/win32/registry_store.h"
 
 #include <new>
 #include <string>
 #include <utility>
 
-#include "settings/history_list.h"
+#include "resources/resource.h"
 #include "settings/settings_store.h"
+#include "settings/win32/history_list.h"
 
 const char kProductKeyPath[] = "Software\\Ombrix\\The Zolvane";
 const char kGeneralKeyPath[] = "Software\\Ombrix\\The Zolvane\\General";
@@ -60,10 +61,10 @@ const char* const kRedirDirDefaults[] = {"C:\\Web\\Out", "E:\\Internet\\Uploads\
 
 // Loaded and saved in this order.
 const HistorySlot kHistories[] = {
-    {kBaseUrlHistoryPath, &SettingsStore::base_url_history, kBaseUrlBoxId, kBaseUrlDefaults, 2},
-    {kFilterHistoryPath, &SettingsStore::filter_history, kFilterBoxId, kFilterDefaults, 3},
-    {kWebRootHistoryPath, &SettingsStore::web_root_history, kWebRootBoxId, kWebRootDefaults, 2},
-    {kStartingDirHistoryPath, &SettingsStore::starting_dir_history, kStartingDirBoxId,
+    {kBaseUrlHistoryPath, &SettingsStore::base_url_history, kBaseUrlComboId, kBaseUrlDefaults, 2},
+    {kFilterHistoryPath, &SettingsStore::filter_history, kFilterComboId, kFilterDefaults, 3},
+    {kWebRootHistoryPath, &SettingsStore::web_root_history, kWebRootComboId, kWebRootDefaults, 2},
+    {kStartingDirHistoryPath, &SettingsStore::starting_dir_history, kStartingDirComboId,
      kStartingDirDefaults, 2},
     {kRedirDirHistoryPath, &SettingsStore::redir_dir_history, 0, kRedirDirDefaults, 2},
 };
@@ -176,11 +177,11 @@ int InitWindowFromSettings(HWND main_window) {
 
   // The check marks of the two menu options.
   HMENU menu = GetMenu(main_window);
-  if (SetMenuCheck(menu, kBeepAfterLongWorkCmd, settings_store.long_work_beep) != 0) return 1;
-  if (SetMenuCheck(menu, kMakeBackupsCmd, settings_store.make_baks) != 0) return 1;
+  if (SetMenuCheck(menu, kCmdBeepAfterLongWork, settings_store.long_work_beep) != 0) return 1;
+  if (SetMenuCheck(menu, kCmdMakeBackups, settings_store.make_baks) != 0) return 1;
 
   // The check box; its result is not looked at.
-  SendDlgItemMessageA(main_window, kIncludeSubdirsBoxId, BM_SETCHECK,
+  SendDlgItemMessageA(main_window, kIncludeSubdirsId, BM_SETCHECK,
                       settings_store.include_subdirs ? BST_CHECKED : BST_UNCHECKED, 0);
 
   // From now on the boxes hold the histories, and the save may read them back.

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "job/job_state.h"
-#include "settings/dialogs.h"
-#include "settings/folder_chooser.h"
-#include "settings/history_list.h"
 #include "settings/input_checks.h"
 #include "settings/settings_store.h"
 #include "settings/start_checks.h"
+#include "settings/win32/dialogs.h"
+#include "settings/win32/folder_chooser.h"
+#include "settings/win32/history_list.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // shell_launch.cpp: the program starts other programs through these two calls only.
-#include "settings/shell_launch.h"
+#include "settings/win32/shell_launch.h"
 
 #include <shellapi.h>
 

@@ -1,5 +1,5 @@
 // history_list_test.cpp: the history format in a real registry, and the combo box operations.
-#include "settings/history_list.h"
+#include "settings/win32/history_list.h"
 
 #include <gtest/gtest.h>
 

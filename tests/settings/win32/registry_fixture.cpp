@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/registry_store.h"
+#include "settings/win32/registry_store.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // registry_store_test.cpp: loading and saving the settings record in a real registry.
-#include "settings/registry_store.h"
+#include "settings/win32/registry_store.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/history_list.h"
 #include "settings/settings_store.h"
+#include "settings/win32/history_list.h"
 #include "tests/settings/win32/registry_fixture.h"
 #include "tests/settings/win32/settings_window.h"
 #include "tests/support/temp_dir.h"

@@ -4,10 +4,10 @@
 
 #include "job/activity_log.h"
 #include "job/job_state.h"
-#include "settings/settings_store.h"
-#include "settings/dialogs.h"
-#include "settings/help.h"
 #include "settings/help_topics.h"
+#include "settings/settings_store.h"
+#include "settings/win32/dialogs.h"
+#include "settings/win32/help.h"
 #include "tests/ui/win32/dialog_fixture.h"
 #include "ui/main_window.h"
 

@@ -6,8 +6,8 @@
 
 #include "job/activity_log.h"
 #include "job/job_state.h"
-#include "settings/dialogs.h"
 #include "settings/settings_store.h"
+#include "settings/win32/dialogs.h"
 #include "tests/ui/win32/dialog_fixture.h"
 #include "ui/main_window.h"
 

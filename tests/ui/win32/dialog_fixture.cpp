@@ -5,8 +5,8 @@
 #include <commctrl.h>
 
 #include "job/activity_log.h"
-#include "settings/help.h"
-#include "settings/shell_launch.h"
+#include "settings/win32/help.h"
+#include "settings/win32/shell_launch.h"
 #include "ui/main_window.h"
 
 std::vector<StartedProcess> DialogTest::started;

@@ -2,7 +2,7 @@
 // texts, places and sizes of every control, and the dialogs' own frames.
 #include <cstring>
 
-#include "settings/dialogs.h"
+#include "settings/win32/dialogs.h"
 #include "tests/ui/win32/dialog_fixture.h"
 #include "ui/main_window.h"
 

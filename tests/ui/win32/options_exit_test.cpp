@@ -1,6 +1,6 @@
 // options_exit_test.cpp: the option toggles, the busy look of the menu, and the save at exit.
-#include "settings/registry_store.h"
 #include "settings/settings_store.h"
+#include "settings/win32/registry_store.h"
 #include "tests/ui/win32/window_fixture.h"
 #include "ui/main_window.h"
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "job/job_state.h"
-#include "settings/dialogs.h"
-#include "settings/registry_store.h"
 #include "settings/settings_store.h"
 #include "settings/start_checks.h"
+#include "settings/win32/dialogs.h"
+#include "settings/win32/registry_store.h"
 #include "tests/ui/win32/dialog_fixture.h"
 #include "ui/main_window.h"
 

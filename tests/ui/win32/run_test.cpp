@@ -7,7 +7,7 @@
 
 #include "job/job_control.h"
 #include "job/job_state.h"
-#include "settings/registry_store.h"
+#include "settings/win32/registry_store.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/win32/window_fixture.h"
 #include "ui/main_window.h"

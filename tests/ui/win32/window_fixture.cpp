@@ -7,8 +7,8 @@
 
 #include "job/job_control.h"
 #include "job/job_state.h"
-#include "settings/registry_store.h"
 #include "settings/settings_store.h"
+#include "settings/win32/registry_store.h"
 #include "ui/main_window.h"
 
 namespace {

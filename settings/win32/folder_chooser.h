@@ -1,6 +1,6 @@
 // folder_chooser.h: the shell's folder browser, run modally with a title and a starting folder.
-#ifndef ZOLVANE_SETTINGS_FOLDER_CHOOSER_H
-#define ZOLVANE_SETTINGS_FOLDER_CHOOSER_H
+#ifndef ZOLVANE_SETTINGS_WIN32_FOLDER_CHOOSER_H
+#define ZOLVANE_SETTINGS_WIN32_FOLDER_CHOOSER_H
 
 #include <windows.h>
 

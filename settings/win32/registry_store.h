@@ -1,6 +1,6 @@
 // registry_store.h: loading and saving the settings record in the registry of the current user.
-#ifndef ZOLVANE_SETTINGS_REGISTRY_STORE_H
-#define ZOLVANE_SETTINGS_REGISTRY_STORE_H
+#ifndef ZOLVANE_SETTINGS_WIN32_REGISTRY_STORE_H
+#define ZOLVANE_SETTINGS_WIN32_REGISTRY_STORE_H
 
 #include <windows.h>
 
@@ -15,15 +15,6 @@ extern const char kWebRootHistoryPath[];
 extern const char kStartingDirHistoryPath[];
 extern const char kRedirDirHistoryPath[];
 
-// Main window controls and menu commands that the settings fill and read back.
-constexpr int kBaseUrlBoxId = 112;
-constexpr int kFilterBoxId = 113;
-constexpr int kWebRootBoxId = 114;
-constexpr int kStartingDirBoxId = 115;
-constexpr int kIncludeSubdirsBoxId = 116;
-constexpr int kBeepAfterLongWorkCmd = 605;
-constexpr int kMakeBackupsCmd = 606;
-
 // The key every registry path is taken under: HKEY_CURRENT_USER unless a test points the store
 // at a scratch key of its own (the caller keeps that handle open while the store uses it).
 void SetSettingsRoot(HKEY root);
@@ -31,8 +22,8 @@ HKEY SettingsRoot();
 
 // 0 on success, 1 when a history's defaults cannot be stored.
 int LoadSettings();
-// Fills the main window's combo boxes 112-115, the check marks of 605 and 606 (its menu) and
-// check box 116. 0 on success, 1 on the first failure. Remembers the window for SaveSettings.
+// Fills the main window's four input boxes, the check marks of Beep After Long Work and Make
+// Backups (its menu) and the Include subdirectories check box. 0 on success, 1 on the first failure. Remembers the window for SaveSettings.
 int InitWindowFromSettings(HWND main_window);
 // Saves the histories (the four main ones only after InitWindowFromSettings completed) and
 // then the six values. 0 on success, 1 on failure.

@@ -1,7 +1,7 @@
 // help.h: the program's help engine, called with the help engine's parameters where the program
 // asks for help: the help pages in the user's viewer, and topic pop-ups beside dialog controls.
-#ifndef ZOLVANE_SETTINGS_HELP_H
-#define ZOLVANE_SETTINGS_HELP_H
+#ifndef ZOLVANE_SETTINGS_WIN32_HELP_H
+#define ZOLVANE_SETTINGS_WIN32_HELP_H
 
 #include <windows.h>
 

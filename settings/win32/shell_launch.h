@@ -1,6 +1,6 @@
 // shell_launch.h: the two calls that start other programs; tests put recorders in their place.
-#ifndef ZOLVANE_SETTINGS_SHELL_LAUNCH_H
-#define ZOLVANE_SETTINGS_SHELL_LAUNCH_H
+#ifndef ZOLVANE_SETTINGS_WIN32_SHELL_LAUNCH_H
+#define ZOLVANE_SETTINGS_WIN32_SHELL_LAUNCH_H
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // history_list.h: the input histories in the registry and in the combo boxes that show them.
-#ifndef ZOLVANE_SETTINGS_HISTORY_LIST_H
-#define ZOLVANE_SETTINGS_HISTORY_LIST_H
+#ifndef ZOLVANE_SETTINGS_WIN32_HISTORY_LIST_H
+#define ZOLVANE_SETTINGS_WIN32_HISTORY_LIST_H
 
 #include <windows.h>
 
