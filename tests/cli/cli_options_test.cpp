@@ -15,68 +15,104 @@ ParseOutcome Parse(std::vector<const char*> args, CliOptions* options, std::stri
   return ParseCommandLine(static_cast<int>(args.size()), args.data(), options, error);
 }
 
-TEST(CliOptions, DefaultsAreTheFirstStartSettings) {
+// What a command line without options beyond the two inputs gives: the first-start settings.
+CliOptions FirstStartSettings() {
   CliOptions options;
-  std::string error;
-  ASSERT_EQ(Parse({"--base-url", "www.example.com", "--web-root", "site"}, &options, &error), kParseRun);
-  EXPECT_EQ(options.base_url, "www.example.com");
-  EXPECT_EQ(options.web_root, "site");
-  EXPECT_FALSE(options.has_start);
-  EXPECT_EQ(options.filter, "*.htm*");
-  EXPECT_TRUE(options.include_subdirs);
-  EXPECT_TRUE(options.make_baks);
-  EXPECT_FALSE(options.has_redirect);
-  EXPECT_FALSE(options.has_log);
-  EXPECT_FALSE(options.quiet);
-  EXPECT_FALSE(options.verbose);
-  EXPECT_EQ(options.on_error, -1);
+  options.base_url.clear();
+  options.web_root.clear();
+  options.start.clear();
+  options.has_start = false;
+  options.filter = "*.htm*";
+  options.include_subdirs = true;
+  options.make_baks = true;
+  options.redirect.clear();
+  options.has_redirect = false;
+  options.on_error = -1;
+  options.log.clear();
+  options.has_log = false;
+  options.quiet = false;
+  options.verbose = false;
+  return options;
 }
 
-TEST(CliOptions, VerboseInItsLongAndShortSpelling) {
-  for (const char* spelling : {"--verbose", "-v"}) {
-    CliOptions options;
-    std::string error;
-    ASSERT_EQ(Parse({"--base-url", "h", "--web-root", "w", spelling}, &options, &error), kParseRun) << spelling;
-    EXPECT_TRUE(options.verbose) << spelling;
-    EXPECT_FALSE(options.quiet) << spelling;
-  }
+void ExpectSameOptions(const CliOptions& got, const CliOptions& want) {
+  EXPECT_EQ(got.base_url, want.base_url);
+  EXPECT_EQ(got.web_root, want.web_root);
+  EXPECT_EQ(got.start, want.start);
+  EXPECT_EQ(got.has_start, want.has_start);
+  EXPECT_EQ(got.filter, want.filter);
+  EXPECT_EQ(got.include_subdirs, want.include_subdirs);
+  EXPECT_EQ(got.make_baks, want.make_baks);
+  EXPECT_EQ(got.redirect, want.redirect);
+  EXPECT_EQ(got.has_redirect, want.has_redirect);
+  EXPECT_EQ(got.on_error, want.on_error);
+  EXPECT_EQ(got.log, want.log);
+  EXPECT_EQ(got.has_log, want.has_log);
+  EXPECT_EQ(got.quiet, want.quiet);
+  EXPECT_EQ(got.verbose, want.verbose);
 }
 
-TEST(CliOptions, EveryOptionWithSpaceOrEqualsValue) {
-  CliOptions options;
-  std::string error;
-  ASSERT_EQ(Parse({"--base-url=h/p", "--web-root", "w", "--start=w/s", "--filter", "*.txt", "--no-subdirs",
-                   "--no-backups", "--redirect", "out", "--on-error=stop", "--log", "run.log", "--quiet"},
-                  &options, &error),
-            kParseRun)
-      << error;
-  EXPECT_EQ(options.base_url, "h/p");
-  EXPECT_EQ(options.start, "w/s");
-  EXPECT_TRUE(options.has_start);
-  EXPECT_EQ(options.filter, "*.txt");
-  EXPECT_FALSE(options.include_subdirs);
-  EXPECT_FALSE(options.make_baks);
-  EXPECT_EQ(options.redirect, "out");
-  EXPECT_TRUE(options.has_redirect);
-  EXPECT_EQ(options.on_error, kErrorsStop);
-  EXPECT_EQ(options.log, "run.log");
-  EXPECT_TRUE(options.quiet);
-  // A value may begin with a dash or be empty: it is whatever follows the option.
-  ASSERT_EQ(Parse({"--base-url", "h", "--web-root", "-w", "--filter="}, &options, &error), kParseRun);
-  EXPECT_EQ(options.web_root, "-w");
-  EXPECT_EQ(options.filter, "");
-}
-
-TEST(CliOptions, ErrorModes) {
+TEST(CliOptions, CommandLinesThatRun) {
   struct Case {
-    const char* value;
-    int mode;
+    const char* what;
+    std::vector<const char*> args;
+    void (*change)(CliOptions&);  // what the arguments change in the first-start settings
   };
-  for (const Case& c : {Case{"ask", kErrorsAsk}, Case{"skip", kErrorsSkip}, Case{"stop", kErrorsStop}}) {
+  const Case kCases[] = {
+      {"the two inputs alone", {"--base-url", "www.example.com", "--web-root", "site"},
+       [](CliOptions& o) {
+         o.base_url = "www.example.com";
+         o.web_root = "site";
+       }},
+      {"every option, with a space or an equals sign before its value",
+       {"--base-url=h/p", "--web-root", "w", "--start=w/s", "--filter", "*.txt", "--no-subdirs", "--no-backups",
+        "--redirect", "out", "--on-error=stop", "--log", "run.log", "--quiet"},
+       [](CliOptions& o) {
+         o.base_url = "h/p";
+         o.web_root = "w";
+         o.start = "w/s";
+         o.has_start = true;
+         o.filter = "*.txt";
+         o.include_subdirs = false;
+         o.make_baks = false;
+         o.redirect = "out";
+         o.has_redirect = true;
+         o.on_error = kErrorsStop;
+         o.log = "run.log";
+         o.has_log = true;
+         o.quiet = true;
+       }},
+      // A value is whatever follows the option.
+      {"a value that begins with a dash, and an empty one", {"--base-url", "h", "--web-root", "-w", "--filter="},
+       [](CliOptions& o) {
+         o.base_url = "h";
+         o.web_root = "-w";
+         o.filter = "";
+       }},
+      {"--verbose", {"--base-url", "h", "--web-root", "w", "--verbose"},
+       [](CliOptions& o) {
+         o.base_url = "h";
+         o.web_root = "w";
+         o.verbose = true;
+       }},
+      {"-v", {"--base-url", "h", "--web-root", "w", "-v"},
+       [](CliOptions& o) {
+         o.base_url = "h";
+         o.web_root = "w";
+         o.verbose = true;
+       }},
+      {"--on-error ask", {"--on-error", "ask"}, [](CliOptions& o) { o.on_error = kErrorsAsk; }},
+      {"--on-error skip", {"--on-error", "skip"}, [](CliOptions& o) { o.on_error = kErrorsSkip; }},
+      {"--on-error stop", {"--on-error", "stop"}, [](CliOptions& o) { o.on_error = kErrorsStop; }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
     CliOptions options;
     std::string error;
-    ASSERT_EQ(Parse({"--on-error", c.value}, &options, &error), kParseRun);
-    EXPECT_EQ(options.on_error, c.mode);
+    ASSERT_EQ(Parse(c.args, &options, &error), kParseRun) << error;
+    CliOptions want = FirstStartSettings();
+    c.change(want);
+    ExpectSameOptions(options, want);
   }
 }
 

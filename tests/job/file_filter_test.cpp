@@ -1,6 +1,8 @@
 // file_filter_test.cpp: which names pass the filter, and the matcher's three results.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "job/file_filter.h"
 
 namespace {
@@ -52,38 +54,14 @@ const FilterCase kFilterCases[] = {
     {"[ab].htm", "a.htm", false},
     {"[ab].htm", "b.htm", false},
 #ifdef _WIN32
-    // Names are bytes of the Latin-1 code page: 0xC0-0xDE fold onto 0xE0-0xFE, but not 0xD7.
-    {"\xC9", "\xE9", true},
-    {"\xE9", "\xC9", true},
-    {"*.HTM", "s\xE9" "ance.htm", true},
-    {"*.HTM", "S\xC9" "ANCE.HTM", true},
-    {"s\xE9" "ance.htm", "S\xC9" "ANCE.HTM", true},
-    {"\xC0\xDE", "\xE0\xFE", true},
-    {"\xD7", "\xF7", false},
-    {"\xF7", "\xD7", false},
-    {"\xDF", "\xFF", false},
-    {"\xDF", "\xDF", true},
-    // '?' is one byte.
-    {"?.htm", "\xE9.htm", true},
+    // '?' is one byte: a two-byte sequence is two characters.
     {"?.htm", "\xC3\xA9.htm", false},
 #else
-    // Names are UTF-8: U+00C0-U+00DE fold onto U+00E0-U+00FE as characters, but not U+00D7.
-    {"\xC3\x89", "\xC3\xA9", true},
-    {"\xC3\xA9", "\xC3\x89", true},
-    {"*.HTM", "s\xC3\xA9" "ance.htm", true},
-    {"*.HTM", "S\xC3\x89" "ANCE.HTM", true},
-    {"s\xC3\xA9" "ance.htm", "S\xC3\x89" "ANCE.HTM", true},
-    {"\xC3\x80\xC3\x9E", "\xC3\xA0\xC3\xBE", true},
-    {"\xC3\x97", "\xC3\xB7", false},
-    {"\xC3\xB7", "\xC3\x97", false},
-    {"\xC3\x9F", "\xC3\xBF", false},
-    {"\xC3\x9F", "\xC3\x9F", true},
     // A lone Latin-1 byte is not a letter in UTF-8 and stands for itself.
     {"\xC9", "\xE9", false},
     // Only the second byte of the capital's sequence changes: other lead bytes are not folded.
     {"\xC4\x80", "\xC4\xA0", false},
     // '?' is one whole character, '*' steps over whole characters.
-    {"?.htm", "\xC3\xA9.htm", true},
     {"??.htm", "\xC3\xA9.htm", false},
     {"?", "\xE2\x82\xAC", true},
     {"?", "\xF0\x9F\x98\x80", true},
@@ -94,9 +72,50 @@ const FilterCase kFilterCases[] = {
 #endif
 };
 
+// The letter-case cases beyond ASCII, written in Latin-1. On Windows names are bytes of that code
+// page: 0xC0-0xDE fold onto 0xE0-0xFE, but not 0xD7. On POSIX names are UTF-8 and each case is
+// encoded so: U+00C0-U+00DE fold onto U+00E0-U+00FE as characters, but not U+00D7.
+const FilterCase kLatin1Cases[] = {
+    {"\xC9", "\xE9", true},
+    {"\xE9", "\xC9", true},
+    {"*.HTM", "s\xE9" "ance.htm", true},
+    {"*.HTM", "S\xC9" "ANCE.HTM", true},
+    {"s\xE9" "ance.htm", "S\xC9" "ANCE.HTM", true},
+    {"\xC0\xDE", "\xE0\xFE", true},
+    {"\xD7", "\xF7", false},
+    {"\xF7", "\xD7", false},
+    {"\xDF", "\xFF", false},
+    {"\xDF", "\xDF", true},
+    // '?' is one letter, whatever its encoding.
+    {"?.htm", "\xE9.htm", true},
+};
+
+// A Latin-1 text in the encoding of the platform's names.
+std::string InNameEncoding(const char* latin1) {
+#ifdef _WIN32
+  return latin1;
+#else
+  std::string utf8;
+  for (const char* p = latin1; *p; ++p) {
+    const unsigned char byte = static_cast<unsigned char>(*p);
+    if (byte < 0x80) {
+      utf8 += *p;
+    } else {
+      utf8 += static_cast<char>(0xC0 | byte >> 6);
+      utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return utf8;
+#endif
+}
+
 TEST(FileFilter, MatchesFilterCases) {
   for (const FilterCase& c : kFilterCases) {
     EXPECT_EQ(c.matches, MatchesFilter(c.name, c.filter)) << "filter [" << c.filter << "] name [" << c.name << "]";
+  }
+  for (const FilterCase& c : kLatin1Cases) {
+    const std::string filter = InNameEncoding(c.filter), name = InNameEncoding(c.name);
+    EXPECT_EQ(c.matches, MatchesFilter(name.c_str(), filter.c_str())) << "filter [" << filter << "] name [" << name << "]";
   }
 }
 

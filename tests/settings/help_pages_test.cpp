@@ -113,6 +113,25 @@ TEST(HelpPages, EveryTopicOfTheTableIsOnItsPageWordForWord) {
   }
 }
 
+// The context ids are the help file's topic map and must not move when a control is renamed:
+// control id times 65536 plus the dialog id, 400 for Advanced Preferences and 500 for Results
+// Redirection, as numbers.
+TEST(HelpPages, ContextIdsKeepTheirNumbers) {
+  const uint32_t kPairs[][2] = {
+      {507, 507u * 65536 + 500}, {401, kNoHelpTopic},       {402, 402u * 65536 + 400},
+      {403, 403u * 65536 + 400}, {404, 404u * 65536 + 400}, {406, 406u * 65536 + 400},
+      {407, 407u * 65536 + 400}, {408, 408u * 65536 + 400}, {409, 409u * 65536 + 400},
+      {501, kNoHelpTopic},       {502, kNoHelpTopic},       {503, 503u * 65536 + 500},
+      {504, 504u * 65536 + 500}, {505, 505u * 65536 + 500}, {0, 0},
+  };
+  for (size_t i = 0; i < sizeof kPairs / sizeof kPairs[0]; ++i) {
+    EXPECT_EQ(HELP_IDS[2 * i], kPairs[i][0]) << "pair " << i;
+    EXPECT_EQ(HELP_IDS[2 * i + 1], kPairs[i][1]) << "pair " << i;
+  }
+  // The main window's invalid-combination box asks for the topic of its Web Root Directory box.
+  EXPECT_EQ(kDirectoriesHelpContext, 114u * 65536);
+}
+
 TEST(HelpPages, EveryLinkAndAnchorLeadsSomewhereAndEveryPageIsReachable) {
   std::set<std::string> pages = Pages();
   ASSERT_TRUE(pages.count("index.html"));

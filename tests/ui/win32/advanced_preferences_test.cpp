@@ -75,26 +75,29 @@ TEST_F(AdvancedPreferencesTest, OpeningChecksTheModeAndFocusesIt) {
 }
 
 TEST_F(AdvancedPreferencesTest, OkTakesTheChoicesAndCancelKeepsTheFields) {
-  settings_store.corrupt_files_action = 0;
-  settings_store.logging = 0;
-  WithDialog(kCmdAdvancedPreferences, kCaption, [](HWND dialog) {
-    Click(dialog, kStopRadioId);
-    Click(dialog, kLoggingBoxId);
-    Click(dialog, IDCANCEL);
-  });
-  EXPECT_EQ(settings_store.corrupt_files_action, 0);
-  EXPECT_EQ(settings_store.logging, 0);
-
-  WithDialog(kCmdAdvancedPreferences, kCaption, [](HWND dialog) {
-    Click(dialog, kSkipRadioId);
-    Click(dialog, kLoggingBoxId);
-    Click(dialog, IDOK);
-  });
-  EXPECT_EQ(settings_store.corrupt_files_action, 1);
-  EXPECT_EQ(settings_store.logging, 1);
-  // In memory only until exit.
-  EXPECT_EQ(StoredValue("Corrupt Files Action"), 0u);
-  EXPECT_EQ(StoredValue("Logging"), 0u);
+  const struct {
+    int radio;  // clicked, with the logging box, before the button
+    int button;
+    int32_t mode;
+    int32_t logging;
+  } kCases[] = {
+      {kStopRadioId, IDCANCEL, 0, 0},
+      {kSkipRadioId, IDOK, 1, 1},
+  };
+  for (const auto& c : kCases) {
+    settings_store.corrupt_files_action = 0;
+    settings_store.logging = 0;
+    WithDialog(kCmdAdvancedPreferences, kCaption, [&](HWND dialog) {
+      Click(dialog, c.radio);
+      Click(dialog, kLoggingBoxId);
+      Click(dialog, c.button);
+    });
+    EXPECT_EQ(settings_store.corrupt_files_action, c.mode) << c.button;
+    EXPECT_EQ(settings_store.logging, c.logging) << c.button;
+    // In memory only until exit.
+    EXPECT_EQ(StoredValue("Corrupt Files Action"), 0u) << c.button;
+    EXPECT_EQ(StoredValue("Logging"), 0u) << c.button;
+  }
 }
 
 TEST_F(AdvancedPreferencesTest, TheLogSizeInKilobytes) {
