@@ -79,7 +79,7 @@ int FinishWrite(FILE* file) {
 
 int LogPathFromCommandLine(const char* command_line, std::string* out) {
   try {
-    // 1-2. The program's path: the quoted text, or the text up to the first blank.
+    // The program's path: the quoted text, or the text up to the first blank.
     std::string line = command_line ? command_line : "";
     std::string program;
     if (!line.empty() && line[0] == '"') {
@@ -88,7 +88,7 @@ int LogPathFromCommandLine(const char* command_line, std::string* out) {
     } else {
       program = line.substr(0, line.find(' '));
     }
-    // 3. Everything after the last separator becomes the log's name.
+    // Everything after the last separator becomes the log's name.
     size_t last = program.find_last_of(kPathSeparators);
     if (last == std::string::npos) {
       *out = kLogName;

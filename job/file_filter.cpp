@@ -57,14 +57,14 @@ uint32_t CharValue(const Byte* s, int length, bool fold) {
 #endif
 
 int Match(const Byte* p, const Byte* t, bool fold) {
-  // 1. Pattern ended.
+  // The pattern has ended: so must the text.
   if (*p == '\0') return *t == '\0' ? 1 : 0;
-  // 2. '?': one character of the text.
+  // '?': one character of the text.
   if (*p == '?') {
     if (*t == '\0') return 0;
     return Match(p + 1, t + CharLength(t), fold);
   }
-  // 3. '*': the rest against every following position that still holds a character.
+  // '*': the rest against every following position that still holds a character.
   if (*p == '*') {
     // A run of stars is one star: otherwise a trailing "**" would refuse the empty remainder
     // that a single trailing star accepts.
@@ -76,12 +76,12 @@ int Match(const Byte* p, const Byte* t, bool fold) {
     }
     return 2;
   }
-  // 4. A backslash takes the next pattern character literally.
+  // A backslash takes the next pattern character literally.
   if (*p == '\\') {
     ++p;
     if (*p == '\0') return 0;
   }
-  // 5. A literal character.
+  // A literal character.
   if (*t == '\0') return 0;
   int p_length = CharLength(p);
   int t_length = CharLength(t);
@@ -104,17 +104,17 @@ int WildcardMatch(const char* pattern, const char* text, int fold) {
 bool MatchesFilter(const char* name, const char* filter) {
   if (!name || !filter) return false;
   try {
-    // 1. A working copy of the filter.
+    // A working copy of the filter, which the two endings below shorten.
     std::string copy = filter;
     if (EndsWith(copy, "*.*")) {
-      // 2. "*.*": a name matches with or without an extension.
+      // "*.*": a name matches with or without an extension.
       copy.resize(copy.size() - 2);
     } else if (EndsWith(copy, "*.")) {
-      // 3. "*.": only names without any dot.
+      // "*.": only names without any dot.
       if (strchr(name, '.')) return false;
       copy.resize(copy.size() - 1);
     }
-    // 4.
+    // The rest is a plain wildcard match.
     return WildcardMatch(copy.c_str(), name, 1) == 1;
   } catch (const std::bad_alloc&) {
     // No memory for the copy: the filter as it stands, without the two rules.

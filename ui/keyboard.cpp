@@ -18,7 +18,7 @@ WNDPROC Subclass(HWND window, WNDPROC procedure) {
 }  // namespace
 
 void SubclassInputControls() {
-  // 1. The edit fields of the four boxes share one class, so the first one's procedure serves all.
+  // The edit fields of the four boxes share one class, so the first one's procedure serves all.
   static const int kCombos[] = {kBaseUrlComboId, kFilterComboId, kWebRootComboId, kStartingDirComboId};
   bool first = true;
   for (int id : kCombos) {
@@ -27,7 +27,7 @@ void SubclassInputControls() {
     if (first) saved_edit_proc = replaced;
     first = false;
   }
-  // 2. The same for the check box and the four buttons.
+  // The same for the check box and the four buttons.
   static const int kButtons[] = {kIncludeSubdirsId, kBrowseWebRootId, kBrowseStartingDirId,
                                  kStopButtonId, kStartButtonId};
   first = true;
