@@ -72,11 +72,11 @@ TEST_F(ScanTest, CountingPassFollowsTheBakRuleAndTheSubdirectoryOption) {
   };
   for (const Case& c : cases) {
     PrepareWalk(dir, "", c.filter, c.subdirs);
-    std::string before = current_dir;
+    std::string before = WalkCurrentDir();
     int32_t count = 0;
     EXPECT_EQ(kScanDone, ScanDirectory(&count)) << c.filter << " " << c.subdirs;
     EXPECT_EQ(c.expected, count) << c.filter << " " << c.subdirs;
-    EXPECT_EQ(before, current_dir);
+    EXPECT_EQ(before, WalkCurrentDir());
     EXPECT_EQ(dir.path, CurrentDirectory()) << "the pass ends in its starting directory";
   }
 }
@@ -107,16 +107,16 @@ TEST_F(ScanTest, WalkStartsBelowTheWebRootWithItsRelativeDirectory) {
   dir.Write("Docs/Sub/x.htm", "");
   dir.Write("top.htm", "");
   PrepareWalk(dir, "Docs", "*.htm", true);
-  EXPECT_STREQ("\\docs\\", relative_dir);
+  EXPECT_STREQ("\\docs\\", WalkRelativeDir());
 #ifdef _WIN32
-  EXPECT_STREQ("\\docs\\", tree_dir);
+  EXPECT_STREQ("\\docs\\", WalkTreeDir());
 #else
-  EXPECT_STREQ("/Docs/", tree_dir);
+  EXPECT_STREQ("/Docs/", WalkTreeDir());
 #endif
   int32_t count = 0;
   EXPECT_EQ(kScanDone, ScanDirectory(&count));
   EXPECT_EQ(1, count) << "only the starting directory's subtree is walked";
-  EXPECT_STREQ("\\docs\\", relative_dir) << "the position is put back after the descent";
+  EXPECT_STREQ("\\docs\\", WalkRelativeDir()) << "the position is put back after the descent";
 }
 
 TEST_F(ScanTest, DirectoryThatCannotBeEnteredIsNeverListedUnderItsName) {
@@ -125,7 +125,7 @@ TEST_F(ScanTest, DirectoryThatCannotBeEnteredIsNeverListedUnderItsName) {
   dir.Write("b.htm", "");
   PrepareWalk(dir, "", "*.htm", true);
   std::string missing = dir.Join("missing") + kPlatSeparator;
-  strcpy(current_dir, missing.c_str());
+  StartWalkAt(missing.c_str());
   int32_t count = 0;
   EXPECT_EQ(kScanFileErrors, ScanDirectory(&count));
   EXPECT_EQ(0, count);
@@ -134,7 +134,7 @@ TEST_F(ScanTest, DirectoryThatCannotBeEnteredIsNeverListedUnderItsName) {
 TEST_F(ScanTest, SubdirectoryPathThatOutgrowsItsBufferIsSkippedAsAnError) {
   // Two levels of long names reach the end of the 256-byte buffer; the third does not fit.
   PrepareWalk(dir, "", "*.htm", true);
-  size_t room = kDirSize - 1 - strlen(current_dir);  // characters left for "one/two/"
+  size_t room = kDirSize - 1 - strlen(WalkCurrentDir());  // characters left for "one/two/"
   std::string one(room / 2 - 1, 'o');
   std::string two(room - one.size() - 2, 't');
   std::error_code error;
@@ -303,7 +303,7 @@ TEST_F(ProcessingPassTest, EachPageIsConvertedAgainstItsOwnDirectory) {
 
 TEST_F(ProcessingPassTest, SkippedDirectoriesAreLoggedWithTheirPath) {
   PrepareWalk(dir, "", "*.htm", true);
-  std::string long_name(kDirSize - strlen(current_dir), 'n');  // one character too many
+  std::string long_name(kDirSize - strlen(WalkCurrentDir()), 'n');  // one character too many
   std::error_code error;
   std::filesystem::create_directories(dir.Join(long_name), error);
   std::vector<std::string> listed = ListingOrder(dir.path);
