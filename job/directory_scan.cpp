@@ -29,9 +29,9 @@ static_assert(kDirSize == kPageDirSize, "the walk's directory texts are the ones
 namespace {
 constexpr int kFullPathSize = 1024;
 
-// Position of the walk, its own alone. current_dir: the directory being walked, without drive
-// prefix, ending in the file system's separator. relative_dir and tree_dir: current_dir below the
-// web root in the two forms a page is handed (see PageContext).
+// Position of the walk; only the walk changes it. current_dir: the directory being walked,
+// without drive prefix, ending in the file system's separator. relative_dir and tree_dir:
+// current_dir below the web root in the two forms a page is handed (see PageContext).
 char current_dir[kDirSize];
 char relative_dir[kDirSize];
 char tree_dir[kDirSize];

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/output_placement.h"
 #include "job/activity_log.h"
 #include "job/directory_scan.h"
 #include "job/host.h"
@@ -316,4 +318,65 @@ TEST_F(ProcessingPassTest, SkippedDirectoriesAreLoggedWithTheirPath) {
   ASSERT_EQ(1u, errors.size()) << log;
   EXPECT_EQ("Error: " + dir.Join(long_name) + ": File or path name too long", errors[0]);
   EXPECT_EQ(std::vector<std::string>{dir.Join("top.htm")}, LoggedPaths(log));
+}
+
+TEST_F(ProcessingPassTest, PlacementSettingsChangedDuringThePassHoldFromTheNextPage) {
+  const std::string page = "<a href=\"http://www.example.com/x.htm\">";
+  dir.Write("p1.htm", page);
+  dir.Write("p2.htm", page);
+  TempDir out;
+  PrepareWalk(dir, "", "*.htm", true);
+  const std::vector<std::string> order = ListingOrder(dir.path);
+  ASSERT_EQ(2u, order.size());
+  // Redirection is switched on while the first page's progress text goes out.
+  scripted_host.on_message = [&](unsigned message, uintptr_t, intptr_t) {
+    if (message != WM_JOB_STATUS || settings_store.results_redirection) return;
+    settings_store.results_redirection = 1;
+    HistoryList history;
+    history.entries.push_back(out.path);
+    ReplaceRedirectionHistory(std::move(history));
+  };
+  RunPass(kScanDone);
+  ReplaceRedirectionHistory(HistoryList{});
+  EXPECT_EQ("<a href=\"x.htm\">", dir.Read(order[0])) << "the first page is converted in place";
+  EXPECT_FALSE(out.Exists(order[0]));
+  EXPECT_EQ(page, dir.Read(order[1])) << "the second page goes to the tree";
+  EXPECT_EQ("<a href=\"x.htm\">", out.Read(order[1]));
+}
+
+namespace {
+// The page another program changes at the placement's look, once its pass is over.
+std::string page_changed_meanwhile;
+void ChangePageMeanwhile() {
+  placement_check_hook = nullptr;
+  std::ofstream(page_changed_meanwhile, std::ios::binary | std::ios::app) << "<p>more</p>";
+}
+}  // namespace
+
+TEST_F(ProcessingPassTest, TotalsHaveTheBytesOfEveryPassAndTheUrlsOfPagesThatWentThrough) {
+  const std::string page = "<a href=\"/a.htm\"><a href=\"/b.htm\">";
+  dir.Write("p1.htm", page);
+  dir.Write("p2.htm", page + "<p>");
+  PrepareWalk(dir, "", "*.htm", true);
+  const std::vector<std::string> order = ListingOrder(dir.path);
+  ASSERT_EQ(2u, order.size());
+  int file_errors = 0;
+  scripted_host.on_message = [&](unsigned message, uintptr_t, intptr_t) {
+    if (message != WM_JOB_FILE_ERROR) return;
+    ++file_errors;
+    stop_state = kStopRun;  // go on with the next page
+    PlatSetEvent(continue_event);
+  };
+  // The first page is changed by another program once its pass is over: it is not replaced.
+  page_changed_meanwhile = dir.Join(order[0]);
+  placement_check_hook = ChangePageMeanwhile;
+
+  std::string log = RunPass(kScanFileErrors);
+  placement_check_hook = nullptr;
+  EXPECT_EQ(1, file_errors);
+  EXPECT_EQ(std::vector<std::string>{dir.Join(order[1])}, LoggedPaths(log));
+  EXPECT_EQ(static_cast<int64_t>(2 * page.size() + 3), job_statistics.bytes_processed)
+      << "a page whose pass reached its end counts its bytes";
+  EXPECT_EQ(2, job_statistics.urls_converted) << "only the page that went through counts its URLs";
+  EXPECT_EQ(2, job_statistics.files_processed);
 }
