@@ -3,7 +3,6 @@
 #include "engine/output_placement.h"
 
 #include <errno.h>
-#include <string.h>
 
 #include <string>
 
@@ -137,25 +136,6 @@ ConvertResult PlaceOutput(const OpenedPage& page, FILE* input_file, FILE* output
 }
 
 }  // namespace
-
-int CreateDirectoryPath(const char* path) {
-  // The path in its work area.
-  size_t length = strlen(path);
-  if (length > kPathMax) return 0;
-  const std::string work(path, length);
-
-  // The directory itself, when its parent is there.
-  if (PlatCreateDirectory(work.c_str()) == 0) return 1;
-  if (PlatLastError() != kPlatErrorPathNotFound) return 0;
-
-  // Every directory along the path, up to each of the file system's separators and then the
-  // whole path; the ones that exist already fail harmlessly.
-  for (size_t at = 0; at < length; ++at) {
-    if (IsPathSeparator(work[at])) PlatCreateDirectory(work.substr(0, at + 1).c_str());
-  }
-  PlatCreateDirectory(work.c_str());
-  return 1;
-}
 
 ConvertResult ConvertFile(const char* name, const PageContext& context, const PlacementOptions& options,
                           const PlacementQuestions& questions, int64_t& url_count, int64_t& byte_count) {

@@ -7,9 +7,10 @@
 #include <cstddef>
 #include <string>
 
-#include "engine/output_placement.h"
+#include "engine/convert_result.h"
 #include "engine/page_context.h"
 #include "engine/placement_errors.h"
+#include "engine/placement_hooks.h"
 #include "engine/placement_options.h"
 #include "engine/placement_questions.h"
 #include "platform/platform.h"

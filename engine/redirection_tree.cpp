@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/directory_path.h"
 #include "engine/placement_steps.h"
 
 namespace {
