@@ -13,7 +13,6 @@
 
 #include "bench/tree_generator.h"
 #include "engine/page_rewriter.h"
-#include "job/job_state.h"
 
 namespace {
 
@@ -51,13 +50,7 @@ bool PrepareCorpus() {
 
 // A page in a directory three levels down, against a Base URL without a path: every site URL
 // takes the whole conversion with its upward search.
-void SetUpJob() {
-  std::memset(&job_settings, 0, sizeof job_settings);
-  std::snprintf(job_settings.base_url, sizeof job_settings.base_url, "%s", kHost);
-  job_settings.base_url_path = nullptr;
-  std::snprintf(relative_dir, sizeof relative_dir, "%s", "\\meeting\\minutes\\notes\\");
-  std::snprintf(tree_dir, sizeof tree_dir, "%s", "/meeting/minutes/notes/");
-}
+const PageContext kPage{kHost, nullptr, "", "\\meeting\\minutes\\notes\\", "/meeting/minutes/notes/"};
 
 struct Streams {
   FILE* input;
@@ -83,11 +76,10 @@ void CloseStreams(benchmark::State& state, Streams& streams) {
 void BM_RewritePage(benchmark::State& state) {
   Streams streams;
   if (!OpenStreams(state, streams)) return;
-  SetUpJob();
   int64_t urls = 0;
   for (auto _ : state) {
     int64_t url_count = 0, byte_count = 0;
-    if (RewritePage(streams.input, streams.output, url_count, byte_count) != kRewriteEndReached ||
+    if (RewritePage(kPage, streams.input, streams.output, url_count, byte_count) != kRewriteEndReached ||
         byte_count != corpus_bytes) {
       state.SkipWithError("the pass did not reach the end of the corpus");
       break;

@@ -30,6 +30,7 @@ StepOutcome SwapStep(const OpenedPage& page, const char* current_name, bool& cha
                      const char* path, const char* format) {
   changed = false;
   return GuardedStep(
+      page,
       [&] {
         if (PageUnchanged(page, current_name)) return operation();
         changed = true;
@@ -59,8 +60,8 @@ ConvertResult ReplaceWithoutBackup(const OpenedPage& page) {
 // Neither text can take the page's name: both stay where they are, the report says where, and the
 // run ends here, so that the next page of this directory cannot take the temporary name.
 ConvertResult LeaveTextsApart(const OpenedPage& page) {
-  ReportPage(page.name, kErrorTextsApartBackup);
-  decision = kStopStop;
+  ReportPage(page, kErrorTextsApartBackup);
+  page.questions.stop_run();
   return kConvertTextsApart;
 }
 
@@ -118,14 +119,14 @@ ConvertResult SwapLinkedPage(const OpenedPage& page, const std::string& backup_p
 
 }  // namespace
 
-ConvertResult PlaceConvertedPage(const OpenedPage& page, bool make_baks) {
-  if (!make_baks) return ReplaceWithoutBackup(page);
+ConvertResult PlaceConvertedPage(const OpenedPage& page) {
+  if (!page.options.make_baks) return ReplaceWithoutBackup(page);
   // Looked at before the older backup goes, so that a changed page leaves that backup too.
   if (!PageUnchanged(page, page.name)) return DropForChangedPage(page, kTempName);
 
   const std::string backup_path = std::string(page.name) + kBakSuffix;
-  StepOutcome removed = BackupStep([&] { return RemoveOperation(backup_path); }, backup_path.c_str(),
-                                   kAskRemoveOlderBackup, page.name);
+  StepOutcome removed = BackupStep(page, [&] { return RemoveOperation(backup_path); }, backup_path.c_str(),
+                                   kAskRemoveOlderBackup);
   if (removed == kStepAborted || removed == kStepRefused) {
     PlatRemoveFile(kTempName);
     return removed == kStepAborted ? kConvertAborted : kConvertFailed;

@@ -3,7 +3,6 @@
 #include "engine/output_placement.h"
 
 #include <errno.h>
-#include <string.h>
 
 #include <string>
 
@@ -23,10 +22,12 @@ int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
 // Refusals that need no change on disk, made before the page is opened: a page whose full path
 // does not fit a message, a .bak or working name past the file system's limit for one name, and
 // in place a holding file left over beside the page.
-bool RefusedBeforeOpening(const char* name, bool redirecting, bool make_baks) {
-  const std::string backup_path = std::string(name) + kBakSuffix;
+bool RefusedBeforeOpening(const OpenedPage& page) {
+  const bool redirecting = page.options.redirecting;
+  const bool make_baks = page.options.make_baks;
+  const std::string backup_path = std::string(page.name) + kBakSuffix;
   int refusal = 0;
-  if (!FullPathFits(name)) {
+  if (!FullPathFits(page.name)) {
     refusal = ENAMETOOLONG;
   } else if (!PlatNameFits(kTempName) || !PlatNameFits(kHoldName) ||
              (make_baks && !PlatNameFits(backup_path.c_str()))) {
@@ -36,19 +37,64 @@ bool RefusedBeforeOpening(const char* name, bool redirecting, bool make_baks) {
   } else if (!redirecting && IsTaken(kHoldName)) {
     refusal = kErrorLeftoverHolding;
   }
-  if (refusal != 0) ReportPage(name, refusal);
+  if (refusal != 0) ReportPage(page, refusal);
   return refusal != 0;
 }
 
+// The page, opened for reading, and what it is as it is opened; nullptr (reported) when it
+// cannot be read.
+FILE* OpenInput(OpenedPage& page) {
+  errno = 0;
+  FILE* input_file = PlatOpenFile(page.name, "rb");
+  if (!input_file || !PlatStateOfStream(input_file, &page.state)) {
+    ReportPage(page, ErrnoOr(EIO));
+    if (input_file) fclose(input_file);
+    return nullptr;
+  }
+  return input_file;
+}
+
 // The working file, created anew; one of that name already there is left as it is.
-FILE* CreateOutput(const char* name, const std::string& output_path) {
+FILE* CreateOutput(const OpenedPage& page, const std::string& output_path) {
   errno = 0;
   FILE* output_file = placement_create_output(output_path.c_str());
   if (!output_file) {
     int error = ErrnoOr(EIO);
-    ReportPage(name, error == EEXIST ? kErrorLeftoverTemporary : error);
+    ReportPage(page, error == EEXIST ? kErrorLeftoverTemporary : error);
   }
   return output_file;
+}
+
+// The output: the temporary file beside the page, or a working file beside the tree's copy
+// (tree_copy names that copy; it stays empty in place). kConvertDone with output_file open, or
+// what became of the page.
+ConvertResult OpenOutput(const OpenedPage& page, FILE*& output_file, std::string& output_path,
+                         std::string& tree_copy) {
+  output_path = kTempName;
+  if (page.options.redirecting) {
+    ConvertResult chosen = ChooseRedirectedOutput(page, tree_copy, output_path);
+    if (chosen != kConvertDone) return chosen;
+  }
+  output_file = CreateOutput(page, output_path);
+  if (!output_file) return kConvertFailed;
+  // The page goes out in one write where it fits (the stream is closed before ConvertFile returns).
+  setvbuf(output_file, output_buffer, _IOFBF, sizeof output_buffer);
+  return kConvertDone;
+}
+
+// The rewriting pass. False, with the page reported and the output gone, when it did not reach
+// the end; the streams are closed then.
+bool RewriteToOutput(const OpenedPage& page, FILE* input_file, FILE* output_file, const std::string& output_path,
+                     int64_t& url_count, int64_t& byte_count) {
+  errno = 0;
+  RewriteOutcome outcome = RewritePage(page.context, input_file, output_file, url_count, byte_count);
+  if (outcome == kRewriteEndReached) return true;
+  int error = ErrnoOr(EIO);
+  ReportPage(page, error);
+  fclose(input_file);
+  fclose(output_file);
+  PlatRemoveFile(output_path.c_str());
+  return false;
 }
 
 // Flushes and closes both streams, the output with the page's rights; 0, or the error of an
@@ -67,13 +113,13 @@ int FinishStreams(FILE* input_file, FILE* output_file, bool keep_owner) {
 
 // The pass reached the end: the output is finished and put in place.
 ConvertResult PlaceOutput(const OpenedPage& page, FILE* input_file, FILE* output_file, const std::string& output_path,
-                          const std::string& tree_copy, bool make_baks, int64_t url_count) {
+                          const std::string& tree_copy, int64_t url_count) {
   const bool redirecting = !tree_copy.empty();
   // An output that did not reach the disk whole never takes the page's place. The tree's copy
   // gets the page's permissions, not its owner: the tree is the user's own.
   int write_error = FinishStreams(input_file, output_file, !redirecting);
   if (write_error != 0) {
-    ReportPage(page.name, write_error);
+    ReportPage(page, write_error);
     PlatRemoveFile(output_path.c_str());
     return kConvertFailed;
   }
@@ -86,80 +132,29 @@ ConvertResult PlaceOutput(const OpenedPage& page, FILE* input_file, FILE* output
     PlatRemoveFile(kTempName);
     return kConvertDone;
   }
-  return PlaceConvertedPage(page, make_baks);
+  return PlaceConvertedPage(page);
 }
 
 }  // namespace
 
-int CreateDirectoryPath(const char* path) {
-  // The path in its work area.
-  size_t length = strlen(path);
-  if (length > kPathMax) return 0;
-  const std::string work(path, length);
+ConvertResult ConvertFile(const char* name, const PageContext& context, const PlacementOptions& options,
+                          const PlacementQuestions& questions, int64_t& url_count, int64_t& byte_count) {
+  url_count = 0;
+  byte_count = 0;
+  OpenedPage page{name, {}, context, options, questions};
+  if (RefusedBeforeOpening(page)) return kConvertFailed;
+  FILE* input_file = OpenInput(page);
+  if (!input_file) return kConvertFailed;
 
-  // The directory itself, when its parent is there.
-  if (PlatCreateDirectory(work.c_str()) == 0) return 1;
-  if (PlatLastError() != kPlatErrorPathNotFound) return 0;
-
-  // Every directory along the path, up to each of the file system's separators and then the
-  // whole path; the ones that exist already fail harmlessly.
-  for (size_t at = 0; at < length; ++at) {
-    if (IsPathSeparator(work[at])) PlatCreateDirectory(work.substr(0, at + 1).c_str());
-  }
-  PlatCreateDirectory(work.c_str());
-  return 1;
-}
-
-ConvertResult ConvertFile(const char* name, int64_t& url_count, int64_t& byte_count) {
-  // The settings are read afresh for every page: the window may change the redirection meanwhile.
-  const bool redirecting = LiveResultsRedirection() != 0;
-  const bool make_baks = LiveMakeBaks() != 0;
-  if (RefusedBeforeOpening(name, redirecting, make_baks)) return kConvertFailed;
-
-  // The page, and what it is as it is opened.
-  errno = 0;
-  OpenedPage page{name, {}};
-  FILE* input_file = PlatOpenFile(name, "rb");
-  if (!input_file || !PlatStateOfStream(input_file, &page.state)) {
-    ReportPage(name, ErrnoOr(EIO));
-    if (input_file) fclose(input_file);
-    return kConvertFailed;
-  }
-
-  // The output: the temporary file beside the page, or a working file beside the tree's copy.
-  std::string output_path = kTempName;
+  FILE* output_file = nullptr;
+  std::string output_path;
   std::string tree_copy;
-  if (redirecting) {
-    ConvertResult chosen = ChooseRedirectedOutput(name, tree_copy, output_path);
-    if (chosen != kConvertDone) {
-      fclose(input_file);
-      return chosen;
-    }
-  }
-  FILE* output_file = CreateOutput(name, output_path);
-  if (!output_file) {
+  ConvertResult opened = OpenOutput(page, output_file, output_path, tree_copy);
+  if (opened != kConvertDone) {
     fclose(input_file);
-    return kConvertFailed;
+    return opened;
   }
 
-  // The page goes out in one write where it fits (the stream is closed before ConvertFile returns).
-  setvbuf(output_file, output_buffer, _IOFBF, sizeof output_buffer);
-
-  // The rewriting pass.
-  errno = 0;
-  RewriteOutcome outcome = RewritePage(input_file, output_file, url_count, byte_count);
-  if (outcome != kRewriteEndReached) {
-    int error = ErrnoOr(EIO);
-    ReportPage(name, error);
-    fclose(input_file);
-    fclose(output_file);
-    PlatRemoveFile(output_path.c_str());
-    return kConvertFailed;
-  }
-
-  // The pass has added the page's URLs to the run's total; they stay there only for a page that
-  // went through.
-  ConvertResult placed = PlaceOutput(page, input_file, output_file, output_path, tree_copy, make_baks, url_count);
-  if (placed != kConvertDone) job_statistics.urls_converted -= url_count;
-  return placed;
+  if (!RewriteToOutput(page, input_file, output_file, output_path, url_count, byte_count)) return kConvertFailed;
+  return PlaceOutput(page, input_file, output_file, output_path, tree_copy, url_count);
 }

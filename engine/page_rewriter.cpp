@@ -49,7 +49,6 @@
 #endif
 
 #include "engine/relative_url.h"
-#include "job/job_state.h"
 
 namespace {
 
@@ -90,6 +89,7 @@ struct PassState {
   bool value_has_zero;
   int64_t byte_counter;
 
+  const PageContext* context;
   FILE* output_file;
   int64_t* url_count;
   // The current block: its bytes, how many, and the page offset of its first byte.
@@ -102,7 +102,7 @@ struct PassState {
   int64_t failed_after;
 };
 
-void StartPass(PassState& state, FILE* output_file, int64_t& url_count) {
+void StartPass(PassState& state, const PageContext& context, FILE* output_file, int64_t& url_count) {
   memcpy(state.look_behind, kLookBehindStart, sizeof state.look_behind);
   state.in_tag = false;
   state.in_comment = false;
@@ -112,6 +112,7 @@ void StartPass(PassState& state, FILE* output_file, int64_t& url_count) {
   state.value_too_long = false;
   state.value_has_zero = false;
   state.byte_counter = 0;
+  state.context = &context;
   state.output_file = output_file;
   state.url_count = &url_count;
   state.length = 0;
@@ -137,7 +138,7 @@ bool EndsWithNoCaseIn(const char* text, size_t text_length, const char* suffix) 
   return true;
 }
 
-// Step 3 for the byte at position: the last ten non-blank bytes up to and including it, oldest
+// The look-behind for the byte at position: the last ten non-blank bytes up to and including it, oldest
 // first, continued from the look-behind carried into the block.
 void LookBehindAt(const PassState& state, size_t position, char* look_behind) {
   int filled = kLookBehindLength;
@@ -243,7 +244,7 @@ OutputPiece output_pieces[kOutputPieces];
 size_t output_used = 0;
 int output_piece_count = 0;
 
-// Step 6 for everything collected: on a failure the pass is to stop right after the byte whose
+// The output check for everything collected: on a failure the pass is to stop right after the byte whose
 // placing failed (the first byte not taken, or the last one when the stream took them all and
 // still reports an error), with url_count as it was when that byte was placed.
 bool FlushOutput(PassState& state) {
@@ -282,7 +283,7 @@ bool EmitRun(PassState& state, size_t from, size_t to) {
   return Place(state, block + from, to - from, state.base + static_cast<int64_t>(from), true);
 }
 
-// Step 5 while a value is held: bytes [from, to) join value_buffer. The first byte that does not
+// Placing while a value is held: bytes [from, to) join value_buffer. The first byte that does not
 // fit makes the value too long: what was held goes out unchanged, and so does the rest as it comes.
 bool HoldBytes(PassState& state, size_t from, size_t to) {
   const size_t length = to - from;
@@ -303,7 +304,7 @@ bool HoldBytes(PassState& state, size_t from, size_t to) {
   return true;
 }
 
-// Step 4 at the closing quote (position): the value goes out converted when it is a whole text, as
+// Acting at the closing quote (position): the value goes out converted when it is a whole text, as
 // read otherwise; the quote itself starts the next run.
 bool FinishValue(PassState& state, size_t position) {
   const int length = state.value_length;
@@ -321,14 +322,14 @@ bool FinishValue(PassState& state, size_t position) {
   if (has_zero)
     return Place(state, state.value_buffer, static_cast<size_t>(length), failing, false);
   const int64_t converted_before = *state.url_count;
-  ConvertUrl(state.value_buffer, *state.url_count);
+  ConvertUrl(*state.context, state.value_buffer, *state.url_count);
   // A value that was not converted is as it was read.
   const size_t out_length =
       *state.url_count != converted_before ? strlen(state.value_buffer) : static_cast<size_t>(length);
   return Place(state, state.value_buffer, out_length, failing, false);
 }
 
-// Steps 4 and 5 at an opening quote (position): it goes out with the run before it, and the value
+// Acting and placing at an opening quote (position): it goes out with the run before it, and the value
 // after it is held.
 bool OpenValue(PassState& state, size_t position) {
   state.capture_state = kOpeningQuote;
@@ -637,8 +638,8 @@ size_t NextActingByte(const PassState& state, size_t position) {
   return state.length;
 }
 
-// Capturing a value, from position: the next acting byte is handled as the byte-at-a-time step 4
-// has it. Returns the position after it, or the end of the block.
+// Capturing a value, from position: the next acting byte is handled as acting byte by byte
+// handles it. Returns the position after it, or the end of the block.
 template <typename Find>
 size_t StepInValue(PassState& state, size_t position) {
   const size_t at = NextActingByte<Find>(state, position);
@@ -767,9 +768,10 @@ RewriteOutcome StopAtFailedWrite(FILE* input_file, const PassState& state) {
 
 }  // namespace
 
-RewriteOutcome RewritePage(FILE* input_file, FILE* output_file, int64_t& url_count, int64_t& byte_count) {
+RewriteOutcome RewritePage(const PageContext& context, FILE* input_file, FILE* output_file, int64_t& url_count,
+                           int64_t& byte_count) {
   PassState state;
-  StartPass(state, output_file, url_count);
+  StartPass(state, context, output_file, url_count);
   output_used = 0;
   output_piece_count = 0;
   rewind(input_file);
@@ -777,13 +779,13 @@ RewriteOutcome RewritePage(FILE* input_file, FILE* output_file, int64_t& url_cou
   const SearchKind search = ChosenSearch();
 
   for (;;) {
-    // 1.-2. Read the next block and count it; bytes before a failing read are still passed.
+    // The next block, read and counted; bytes before a failing read are still passed.
     const size_t got = fread(block, 1, kRewriteBlockSize, input_file);
     const bool read_failed = got < kRewriteBlockSize && ferror(input_file);
     state.base = state.byte_counter;
     state.length = got;
     state.byte_counter += static_cast<int64_t>(got);
-    // 3.-6. for every byte of it.
+    // Look-behind, acting, placing and the output check for every byte of it.
     if (!PassBlock(state, search)) return StopAtFailedWrite(input_file, state);
     if (read_failed) {
       if (!FlushOutput(state)) return StopAtFailedWrite(input_file, state);
@@ -792,18 +794,16 @@ RewriteOutcome RewritePage(FILE* input_file, FILE* output_file, int64_t& url_cou
     if (got < kRewriteBlockSize) break;
   }
 
-  // End step. A value still open at the end goes out as it was read, so that no byte is lost.
+  // At the end, a value still open goes out as it was read, so that no byte is lost.
   if (state.capture_state == kCapturing && !state.value_too_long &&
       !Place(state, state.value_buffer, static_cast<size_t>(state.value_length), state.byte_counter - 1, false))
     return StopAtFailedWrite(input_file, state);
   if (!FlushOutput(state)) return StopAtFailedWrite(input_file, state);
   // A write error that the stream's buffer still hides would otherwise show only at its close,
-  // after the statistics had counted the page.
+  // after the caller had counted the page.
   if (fflush(output_file) != 0 || ferror(output_file)) return kRewriteWriteFailed;
 
   byte_count = state.byte_counter;
-  job_statistics.bytes_processed += byte_count;
-  job_statistics.urls_converted += url_count;
   return kRewriteEndReached;
 }
 

@@ -6,15 +6,18 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/page_context.h"
+
 enum RewriteOutcome { kRewriteEndReached = 0, kRewriteReadFailed = 1, kRewriteWriteFailed = 2 };
 
 // The pass reads the page in blocks of this many bytes (tests place patterns across its edges).
 constexpr size_t kRewriteBlockSize = 128 * 1024;
 
 // Rewinds input_file and copies it to output_file, converting the double-quoted values of the
-// recognised URL attributes with ConvertUrl. url_count is raised for each converted value;
-// byte_count receives the bytes read. Only when the end is reached are the job statistics added to.
-RewriteOutcome RewritePage(FILE* input_file, FILE* output_file, int64_t& url_count, int64_t& byte_count);
+// recognised URL attributes with ConvertUrl for the page context describes. url_count is raised
+// for each converted value; byte_count receives the bytes read, only when the end is reached.
+RewriteOutcome RewritePage(const PageContext& context, FILE* input_file, FILE* output_file, int64_t& url_count,
+                           int64_t& byte_count);
 
 // Tests: the widest search for the acting bytes the pass may use, in bytes at a time (32, 16 or
 // 1; narrower where the build or processor lacks it), or 0 for the widest there is (the default).

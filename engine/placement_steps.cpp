@@ -2,9 +2,8 @@
 #include "engine/placement_steps.h"
 
 #include <errno.h>
-#include <string.h>
 
-#include "job/host.h"
+#include "engine/full_path.h"
 
 const char kTempName[] = "~tempfil.$$$";
 const char kHoldName[] = "~tempold.$$$";
@@ -13,24 +12,8 @@ const char kBakSuffix[] = ".bak";
 void (*placement_check_hook)() = nullptr;
 
 namespace {
-// The text a posted message points to; it stays valid because the worker waits for the answer.
+// The text a report or question names; it stays valid because the worker waits for the answer.
 char full_path[1024];
-
-// The full path of name into full_path; false when it does not fit (or cannot be had).
-bool FormFullPath(const char* name) {
-  size_t length = PlatFullPath(name, full_path, sizeof full_path);
-  return length > 0 && length < sizeof full_path;
-}
-
-// full_path for a message: the full path, or the bare name when only that is known to fit (a cut
-// path would name another file).
-void FormMessagePath(const char* name) {
-  if (FormFullPath(name)) return;
-  size_t length = strlen(name);
-  if (length >= sizeof full_path) length = 0;
-  memcpy(full_path, name, length);
-  full_path[length] = '\0';
-}
 }  // namespace
 
 bool IsPathSeparator(char c) {
@@ -46,21 +29,16 @@ bool IsTaken(const char* name) {
   return kind != kPlatNameMissing && kind != kPlatNameUnknown;
 }
 
-bool FullPathFits(const std::string& name) { return FormFullPath(name.c_str()); }
+bool FullPathFits(const std::string& name) { return FormFullPath(name.c_str(), full_path, sizeof full_path); }
 
-void ReportPage(const char* name, int error) {
-  FormMessagePath(name);
-  HostPostJobMessage(WM_JOB_FILE_ERROR, reinterpret_cast<uintptr_t>(full_path), error);
-  decision = AskAndWait();
+void ReportPage(const OpenedPage& page, int error) {
+  FormFullPath(page.name, full_path, sizeof full_path);
+  page.questions.file_error(full_path, error);
 }
 
-int AskAboutStep(const char* path, const char* format, int error) {
-  FormMessagePath(path);
-  operation_error = error;
-  HostPostJobMessage(WM_JOB_OPERATION_FAILED, reinterpret_cast<uintptr_t>(full_path),
-                     reinterpret_cast<intptr_t>(format));
-  decision = AskAndWait();
-  return decision;
+int AskAboutStep(const OpenedPage& page, const char* path, const char* format, int error) {
+  FormFullPath(path, full_path, sizeof full_path);
+  return page.questions.step_failed(full_path, format, error);
 }
 
 int RemoveOperation(const std::string& path) {
@@ -81,6 +59,6 @@ bool PageUnchanged(const OpenedPage& page, const char* current_name) {
 
 ConvertResult DropForChangedPage(const OpenedPage& page, const std::string& output_path) {
   PlatRemoveFile(output_path.c_str());
-  ReportPage(page.name, kErrorPageChanged);
+  ReportPage(page, kErrorPageChanged);
   return kConvertFailed;
 }

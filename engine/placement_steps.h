@@ -1,15 +1,18 @@
 // placement_steps.h: what the two placements share: the working names, the reports and questions
-// put to the window, the guarded steps, and the look at whether the page changed since it was opened.
+// put through the caller's table, the guarded steps, and the look at whether the page changed
+// since it was opened.
 #ifndef ZOLVANE_ENGINE_PLACEMENT_STEPS_H
 #define ZOLVANE_ENGINE_PLACEMENT_STEPS_H
 
 #include <cstddef>
 #include <string>
 
-#include "job/live_settings.h"
-#include "engine/output_placement.h"
+#include "engine/convert_result.h"
+#include "engine/page_context.h"
 #include "engine/placement_errors.h"
-#include "job/job_state.h"
+#include "engine/placement_hooks.h"
+#include "engine/placement_options.h"
+#include "engine/placement_questions.h"
 #include "platform/platform.h"
 
 // Work areas: output_path and backup_path hold 259 characters.
@@ -21,10 +24,14 @@ extern const char kTempName[];  // the converted text, beside the page or the tr
 extern const char kHoldName[];  // a page's own text, set aside by an earlier version's run
 extern const char kBakSuffix[];
 
-// The page being placed: its name, and what it was when it was opened.
+// The page being placed: its name, what it was when it was opened (filled in once it is), and
+// what the caller handed in for it.
 struct OpenedPage {
   const char* name;
   PlatFileState state;
+  const PageContext& context;
+  const PlacementOptions& options;
+  const PlacementQuestions& questions;
 };
 
 // A separator of the file system's paths: on POSIX a '\' is a character of a name.
@@ -35,10 +42,10 @@ bool IsTaken(const char* name);
 // True when the full path of name fits the messages' work area.
 bool FullPathFits(const std::string& name);
 
-// Reports a page that cannot be processed; the answer (0 skip, 1 stop) goes to decision.
-void ReportPage(const char* name, int error);
-// Puts a failed operation to the window and returns its answer: 0 Ignore, 1 Abort, 3 Retry.
-int AskAboutStep(const char* path, const char* format, int error);
+// Reports the page as one that cannot be processed; the answer goes to the caller's walk.
+void ReportPage(const OpenedPage& page, int error);
+// Puts a failed operation on path to the caller and returns its answer (a PlacementAnswer).
+int AskAboutStep(const OpenedPage& page, const char* path, const char* format, int error);
 
 // Refused: a backup step failed where nobody was asked (see BackupStep).
 enum StepOutcome { kStepDone, kStepIgnored, kStepAborted, kStepRefused };
@@ -46,19 +53,18 @@ enum StepOutcome { kStepDone, kStepIgnored, kStepAborted, kStepRefused };
 // A guarded step: operation() returns 0 when the step is done, else the error to ask about.
 // Retry repeats it; a retry that went through lets the walk go on with the next page.
 template <typename Operation>
-StepOutcome GuardedStep(Operation operation, const char* path, const char* format) {
+StepOutcome GuardedStep(const OpenedPage& page, Operation operation, const char* path, const char* format) {
+  bool retried = false;
   for (;;) {
     int error = operation();
     if (error == 0) {
-      if (decision == kStopRetry) {
-        decision = 0;
-        stop_state = kStopRun;
-      }
+      if (retried) page.questions.retry_went_through();
       return kStepDone;
     }
-    int answer = AskAboutStep(path, format, error);
-    if (answer == kStopRun) return kStepIgnored;
-    if (answer == kStopStop) return kStepAborted;
+    int answer = AskAboutStep(page, path, format, error);
+    if (answer == kPlacementRunOn) return kStepIgnored;
+    if (answer == kPlacementStop) return kStepAborted;
+    retried = answer == kPlacementRetry;
   }
 }
 
@@ -66,8 +72,8 @@ StepOutcome GuardedStep(Operation operation, const char* path, const char* forma
 // choose that; when the error-handling mode answers for the user, the page becomes a file error
 // instead (its one report) and nothing is replaced.
 template <typename Operation>
-StepOutcome BackupStep(Operation operation, const char* path, const char* format, const char* page) {
-  if (LiveCorruptFilesAction() == kErrorsAsk) return GuardedStep(operation, path, format);
+StepOutcome BackupStep(const OpenedPage& page, Operation operation, const char* path, const char* format) {
+  if (page.options.user_answers) return GuardedStep(page, operation, path, format);
   if (operation() == 0) return kStepDone;
   ReportPage(page, kErrorNoBackup);
   return kStepRefused;
@@ -85,11 +91,11 @@ bool PageUnchanged(const OpenedPage& page, const char* current_name);
 ConvertResult DropForChangedPage(const OpenedPage& page, const std::string& output_path);
 
 // In place: the converted text in kTempName takes the page's name (url_count is not 0).
-ConvertResult PlaceConvertedPage(const OpenedPage& page, bool make_baks);
+ConvertResult PlaceConvertedPage(const OpenedPage& page);
 
 // Redirection: names the tree's copy and the working file beside it, makes the tree's directory
 // and backs up a previous result; kConvertDone when the output may be created.
-ConvertResult ChooseRedirectedOutput(const char* name, std::string& tree_copy, std::string& output_path);
+ConvertResult ChooseRedirectedOutput(const OpenedPage& page, std::string& tree_copy, std::string& output_path);
 // Redirection: the finished output takes the tree copy's name.
 ConvertResult PlaceTreeCopy(const OpenedPage& page, const std::string& output_path, const std::string& tree_copy);
 

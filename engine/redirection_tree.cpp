@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/directory_path.h"
 #include "engine/placement_steps.h"
 
 namespace {
@@ -44,18 +45,18 @@ bool CutLastComponent(std::string& path) {
 // True when the tree's directory, or where it is about to be made, lies inside the web root:
 // a copy there would overwrite the site's own pages, or be walked again. Its nearest existing
 // directory decides, however it is spelt.
-bool TreeLandsInWebRoot(std::string directory) {
-  if (job_settings.web_root_dir[0] == '\0') return false;
+bool TreeLandsInWebRoot(const PageContext& context, std::string directory) {
+  if (context.web_root_dir[0] == '\0') return false;
   while (PlatKindOf(directory.c_str()) == kPlatNameMissing) {
     if (!CutLastComponent(directory)) return false;
   }
-  return PlatIsWithin(directory.c_str(), job_settings.web_root_dir);
+  return PlatIsWithin(directory.c_str(), context.web_root_dir);
 }
 
 // The page's directory below the web root in the file system's spelling, without its trailing
 // separator: "" for the web root itself.
-std::string TreeBelowWebRoot() {
-  std::string below = tree_dir;
+std::string TreeBelowWebRoot(const PageContext& context) {
+  std::string below = context.tree_dir;
   if (!below.empty()) below.pop_back();
 #ifdef _WIN32
   for (char& c : below)
@@ -66,63 +67,63 @@ std::string TreeBelowWebRoot() {
 
 // A previous result becomes its .bak. On Abort it stays as it is: it is not backed up yet. The
 // user's Ignore leaves it to be replaced by the new copy without a backup.
-ConvertResult BackUpPreviousResult(const char* name, const std::string& tree_copy) {
+ConvertResult BackUpPreviousResult(const OpenedPage& page, const std::string& tree_copy) {
   std::string backup_path = tree_copy + kBakSuffix;
   if (backup_path.size() > kPathMax || !FullPathFits(backup_path)) {
-    ReportPage(name, ENAMETOOLONG);
+    ReportPage(page, ENAMETOOLONG);
     return kConvertFailed;
   }
-  StepOutcome removed = BackupStep([&] { return RemoveOperation(backup_path); }, backup_path.c_str(),
-                                   kAskDeletePreviousBackup, name);
+  StepOutcome removed = BackupStep(page, [&] { return RemoveOperation(backup_path); }, backup_path.c_str(),
+                                   kAskDeletePreviousBackup);
   if (removed == kStepAborted || removed == kStepRefused) return kConvertFailed;
   if (removed == kStepIgnored) return kConvertDone;
 
-  StepOutcome renamed = BackupStep([&] { return RenameOperation(tree_copy, backup_path, true); },
-                                   tree_copy.c_str(), kAskBackUpPrevious, name);
+  StepOutcome renamed = BackupStep(page, [&] { return RenameOperation(tree_copy, backup_path, true); },
+                                   tree_copy.c_str(), kAskBackUpPrevious);
   if (renamed == kStepAborted || renamed == kStepRefused) return kConvertFailed;
   return kConvertDone;
 }
 
 }  // namespace
 
-ConvertResult ChooseRedirectedOutput(const char* name, std::string& tree_copy, std::string& output_path) {
-  std::string redirection = LiveRedirectionDirectory();
+ConvertResult ChooseRedirectedOutput(const OpenedPage& page, std::string& tree_copy, std::string& output_path) {
+  std::string redirection = page.options.redirection_directory;
   if (redirection.empty()) {
     // Without a redirection directory the tree would start at the file system's root.
-    ReportPage(name, ENOENT);
+    ReportPage(page, ENOENT);
     return kConvertFailed;
   }
   if (IsPathSeparator(redirection.back())) redirection.pop_back();
-  const std::string below = TreeBelowWebRoot();
+  const std::string below = TreeBelowWebRoot(page.context);
   const std::string directory = redirection + below;
 
   // Named first, so that a path beyond the work areas is refused before anything is made.
-  tree_copy = directory + kPlatSeparator + name;
+  tree_copy = directory + kPlatSeparator + page.name;
   output_path = directory + kPlatSeparator + kTempName;
   if (tree_copy.size() > kPathMax || output_path.size() > kPathMax || !FullPathFits(directory) ||
       !FullPathFits(tree_copy) || !FullPathFits(output_path)) {
-    ReportPage(name, ENAMETOOLONG);
+    ReportPage(page, ENAMETOOLONG);
     return kConvertFailed;
   }
-  if (TreeLandsInWebRoot(directory)) {
-    ReportPage(name, kErrorTreeInWebRoot);
+  if (TreeLandsInWebRoot(page.context, directory)) {
+    ReportPage(page, kErrorTreeInWebRoot);
     return kConvertFailed;
   }
   // Looked at before a previous result is backed up: this page will not be written.
   if (IsTaken(output_path.c_str())) {
-    ReportPage(name, kErrorLeftoverTemporary);
+    ReportPage(page, kErrorLeftoverTemporary);
     return kConvertFailed;
   }
 
   // Directories of the tree, for pages below the web root.
   if (!below.empty()) {
-    StepOutcome made = GuardedStep([&] { return CreateDirectoryOperation(directory); }, directory.c_str(),
+    StepOutcome made = GuardedStep(page, [&] { return CreateDirectoryOperation(directory); }, directory.c_str(),
                                    kAskCreateDirectory);
     if (made == kStepAborted) return kConvertAborted;
     // Ignored: nothing is removed; the output's creation will tell.
   }
 
-  if (LiveMakeBaks() && PlatFileExists(tree_copy.c_str())) return BackUpPreviousResult(name, tree_copy);
+  if (page.options.make_baks && PlatFileExists(tree_copy.c_str())) return BackUpPreviousResult(page, tree_copy);
   return kConvertDone;
 }
 
@@ -131,7 +132,7 @@ ConvertResult PlaceTreeCopy(const OpenedPage& page, const std::string& output_pa
   int error = PlatReplaceFile(output_path.c_str(), tree_copy.c_str());
   if (error != 0) {
     PlatRemoveFile(output_path.c_str());
-    ReportPage(page.name, error);
+    ReportPage(page, error);
     return kConvertFailed;
   }
   return kConvertDone;

@@ -8,7 +8,6 @@
 
 #include <string.h>
 
-#include "job/job_state.h"
 
 namespace {
 
@@ -79,25 +78,28 @@ PathShape ShapeOf(const char* path) {
   return shape;
 }
 
-// relative_dir as Rebase last looked at it: its length, depth (CountSeparators) and the length of
-// its leading part up to each of its separators. It is the same for all the values of a page.
+// The page's relative_dir as Rebase last looked at it: its length, depth (CountSeparators) and the
+// length of its leading part up to each of its separators. It is the same for all the values of a
+// page.
 struct PageDirectory {
-  char text[kDirSize];
+  char text[kPageDirSize];
   size_t length;
   unsigned separators;
   int depth;
-  size_t leading_lengths[kDirSize];
+  size_t leading_lengths[kPageDirSize];
 };
 PageDirectory page_directory;  // all zero: the look at an empty relative_dir
 
-const PageDirectory& LookAtPageDirectory() {
+// relative_dir holds fewer than kPageDirSize characters, as the walk makes it; a longer one is
+// looked at only as far as the work area goes, never past it.
+const PageDirectory& LookAtPageDirectory(const char* relative_dir) {
   PageDirectory& dir = page_directory;
   if (strcmp(dir.text, relative_dir) == 0) return dir;
   dir.length = 0;
   dir.separators = 0;
   dir.depth = 0;
   bool before_query = true;
-  for (; relative_dir[dir.length]; ++dir.length) {
+  for (; dir.length < kPageDirSize - 1 && relative_dir[dir.length]; ++dir.length) {
     const char c = relative_dir[dir.length];
     before_query = before_query && c != '?';
     if (IsSeparator(c)) {
@@ -105,37 +107,39 @@ const PageDirectory& LookAtPageDirectory() {
       if (before_query && dir.depth < 255) ++dir.depth;
     }
   }
-  memcpy(dir.text, relative_dir, dir.length + 1);
+  memcpy(dir.text, relative_dir, dir.length);
+  dir.text[dir.length] = '\0';
   return dir;
 }
 
-// Rebases site_path (inside area, or area itself) and puts the result in area, or returns false
-// and leaves area as it was when the result would not fit the value area.
-bool Rebase(const char* site_path, char* area) {
-  const PageDirectory& dir = LookAtPageDirectory();
+// Rebases site_path (inside area, or area itself) onto relative_dir and puts the result in area,
+// or returns false and leaves area as it was when the result would not fit the value area.
+bool Rebase(const char* relative_dir, const char* site_path, char* area) {
+  const PageDirectory& dir = LookAtPageDirectory(relative_dir);
   const size_t relative_length = dir.length;
   const int depth = dir.depth;
 
-  // 1. A page in the web root: the leading separator goes, and that is all.
+  // A page in the web root: the leading separator goes, and that is all.
   if (depth == 1) {
     const char* rest = site_path[0] ? site_path + 1 : site_path;
     return PlaceResult(area, 0, rest, strlen(rest));
   }
 
-  // 2. Elsewhere an empty site path stands for the root.
+  // Elsewhere an empty site path stands for the root.
   const char* site = site_path[0] ? site_path : "/";
   const PathShape shape = ShapeOf(site);
   const size_t site_length = shape.length;
 
-  // 3. The directory part of the site path, compared without case: its first dir_length
-  //    characters, each as InDirectoryPart and LowerAscii make it. It ends after the last
-  //    separator before any '?' (the count-th one of DirectoryPart).
+  // The directory part of the site path, compared without case: its first dir_length characters,
+  // each as InDirectoryPart and LowerAscii make it. It ends after the last separator before any
+  // '?' (the count-th one of DirectoryPart).
   size_t dir_length = shape.after_last_separator;
   if (site_length > 0 && IsSeparator(site[site_length - 1])) dir_length = site_length;
   else if (shape.after_last_separator == 0) dir_length = site_length;
   else if (shape.over_255_separators) dir_length = CopiedLength(site, site_length, 255, true);
-  // How far the directory part agrees with relative_dir as it is (step 4) and with relative_dir
-  // with its separators as '\' (the leading parts of step 5).
+  // How far the directory part agrees with relative_dir as it is (for a target at or below the
+  // page's directory) and with relative_dir with its separators as '\' (for its leading parts,
+  // the way upward).
   size_t same_as_is = 0;
   while (same_as_is < dir_length && same_as_is < relative_length &&
          LowerAscii(InDirectoryPart(site[same_as_is])) == relative_dir[same_as_is])
@@ -145,14 +149,14 @@ bool Rebase(const char* site_path, char* area) {
          LowerAscii(InDirectoryPart(site[same_leading])) == InDirectoryPart(relative_dir[same_leading]))
     ++same_leading;
 
-  // 4. The target lies in the page's directory or below it.
+  // The target lies in the page's directory or below it.
   if (same_as_is == relative_length) {
     if (site_length == relative_length) return PlaceResult(area, 0, ".", 1);
     return PlaceResult(area, 0, site + relative_length, site_length - relative_length);
   }
 
-  // 5. Upward: the deepest leading part of relative_dir that the target shares (relative_dir up
-  //    to its k-th separator, or all of it when it has fewer).
+  // Upward: the deepest leading part of relative_dir that the target shares (relative_dir up to
+  // its k-th separator, or all of it when it has fewer).
   for (int k = depth - 1; k >= 1; --k) {
     const size_t leading_length =
         static_cast<unsigned>(k) <= dir.separators ? dir.leading_lengths[k - 1] : relative_length;
@@ -164,44 +168,44 @@ bool Rebase(const char* site_path, char* area) {
 
 // Rebases the site path that begins at site_path (inside value) and puts the result in place of
 // the whole value; a result too long for the value area leaves the value as it was, uncounted.
-void ReplaceWithRebased(char* value, const char* site_path, int64_t& url_count) {
-  if (Rebase(site_path, value)) ++url_count;
+void ReplaceWithRebased(const char* relative_dir, char* value, const char* site_path, int64_t& url_count) {
+  if (Rebase(relative_dir, site_path, value)) ++url_count;
 }
 
 }  // namespace
 
-void ConvertUrl(char* value, int64_t& url_count) {
-  // 1. A root-relative URL: always converted, rebased from below the Base URL's path when it lies
-  //    there, else as if the web root were the server's root.
+void ConvertUrl(const PageContext& context, char* value, int64_t& url_count) {
+  // A root-relative URL: always converted, rebased from below the Base URL's path when it lies
+  // there, else as if the web root were the server's root.
   if (value[0] == '/') {
     const char* site_path = value;
-    const char* base_path = job_settings.base_url_path;
+    const char* base_path = context.base_url_path;
     if (base_path) {
       const size_t base_path_length = strlen(base_path);
       if (MatchesWhole(value, base_path, base_path_length)) site_path = value + base_path_length;
     }
-    ReplaceWithRebased(value, site_path, url_count);
+    ReplaceWithRebased(context.relative_dir, value, site_path, url_count);
     return;
   }
 
-  // 2. An absolute URL in lower-case "http:".
+  // An absolute URL in lower-case "http:".
   if (strncmp(value, "http:", 5) == 0) {
     if (value[5] == '/' && value[6] == '/') {
       const char* host = value + 7;
-      const size_t base_length = strlen(job_settings.base_url);
-      if (MatchesWhole(host, job_settings.base_url, base_length))
-        ReplaceWithRebased(value, host + base_length, url_count);
+      const size_t base_length = strlen(context.base_url);
+      if (MatchesWhole(host, context.base_url, base_length))
+        ReplaceWithRebased(context.relative_dir, value, host + base_length, url_count);
       return;
     }
     // "http:" with one '/': a root-relative URL with the scheme in front, whatever the Base URL.
-    if (value[5] == '/') ReplaceWithRebased(value, value + 5, url_count);
+    if (value[5] == '/') ReplaceWithRebased(context.relative_dir, value, value + 5, url_count);
     return;
   }
 
-  // 3. Anything else stays as it is.
+  // Anything else stays as it is.
 }
 
-void RebaseSitePath(char* site_path) { Rebase(site_path, site_path); }
+void RebaseSitePath(const char* relative_dir, char* site_path) { Rebase(relative_dir, site_path, site_path); }
 
 uint8_t CountSeparators(const char* text) {
   unsigned count = 0;

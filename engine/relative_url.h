@@ -5,17 +5,20 @@
 
 #include <cstdint>
 
+#include "engine/page_context.h"
+
 // Work areas: a value or any intermediate text holds 1023 characters and a terminator; the part
 // of a value compared with the Base URL or its path holds 126.
 constexpr int kValueSize = 1024;
 constexpr int kComparedPrefixMax = 126;
 
 // Rewrites value (a zero-terminated text in an area of kValueSize bytes) in place when it is a
-// URL of the site, raising url_count by one for each conversion. Reads base_url, base_url_path and
-// relative_dir of the job state.
-void ConvertUrl(char* value, int64_t& url_count);
-// Rewrites a site path (in an area of kValueSize bytes) into a path relative to relative_dir.
-void RebaseSitePath(char* site_path);
+// URL of the site, raising url_count by one for each conversion. Uses the Base URL, its path and
+// the relative_dir of context.
+void ConvertUrl(const PageContext& context, char* value, int64_t& url_count);
+// Rewrites a site path (in an area of kValueSize bytes) into a path relative to relative_dir (the
+// form of PageContext::relative_dir).
+void RebaseSitePath(const char* relative_dir, char* site_path);
 // Separators ('/' or '\') before the first '?'.
 uint8_t CountSeparators(const char* text);
 // Copies path with every separator made '\' into out (kValueSize bytes), stopping after the

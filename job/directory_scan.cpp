@@ -9,21 +9,32 @@
 #include <set>
 #include <utility>
 
-#include "job/live_settings.h"
+#include "engine/full_path.h"
 #include "engine/output_placement.h"
 #include "engine/page_rewriter.h"
 #include "job/activity_log.h"
 #include "job/file_filter.h"
 #include "job/host.h"
 #include "job/job_state.h"
+#include "job/live_settings.h"
+#include "job/placement_answers.h"
 #include "job/status_text.h"
 #include "platform/platform.h"
 
 void* (*scan_realloc)(void* block, size_t size) = realloc;
 int (*scan_directory_id)(PlatFileId* id) = PlatCurrentDirectoryId;
 
+static_assert(kDirSize == kPageDirSize, "the walk's directory texts are the ones a page is handed");
+
 namespace {
 constexpr int kFullPathSize = 1024;
+
+// Position of the walk; only the walk changes it. current_dir: the directory being walked,
+// without drive prefix, ending in the file system's separator. relative_dir and tree_dir:
+// current_dir below the web root in the two forms a page is handed (see PageContext).
+char current_dir[kDirSize];
+char relative_dir[kDirSize];
+char tree_dir[kDirSize];
 
 // errno of the last failed EnterDirectory, for the log line of a directory that was skipped.
 int enter_error = 0;
@@ -57,19 +68,10 @@ bool Checkpoint() {
   return decision != 0;
 }
 
-// The full path of name for the log; the bare name if it cannot be had.
-void FullPathOf(const char* name, char* out) {
-  size_t length = PlatFullPath(name, out, kFullPathSize);
-  if (length == 0 || length >= static_cast<size_t>(kFullPathSize)) {
-    strncpy(out, name, kFullPathSize - 1);
-    out[kFullPathSize - 1] = '\0';
-  }
-}
-
 // The full path a message names: a directory's without the separator that ends it (a root
 // such as "/" or "C:\" keeps it), so that a message never shows a separator before its colon.
 void ReportedPathOf(const char* name, char* out) {
-  FullPathOf(name, out);
+  FormFullPath(name, out, kFullPathSize);
   size_t length = strlen(out);
   if (length > 1 && out[length - 1] == kPlatSeparator && out[length - 2] != ':') out[length - 1] = '\0';
 }
@@ -92,20 +94,37 @@ void ReportSkipped(const int32_t* counter, const char* name, const char* reason)
   HostNoteSkipped(full_path, reason);
 }
 
-// False when the run must end as failed (the page's texts are apart and must not be disturbed).
-bool HandleMatchingFile(int32_t* counter, const char* name, int& file_errors) {
-  if (counter) {
-    ++*counter;
-    if (*counter % 15 == 0) PostStatusText("Scanning directories (%d files found so far)...", *counter);
-    return true;
-  }
+// The counting pass's share of a matching file.
+void CountFile(int32_t* counter) {
+  ++*counter;
+  if (*counter % 15 == 0) PostStatusText("Scanning directories (%d files found so far)...", *counter);
+}
+
+// The settings of a page's placement, read afresh for every page: the window may change them
+// during the run, and the change holds from the next page placed.
+PlacementOptions PlacementOptionsNow() {
+  PlacementOptions options;
+  options.redirecting = LiveResultsRedirection() != 0;
+  options.make_baks = LiveMakeBaks() != 0;
+  if (options.redirecting) options.redirection_directory = LiveRedirectionDirectory();
+  options.user_answers = LiveCorruptFilesAction() == kErrorsAsk;
+  return options;
+}
+
+// Converts the page name of the current directory; its counts join the run's totals. False when
+// the run must end as failed (the page's texts are apart and must not be disturbed).
+bool ConvertPage(const char* name, int& file_errors) {
+  const PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
+                            relative_dir, tree_dir};
   int64_t url_count = 0;
   int64_t byte_count = 0;
-  ConvertResult result = ConvertFile(name, url_count, byte_count);
+  ConvertResult result =
+      ConvertFile(name, context, PlacementOptionsNow(), JobPlacementQuestions(), url_count, byte_count);
   ++job_statistics.files_processed;
+  AddPageCounts(result, url_count, byte_count);
   if (LiveLogging() && result == kConvertDone) {
     char full_path[kFullPathSize];
-    FullPathOf(name, full_path);
+    FormFullPath(name, full_path, sizeof full_path);
     LogFileLine(full_path, byte_count, url_count);
   }
   // Counted with the log off too: a skipped file must not end the run as a clean finish. A page
@@ -118,6 +137,11 @@ bool HandleMatchingFile(int32_t* counter, const char* name, int& file_errors) {
   return true;
 }
 }  // namespace
+
+void AddPageCounts(ConvertResult result, int64_t url_count, int64_t byte_count) {
+  job_statistics.bytes_processed += byte_count;
+  if (result == kConvertDone) job_statistics.urls_converted += url_count;
+}
 
 void StripWebRoot(const char* dir, char* out) {
   size_t cut = strlen(job_settings.web_root_dir);
@@ -139,6 +163,17 @@ const char* RelativeForm(char c, char* single) {
   return single;
 }
 }  // namespace
+
+int StartWalkAt(const char* dir) {
+  size_t length = strlen(dir);
+  if (length >= sizeof current_dir) return 1;
+  memcpy(current_dir, dir, length + 1);
+  return EnterDirectory(current_dir);
+}
+
+const char* WalkCurrentDir() { return current_dir; }
+const char* WalkRelativeDir() { return relative_dir; }
+const char* WalkTreeDir() { return tree_dir; }
 
 bool UpdateRelativeDir() {
   char below[kDirSize];
@@ -242,16 +277,21 @@ const char kGrowthText[] =
 
 ScanResult ScanLevel(int32_t* counter);
 
-// A page of the processing pass, named to the front end once it went through: neither counted
-// as a file error nor ended by a stop answer at one of its questions. Its URLs are the ones the
-// conversion added to the run's total.
+// A page of either pass. In the processing pass it is named to the front end once it went
+// through: neither counted as a file error nor ended by a stop answer at one of its questions.
+// Its URLs are the ones the conversion added to the run's total. False when the run must end as
+// failed.
 bool HandlePage(int32_t* counter, const char* name, int& file_errors) {
+  if (counter) {
+    CountFile(counter);
+    return true;
+  }
   const int errors_before = file_errors;
   const int64_t urls_before = job_statistics.urls_converted;
-  if (!HandleMatchingFile(counter, name, file_errors)) return false;
-  if (!counter && file_errors == errors_before && decision == 0) {
+  if (!ConvertPage(name, file_errors)) return false;
+  if (file_errors == errors_before && decision == 0) {
     char full_path[kFullPathSize];
-    FullPathOf(name, full_path);
+    FormFullPath(name, full_path, sizeof full_path);
     HostNotePageDone(full_path, job_statistics.urls_converted - urls_before);
   }
   return true;
@@ -333,21 +373,26 @@ ScanResult ReadListing(int32_t* counter, EntryList& list, bool& listing_failed) 
   return kScanDone;
 }
 
-ScanResult ScanLevel(int32_t* counter) {
-  // The directory's place in the URL arithmetic; one whose form does not fit is left out whole.
+// Makes the current directory the walk's next level: its place in the URL arithmetic, entered,
+// and not walked before in this pass. kScanDone with entered set when its entries are to be
+// walked; a directory left out is reported here.
+ScanResult EnterLevel(int32_t* counter, bool& entered) {
+  entered = false;
+  // One whose form does not fit the URL arithmetic is left out whole.
   if (!UpdateRelativeDir()) {
     ReportFailedDirectory(counter, current_dir, ENAMETOOLONG);
     return kScanFileErrors;
   }
-  // The directory is made current. One that cannot be entered is left out, so that no other
-  // directory is ever listed under its name; the caller counts it as a file error.
+  // One that cannot be entered is left out, so that no other directory is ever listed under its
+  // name; the caller counts it as a file error.
   if (EnterDirectory(current_dir) != 0) {
     ReportFailedDirectory(counter, current_dir, enter_error);
     return kScanFileErrors;
   }
   switch (NoteWalked()) {
     case kVisitFirst:
-      break;
+      entered = true;
+      return kScanDone;
     case kVisitAgain:
       ReportSkipped(counter, current_dir, "a directory reached before by another path");
       return kScanDone;
@@ -355,19 +400,14 @@ ScanResult ScanLevel(int32_t* counter) {
       OutOfMemoryBox(kGrowthText);
       return kScanFailed;
   }
+  return kScanFailed;
+}
 
-  EntryList list;
-  bool listing_failed = false;
-  ScanResult read = ReadListing(counter, list, listing_failed);
-  if (read != kScanDone) return read;
-  int file_errors = listing_failed ? 1 : 0;
-
-  // The entries in listing order; a subdirectory is walked at its place in the list.
+// The entries of the listing in listing order; a subdirectory is walked at its place in the
+// list. kScanDone to finish this directory, or how the walk must end.
+ScanResult WalkEntries(int32_t* counter, const EntryList& list, int& file_errors) {
   for (size_t i = 0; i < list.count; ++i) {
-    if (Checkpoint()) {
-      ReleaseList(list);
-      return kScanStopped;
-    }
+    if (Checkpoint()) return kScanStopped;
     const PlatDirEntry& element = list.entries[i];
     EntryVerdict verdict = ClassifyEntry(element);
     switch (verdict.role) {
@@ -377,26 +417,35 @@ ScanResult ScanLevel(int32_t* counter) {
         ReportSkipped(counter, element.name, verdict.reason);
         break;
       case kRolePage:
-        if (!HandlePage(counter, element.name, file_errors)) {
-          ReleaseList(list);
-          return kScanFailed;
-        }
+        if (!HandlePage(counter, element.name, file_errors)) return kScanFailed;
         break;
       case kRoleSubdirectory: {
         ScanResult result = Descend(counter, element.name, file_errors);
-        if (result != kScanDone) {
-          ReleaseList(list);
-          return result;
-        }
+        if (result != kScanDone) return result;
         break;
       }
     }
   }
+  return kScanDone;
+}
+
+ScanResult ScanLevel(int32_t* counter) {
+  bool entered = false;
+  ScanResult level = EnterLevel(counter, entered);
+  if (!entered) return level;
+
+  EntryList list;
+  bool listing_failed = false;
+  ScanResult read = ReadListing(counter, list, listing_failed);
+  if (read != kScanDone) return read;
+  int file_errors = listing_failed ? 1 : 0;
+  ScanResult walked = WalkEntries(counter, list, file_errors);
+  ReleaseList(list);
+  if (walked != kScanDone) return walked;
 
   // One more checkpoint as the directory is left: a stop answered at its last file, or asked
   // for while that file was converted, is a stop all the same (and the Stop command's wait for
   // the worker to park does not run out).
-  ReleaseList(list);
   if (Checkpoint()) return kScanStopped;
   return file_errors != 0 ? kScanFileErrors : kScanDone;
 }

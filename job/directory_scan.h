@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/output_placement.h"
 #include "platform/platform.h"
 
 enum ScanResult { kScanDone = 0, kScanFailed = 1, kScanStopped = 2, kScanFileErrors = 3 };
@@ -15,9 +16,22 @@ ScanResult ScanDirectory(int32_t* counter);
 void StripWebRoot(const char* dir, char* out);
 // Makes path current, cutting and entering its drive prefix first; 0 on success, 1 on failure.
 int EnterDirectory(char* path);
-// relative_dir and tree_dir for current_dir (StripWebRoot, then each in its own form); false, with
-// both left as they were, when relative_dir's form of it does not fit.
+
+// The walk's position, which only the walk changes. The current directory: the directory being
+// walked, without drive prefix, ending in the file system's separator. The relative and tree
+// forms: the same directory below the web root as a page is handed it (see PageContext).
+const char* WalkCurrentDir();
+const char* WalkRelativeDir();
+const char* WalkTreeDir();
+// Puts the walk at dir (a directory ending in the separator) and enters it as EnterDirectory
+// does; 0 on success, 1 when it does not fit or cannot be entered.
+int StartWalkAt(const char* dir);
+// The relative and tree forms for the current directory (StripWebRoot, then each in its own
+// form); false, with both left as they were, when the relative form of it does not fit.
 bool UpdateRelativeDir();
+
+// The run's totals gain what ConvertFile counted in one page (see there).
+void AddPageCounts(ConvertResult result, int64_t url_count, int64_t byte_count);
 
 // The entry list's allocator (realloc); tests put a failing one in its place.
 extern void* (*scan_realloc)(void* block, size_t size);

@@ -104,8 +104,7 @@ int RunJob() {
   }
 
   // 4. The walk starts in the starting directory; both texts lose their drive prefix here.
-  memcpy(current_dir, job_settings.starting_dir, sizeof current_dir);
-  EnterDirectory(current_dir);
+  StartWalkAt(job_settings.starting_dir);
   EnterDirectory(job_settings.web_root_dir);
 
   // 5.

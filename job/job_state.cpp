@@ -3,9 +3,6 @@
 
 JobSettings job_settings;
 JobStatistics job_statistics;
-char current_dir[kDirSize];
-char relative_dir[kDirSize];
-char tree_dir[kDirSize];
 std::atomic<int> stop_state{0};
 int decision;
 int operation_error;

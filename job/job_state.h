@@ -34,16 +34,6 @@ struct JobStatistics {
 extern JobSettings job_settings;
 extern JobStatistics job_statistics;
 
-// Position of the walk. current_dir: the directory being walked, without drive prefix, ending in
-// the file system's separator. relative_dir: current_dir below the web root in the one form used
-// for URL arithmetic everywhere: backslashes, lower case, beginning and ending with '\'.
-// tree_dir: the same directory below the web root as the file system spells it (its own letter
-// case and separators on a case-sensitive file system; equal to relative_dir on Windows); the
-// redirection tree is built from it.
-extern char current_dir[kDirSize];
-extern char relative_dir[kDirSize];
-extern char tree_dir[kDirSize];
-
 // Control state (see AskAndWait). stop_state is read by the worker while the window writes it.
 enum StopState { kStopRun = 0, kStopStop = 1, kStopScanDone = 2, kStopRetry = 3 };
 extern std::atomic<int> stop_state;

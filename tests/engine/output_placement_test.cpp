@@ -12,7 +12,6 @@
 #include "engine/output_placement.h"
 #include "engine/placement_errors.h"
 #include "job/job_state.h"
-#include "settings/settings_store.h"
 #include "tests/engine/placement_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -203,9 +202,7 @@ TEST_P(TreeInWebRoot, CopyIsRefusedAndNothingIsWritten) {
     reports.clear();
     PageIn(c.page_dirs);
     Settings(true, make_baks, "");
-    HistoryList history;
-    history.entries.push_back(redirection.empty() ? dir.path : dir.Join(redirection));
-    ReplaceRedirectionHistory(std::move(history));
+    options.redirection_directory = redirection.empty() ? dir.path : dir.Join(redirection);
     dir.Write(InPage("p.htm"), kPage);
     const Tree before = dir.Tree();
 
@@ -229,9 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Only the copy's own place counts: a parent of the web root takes the web root's own pages.
 TEST_F(Placement, TreeBesideTheWebRootIsWritten) {
   Settings(true, false, "");
-  HistoryList history;
-  history.entries.push_back(dir.path);
-  ReplaceRedirectionHistory(std::move(history));
+  options.redirection_directory = dir.path;
   dir.Write(InPage("p.htm"), kPage);
   EXPECT_EQ(kConvertDone, Run());
   EXPECT_EQ(Converted(0), dir.Read("p.htm"));
@@ -547,14 +542,14 @@ TEST_F(Placement, TreePathBeyondItsAreaIsRefusedNotCut) {
 
 #ifndef _WIN32
 TEST_F(Placement, PageWhoseFullPathDoesNotFitIsRefused) {
-  // Deeper than the walk would go; relative_dir stays that of the web root.
+  // Deeper than the walk would go; the page context stays that of the web root.
   std::string deep = "web";
   while (dir.Join(deep).size() < 1030) deep += "/" + std::string(200, 'd');
   dir.Write(deep + "/p.htm", kPage);
   ConvertResult result;
   {
     ScopedCurrentDir here(dir.Join(deep));
-    result = ConvertFile("p.htm", url_count, byte_count);
+    result = ConvertHere("p.htm");
   }
   EXPECT_EQ(kConvertFailed, result);
   ASSERT_EQ(1u, reports.size());

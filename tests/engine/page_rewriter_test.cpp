@@ -9,7 +9,7 @@
 
 #include "engine/page_rewriter.h"
 #include "engine/relative_url.h"
-#include "job/job_state.h"
+#include "tests/engine/page_values.h"
 #include "tests/engine/rewrite_streams.h"
 
 namespace {
@@ -25,10 +25,12 @@ struct PassResult {
 class PageRewriter : public ::testing::Test {
  protected:
   void SetUp() override {
-    strcpy(job_settings.base_url, "www.example.com");
-    job_settings.base_url_path = nullptr;
-    strcpy(relative_dir, "\\docs\\");
-    job_statistics = JobStatistics{};
+    page_.relative_dir = "\\docs\\";
+    page_.tree_dir = page_.relative_dir;
+  }
+
+  RewriteOutcome Pass(FILE* input, FILE* output, int64_t& url_count, int64_t& byte_count) {
+    return RewritePage(page_.Context(), input, output, url_count, byte_count);
   }
 
   PassResult Run(const std::string& page) {
@@ -36,13 +38,14 @@ class PageRewriter : public ::testing::Test {
     FILE* output = OpenOutput(dir_);
     EXPECT_TRUE(input && output);
     PassResult result{kRewriteEndReached, "", 0, -1};
-    result.outcome = RewritePage(input, output, result.url_count, result.byte_count);
+    result.outcome = Pass(input, output, result.url_count, result.byte_count);
     result.output = ReadBack(output);
     fclose(input);
     fclose(output);
     return result;
   }
 
+  PageValues page_;
   TempDir dir_;
 };
 
@@ -61,15 +64,11 @@ TEST_F(PageRewriter, WorkedExample) {
       "<!-- <a href=\"/old.html\">old</a> -->\r\n"
       "<!--#exec cgi=\"../cgi-bin/count\" -->\r\n"
       "<p>href=\"/text.html\"</p>\r\n";
-  job_statistics.bytes_processed = 1000;
-  job_statistics.urls_converted = 10;
   PassResult got = Run(page);
   EXPECT_EQ(kRewriteEndReached, got.outcome);
   EXPECT_EQ(expected, got.output);
   EXPECT_EQ(3, got.url_count);
   EXPECT_EQ(static_cast<int64_t>(page.size()), got.byte_count);
-  EXPECT_EQ(1000 + static_cast<int64_t>(page.size()), job_statistics.bytes_processed);
-  EXPECT_EQ(13, job_statistics.urls_converted);
 }
 
 TEST_F(PageRewriter, WhichValuesAreConverted) {
@@ -132,14 +131,11 @@ TEST_F(PageRewriter, WhichValuesAreConverted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    job_statistics = JobStatistics{};
     PassResult got = Run(c.page);
     EXPECT_EQ(kRewriteEndReached, got.outcome);
     EXPECT_EQ(c.expected, got.output);
     EXPECT_EQ(c.url_count, got.url_count);
     EXPECT_EQ(static_cast<int64_t>(c.page.size()), got.byte_count);
-    EXPECT_EQ(static_cast<int64_t>(c.page.size()), job_statistics.bytes_processed);
-    EXPECT_EQ(c.url_count, job_statistics.urls_converted);
   }
 }
 
@@ -151,7 +147,7 @@ TEST_F(PageRewriter, RewindsTheInputFirst) {
   ASSERT_EQ(0, fseek(input, 5, SEEK_SET));
   int64_t urls = 0;
   int64_t bytes = 0;
-  EXPECT_EQ(kRewriteEndReached, RewritePage(input, output, urls, bytes));
+  EXPECT_EQ(kRewriteEndReached, Pass(input, output, urls, bytes));
   EXPECT_EQ("<a href=\"a.html\">", ReadBack(output));
   EXPECT_EQ(static_cast<int64_t>(page.size()), bytes);
   fclose(input);
@@ -165,14 +161,11 @@ TEST_F(PageRewriter, WriteFailureStopsAtOnceAndCountsNothing) {
   dir_.Write("readonly.htm", "");
   FILE* output = fopen(dir_.Join("readonly.htm").c_str(), "rb");
   ASSERT_TRUE(input && output);
-  job_statistics.bytes_processed = 7;
   int64_t urls = 0;
   int64_t bytes = -1;
-  EXPECT_EQ(kRewriteWriteFailed, RewritePage(input, output, urls, bytes));
+  EXPECT_EQ(kRewriteWriteFailed, Pass(input, output, urls, bytes));
   EXPECT_EQ(1, ftell(input)) << "the pass must stop right after the byte whose writing failed";
   EXPECT_EQ(-1, bytes);
-  EXPECT_EQ(7, job_statistics.bytes_processed);
-  EXPECT_EQ(0, job_statistics.urls_converted);
   fclose(input);
   fclose(output);
 }
@@ -183,10 +176,8 @@ TEST_F(PageRewriter, ReadFailureStopsAtOnceAndCountsNothing) {
   ASSERT_TRUE(input && output);
   int64_t urls = 0;
   int64_t bytes = -1;
-  EXPECT_EQ(kRewriteReadFailed, RewritePage(input, output, urls, bytes));
+  EXPECT_EQ(kRewriteReadFailed, Pass(input, output, urls, bytes));
   EXPECT_EQ(-1, bytes);
-  EXPECT_EQ(0, job_statistics.bytes_processed);
-  EXPECT_EQ(0, job_statistics.urls_converted);
   fclose(input);
   fclose(output);
 }
@@ -204,19 +195,16 @@ TEST_F(PageRewriter, WriteFailureMidwayStopsAfterTheFailingByte) {
   const Case cases[] = {{0, 1}, {5, 6}, {10, 11}, {11, 24}, {16, 24}, {17, 24}, {18, 25}, {20, 27}};
   for (const Case& c : cases) {
     SCOPED_TRACE("accepted " + std::to_string(c.accepted));
-    job_statistics = JobStatistics{};
     FILE* input = OpenPage(dir_, page);
     std::string sink;
     FILE* output = OpenLimitedWriter(&sink, c.accepted);
     ASSERT_TRUE(input && output);
     int64_t urls = 0;
     int64_t bytes = -1;
-    EXPECT_EQ(kRewriteWriteFailed, RewritePage(input, output, urls, bytes));
+    EXPECT_EQ(kRewriteWriteFailed, Pass(input, output, urls, bytes));
     EXPECT_EQ(c.stop_after, ftell(input));
     EXPECT_EQ(whole.substr(0, c.accepted), sink);
     EXPECT_EQ(-1, bytes);
-    EXPECT_EQ(0, job_statistics.bytes_processed);
-    EXPECT_EQ(0, job_statistics.urls_converted);
     fclose(input);
     fclose(output);
   }
@@ -225,7 +213,7 @@ TEST_F(PageRewriter, WriteFailureMidwayStopsAfterTheFailingByte) {
   FILE* input = OpenPage(dir_, page);
   int64_t urls = 0;
   int64_t bytes = 0;
-  EXPECT_EQ(kRewriteEndReached, RewritePage(input, output, urls, bytes));
+  EXPECT_EQ(kRewriteEndReached, Pass(input, output, urls, bytes));
   EXPECT_EQ(whole, sink);
   fclose(input);
   fclose(output);
@@ -241,10 +229,8 @@ TEST_F(PageRewriter, WriteFailureHiddenInTheBufferFailsThePass) {
   ASSERT_TRUE(input && output);
   int64_t urls = 0;
   int64_t bytes = -1;
-  EXPECT_EQ(kRewriteWriteFailed, RewritePage(input, output, urls, bytes));
+  EXPECT_EQ(kRewriteWriteFailed, Pass(input, output, urls, bytes));
   EXPECT_EQ(-1, bytes);
-  EXPECT_EQ(0, job_statistics.bytes_processed);
-  EXPECT_EQ(0, job_statistics.urls_converted);
   fclose(input);
   fclose(output);
 }
@@ -257,10 +243,9 @@ TEST_F(PageRewriter, ReadFailureMidwayKeepsWhatCameBefore) {
   ASSERT_TRUE(input && output);
   int64_t urls = 0;
   int64_t bytes = -1;
-  EXPECT_EQ(kRewriteReadFailed, RewritePage(input, output, urls, bytes));
+  EXPECT_EQ(kRewriteReadFailed, Pass(input, output, urls, bytes));
   EXPECT_EQ("<p>x</p>\r\n", ReadBack(output));
   EXPECT_EQ(-1, bytes);
-  EXPECT_EQ(0, job_statistics.bytes_processed);
   fclose(input);
   fclose(output);
 }

@@ -5,8 +5,9 @@
 
 #include <filesystem>
 
+#include "job/directory_scan.h"
 #include "job/job_state.h"
-#include "settings/settings_store.h"
+#include "job/placement_answers.h"
 #include "tests/support/scripted_host.h"
 
 #ifndef _WIN32
@@ -102,20 +103,15 @@ void Placement::SetUp() {
   decision = 0;
   operation_error = 0;
   job_statistics = JobStatistics{};
-  strcpy(job_settings.base_url, "www.example.com");
-  job_settings.base_url_path = nullptr;
-  settings_store.make_baks = 0;
-  settings_store.results_redirection = 0;
-  settings_store.corrupt_files_action = kErrorsAsk;
-  ReplaceRedirectionHistory(HistoryList{});
+  page_values = PageValues{};
+  options = PlacementOptions{};
 #ifndef _WIN32
   // The directory must be searchable by the user id a lock runs the conversion under.
   chmod(dir.path.c_str(), 0755);
 #endif
   here_.emplace(dir.path);
   fs::create_directories(dir.Join("web"));
-  std::string web_root = dir.Join("web") + kPlatSeparator;
-  strcpy(job_settings.web_root_dir, web_root.c_str());
+  page_values.web_root_dir = dir.Join("web") + kPlatSeparator;
   PageIn("");
 
   // The window's side: record the message, change the disk if the script says so, answer.
@@ -142,7 +138,6 @@ void Placement::TearDown() {
   placement_check_hook = nullptr;
   placement_hard_link = PlatLinkFile;
   placement_create_output = PlatCreateNewFile;
-  job_settings.web_root_dir[0] = '\0';
   ResetScriptedHost();
   PlatCloseEvent(paused_event);
   PlatCloseEvent(continue_event);
@@ -167,21 +162,20 @@ void Placement::PageIn(const std::string& dirs) {
 #else
   if (!dirs.empty()) tree = "/" + dirs + "/";
 #endif
-  strcpy(relative_dir, relative.c_str());
-  strcpy(tree_dir, tree.c_str());
+  page_values.relative_dir = relative;
+  page_values.tree_dir = tree;
   fs::create_directories(dir.Join(PageDir()));
 }
 
 void Placement::Settings(bool redirecting, bool make_baks, const std::string& redirection) {
-  settings_store.results_redirection = redirecting ? 1 : 0;
-  settings_store.make_baks = make_baks ? 1 : 0;
-  HistoryList history;
+  options.redirecting = redirecting;
+  options.make_baks = make_baks;
+  options.redirection_directory.clear();
   if (!redirection.empty()) {
-    history.entries.push_back(dir.Join(redirection));
+    options.redirection_directory = dir.Join(redirection);
     // The folder chooser names an existing directory; only the tree below it is made.
     if (redirecting) fs::create_directories(dir.Join(redirection));
   }
-  ReplaceRedirectionHistory(std::move(history));
 }
 
 std::string Placement::InTree(const std::string& file) const {
@@ -196,7 +190,14 @@ std::string Placement::FullPathOf(const std::string& relative) const { return di
 
 ConvertResult Placement::Run(const std::string& name) {
   ScopedCurrentDir here(dir.Join(PageDir()));
-  url_count = 0;
-  byte_count = 0;
-  return ConvertFile(name.c_str(), url_count, byte_count);
+  return ConvertHere(name);
+}
+
+ConvertResult Placement::ConvertHere(const std::string& name) {
+  url_count = -1;
+  byte_count = -1;
+  ConvertResult result =
+      ConvertFile(name.c_str(), page_values.Context(), options, JobPlacementQuestions(), url_count, byte_count);
+  AddPageCounts(result, url_count, byte_count);
+  return result;
 }

@@ -1,5 +1,6 @@
-// placement_fixture.h: a web root and a redirection directory on disk, a scripted window that
-// answers the placement's questions, and real obstacles that make file operations fail.
+// placement_fixture.h: a web root and a redirection directory on disk, the page context and the
+// placement options handed to the conversion, a scripted window that answers the placement's
+// questions, and real obstacles that make file operations fail.
 #ifndef ZOLVANE_TESTS_ENGINE_PLACEMENT_FIXTURE_H
 #define ZOLVANE_TESTS_ENGINE_PLACEMENT_FIXTURE_H
 
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "engine/output_placement.h"
+#include "engine/placement_options.h"
+#include "tests/engine/page_values.h"
 #include "tests/support/temp_dir.h"
 
 // Question answers as the window leaves them in stop_state.
@@ -55,12 +58,17 @@ class Placement : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // The page's directory below the web root, as the walk sets relative_dir and tree_dir: dirs in
-  // the file system's case with '/', "" for the web root.
+  // The page's directory below the web root, in both forms of the page context as the walk makes
+  // them: dirs in the file system's case with '/', "" for the web root.
   void PageIn(const std::string& dirs);
+  // The placement options the next Run hands in; the redirection directory is made when
+  // redirecting, as the folder chooser names an existing one.
   void Settings(bool redirecting, bool make_baks, const std::string& redirection = "out");
   // Runs ConvertFile on name in the page's directory.
   ConvertResult Run(const std::string& name = "p.htm");
+  // Runs ConvertFile on name in the current directory, with the fixture's context and options,
+  // and adds its counts to the run's totals as the walk does.
+  ConvertResult ConvertHere(const std::string& name);
   // Runs change once, at the placement's next look at whether the page changed since it was
   // opened: the output is written by then, the page not yet replaced.
   void AtCheck(std::function<void()> change);
@@ -73,6 +81,8 @@ class Placement : public ::testing::Test {
   std::string FullPathOf(const std::string& relative) const;
 
   TempDir dir;
+  PageValues page_values;
+  PlacementOptions options;
   std::vector<Answer> script;
   std::vector<Question> questions;
   std::vector<FileReport> reports;

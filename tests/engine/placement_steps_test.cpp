@@ -13,7 +13,6 @@
 #include "engine/placement_errors.h"
 #include "job/job_state.h"
 #include "platform/platform.h"
-#include "settings/settings_store.h"
 #include "tests/engine/placement_fixture.h"
 
 namespace fs = std::filesystem;
@@ -100,7 +99,7 @@ TEST_P(NoBackupWithoutAsking, PageStaysAndIsAFileError) {
   // A page's whole path is held to MAX_PATH there, long before one name reaches its limit.
   if (c.long_name) GTEST_SKIP() << "a name near the limit of one name does not fit a path here";
 #endif
-  settings_store.corrupt_files_action = c.mode;
+  options.user_answers = c.mode == kErrorsAsk;
   file_reply = c.mode == kErrorsStop ? kAbort : kIgnore;
   Settings(false, true);
   // 251 bytes and ".htm": the name fits, its .bak does not.
@@ -293,8 +292,8 @@ TEST_P(TreeDirectory, AnswerDecidesWhatHappens) {
 #ifdef _WIN32
   if (reply == kRetry) GTEST_SKIP() << "the obstacle used here is a name that cannot be mended";
   // '*' cannot stand in a name: the creation fails with an error other than a missing parent.
-  strcpy(relative_dir, "\\do*cs\\sub\\");
-  strcpy(tree_dir, relative_dir);
+  page_values.relative_dir = "\\do*cs\\sub\\";
+  page_values.tree_dir = page_values.relative_dir;
   std::string blocked = dir.Join("out\\do*cs\\sub");
 #else
   // A link to itself: the creation fails with too many levels of links.

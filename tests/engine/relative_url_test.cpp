@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/relative_url.h"
-#include "job/job_state.h"
+#include "tests/engine/page_values.h"
 
 namespace {
 
@@ -16,18 +16,18 @@ struct Converted {
   int64_t count;
 };
 
-// Sets the job's Base URL and page directory as the launch and the walk would, then converts.
+// Hands the Base URL and the page directory as the launch and the walk would, then converts.
 Converted Convert(const std::string& base_url, const std::string& page_dir, const std::string& value) {
-  EXPECT_LT(base_url.size(), sizeof job_settings.base_url);
-  EXPECT_LT(page_dir.size(), sizeof relative_dir);
+  EXPECT_LT(page_dir.size(), static_cast<size_t>(kPageDirSize));
   EXPECT_LT(value.size(), static_cast<size_t>(kValueSize));
-  strcpy(job_settings.base_url, base_url.c_str());
-  job_settings.base_url_path = strchr(job_settings.base_url, '/');
-  strcpy(relative_dir, page_dir.c_str());
+  PageValues page;
+  page.base_url = base_url;
+  page.relative_dir = page_dir;
+  page.tree_dir = page_dir;
   char area[kValueSize];
   strcpy(area, value.c_str());
   int64_t count = 0;
-  ConvertUrl(area, count);
+  ConvertUrl(page.Context(), area, count);
   return {area, count};
 }
 
@@ -208,12 +208,10 @@ TEST(PathParts, SeparatorsAndLeadingParts) {
 }
 
 TEST(PathParts, RebaseSitePathIsTheConversionWithoutTheUrlTest) {
-  strcpy(relative_dir, "\\docs\\sub\\");
   char area[kValueSize] = "/docs/other/b.html";
-  RebaseSitePath(area);
+  RebaseSitePath("\\docs\\sub\\", area);
   EXPECT_STREQ("../other/b.html", area);
-  strcpy(relative_dir, "\\");
   strcpy(area, "");
-  RebaseSitePath(area);
+  RebaseSitePath("\\", area);
   EXPECT_STREQ("", area);
 }

@@ -10,7 +10,7 @@
 
 #include "engine/page_rewriter.h"
 #include "engine/relative_url.h"
-#include "job/job_state.h"
+#include "tests/engine/page_values.h"
 #include "tests/engine/rewrite_streams.h"
 
 namespace {
@@ -40,7 +40,7 @@ bool Ends(const ByteState& s, const char* pattern) {
   return true;
 }
 
-RewriteOutcome BytePass(FILE* in, FILE* out, int64_t& url_count, int64_t& byte_count) {
+RewriteOutcome BytePass(const PageContext& context, FILE* in, FILE* out, int64_t& url_count, int64_t& byte_count) {
   const char* const patterns[] = {"href=\"", "src=\"", "usemap=\"", "cgi=\"", "codebase=\"", "action=\"", "ckground=\""};
   ByteState s;
   memcpy(s.look_behind, " Hacking? ", 11);
@@ -72,7 +72,7 @@ RewriteOutcome BytePass(FILE* in, FILE* out, int64_t& url_count, int64_t& byte_c
           if (s.has_zero) {
             fwrite(s.value, 1, static_cast<size_t>(s.length), out);
           } else {
-            ConvertUrl(s.value, url_count);
+            ConvertUrl(context, s.value, url_count);
             fwrite(s.value, 1, strlen(s.value), out);
           }
         }
@@ -121,16 +121,17 @@ struct Outcome {
 
 enum class Streams { kFiles, kWriterFailsAfter, kReaderFailsAfter };
 
-using Pass = RewriteOutcome (*)(FILE*, FILE*, int64_t&, int64_t&);
+using Pass = RewriteOutcome (*)(const PageContext&, FILE*, FILE*, int64_t&, int64_t&);
 
-Outcome RunPass(Pass pass, const TempDir& dir, const std::string& page, Streams streams, size_t limit) {
+Outcome RunPass(Pass pass, const PageContext& context, const TempDir& dir, const std::string& page, Streams streams,
+                size_t limit) {
   Outcome got{kRewriteEndReached, "", 0, -1, -1};
   std::string sink;
   FILE* input = streams == Streams::kReaderFailsAfter ? OpenLimitedReader(page, limit) : OpenPage(dir, page);
   FILE* output = streams == Streams::kWriterFailsAfter ? OpenLimitedWriter(&sink, limit) : OpenOutput(dir);
   EXPECT_TRUE(input && output);
   if (!input || !output) return got;
-  got.outcome = pass(input, output, got.url_count, got.byte_count);
+  got.outcome = pass(context, input, output, got.url_count, got.byte_count);
   if (streams != Streams::kReaderFailsAfter) got.input_position = ftell(input);
   got.output = streams == Streams::kWriterFailsAfter ? sink : ReadBack(output);
   fclose(input);
@@ -141,9 +142,8 @@ Outcome RunPass(Pass pass, const TempDir& dir, const std::string& page, Streams 
 class RewriteBlocks : public ::testing::Test {
  protected:
   void SetUp() override {
-    strcpy(job_settings.base_url, "www.example.com");
-    job_settings.base_url_path = nullptr;
-    strcpy(relative_dir, "\\docs\\");
+    page_.relative_dir = "\\docs\\";
+    page_.tree_dir = page_.relative_dir;
   }
 
   void TearDown() override { RewriteLimitSearch(0); }
@@ -151,8 +151,7 @@ class RewriteBlocks : public ::testing::Test {
   // The block-wise pass must give what the byte-at-a-time pass gives, and count only at the end,
   // with each of its searches for the acting bytes that this build and processor have.
   void ExpectSame(const std::string& page, Streams streams = Streams::kFiles, size_t limit = 0) {
-    job_statistics = JobStatistics{};
-    const Outcome want = RunPass(BytePass, dir_, page, streams, limit);
+    const Outcome want = RunPass(BytePass, page_.Context(), dir_, page, streams, limit);
     for (int widest : {32, 16, 1}) {
       SCOPED_TRACE("search of " + std::to_string(widest) + " bytes at a time");
       RewriteLimitSearch(widest);
@@ -162,8 +161,7 @@ class RewriteBlocks : public ::testing::Test {
   }
 
   void ExpectSameAs(const Outcome& want, const std::string& page, Streams streams, size_t limit) {
-    job_statistics = JobStatistics{};
-    const Outcome got = RunPass(RewritePage, dir_, page, streams, limit);
+    const Outcome got = RunPass(RewritePage, page_.Context(), dir_, page, streams, limit);
     ASSERT_EQ(want.outcome, got.outcome);
     ASSERT_EQ(want.output.size(), got.output.size());
     ASSERT_TRUE(want.output == got.output) << "first difference at "
@@ -172,15 +170,9 @@ class RewriteBlocks : public ::testing::Test {
     ASSERT_EQ(want.url_count, got.url_count);
     ASSERT_EQ(want.byte_count, got.byte_count);
     ASSERT_EQ(want.input_position, got.input_position) << "where the pass stopped";
-    if (got.outcome == kRewriteEndReached) {
-      ASSERT_EQ(got.byte_count, job_statistics.bytes_processed);
-      ASSERT_EQ(got.url_count, job_statistics.urls_converted);
-    } else {
-      ASSERT_EQ(0, job_statistics.bytes_processed);
-      ASSERT_EQ(0, job_statistics.urls_converted);
-    }
   }
 
+  PageValues page_;
   TempDir dir_;
 };
 

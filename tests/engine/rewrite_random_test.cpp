@@ -10,7 +10,7 @@
 
 #include "engine/page_rewriter.h"
 #include "engine/relative_url.h"
-#include "job/job_state.h"
+#include "tests/engine/page_values.h"
 #include "tests/engine/rewrite_streams.h"
 
 namespace {
@@ -30,7 +30,7 @@ std::string LowerAscii(std::string text) {
 
 // The model keeps every non-blank byte seen (after the start text) and looks at the last ten of
 // them afresh for every byte; a captured value is a span of the page, decided on when it closes.
-Expected Model(const std::string& page) {
+Expected Model(const PageContext& context, const std::string& page) {
   std::string seen = " Hacking? ";
   auto ends_with = [&seen](const std::string& pattern) {
     std::string window = LowerAscii(seen.substr(seen.size() - 10));
@@ -60,7 +60,7 @@ Expected Model(const std::string& page) {
         if (value.size() < static_cast<size_t>(kValueSize) && value.find('\0') == std::string::npos) {
           char area[kValueSize];
           strcpy(area, value.c_str());
-          ConvertUrl(area, expected.url_count);
+          ConvertUrl(context, area, expected.url_count);
           value = area;
         }
         expected.output += value;
@@ -176,34 +176,33 @@ TEST(RewriteRandomPages, EveryByteOutsideConvertedValuesIsKept) {
   int pages_without = 0;
 
   for (int round = 0; round < 3000; ++round) {
-    strcpy(job_settings.base_url, base_urls[round % 2]);
-    job_settings.base_url_path = strchr(job_settings.base_url, '/');
-    strcpy(relative_dir, page_dirs[(round / 2) % 3]);
+    PageValues values;
+    values.base_url = base_urls[round % 2];
+    values.relative_dir = page_dirs[(round / 2) % 3];
+    values.tree_dir = values.relative_dir;
+    const PageContext context = values.Context();
     const std::string page = generator.Page();
     SCOPED_TRACE("round " + std::to_string(round));
 
-    job_statistics = JobStatistics{};
     FILE* input = OpenPage(dir, page);
     FILE* output = OpenOutput(dir);
     ASSERT_TRUE(input && output);
     int64_t url_count = 0;
     int64_t byte_count = -1;
-    const RewriteOutcome outcome = RewritePage(input, output, url_count, byte_count);
+    const RewriteOutcome outcome = RewritePage(context, input, output, url_count, byte_count);
     const std::string written = ReadBack(output);
     fclose(input);
     fclose(output);
 
     ASSERT_EQ(kRewriteEndReached, outcome);
     ASSERT_EQ(static_cast<int64_t>(page.size()), byte_count);
-    ASSERT_EQ(byte_count, job_statistics.bytes_processed);
-    ASSERT_EQ(url_count, job_statistics.urls_converted);
     if (url_count == 0) {
       ASSERT_EQ(page, written) << "a page without a converted value must come out as it went in";
       ++pages_without;
     } else {
       ++pages_with_conversions;
     }
-    const Expected expected = Model(page);
+    const Expected expected = Model(context, page);
     ASSERT_EQ(expected.url_count, url_count);
     ASSERT_EQ(expected.output, written);
   }

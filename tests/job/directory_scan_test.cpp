@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/output_placement.h"
 #include "job/activity_log.h"
 #include "job/directory_scan.h"
 #include "job/host.h"
@@ -72,11 +74,11 @@ TEST_F(ScanTest, CountingPassFollowsTheBakRuleAndTheSubdirectoryOption) {
   };
   for (const Case& c : cases) {
     PrepareWalk(dir, "", c.filter, c.subdirs);
-    std::string before = current_dir;
+    std::string before = WalkCurrentDir();
     int32_t count = 0;
     EXPECT_EQ(kScanDone, ScanDirectory(&count)) << c.filter << " " << c.subdirs;
     EXPECT_EQ(c.expected, count) << c.filter << " " << c.subdirs;
-    EXPECT_EQ(before, current_dir);
+    EXPECT_EQ(before, WalkCurrentDir());
     EXPECT_EQ(dir.path, CurrentDirectory()) << "the pass ends in its starting directory";
   }
 }
@@ -107,16 +109,16 @@ TEST_F(ScanTest, WalkStartsBelowTheWebRootWithItsRelativeDirectory) {
   dir.Write("Docs/Sub/x.htm", "");
   dir.Write("top.htm", "");
   PrepareWalk(dir, "Docs", "*.htm", true);
-  EXPECT_STREQ("\\docs\\", relative_dir);
+  EXPECT_STREQ("\\docs\\", WalkRelativeDir());
 #ifdef _WIN32
-  EXPECT_STREQ("\\docs\\", tree_dir);
+  EXPECT_STREQ("\\docs\\", WalkTreeDir());
 #else
-  EXPECT_STREQ("/Docs/", tree_dir);
+  EXPECT_STREQ("/Docs/", WalkTreeDir());
 #endif
   int32_t count = 0;
   EXPECT_EQ(kScanDone, ScanDirectory(&count));
   EXPECT_EQ(1, count) << "only the starting directory's subtree is walked";
-  EXPECT_STREQ("\\docs\\", relative_dir) << "the position is put back after the descent";
+  EXPECT_STREQ("\\docs\\", WalkRelativeDir()) << "the position is put back after the descent";
 }
 
 TEST_F(ScanTest, DirectoryThatCannotBeEnteredIsNeverListedUnderItsName) {
@@ -125,7 +127,7 @@ TEST_F(ScanTest, DirectoryThatCannotBeEnteredIsNeverListedUnderItsName) {
   dir.Write("b.htm", "");
   PrepareWalk(dir, "", "*.htm", true);
   std::string missing = dir.Join("missing") + kPlatSeparator;
-  strcpy(current_dir, missing.c_str());
+  StartWalkAt(missing.c_str());
   int32_t count = 0;
   EXPECT_EQ(kScanFileErrors, ScanDirectory(&count));
   EXPECT_EQ(0, count);
@@ -134,7 +136,7 @@ TEST_F(ScanTest, DirectoryThatCannotBeEnteredIsNeverListedUnderItsName) {
 TEST_F(ScanTest, SubdirectoryPathThatOutgrowsItsBufferIsSkippedAsAnError) {
   // Two levels of long names reach the end of the 256-byte buffer; the third does not fit.
   PrepareWalk(dir, "", "*.htm", true);
-  size_t room = kDirSize - 1 - strlen(current_dir);  // characters left for "one/two/"
+  size_t room = kDirSize - 1 - strlen(WalkCurrentDir());  // characters left for "one/two/"
   std::string one(room / 2 - 1, 'o');
   std::string two(room - one.size() - 2, 't');
   std::error_code error;
@@ -303,7 +305,7 @@ TEST_F(ProcessingPassTest, EachPageIsConvertedAgainstItsOwnDirectory) {
 
 TEST_F(ProcessingPassTest, SkippedDirectoriesAreLoggedWithTheirPath) {
   PrepareWalk(dir, "", "*.htm", true);
-  std::string long_name(kDirSize - strlen(current_dir), 'n');  // one character too many
+  std::string long_name(kDirSize - strlen(WalkCurrentDir()), 'n');  // one character too many
   std::error_code error;
   std::filesystem::create_directories(dir.Join(long_name), error);
   std::vector<std::string> listed = ListingOrder(dir.path);
@@ -316,4 +318,65 @@ TEST_F(ProcessingPassTest, SkippedDirectoriesAreLoggedWithTheirPath) {
   ASSERT_EQ(1u, errors.size()) << log;
   EXPECT_EQ("Error: " + dir.Join(long_name) + ": File or path name too long", errors[0]);
   EXPECT_EQ(std::vector<std::string>{dir.Join("top.htm")}, LoggedPaths(log));
+}
+
+TEST_F(ProcessingPassTest, PlacementSettingsChangedDuringThePassHoldFromTheNextPage) {
+  const std::string page = "<a href=\"http://www.example.com/x.htm\">";
+  dir.Write("p1.htm", page);
+  dir.Write("p2.htm", page);
+  TempDir out;
+  PrepareWalk(dir, "", "*.htm", true);
+  const std::vector<std::string> order = ListingOrder(dir.path);
+  ASSERT_EQ(2u, order.size());
+  // Redirection is switched on while the first page's progress text goes out.
+  scripted_host.on_message = [&](unsigned message, uintptr_t, intptr_t) {
+    if (message != WM_JOB_STATUS || settings_store.results_redirection) return;
+    settings_store.results_redirection = 1;
+    HistoryList history;
+    history.entries.push_back(out.path);
+    ReplaceRedirectionHistory(std::move(history));
+  };
+  RunPass(kScanDone);
+  ReplaceRedirectionHistory(HistoryList{});
+  EXPECT_EQ("<a href=\"x.htm\">", dir.Read(order[0])) << "the first page is converted in place";
+  EXPECT_FALSE(out.Exists(order[0]));
+  EXPECT_EQ(page, dir.Read(order[1])) << "the second page goes to the tree";
+  EXPECT_EQ("<a href=\"x.htm\">", out.Read(order[1]));
+}
+
+namespace {
+// The page another program changes at the placement's look, once its pass is over.
+std::string page_changed_meanwhile;
+void ChangePageMeanwhile() {
+  placement_check_hook = nullptr;
+  std::ofstream(page_changed_meanwhile, std::ios::binary | std::ios::app) << "<p>more</p>";
+}
+}  // namespace
+
+TEST_F(ProcessingPassTest, TotalsHaveTheBytesOfEveryPassAndTheUrlsOfPagesThatWentThrough) {
+  const std::string page = "<a href=\"/a.htm\"><a href=\"/b.htm\">";
+  dir.Write("p1.htm", page);
+  dir.Write("p2.htm", page + "<p>");
+  PrepareWalk(dir, "", "*.htm", true);
+  const std::vector<std::string> order = ListingOrder(dir.path);
+  ASSERT_EQ(2u, order.size());
+  int file_errors = 0;
+  scripted_host.on_message = [&](unsigned message, uintptr_t, intptr_t) {
+    if (message != WM_JOB_FILE_ERROR) return;
+    ++file_errors;
+    stop_state = kStopRun;  // go on with the next page
+    PlatSetEvent(continue_event);
+  };
+  // The first page is changed by another program once its pass is over: it is not replaced.
+  page_changed_meanwhile = dir.Join(order[0]);
+  placement_check_hook = ChangePageMeanwhile;
+
+  std::string log = RunPass(kScanFileErrors);
+  placement_check_hook = nullptr;
+  EXPECT_EQ(1, file_errors);
+  EXPECT_EQ(std::vector<std::string>{dir.Join(order[1])}, LoggedPaths(log));
+  EXPECT_EQ(static_cast<int64_t>(2 * page.size() + 3), job_statistics.bytes_processed)
+      << "a page whose pass reached its end counts its bytes";
+  EXPECT_EQ(2, job_statistics.urls_converted) << "only the page that went through counts its URLs";
+  EXPECT_EQ(2, job_statistics.files_processed);
 }

@@ -25,8 +25,7 @@ void PrepareWalkAt(const std::string& web_root, const std::string& start, const 
   strcpy(job_settings.base_url, "www.example.com");
   job_settings.base_url_path = nullptr;
   strcpy(job_settings.scan_subdirs, subdirs ? "y" : "n");
-  strcpy(current_dir, starting.c_str());
-  EnterDirectory(current_dir);
+  StartWalkAt(starting.c_str());
   EnterDirectory(job_settings.web_root_dir);
   UpdateRelativeDir();
   job_statistics = JobStatistics{};

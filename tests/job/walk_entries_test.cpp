@@ -302,8 +302,8 @@ TEST_F(WalkEntries, BackslashOrQuestionMarkInAFolderNameKeepsItsDepth) {
   // The arithmetic's form: separators '\', the name's own '\' and '?' as a URL writes them; the
   // tree's form keeps the name as it is.
   PrepareWalkAt(dir.path, "Mixed\\Case?/deeper", "*.html", true);
-  EXPECT_STREQ("\\mixed%5ccase%3f\\deeper\\", relative_dir);
-  EXPECT_STREQ("/Mixed\\Case?/deeper/", tree_dir);
+  EXPECT_STREQ("\\mixed%5ccase%3f\\deeper\\", WalkRelativeDir());
+  EXPECT_STREQ("/Mixed\\Case?/deeper/", WalkTreeDir());
 }
 
 TEST_F(WalkEntries, FolderWhoseUrlFormDoesNotFitIsAFileError) {
@@ -318,7 +318,7 @@ TEST_F(WalkEntries, FolderWhoseUrlFormDoesNotFitIsAFileError) {
   EXPECT_EQ((std::set<std::pair<std::string, std::string>>{
                 {dir.path + "/" + folder, std::to_string(ENAMETOOLONG)}}),
             Notes("failed"));
-  EXPECT_STREQ("\\", relative_dir) << "the web root's form is back";
+  EXPECT_STREQ("\\", WalkRelativeDir()) << "the web root's form is back";
 }
 
 namespace {

@@ -1,0 +1,22 @@
+// page_context.h: what the conversion of one page needs to know of the run and of the walk's place.
+#ifndef ZOLVANE_ENGINE_PAGE_CONTEXT_H
+#define ZOLVANE_ENGINE_PAGE_CONTEXT_H
+
+// Capacity of a directory text below the web root, terminator included (the walk's own limit).
+constexpr int kPageDirSize = 256;
+
+// Handed in by the walk for each page; the texts belong to the caller and outlive the call.
+struct PageContext {
+  const char* base_url;       // as typed, never lower-cased
+  const char* base_url_path;  // the first '/' of base_url, or nullptr
+  const char* web_root_dir;   // full path ending in a separator; "" when there is none to keep out of
+  // The page's directory below the web root in the one form used for URL arithmetic everywhere:
+  // backslashes, lower case, beginning and ending with '\'.
+  const char* relative_dir;
+  // The same directory as the file system spells it (its own letter case and separators on a
+  // case-sensitive file system; equal to relative_dir on Windows); the redirection tree is built
+  // from it.
+  const char* tree_dir;
+};
+
+#endif
