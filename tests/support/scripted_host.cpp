@@ -3,13 +3,20 @@
 
 #include "job/host.h"
 #include "job/job_state.h"
+#include "job/live_settings.h"
+#include "settings/settings_store.h"
 
 ScriptedHost scripted_host;
+
+namespace {
+[[maybe_unused]] const bool store_read_live = (UseLiveSettings(StoreLiveSettings), true);
+}  // namespace
 
 void ResetScriptedHost() {
   std::lock_guard<std::mutex> hold(scripted_host.lock);
   scripted_host.calls.clear();
   scripted_host.on_message = nullptr;
+  scripted_host.to_window = nullptr;
   scripted_host.on_box = nullptr;
 }
 
@@ -34,7 +41,7 @@ void RecordKind(const char* kind) {
 }
 
 // Texts travel in wparam for every job message but WM_JOB_FINISHED.
-void RecordMessage(const char* kind, unsigned message, uintptr_t wparam, intptr_t lparam) {
+void RecordMessage(const char* kind, unsigned message, uintptr_t wparam, intptr_t lparam, bool sent) {
   HostCall call;
   call.kind = kind;
   call.message = message;
@@ -44,20 +51,23 @@ void RecordMessage(const char* kind, unsigned message, uintptr_t wparam, intptr_
   if (message == WM_JOB_OPERATION_FAILED && lparam) call.caption = reinterpret_cast<const char*>(lparam);
   Record(call);
   std::function<void(unsigned, uintptr_t, intptr_t)> handler;
+  std::function<void(unsigned, uintptr_t, intptr_t, bool)> to_window;
   {
     std::lock_guard<std::mutex> hold(scripted_host.lock);
     handler = scripted_host.on_message;
+    to_window = scripted_host.to_window;
   }
   if (handler) handler(message, wparam, lparam);
+  if (to_window) to_window(message, wparam, lparam, sent);
 }
 }  // namespace
 
 void HostPostJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
-  RecordMessage("post", message, wparam, lparam);
+  RecordMessage("post", message, wparam, lparam, false);
 }
 
 void HostSendJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
-  RecordMessage("send", message, wparam, lparam);
+  RecordMessage("send", message, wparam, lparam, true);
 }
 
 void HostSetProgressRange(int maximum) {

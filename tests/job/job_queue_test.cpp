@@ -1,6 +1,6 @@
 // job_queue_test.cpp: posted and sent job messages reach the loop in order; a sender returns
 // once its message is handled.
-#include "cli/job_queue.h"
+#include "job/job_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 namespace {
 
 TEST(JobQueue, OrderAndTheSendersWait) {
-  QueueReset();
+  QueueReset(nullptr);
   JobMessage taken;
   EXPECT_FALSE(QueueTake(&taken, 0));
   EXPECT_TRUE(QueueOnLoopThread());
