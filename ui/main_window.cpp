@@ -23,7 +23,7 @@ struct ControlRow {
   int x, y, width, height;
 };
 
-// Rows 3 to 17, in creation order.
+// Every control but the status bar and the separator line, in creation order (the tab order).
 const ControlRow kControlRows[] = {
     {kBaseUrlLabelId, "STATIC", "Base URL:", 0, 6, 6, 62, 14},
     {kFilterLabelId, "STATIC", "Filter:", 0, 6, 24, 62, 14},
@@ -80,11 +80,10 @@ HWND ControlHandle(int id) {
 }
 
 int CreateMainWindow(int show_command) {
-  // 1. The status bar and the progress bar.
+  // The common controls the window uses: the status bar and the progress bar.
   INITCOMMONCONTROLSEX common = {sizeof common, ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
   if (!InitCommonControlsEx(&common)) return 1;
 
-  // 2. The class.
   WNDCLASSEXA window_class = {};
   window_class.cbSize = sizeof window_class;
   window_class.style = 0;
@@ -98,7 +97,7 @@ int CreateMainWindow(int show_command) {
   window_class.lpszClassName = kMainClassName;
   if (!RegisterClassExA(&window_class)) return 1;
 
-  // 3. The window; WM_CREATE builds the controls and may destroy it again.
+  // WM_CREATE builds the controls and may destroy the window again.
   HWND window = CreateWindowExA(WS_EX_CONTROLPARENT, kMainClassName, "The Zolvane",
                                 WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT, 0,
                                 WindowWidthFromDlu(254), WindowHeightFromDlu(164), nullptr, nullptr,
@@ -106,13 +105,12 @@ int CreateMainWindow(int show_command) {
   if (!window) return 1;
   main_window = window;
 
-  // 4. Inputs, check marks and the check box from the settings.
+  // Inputs, check marks and the check box from the settings.
   if (InitWindowFromSettings(window) != 0) {
     DestroyWindow(window);
     return 1;
   }
 
-  // 5. Show it.
   ShowWindow(window, show_command);
   return UpdateWindow(window) ? 0 : 1;
 }
@@ -122,21 +120,20 @@ int CreateChildControls(HWND window) {
   main_window = window;
   for (HWND& control : controls) control = nullptr;
 
-  // 1. The status bar places itself; a failure costs only the menu help.
+  // The status bar places itself; a failure costs only the menu help.
   controls[kStatusBarId - kFirstControlId] =
       CreateStatusWindowA(WS_CHILD | WS_VISIBLE, "", window, kStatusBarId);
   if (!ControlHandle(kStatusBarId)) StartupError("Cannot create the status bar!", "Error");
 
-  // 2. The separator line: x, y and height in pixels.
+  // The separator line: x, y and height in pixels.
   controls[kSeparatorId - kFirstControlId] = CreateWindowExA(
       0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_SUNKEN, 1, 0, DluToPixelsX(254), 2, window,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSeparatorId)), app_instance, nullptr);
   if (!ControlHandle(kSeparatorId)) StartupError("Cannot create a simple static control!", "Error");
 
-  // 3. The font of the texts.
   HGDIOBJ font = GetStockObject(DEFAULT_GUI_FONT);
 
-  // 4. The other controls, in table order.
+  // The other controls, in table order.
   for (const ControlRow& row : kControlRows) {
     controls[row.id - kFirstControlId] = CreateWindowExA(
         0, row.window_class, row.text, WS_CHILD | WS_VISIBLE | row.style, DluToPixelsX(row.x),
@@ -144,7 +141,7 @@ int CreateChildControls(HWND window) {
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), app_instance, nullptr);
   }
 
-  // 5. Without any one of them the window is useless.
+  // Without any one of them the window is useless.
   for (const ControlRow& row : kControlRows) {
     if (!ControlHandle(row.id)) {
       StartupError(
@@ -155,7 +152,7 @@ int CreateChildControls(HWND window) {
     }
   }
 
-  // 6. The font for rows 3 to 16; the progress bar keeps its own.
+  // The default GUI font for the texts of the table's controls; the progress bar keeps its own.
   for (const ControlRow& row : kControlRows) {
     if (row.id == kProgressBarId) continue;
     SendMessageA(ControlHandle(row.id), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
