@@ -135,20 +135,15 @@ TEST_F(RunTest, FinishedRunShowsEveryStatusTextInOrder) {
             posted);
   ExpectLastStatus(R"(Finished processing \((0[1-9]|1[0-2]):[0-5][0-9] (AM|PM)\)\.\.\.)");
   // The three fixed texts are sent: the worker waits until the window has shown them.
-  int sent = 0;
-  for (const auto& call : HostCallsOf("send")) sent += call.message == WM_JOB_STATUS;
-  EXPECT_EQ(3, sent);
-  auto ranges = HostCallsOf("range");
-  ASSERT_EQ(1u, ranges.size());
-  EXPECT_EQ(2, ranges[0].number);
-  EXPECT_EQ(2u, HostCallsOf("step").size());
-  EXPECT_TRUE(BoxCaptions().empty());
+  const std::string status = std::to_string(WM_JOB_STATUS);
+  EXPECT_EQ((std::vector<std::string>{"send: " + status + " Starting up...", "send: " + status + " Scanning directories...",
+                                      "send: " + status + " Processing files... (2 files match the filter)"}),
+            HostSequence({"send"}));
+  // The bar: its range, a step per page, empty at the end; no box, and the window idle again.
+  EXPECT_EQ((std::vector<std::string>{"range: 2", "step", "step", "reset", "idle: 1"}),
+            HostSequence({"range", "step", "box", "reset", "idle"}));
   EXPECT_EQ(2, job_statistics.urls_converted);
   EXPECT_EQ("<a href=\"../x.htm\">", dir.Read("sub/page.htm"));
-  auto idle = HostCallsOf("idle");
-  ASSERT_EQ(1u, idle.size());
-  EXPECT_EQ(1, idle[0].number);
-  EXPECT_EQ(1u, HostCallsOf("reset").size());
 }
 
 TEST_F(RunTest, MatchTextSaysFileOrFiles) {
@@ -201,14 +196,12 @@ TEST_F(RunTest, NoMatchingFileIsToldByTheWindowAfterTheRun) {
   dir.Write("index.htm", kPage);
   EXPECT_EQ(kWorkerNoFiles, Run("*.txt"));
   EXPECT_EQ(kFinishNoFiles, job_window_finish_reason);
-  EXPECT_TRUE(HostCallsOf("range").empty()) << "the bar never gets a range";
-  auto boxes = HostCallsOf("box");
-  ASSERT_EQ(1u, boxes.size());
-  EXPECT_EQ("No files found", boxes[0].caption);
-  EXPECT_EQ("No files matching the filter found.", boxes[0].text);
-  EXPECT_EQ(kBoxOk | kBoxIconInformation, boxes[0].type);
-  std::vector<std::string> lines = StatusLines();
-  EXPECT_EQ((std::vector<std::string>{"Starting up...", "Scanning directories...", ""}), lines);
+  // The bar never gets a range; the window tells of the empty walk and clears the status line.
+  EXPECT_EQ((std::vector<std::string>{StatusCall("Starting up..."), StatusCall("Scanning directories..."),
+                                      BoxCall("No files found", kBoxOk | kBoxIconInformation), StatusCall(""),
+                                      "reset", "idle: 1"}),
+            HostSequence({"status", "box", "range", "step", "reset", "idle"}));
+  EXPECT_EQ("No files matching the filter found.", HostCallsOf("box").at(0).text);
 }
 
 TEST_F(RunTest, LogThatCannotBeOpenedEndsTheRunBeforeTheWalk) {

@@ -1,6 +1,8 @@
 // scripted_host.cpp: the test front end of job/host.h.
 #include "tests/support/scripted_host.h"
 
+#include <cstdio>
+
 #include "job/host.h"
 #include "job/job_state.h"
 #include "job/live_settings.h"
@@ -26,6 +28,39 @@ std::vector<HostCall> HostCallsOf(const std::string& kind) {
   for (const auto& call : scripted_host.calls)
     if (call.kind == kind) found.push_back(call);
   return found;
+}
+
+std::string StatusCall(const std::string& text) { return "status: " + text; }
+
+std::string BoxCall(const std::string& caption, unsigned type) {
+  char hex[16];
+  snprintf(hex, sizeof hex, "0x%X", type);
+  return "box: " + caption + " [" + hex + "]";
+}
+
+namespace {
+std::string SequenceLine(const HostCall& call) {
+  if (call.kind == "status") return StatusCall(call.text);
+  if (call.kind == "box") return BoxCall(call.caption, call.type);
+  if (call.kind == "idle" || call.kind == "range") return call.kind + ": " + std::to_string(call.number);
+  if (call.kind == "post") return "post: " + std::to_string(call.message) + " " + std::to_string(call.wparam);
+  if (call.kind == "send") return "send: " + std::to_string(call.message) + " " + call.text;
+  if (call.kind == "skipped") return "skipped: " + call.text + ": " + call.caption;
+  if (call.kind == "failed") return "failed: " + call.text + ": " + std::to_string(call.number);
+  if (call.kind == "page") return "page: " + call.text + ": " + std::to_string(call.count);
+  return call.kind;
+}
+}  // namespace
+
+std::vector<std::string> HostSequence(const std::vector<std::string>& kinds) {
+  std::lock_guard<std::mutex> hold(scripted_host.lock);
+  std::vector<std::string> lines;
+  for (const auto& call : scripted_host.calls) {
+    bool wanted = kinds.empty();
+    for (const auto& kind : kinds) wanted = wanted || kind == call.kind;
+    if (wanted) lines.push_back(SequenceLine(call));
+  }
+  return lines;
 }
 
 namespace {

@@ -41,4 +41,12 @@ extern ScriptedHost scripted_host;
 void ResetScriptedHost();
 std::vector<HostCall> HostCallsOf(const std::string& kind);
 
+// The calls in order, one line each, to compare with an expected sequence in one go: "status:
+// TEXT", "box: CAPTION [TYPE]" (see BoxCall), "idle: N", "range: N", "reset", "step", "beep",
+// "post: MESSAGE WPARAM" and "send: MESSAGE TEXT", "skipped: PATH: REASON", "failed: PATH: N",
+// "page: PATH: N". With kinds, only calls of those kinds.
+std::vector<std::string> HostSequence(const std::vector<std::string>& kinds = {});
+std::string StatusCall(const std::string& text);
+std::string BoxCall(const std::string& caption, unsigned type);
+
 #endif
