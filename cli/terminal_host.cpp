@@ -14,8 +14,9 @@
 #include "cli/terminal_io.h"
 #include "job/activity_log.h"
 #include "job/host.h"
+#include "job/job_messages.h"
 #include "job/job_queue.h"
-#include "job/job_state.h"
+#include "job/window_state.h"
 #include "platform/platform.h"
 
 namespace {

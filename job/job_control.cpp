@@ -7,8 +7,11 @@
 
 #include "job/activity_log.h"
 #include "job/host.h"
-#include "job/job_state.h"
+#include "job/job_handover.h"
+#include "job/job_messages.h"
 #include "job/live_settings.h"
+#include "job/run_values.h"
+#include "job/window_state.h"
 #include "platform/platform.h"
 
 JobWaits job_waits;

@@ -3,9 +3,10 @@
 
 #include "job/host.h"
 #include "job/job_control.h"
+#include "job/job_messages.h"
 #include "job/job_run.h"
-#include "job/job_state.h"
 #include "job/status_text.h"
+#include "job/window_state.h"
 
 PlatThread* worker_thread;
 int job_running;

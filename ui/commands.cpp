@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "job/host.h"
-#include "job/job_state.h"
 #include "job/window_side.h"
+#include "job/window_state.h"
 #include "platform/platform.h"
 #include "settings/history_list.h"
 #include "settings/input_checks.h"

@@ -4,9 +4,11 @@
 #include <commctrl.h>
 
 #include "job/job_control.h"
-#include "job/job_state.h"
+#include "job/job_handover.h"
+#include "job/job_messages.h"
 #include "job/status_text.h"
 #include "job/window_side.h"
+#include "job/window_state.h"
 #include "settings/dialogs.h"
 #include "settings/help.h"
 #include "settings/help_topics.h"

@@ -36,17 +36,6 @@ int StandInWorker() {
 time_t fixed_now = 0;
 time_t FixedClock() { return fixed_now; }
 
-time_t LocalTime(int hour, int minute) {
-  struct tm parts = {};
-  parts.tm_year = 126;
-  parts.tm_mon = 11;
-  parts.tm_mday = 21;
-  parts.tm_hour = hour;
-  parts.tm_min = minute;
-  parts.tm_isdst = -1;
-  return mktime(&parts);
-}
-
 // The question OnStopCommand asks once the worker has parked.
 const std::string kStopQuestion = BoxCall("Processing paused, stop it?", kBoxYesNo | kBoxIconQuestion);
 

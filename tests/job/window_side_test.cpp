@@ -36,17 +36,7 @@ void OwnStatus(uintptr_t text) {
   hook_calls.push_back(std::string("own status ") + shown);
 }
 
-// 15:04 local time, for the end-of-run status.
-time_t FixedClock() {
-  struct tm parts = {};
-  parts.tm_year = 126;
-  parts.tm_mon = 11;
-  parts.tm_mday = 21;
-  parts.tm_hour = 15;
-  parts.tm_min = 4;
-  parts.tm_isdst = -1;
-  return mktime(&parts);
-}
+time_t FixedClock() { return LocalTime(15, 4); }
 
 class WindowSideTest : public testing::Test {
  protected:
