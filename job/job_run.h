@@ -4,10 +4,10 @@
 
 #include "job/run_request.h"
 
-// Starts the worker on the request's inputs, with the request's reader for the settings. This
-// takes the run as one value where the specified interface took five positional arguments
-// (filter, web root, starting directory, Base URL, include subdirectories): a deliberate change,
-// so that what a run reads shows in its signature and the job reads no settings store itself.
+// Starts the worker on the request's inputs, with the request's reader for the settings. The run
+// comes as one value where StartJob used to take five positional arguments (filter, web root,
+// starting directory, Base URL, include subdirectories): a deliberate change of its interface, so
+// that what a run reads shows in its signature and the job reads no settings store of its own.
 // 0 when the worker has been started, 1 when it could not be.
 int StartJob(const RunRequest& request);
 // The worker's routine; returns a WorkerResult.

@@ -56,21 +56,20 @@ LRESULT OnMenuSelect(WPARAM wparam, LPARAM lparam) {
   return 0;
 }
 
-// Closing during a run asks first; the window goes only when the run is to end.
+// Closing or logging off during a run asks first; the window goes only when the run is to end.
+bool RunAllowsClosing() {
+  if (!job_running) return true;
+  OnStopCommand();
+  return stop_state.load() != kStopRun;
+}
+
 LRESULT OnClose(HWND window) {
-  if (job_running) {
-    OnStopCommand();
-    if (stop_state.load() == kStopRun) return 0;
-  }
-  DestroyWindow(window);
+  if (RunAllowsClosing()) DestroyWindow(window);
   return 0;
 }
 
 LRESULT OnQueryEndSession(HWND window) {
-  if (job_running) {
-    OnStopCommand();
-    if (stop_state.load() == kStopRun) return 0;
-  }
+  if (!RunAllowsClosing()) return 0;
   DestroyWindow(window);
   return 1;
 }
