@@ -9,9 +9,11 @@
 #include "job/activity_log.h"
 #include "job/host.h"
 #include "job/job_control.h"
-#include "job/job_run.h"
-#include "job/job_state.h"
-#include "job/status_text.h"
+#include "job/job_handover.h"
+#include "job/job_messages.h"
+#include "job/job_queue.h"
+#include "job/window_side.h"
+#include "job/window_state.h"
 #include "platform/platform.h"
 #include "settings/input_checks.h"
 #include "settings/settings_store.h"
@@ -74,6 +76,40 @@ void StopCommand() {
   if (stop_state.load() == kStopRun) TerminalRunGoesOn();
 }
 
+// The terminal's own part in the job's messages: every failure is named on standard error before
+// it is handled, and the files passed over are counted once its answer is known.
+void NameFailure(const JobMessage& message) {
+  const char* path = reinterpret_cast<const char*>(message.wparam);
+  if (message.message == WM_JOB_FILE_ERROR)
+    NameFileError(path, static_cast<int>(message.lparam));
+  else if (message.message == WM_JOB_OPERATION_FAILED)
+    NameFailedStep(path, reinterpret_cast<const char*>(message.lparam), operation_error);
+}
+
+void CountPassedOver(const JobMessage& message) {
+  if (message.message == WM_JOB_FILE_ERROR) ++files_passed_over;
+  // Ignore leaves the page as it was (or without its backup); Retry and Abort are not that.
+  if (message.message == WM_JOB_OPERATION_FAILED && stop_state.load() == kStopRun) ++files_passed_over;
+}
+
+const JobFrontEnd kTerminalFrontEnd = {nullptr, NameFailure, CountPassedOver};
+
+bool DispatchJobMessage(const JobMessage& message) { return HandleJobMessage(message, kTerminalFrontEnd); }
+
+// A message sent from the loop's own thread.
+void DispatchSentOnLoop(const JobMessage& message) { DispatchJobMessage(message); }
+
+RunRequest RequestFor(const PreparedJob& job, int include_subdirs) {
+  RunRequest request;
+  request.base_url = job.inputs.base_url;
+  request.filter = job.inputs.filter;
+  request.web_root_dir = job.dirs.web_root_dir;
+  request.starting_dir = job.dirs.starting_dir;
+  request.include_subdirs = include_subdirs != 0;
+  request.read_settings = StoreLiveSettings;
+  return request;
+}
+
 // Handles whatever is queued, without waiting; true once the end of the run has been handled.
 bool DrainQueue() {
   JobMessage message;
@@ -87,39 +123,8 @@ bool DrainQueue() {
 
 }  // namespace
 
-bool DispatchJobMessage(const JobMessage& message) {
-  switch (message.message) {
-    case WM_JOB_STATUS: {
-      char text[256];
-      ReadStatusText(message.wparam, text, sizeof text);
-      HostSetStatusLine(text);
-      return false;
-    }
-    case WM_JOB_FILE_ERROR: {
-      const char* path = reinterpret_cast<const char*>(message.wparam);
-      NameFileError(path, static_cast<int>(message.lparam));
-      OnFileError(path, static_cast<int>(message.lparam));
-      ++files_passed_over;
-      return false;
-    }
-    case WM_JOB_OPERATION_FAILED: {
-      const char* path = reinterpret_cast<const char*>(message.wparam);
-      NameFailedStep(path, reinterpret_cast<const char*>(message.lparam), operation_error);
-      OnOperationFailed(path, reinterpret_cast<const char*>(message.lparam));
-      // Ignore leaves the page as it was (or without its backup); Retry and Abort are not that.
-      if (stop_state.load() == kStopRun) ++files_passed_over;
-      return false;
-    }
-    case WM_JOB_FINISHED:
-      OnJobFinished(static_cast<int>(message.wparam));
-      return true;
-    default:
-      return false;
-  }
-}
-
 int RunJobFromTerminal(const PreparedJob& job, int include_subdirs) {
-  QueueReset();
+  QueueReset(DispatchSentOnLoop);
   stop_pending = false;
   files_passed_over = 0;
   end_request_taken = false;
@@ -127,19 +132,7 @@ int RunJobFromTerminal(const PreparedJob& job, int include_subdirs) {
   TerminalRunGoesOn();
 
   // As the window's Start does once its checks have passed.
-  job_start_time = PlatNow();
-  job_running = 1;
-  HostSetIdleState(0);
-  if (StartJob(job.inputs.filter.c_str(), job.dirs.web_root_dir.c_str(), job.dirs.starting_dir.c_str(),
-               job.inputs.base_url.c_str(), include_subdirs) != 0) {
-    HostMessageBox("An attempt to start processing has failed. The most likely reason is that the system "
-                   "is low on resources. You could close one or more programs and try again. If the "
-                   "error persists and you have enough resources, please contact the author.",
-                   "Failed to start processing", kBoxOk | kBoxIconError);
-    HostSetIdleState(1);
-    job_running = 0;
-    return kWorkerFailed;
-  }
+  if (LaunchJob(RequestFor(job, include_subdirs)) != 0) return kWorkerFailed;
 
   bool finished = false;
   while (!finished) {

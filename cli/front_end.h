@@ -1,13 +1,9 @@
 // front_end.h: zolvane-cli's "window thread": it starts the job and runs the loop that hands the
-// job's messages to the window-side handlers and turns Ctrl+C into the Stop command.
+// job's messages to the window-side handler and turns Ctrl+C into the Stop command.
 #ifndef ZOLVANE_CLI_FRONT_END_H
 #define ZOLVANE_CLI_FRONT_END_H
 
 #include "cli/cli_setup.h"
-#include "cli/job_queue.h"
-
-// Handles one job message on the loop's thread; true for WM_JOB_FINISHED.
-bool DispatchJobMessage(const JobMessage& message);
 
 // Starts the job the way the window's Start does and runs the loop until the end of the run has
 // been handled and the worker has ended. Returns the run's WorkerResult (1 when it never started).

@@ -8,7 +8,7 @@
 #include "cli/front_end.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_io.h"
-#include "job/job_state.h"
+#include "job/run_values.h"
 
 int main(int argc, char** argv) {
   CliOptions options;

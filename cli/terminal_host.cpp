@@ -10,13 +10,13 @@
 
 #include "cli/answers.h"
 #include "cli/error_words.h"
-#include "cli/front_end.h"
-#include "cli/job_queue.h"
 #include "cli/progress_line.h"
 #include "cli/terminal_io.h"
 #include "job/activity_log.h"
 #include "job/host.h"
-#include "job/job_state.h"
+#include "job/job_messages.h"
+#include "job/job_queue.h"
+#include "job/window_state.h"
 #include "platform/platform.h"
 
 namespace {
@@ -211,12 +211,8 @@ void HostPostJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
   QueuePost(JobMessage{message, wparam, lparam});
 }
 
+// A send from the loop itself goes straight to the loop's handler, as the queue was opened with.
 void HostSendJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
-  // A send from the loop itself would wait for itself.
-  if (QueueOnLoopThread()) {
-    DispatchJobMessage(JobMessage{message, wparam, lparam});
-    return;
-  }
   QueueSend(JobMessage{message, wparam, lparam});
 }
 

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <ctime>
 
-#include "job/live_settings.h"
 #include "job/activity_log.h"
 #include "job/host.h"
-#include "job/job_state.h"
+#include "job/job_handover.h"
+#include "job/job_messages.h"
+#include "job/live_settings.h"
+#include "job/run_values.h"
+#include "job/window_state.h"
 #include "platform/platform.h"
 
 JobWaits job_waits;
@@ -16,6 +19,10 @@ JobWaits job_waits;
 namespace {
 constexpr int kQuestionTextSize = 2048;
 constexpr int kTimeStatusSize = 55;
+// The exit code that stands for a worker that did not end in time.
+constexpr int kWorkerDidNotEnd = 77;
+// A run longer than this many whole seconds ends with a beep, when the user wants one.
+constexpr long long kLongWorkSeconds = 30;
 
 bool WorkerEnded() { return PlatWaitThread(worker_thread, 0) == kPlatWaitSignalled; }
 
@@ -45,16 +52,91 @@ bool QuestionSignalled() {
       "A really weird weird error", kBoxOk | kBoxIconError);
   return false;
 }
+
+// What an answer to a worker's question does: the stop state the worker goes on with and the
+// status text that says so.
+struct AnswerOutcome {
+  int answer;
+  int stop_state;
+  const char* status;
+};
+
+// One kind of question: how it is asked, the answers the Skip and Stop modes give without asking,
+// and the answers that let the run go on; any other answer aborts it.
+struct QuestionKind {
+  const char* caption;
+  unsigned box_type;
+  int skip_answer;
+  int stop_answer;
+  AnswerOutcome going_on[2];
+  int going_on_count;
+};
+
+// Only a plain Yes goes on.
+const QuestionKind kFileErrorQuestion = {
+    "An error encountered, skip and continue?",
+    kBoxYesNo | kBoxIconQuestion,
+    kAnswerYes,
+    kAnswerNo,
+    {{kAnswerYes, kStopRun, "Skipping the file..."}, {0, 0, nullptr}},
+    1,
+};
+
+// Anything but Retry or Ignore aborts.
+const QuestionKind kOperationFailedQuestion = {
+    "An error happened",
+    kBoxAbortRetryIgnore | kBoxIconQuestion | kBoxDefaultButton2,
+    kAnswerIgnore,
+    kAnswerAbort,
+    {{kAnswerRetry, kStopRetry, "Retrying..."}, {kAnswerIgnore, kStopRun, "Skipping the file..."}},
+    2,
+};
+
+constexpr char kFileErrorFormat[] =
+    "An error during processing this file has happened:\n\n%s\nError: %s\n\nSkip this file and "
+    "continue processing?";
+
+// The window's side of a question the worker has posted and is parked at: logged, answered by the
+// error-handling mode or by the user, and the worker let go with the answer in stop_state.
+// format takes the path and the error's text.
+void AnswerQuestion(const QuestionKind& kind, const char* path, int error_number, const char* format) {
+  HostSetStatusLine("An error happened...");
+  if (LiveLogging()) LogFileError(path, error_number);
+  if (!QuestionSignalled()) return;
+  PlatResetEvent(paused_event);
+
+  int answer;
+  switch (LiveCorruptFilesAction()) {
+    case kErrorsSkip:
+      answer = kind.skip_answer;
+      break;
+    case kErrorsStop:
+      answer = kind.stop_answer;
+      break;
+    default: {
+      char text[kQuestionTextSize];
+      snprintf(text, sizeof text, format, path, ErrorText(error_number));
+      answer = HostMessageBox(text, kind.caption, kind.box_type);
+      break;
+    }
+  }
+
+  AnswerOutcome outcome = {answer, kStopStop, "Aborting..."};
+  for (int i = 0; i < kind.going_on_count; ++i)
+    if (kind.going_on[i].answer == answer) outcome = kind.going_on[i];
+  stop_state.store(outcome.stop_state);
+  HostSetStatusLine(outcome.status);
+  PlatSetEvent(continue_event);
+}
 }  // namespace
 
 void OnStopCommand() {
-  // 1., 2.
+  // Past the processing pass, or with the worker gone, there is nothing left to stop.
   if (stop_state.load() == kStopScanDone) return;
   if (WorkerEnded()) return;
-  // 3.
   HostSetStatusLine("Pausing processing...");
   stop_state.store(kStopStop);
-  // 4. The worker parks at its next checkpoint, after the file it is converting.
+  // The worker parks at its next checkpoint, after the file it is converting.
   if (PlatWaitEvent(paused_event, job_waits.pause_ms) != kPlatWaitSignalled) {
     HostMessageBox(
         "Failed to pause the processing engine. Please try again or if you keep getting this error please "
@@ -62,109 +144,37 @@ void OnStopCommand() {
         "Failed to pause the worker thread", kBoxOk | kBoxIconError);
     return;
   }
-  // 5.
   PlatResetEvent(paused_event);
-  // 6., 7. Only a plain No resumes; any other answer leaves the stop in force.
+  // Only a plain No resumes; any other answer leaves the stop in force.
   int answer = HostMessageBox("The processing is paused. Would you like to stop the processing? ",
                               "Processing paused, stop it?", kBoxYesNo | kBoxIconQuestion);
   if (answer == kAnswerNo) {
     stop_state.store(kStopRun);
     HostSetStatusLine("Resuming...");
   }
-  // 8.
   PlatSetEvent(continue_event);
 }
 
 void OnFileError(const char* path, int error_number) {
-  // 1. A stop under way answers this question too.
+  // A stop under way answers this question too.
   if (WorkerEnded() || stop_state.load() != kStopRun) return;
-  // 2., 3.
-  HostSetStatusLine("An error happened...");
-  if (LiveLogging()) LogFileError(path, error_number);
-  // 4., 5.
-  if (!QuestionSignalled()) return;
-  PlatResetEvent(paused_event);
-  // 6.
-  int answer;
-  switch (LiveCorruptFilesAction()) {
-    case kErrorsSkip:
-      answer = kAnswerYes;
-      break;
-    case kErrorsStop:
-      answer = kAnswerNo;
-      break;
-    default: {
-      char text[kQuestionTextSize];
-      snprintf(text, sizeof text,
-               "An error during processing this file has happened:\n\n%s\nError: %s\n\nSkip this file and "
-               "continue processing?",
-               path, ErrorText(error_number));
-      answer = HostMessageBox(text, "An error encountered, skip and continue?", kBoxYesNo | kBoxIconQuestion);
-      break;
-    }
-  }
-  // 7. Only a plain Yes goes on.
-  if (answer == kAnswerYes) {
-    stop_state.store(kStopRun);
-    HostSetStatusLine("Skipping the file...");
-  } else {
-    stop_state.store(kStopStop);
-    HostSetStatusLine("Aborting...");
-  }
-  // 8.
-  PlatSetEvent(continue_event);
+  AnswerQuestion(kFileErrorQuestion, path, error_number, kFileErrorFormat);
 }
 
 void OnOperationFailed(const char* path, const char* format) {
-  // 1.
   if (WorkerEnded()) return;
-  // 2., 3.
-  HostSetStatusLine("An error happened...");
-  if (LiveLogging()) LogFileError(path, operation_error);
-  // 4., 5.
-  if (!QuestionSignalled()) return;
-  PlatResetEvent(paused_event);
-  // 6.
-  int answer;
-  switch (LiveCorruptFilesAction()) {
-    case kErrorsSkip:
-      answer = kAnswerIgnore;
-      break;
-    case kErrorsStop:
-      answer = kAnswerAbort;
-      break;
-    default: {
-      char text[kQuestionTextSize];
-      snprintf(text, sizeof text, format, path, ErrorText(operation_error));
-      answer = HostMessageBox(text, "An error happened",
-                              kBoxAbortRetryIgnore | kBoxIconQuestion | kBoxDefaultButton2);
-      break;
-    }
-  }
-  // 7. Anything but Retry or Ignore aborts.
-  if (answer == kAnswerRetry) {
-    stop_state.store(kStopRetry);
-    HostSetStatusLine("Retrying...");
-  } else if (answer == kAnswerIgnore) {
-    stop_state.store(kStopRun);
-    HostSetStatusLine("Skipping the file...");
-  } else {
-    stop_state.store(kStopStop);
-    HostSetStatusLine("Aborting...");
-  }
-  // 8.
-  PlatSetEvent(continue_event);
+  AnswerQuestion(kOperationFailedQuestion, path, operation_error, format);
 }
 
 void OnJobFinished(int reason) {
-  // 1. The worker posts this as its last act; 77 stands for one that did not end in time.
-  int exit_code = 77;
+  // The worker posts this as its last act.
+  int exit_code = kWorkerDidNotEnd;
   if (PlatWaitThread(worker_thread, job_waits.finish_ms) == kPlatWaitSignalled) {
     int code;
     if (PlatThreadExitCode(worker_thread, &code)) exit_code = code;
   }
 
-  // 2. Only a log this run opened gets its summary.
+  // Only a log this run opened gets its summary.
   if (LogIsOpen()) {
     int error = LogStop(reason, job_statistics.files_found, job_statistics.bytes_processed,
                         job_statistics.urls_converted);
@@ -179,10 +189,8 @@ void OnJobFinished(int reason) {
     }
   }
 
-  // 3. More than 30 whole seconds.
-  if (LiveLongWorkBeep() && static_cast<long long>(difftime(PlatNow(), job_start_time)) > 30) HostBeep();
+  if (LiveLongWorkBeep() && static_cast<long long>(difftime(PlatNow(), job_start_time)) > kLongWorkSeconds) HostBeep();
 
-  // 4.
   switch (exit_code) {
     case kWorkerFinished:
       SetTimedStatus("Finished processing (%I:%M %p)...");
@@ -190,7 +198,7 @@ void OnJobFinished(int reason) {
     case kWorkerFailed:
     case kWorkerStopped:
     case kWorkerFileErrors:
-    case 77:
+    case kWorkerDidNotEnd:
       SetTimedStatus("Stopped processing (%I:%M %p)...");
       break;
     case kWorkerNoFiles:
@@ -204,7 +212,7 @@ void OnJobFinished(int reason) {
       break;
   }
 
-  // 5., 6., 7.
+  // The bar empty and the window idle: the run is over for the user.
   HostResetProgress();
   HostSetIdleState(1);
   job_running = 0;

@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "job/live_settings.h"
 #include "job/activity_log.h"
 #include "job/directory_scan.h"
 #include "job/host.h"
 #include "job/job_state.h"
+#include "job/live_settings.h"
 #include "job/status_text.h"
 #include "platform/platform.h"
 
 namespace {
-bool Fits(const char* text, size_t field_size) { return strlen(text) < field_size; }
+bool Fits(const std::string& text, size_t field_size) { return text.size() < field_size; }
 
 void ErrorBox(const char* caption, const char* text) { HostMessageBox(text, caption, kBoxOk | kBoxIconError); }
 void InformationBox(const char* caption, const char* text) {
@@ -36,112 +36,70 @@ void ReleasePreviousRun() {
   PlatCloseEvent(continue_event);
   continue_event = nullptr;
 }
-}  // namespace
 
-int StartJob(const char* filter, const char* web_root_dir, const char* starting_dir, const char* base_url,
-             int include_subdirs) {
-  // A worker still running reads the job state; a second one beside it would share every field.
-  if (PlatWaitThread(worker_thread, 0) != kPlatWaitSignalled) return 1;
-  // A text that would not fit is refused rather than cut: a cut directory is another directory.
-  if (!Fits(filter, kFilterSize) || !Fits(web_root_dir, kDirSize) || !Fits(starting_dir, kDirSize) ||
-      !Fits(base_url, kBaseUrlSize))
-    return 1;
-  ReleasePreviousRun();
-
-  // 1.
-  strcpy(job_settings.filter, filter);
-  strcpy(job_settings.web_root_dir, web_root_dir);
-  strcpy(job_settings.starting_dir, starting_dir);
-  strcpy(job_settings.base_url, base_url);
-  // 2.
-  strcpy(job_settings.scan_subdirs, include_subdirs ? "y" : "n");
-  // 3.
+// The request's inputs into the fields the walk and the conversion read; they fit (checked).
+void CopyInputs(const RunRequest& request) {
+  strcpy(job_settings.filter, request.filter.c_str());
+  strcpy(job_settings.web_root_dir, request.web_root_dir.c_str());
+  strcpy(job_settings.starting_dir, request.starting_dir.c_str());
+  strcpy(job_settings.base_url, request.base_url.c_str());
+  strcpy(job_settings.scan_subdirs, request.include_subdirs ? "y" : "n");
   job_settings.base_url_path = strchr(job_settings.base_url, '/');
-
-  // 4. Unnamed: named events would be shared with a second running copy of the program.
-  paused_event = PlatCreateEvent();
-  continue_event = PlatCreateEvent();
-  // 5.
-  if (!paused_event || !continue_event) {
-    ReleasePreviousRun();
-    ErrorBox("Processing startup failed",
-             "Cannot initialize internal synchronization objects in order to start working! Possibly low on "
-             "resources.");
-    return 1;
-  }
-  // 6.
-  stop_state.store(kStopRun);
-  decision = 0;
-  // 7.
-  worker_thread = PlatStartThread(RunJob);
-  return worker_thread ? 0 : 1;
 }
 
-int RunJob() {
-  // 1.
-  SendStatusText("Starting up...");
-  // 2.
-  job_statistics.files_found = 0;
-  job_statistics.bytes_processed = 0;
-  job_statistics.urls_converted = 0;
-
-  // 3.
-  if (LiveLogging()) {
-    int error = LogStart();
-    if (error != 0) {
-      if (error == ENOSPC) {
-        ErrorBox("Out of disk space",
-                 "Out of disk space while writing to the log file. Please free up the disk space (e.g. delete "
-                 "unused or temporary files) and try again.");
-      } else {
-        ErrorBox("Failed to open the log file",
-                 "Cannot open the log file, thus cannot start processing. The log file may be already in use by "
-                 "another program or be write protected. Please make sure that no program is using the log "
-                 "file and if that doesn't help, try rebooting.");
-      }
-      return Finish(kFinishFailed, kWorkerFailed);
-    }
+// The log is opened only with logging on; a log that cannot be opened ends the run before the
+// walk. True when the run may go on.
+bool OpenLogIfWanted() {
+  if (!LiveLogging()) return true;
+  int error = LogStart();
+  if (error == 0) return true;
+  if (error == ENOSPC) {
+    ErrorBox("Out of disk space",
+             "Out of disk space while writing to the log file. Please free up the disk space (e.g. delete "
+             "unused or temporary files) and try again.");
+  } else {
+    ErrorBox("Failed to open the log file",
+             "Cannot open the log file, thus cannot start processing. The log file may be already in use by "
+             "another program or be write protected. Please make sure that no program is using the log "
+             "file and if that doesn't help, try rebooting.");
   }
+  return false;
+}
 
-  // 4. The walk starts in the starting directory; both texts lose their drive prefix here.
-  StartWalkAt(job_settings.starting_dir);
-  EnterDirectory(job_settings.web_root_dir);
-
-  // 5.
+// The counting pass, with the progress range and the count for the user once files were found.
+// True when the processing pass is to follow; false once the run's end has been posted, with the
+// worker's result in *ended.
+bool CountMatchingFiles(int* ended) {
   SendStatusText("Scanning directories...");
-
-  // 6. Counting pass.
   switch (ScanDirectory(&job_statistics.files_found)) {
     case kScanFailed:
       ErrorBox("Startup failure", "Failed to scan all of the files. Please try again or consult the documentation.");
-      return Finish(kFinishFailed, kWorkerFailed);
+      *ended = Finish(kFinishFailed, kWorkerFailed);
+      return false;
     case kScanStopped:
-      return Finish(kFinishStoppedByUser, kWorkerStopped);
+      *ended = Finish(kFinishStoppedByUser, kWorkerStopped);
+      return false;
     default:
-      if (job_statistics.files_found == 0) return Finish(kFinishNoFiles, kWorkerNoFiles);
+      if (job_statistics.files_found == 0) {
+        *ended = Finish(kFinishNoFiles, kWorkerNoFiles);
+        return false;
+      }
       break;
   }
 
-  // 7. The whole count: the front end shows it truly, beyond 16 bits too.
+  // The whole count: the front end shows it truly, beyond 16 bits too.
   HostSetProgressRange(job_statistics.files_found);
-
-  // 8. Sent from a buffer of its own: the posted texts' buffer is not needed, and a ten-digit
-  //    count would not fit in it.
+  // Sent from a buffer of its own: the posted texts' buffer is not needed, and a ten-digit count
+  // would not fit in it.
   char matched[80];
   snprintf(matched, sizeof matched, "Processing files... (%d %s the filter)", job_statistics.files_found,
            job_statistics.files_found == 1 ? "file matches" : "files match");
   SendStatusText(matched);
+  return true;
+}
 
-  // 9.
-  UpdateRelativeDir();
-  // 10.
-  job_statistics.files_processed = 0;
-  // 11. Processing pass.
-  ScanResult result = ScanDirectory(nullptr);
-  // 12. From here on Stop does nothing and the window may close at once.
-  stop_state.store(kStopScanDone);
-
-  // 13.
+// The end of the processing pass: the worker's closing box, if any, and the run's end.
+int FinishProcessing(ScanResult result) {
   switch (result) {
     case kScanFailed:
       ErrorBox("Processing aborted", "An error happened during processing! Processing is aborted.");
@@ -160,4 +118,54 @@ int RunJob() {
                    "No URLs were converted because no absolute URLs matching the given criteria were found.");
   }
   return Finish(kFinishAllProcessed, kWorkerFinished);
+}
+}  // namespace
+
+int StartJob(const RunRequest& request) {
+  // A worker still running reads the job state; a second one beside it would share every field.
+  if (PlatWaitThread(worker_thread, 0) != kPlatWaitSignalled) return 1;
+  // A text that would not fit is refused rather than cut: a cut directory is another directory.
+  if (!Fits(request.filter, kFilterSize) || !Fits(request.web_root_dir, kDirSize) ||
+      !Fits(request.starting_dir, kDirSize) || !Fits(request.base_url, kBaseUrlSize))
+    return 1;
+  ReleasePreviousRun();
+  CopyInputs(request);
+  UseLiveSettings(request.read_settings);
+
+  // Unnamed: named events would be shared with a second running copy of the program.
+  paused_event = PlatCreateEvent();
+  continue_event = PlatCreateEvent();
+  if (!paused_event || !continue_event) {
+    ReleasePreviousRun();
+    ErrorBox("Processing startup failed",
+             "Cannot initialize internal synchronization objects in order to start working! Possibly low on "
+             "resources.");
+    return 1;
+  }
+  stop_state.store(kStopRun);
+  decision = 0;
+  worker_thread = PlatStartThread(RunJob);
+  return worker_thread ? 0 : 1;
+}
+
+int RunJob() {
+  SendStatusText("Starting up...");
+  job_statistics.files_found = 0;
+  job_statistics.bytes_processed = 0;
+  job_statistics.urls_converted = 0;
+  if (!OpenLogIfWanted()) return Finish(kFinishFailed, kWorkerFailed);
+
+  // The walk starts in the starting directory; both texts lose their drive prefix here.
+  StartWalkAt(job_settings.starting_dir);
+  EnterDirectory(job_settings.web_root_dir);
+
+  int ended;
+  if (!CountMatchingFiles(&ended)) return ended;
+
+  UpdateRelativeDir();
+  job_statistics.files_processed = 0;
+  ScanResult result = ScanDirectory(nullptr);
+  // From here on Stop does nothing and the window may close at once.
+  stop_state.store(kStopScanDone);
+  return FinishProcessing(result);
 }

@@ -2,9 +2,14 @@
 #ifndef ZOLVANE_JOB_JOB_RUN_H
 #define ZOLVANE_JOB_JOB_RUN_H
 
+#include "job/run_request.h"
+
+// Starts the worker on the request's inputs, with the request's reader for the settings. The run
+// comes as one value where StartJob used to take five positional arguments (filter, web root,
+// starting directory, Base URL, include subdirectories): a deliberate change of its interface, so
+// that what a run reads shows in its signature and the job reads no settings store of its own.
 // 0 when the worker has been started, 1 when it could not be.
-int StartJob(const char* filter, const char* web_root_dir, const char* starting_dir, const char* base_url,
-             int include_subdirs);
+int StartJob(const RunRequest& request);
 // The worker's routine; returns a WorkerResult.
 int RunJob();
 

@@ -1,7 +1,5 @@
-// settings_store.cpp: the settings record and the live reads that the job and the conversion make.
+// settings_store.cpp: the settings record, and the reader of it that the front ends hand a run.
 #include "settings/settings_store.h"
-
-#include "job/live_settings.h"
 
 SettingsStore settings_store;
 std::mutex redir_dir_guard;
@@ -11,19 +9,18 @@ void ReplaceRedirectionHistory(HistoryList&& updated) {
   settings_store.redir_dir_history.entries.swap(updated.entries);
 }
 
-std::string LiveRedirectionDirectory() {
-  std::lock_guard<std::mutex> hold(redir_dir_guard);
-  const auto& entries = settings_store.redir_dir_history.entries;
-  return entries.empty() ? std::string() : entries.front();
-}
-
 // The option fields are 32-bit values written on the window thread; the controls of all but
-// results_redirection are disabled during a run, and results_redirection is a single aligned word.
-int LiveMakeBaks() { return settings_store.make_baks; }
-int LiveResultsRedirection() {
+// results_redirection are disabled during a run, and results_redirection is read under the guard
+// of the directory it goes with.
+LiveSettings StoreLiveSettings() {
+  LiveSettings live;
+  live.logging = settings_store.logging;
+  live.long_work_beep = settings_store.long_work_beep;
+  live.make_baks = settings_store.make_baks;
+  live.corrupt_files_action = settings_store.corrupt_files_action;
   std::lock_guard<std::mutex> hold(redir_dir_guard);
-  return settings_store.results_redirection;
+  live.results_redirection = settings_store.results_redirection;
+  const auto& entries = settings_store.redir_dir_history.entries;
+  if (!entries.empty()) live.redirection_directory = entries.front();
+  return live;
 }
-int LiveLogging() { return settings_store.logging; }
-int LiveCorruptFilesAction() { return settings_store.corrupt_files_action; }
-int LiveLongWorkBeep() { return settings_store.long_work_beep; }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "job/run_request.h"
+
 // An ordered list of texts, most recent first.
 struct HistoryList {
   std::vector<std::string> entries;
@@ -32,5 +34,8 @@ extern SettingsStore settings_store;
 // The window builds the new list apart and swaps it in with ReplaceRedirectionHistory.
 extern std::mutex redir_dir_guard;
 void ReplaceRedirectionHistory(HistoryList&& updated);
+
+// The settings a run reads, taken from the store: the reader the front ends hand the job.
+LiveSettings StoreLiveSettings();
 
 #endif

@@ -6,10 +6,9 @@
 #include <utility>
 
 #include "job/host.h"
-#include "job/job_run.h"
-#include "job/job_state.h"
+#include "job/window_side.h"
+#include "job/window_state.h"
 #include "platform/platform.h"
-#include "job/live_settings.h"
 #include "settings/input_checks.h"
 #include "settings/settings_store.h"
 #include "settings/start_checks.h"
@@ -58,8 +57,9 @@ bool CheckRedirection(const CheckedDirectories& dirs, std::string* full) {
     MessageBoxA(main_window, kNoRedirectionDirText, kNoRedirectionDirCaption, MB_OK | MB_ICONERROR);
     return false;
   }
-  if (!LiveResultsRedirection()) return true;
-  InputRefusal refusal = CheckRedirectionDirectory(LiveRedirectionDirectory(), dirs.web_root_full, full);
+  LiveSettings live = StoreLiveSettings();
+  if (!live.results_redirection) return true;
+  InputRefusal refusal = CheckRedirectionDirectory(live.redirection_directory, dirs.web_root_full, full);
   if (refusal.id != kInputsAccepted) {
     ShowRefusal(refusal);
     return false;
@@ -84,21 +84,34 @@ void UseRedirectionFullPath(const std::string& full) {
   ReplaceRedirectionHistory(std::move(updated));
 }
 
-void Launch(const JobInputs& inputs, const CheckedDirectories& dirs) {
-  job_start_time = PlatNow();
-  job_running = 1;
-  SetIdleState(0);
-  if (StartJob(inputs.filter.c_str(), dirs.web_root_dir.c_str(), dirs.starting_dir.c_str(),
-               inputs.base_url.c_str(), settings_store.include_subdirs) == 0)
-    return;
-  // The window is idle again and Start can be tried once more.
-  MessageBoxA(main_window,
-              "An attempt to start processing has failed. The most likely reason is that the system "
-              "is low on resources. You could close one or more programs and try again. If the error "
-              "persists and you have enough resources, please contact the author.",
-              "Failed to start processing", MB_OK | MB_ICONERROR);
-  SetIdleState(1);
-  job_running = 0;
+RunRequest RequestFor(const JobInputs& inputs, const CheckedDirectories& dirs) {
+  RunRequest request;
+  request.base_url = inputs.base_url;
+  request.filter = inputs.filter;
+  request.web_root_dir = dirs.web_root_dir;
+  request.starting_dir = dirs.starting_dir;
+  request.include_subdirs = settings_store.include_subdirs != 0;
+  request.read_settings = StoreLiveSettings;
+  return request;
+}
+
+// The texts, full paths, existence and combination, then the redirection; a refusal here
+// changes nothing. On success redirection_full holds the redirection directory's full path.
+bool InputsAccepted(const JobInputs& inputs, CheckedDirectories* dirs, std::string* redirection_full) {
+  InputRefusal refusal = AsExistenceRefusal(CheckInputsBeforeHistories(inputs, dirs));
+  if (refusal.id != kInputsAccepted) {
+    ShowRefusal(refusal);
+    return false;
+  }
+  return CheckRedirection(*dirs, redirection_full);
+}
+
+// The inputs on top of their histories; the directory boxes now show the full paths.
+void PutInputsOnTop(const JobInputs& inputs, const CheckedDirectories& dirs) {
+  MoveToTop(ControlHandle(kWebRootComboId), dirs.web_root_full.c_str());
+  MoveToTop(ControlHandle(kFilterComboId), inputs.filter.c_str());
+  MoveToTop(ControlHandle(kBaseUrlComboId), inputs.base_url.c_str());
+  MoveToTop(ControlHandle(kStartingDirComboId), dirs.starting_full.c_str());
 }
 
 }  // namespace
@@ -113,24 +126,13 @@ void StartProcessing() {
   inputs.web_root_dir = ReadInput(kWebRootComboId);
   inputs.starting_dir = ReadInput(kStartingDirComboId);
 
-  // The texts, full paths, existence and combination; a refusal here changes nothing.
   CheckedDirectories dirs;
-  InputRefusal refusal = AsExistenceRefusal(CheckInputsBeforeHistories(inputs, &dirs));
-  if (refusal.id != kInputsAccepted) {
-    ShowRefusal(refusal);
-    return;
-  }
   std::string redirection_full;
-  if (!CheckRedirection(dirs, &redirection_full)) return;
-
-  // The inputs on top of their histories; the directory boxes now show the full paths.
-  MoveToTop(ControlHandle(kWebRootComboId), dirs.web_root_full.c_str());
-  MoveToTop(ControlHandle(kFilterComboId), inputs.filter.c_str());
-  MoveToTop(ControlHandle(kBaseUrlComboId), inputs.base_url.c_str());
-  MoveToTop(ControlHandle(kStartingDirComboId), dirs.starting_full.c_str());
+  if (!InputsAccepted(inputs, &dirs, &redirection_full)) return;
+  PutInputsOnTop(inputs, dirs);
 
   // The lengths the job's fields take, then the closing backslashes.
-  refusal = CheckDirectoryLengths(&dirs);
+  InputRefusal refusal = CheckDirectoryLengths(&dirs);
   if (refusal.id != kInputsAccepted) {
     ShowRefusal(refusal);
     return;
@@ -140,7 +142,7 @@ void StartProcessing() {
   char launch_dir[kInputBufferSize];
   RememberRunPlaces(dirs.web_root_dir,
                     PlatCurrentDirectory(launch_dir, sizeof launch_dir) == 0 ? launch_dir : "");
-  Launch(inputs, dirs);
+  LaunchJob(RequestFor(inputs, dirs));
 }
 
 void BrowseWebRoot(HWND owner) {

@@ -8,7 +8,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "job/job_state.h"
+#include "job/job_handover.h"
+#include "job/job_messages.h"
 #include "job/status_text.h"
 #include "ui/main_window.h"
 

@@ -5,7 +5,7 @@
 #include <commctrl.h>
 
 #include "job/host.h"
-#include "job/job_state.h"
+#include "job/job_messages.h"
 #include "job/status_text.h"
 #include "ui/main_window.h"
 

@@ -3,10 +3,12 @@
 
 #include <commctrl.h>
 
-
 #include "job/job_control.h"
-#include "job/job_state.h"
+#include "job/job_handover.h"
+#include "job/job_messages.h"
 #include "job/status_text.h"
+#include "job/window_side.h"
+#include "job/window_state.h"
 #include "settings/help_topics.h"
 #include "settings/settings_store.h"
 #include "settings/win32/dialogs.h"
@@ -54,21 +56,20 @@ LRESULT OnMenuSelect(WPARAM wparam, LPARAM lparam) {
   return 0;
 }
 
-// Closing during a run asks first; the window goes only when the run is to end.
+// Closing or logging off during a run asks first; the window goes only when the run is to end.
+bool RunAllowsClosing() {
+  if (!job_running) return true;
+  OnStopCommand();
+  return stop_state.load() != kStopRun;
+}
+
 LRESULT OnClose(HWND window) {
-  if (job_running) {
-    OnStopCommand();
-    if (stop_state.load() == kStopRun) return 0;
-  }
-  DestroyWindow(window);
+  if (RunAllowsClosing()) DestroyWindow(window);
   return 0;
 }
 
 LRESULT OnQueryEndSession(HWND window) {
-  if (job_running) {
-    OnStopCommand();
-    if (stop_state.load() == kStopRun) return 0;
-  }
+  if (!RunAllowsClosing()) return 0;
   DestroyWindow(window);
   return 1;
 }
@@ -117,14 +118,23 @@ bool OnCommand(HWND window, int id) {
   }
 }
 
-LRESULT OnJobStatus(WPARAM wparam) {
-  if (IsPostedStatusText(wparam)) {
-    ShowPostedStatus(wparam);
-    return 0;
+// The posted texts share one buffer, shown as the queue allows; a sent text is shown at once.
+void OnJobStatus(uintptr_t text) {
+  if (IsPostedStatusText(text)) {
+    ShowPostedStatus(text);
+    return;
   }
-  char text[kShownStatusSize];
-  ReadStatusText(wparam, text, sizeof text);
-  SetWindowTextA(ControlHandle(kStatusLineId), text);
+  char shown[kShownStatusSize];
+  ReadStatusText(text, shown, sizeof shown);
+  SetWindowTextA(ControlHandle(kStatusLineId), shown);
+}
+
+// The window's own part in the job's messages: only its status line differs.
+const JobFrontEnd kWindowFrontEnd = {OnJobStatus, nullptr, nullptr};
+
+LRESULT OnJobMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  HandleJobMessage(JobMessage{message, static_cast<uintptr_t>(wparam), static_cast<intptr_t>(lparam), false},
+                   kWindowFrontEnd);
   return 0;
 }
 
@@ -143,20 +153,16 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_COMMAND:
       if (OnCommand(window, LOWORD(wparam))) return 0;
       break;
-    case WM_JOB_STATUS: return OnJobStatus(wparam);
+    case WM_JOB_STATUS:
+    case WM_JOB_FINISHED:
+    case WM_JOB_FILE_ERROR:
+    case WM_JOB_OPERATION_FAILED: return OnJobMessage(message, wparam, lparam);
     case WM_SHOW_PROGRESS: ShowWaitingProgress(); return 0;
     case WM_SHOW_WORKER_BOX: {
       WorkerBox* box = reinterpret_cast<WorkerBox*>(lparam);
       box->answer = MessageBoxA(window, box->text, box->caption, box->type);
       return 0;
     }
-    case WM_JOB_FINISHED: OnJobFinished(static_cast<int>(wparam)); return 0;
-    case WM_JOB_FILE_ERROR:
-      OnFileError(reinterpret_cast<const char*>(wparam), static_cast<int>(lparam));
-      return 0;
-    case WM_JOB_OPERATION_FAILED:
-      OnOperationFailed(reinterpret_cast<const char*>(wparam), reinterpret_cast<const char*>(lparam));
-      return 0;
   }
   return DefWindowProcA(window, message, wparam, lparam);
 }

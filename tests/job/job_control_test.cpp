@@ -36,22 +36,8 @@ int StandInWorker() {
 time_t fixed_now = 0;
 time_t FixedClock() { return fixed_now; }
 
-time_t LocalTime(int hour, int minute) {
-  struct tm parts = {};
-  parts.tm_year = 126;
-  parts.tm_mon = 11;
-  parts.tm_mday = 21;
-  parts.tm_hour = hour;
-  parts.tm_min = minute;
-  parts.tm_isdst = -1;
-  return mktime(&parts);
-}
-
-std::vector<std::string> Statuses() {
-  std::vector<std::string> lines;
-  for (const auto& call : HostCallsOf("status")) lines.push_back(call.text);
-  return lines;
-}
+// The question OnStopCommand asks once the worker has parked.
+const std::string kStopQuestion = BoxCall("Processing paused, stop it?", kBoxYesNo | kBoxIconQuestion);
 
 class ControlTest : public testing::Test {
  protected:
@@ -97,10 +83,10 @@ TEST_F(ControlTest, StopAsksAndResumesOrStops) {
   struct Case {
     int answer;
     int expected_state;
-    std::vector<std::string> statuses;
+    std::vector<std::string> calls;
   } cases[] = {
-      {kAnswerYes, kStopStop, {"Pausing processing..."}},
-      {kAnswerNo, kStopRun, {"Pausing processing...", "Resuming..."}},
+      {kAnswerYes, kStopStop, {StatusCall("Pausing processing..."), kStopQuestion}},
+      {kAnswerNo, kStopRun, {StatusCall("Pausing processing..."), kStopQuestion, StatusCall("Resuming...")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -120,12 +106,8 @@ TEST_F(ControlTest, StopAsksAndResumesOrStops) {
     OnStopCommand();
     EXPECT_EQ(c.expected_state, WorkerAnswer());
     EXPECT_EQ(c.expected_state, stop_state.load());
-    EXPECT_EQ(c.statuses, Statuses());
-    auto boxes = HostCallsOf("box");
-    ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ("Processing paused, stop it?", boxes[0].caption);
-    EXPECT_EQ("The processing is paused. Would you like to stop the processing? ", boxes[0].text);
-    EXPECT_EQ(kBoxYesNo | kBoxIconQuestion, boxes[0].type);
+    EXPECT_EQ(c.calls, HostSequence());
+    EXPECT_EQ("The processing is paused. Would you like to stop the processing? ", HostCallsOf("box").at(0).text);
     EXPECT_EQ(kPlatWaitTimeout, PlatWaitEvent(paused_event, 0)) << "the pause signal was taken";
     PlatCloseThread(worker_thread);
     worker_thread = nullptr;
@@ -143,8 +125,7 @@ TEST_F(ControlTest, StopDoesNothingAfterTheScanOrWithoutAWorker) {
   stop_state.store(kStopRun);
   OnStopCommand();  // the worker has ended
   EXPECT_EQ(kStopRun, stop_state.load());
-  EXPECT_TRUE(HostCallsOf("box").empty());
-  EXPECT_TRUE(HostCallsOf("status").empty());
+  EXPECT_EQ(std::vector<std::string>{}, HostSequence());
 }
 
 TEST_F(ControlTest, PauseThatTimesOutIsAskedAtTheNextStop) {
@@ -153,16 +134,14 @@ TEST_F(ControlTest, PauseThatTimesOutIsAskedAtTheNextStop) {
   ASSERT_NE(nullptr, worker_thread);
   job_waits.pause_ms = 0;
   OnStopCommand();
-  auto boxes = HostCallsOf("box");
-  ASSERT_EQ(1u, boxes.size());
-  EXPECT_EQ("Failed to pause the worker thread", boxes[0].caption);
+  EXPECT_EQ((std::vector<std::string>{StatusCall("Pausing processing..."),
+                                      BoxCall("Failed to pause the worker thread", kBoxOk | kBoxIconError)}),
+            HostSequence());
   EXPECT_EQ(
       "Failed to pause the processing engine. Please try again or if you keep getting this error please contact the "
       "author because this is a quite weird error. In any case, try clicking on Stop again.",
-      boxes[0].text);
-  EXPECT_EQ(kBoxOk | kBoxIconError, boxes[0].type);
+      HostCallsOf("box").at(0).text);
   EXPECT_EQ(kStopStop, stop_state.load());
-  EXPECT_EQ(std::vector<std::string>{"Pausing processing..."}, Statuses());
 
   // The file is done; the worker parks at its checkpoint, and the next Stop asks at once.
   PlatSetEvent(gate);
@@ -170,8 +149,7 @@ TEST_F(ControlTest, PauseThatTimesOutIsAskedAtTheNextStop) {
   ResetScriptedHost();
   job_waits.pause_ms = kBound;
   OnStopCommand();
-  EXPECT_EQ(std::vector<std::string>{"Processing paused, stop it?"},
-            std::vector<std::string>{HostCallsOf("box").at(0).caption});
+  EXPECT_EQ((std::vector<std::string>{StatusCall("Pausing processing..."), kStopQuestion}), HostSequence());
   EXPECT_EQ(kStopStop, WorkerAnswer());
 }
 
@@ -200,16 +178,15 @@ TEST_F(ControlTest, FileErrorIsAnsweredByTheErrorHandlingMode) {
     StartParkedWorker();
     OnFileError(path.c_str(), 13);
     EXPECT_EQ(c.expected_state, WorkerAnswer());
-    EXPECT_EQ((std::vector<std::string>{"An error happened...", c.last_status}), Statuses());
-    auto boxes = HostCallsOf("box");
-    ASSERT_EQ(c.box_answer ? 1u : 0u, boxes.size());
+    std::vector<std::string> expected = {StatusCall("An error happened...")};
+    if (c.box_answer) expected.push_back(BoxCall("An error encountered, skip and continue?", kBoxYesNo | kBoxIconQuestion));
+    expected.push_back(StatusCall(c.last_status));
+    EXPECT_EQ(expected, HostSequence());
     if (c.box_answer) {
-      EXPECT_EQ("An error encountered, skip and continue?", boxes[0].caption);
       EXPECT_EQ("An error during processing this file has happened:\n\n" + path +
                     "\nError: Access denied (file is already in use or write-protected)\n\nSkip this file and "
                     "continue processing?",
-                boxes[0].text);
-      EXPECT_EQ(kBoxYesNo | kBoxIconQuestion, boxes[0].type);
+                HostCallsOf("box").at(0).text);
     }
     PlatCloseThread(worker_thread);
     worker_thread = nullptr;
@@ -224,14 +201,13 @@ TEST_F(ControlTest, FileErrorDuringAStopOrAfterTheWorkerIsLeftAlone) {
   stop_state.store(kStopStop);
   StartParkedWorker();
   OnFileError("page.htm", 2);
-  EXPECT_TRUE(HostCallsOf("status").empty());
+  EXPECT_EQ(std::vector<std::string>{}, HostSequence());
   EXPECT_EQ(kPlatWaitSignalled, PlatWaitEvent(paused_event, 0)) << "the signal stays for the Stop question";
   PlatSetEvent(continue_event);
   WorkerAnswer();
   stop_state.store(kStopRun);
   OnFileError("page.htm", 2);
-  EXPECT_TRUE(HostCallsOf("status").empty());
-  EXPECT_TRUE(HostCallsOf("box").empty());
+  EXPECT_EQ(std::vector<std::string>{}, HostSequence());
 }
 
 TEST_F(ControlTest, FailedOperationIsAnsweredByTheErrorHandlingMode) {
@@ -261,13 +237,14 @@ TEST_F(ControlTest, FailedOperationIsAnsweredByTheErrorHandlingMode) {
     StartParkedWorker();
     OnOperationFailed("C:\\web\\page.htm", format);
     EXPECT_EQ(c.expected_state, WorkerAnswer());
-    EXPECT_EQ((std::vector<std::string>{"An error happened...", c.last_status}), Statuses());
-    auto boxes = HostCallsOf("box");
-    ASSERT_EQ(c.box_answer ? 1u : 0u, boxes.size());
+    std::vector<std::string> expected = {StatusCall("An error happened...")};
+    if (c.box_answer)
+      expected.push_back(BoxCall("An error happened", kBoxAbortRetryIgnore | kBoxIconQuestion | kBoxDefaultButton2));
+    expected.push_back(StatusCall(c.last_status));
+    EXPECT_EQ(expected, HostSequence());
     if (c.box_answer) {
-      EXPECT_EQ("An error happened", boxes[0].caption);
-      EXPECT_EQ("Cannot update the original file:\n\nC:\\web\\page.htm\nError: #50\n\nAbort processing?", boxes[0].text);
-      EXPECT_EQ(kBoxAbortRetryIgnore | kBoxIconQuestion | kBoxDefaultButton2, boxes[0].type);
+      EXPECT_EQ("Cannot update the original file:\n\nC:\\web\\page.htm\nError: #50\n\nAbort processing?",
+                HostCallsOf("box").at(0).text);
     }
     PlatCloseThread(worker_thread);
     worker_thread = nullptr;
@@ -283,9 +260,10 @@ TEST_F(ControlTest, QuestionWithoutTheWorkersSignalIsNotAnswered) {
     ResetScriptedHost();
     if (which == 0) OnFileError("page.htm", 2);
     else OnOperationFailed("page.htm", "%s %s");
+    EXPECT_EQ((std::vector<std::string>{StatusCall("An error happened..."),
+                                        BoxCall("A really weird weird error", kBoxOk | kBoxIconError)}),
+              HostSequence());
     auto boxes = HostCallsOf("box");
-    ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ("A really weird weird error", boxes[0].caption);
     EXPECT_EQ(0u, boxes[0].text.find("This is a very weird problem which should NOT happen."));
     EXPECT_NE(std::string::npos, boxes[0].text.find("didn't signal a \"paused processing\" event."));
     EXPECT_EQ(kStopRun, stop_state.load());
@@ -300,17 +278,19 @@ TEST_F(ControlTest, EndOfRunStatusFollowsTheWorkersResult) {
   struct Case {
     int exit_code;
     bool ends;  // false: the worker is still running when the wait ends
-    std::vector<std::string> statuses;
-    std::vector<std::string> boxes;
+    std::vector<std::string> calls;
   } cases[] = {
-      {kWorkerFinished, true, {"Finished processing (03:04 PM)..."}, {}},
-      {kWorkerFailed, true, {"Stopped processing (03:04 PM)..."}, {}},
-      {kWorkerStopped, true, {"Stopped processing (03:04 PM)..."}, {}},
-      {kWorkerFileErrors, true, {"Stopped processing (03:04 PM)..."}, {}},
-      {kWorkerNoFiles, true, {""}, {"No files found"}},
-      {kWorkerStoppedAutomatically, true, {"Automatically aborted processing (03:04 PM)..."}, {}},
-      {6, true, {}, {}},
-      {kWorkerFinished, false, {"Stopped processing (03:04 PM)..."}, {}},  // taken as 77
+      {kWorkerFinished, true, {StatusCall("Finished processing (03:04 PM)..."), "reset", "idle: 1"}},
+      {kWorkerFailed, true, {StatusCall("Stopped processing (03:04 PM)..."), "reset", "idle: 1"}},
+      {kWorkerStopped, true, {StatusCall("Stopped processing (03:04 PM)..."), "reset", "idle: 1"}},
+      {kWorkerFileErrors, true, {StatusCall("Stopped processing (03:04 PM)..."), "reset", "idle: 1"}},
+      {kWorkerNoFiles, true,
+       {BoxCall("No files found", kBoxOk | kBoxIconInformation), StatusCall(""), "reset", "idle: 1"}},
+      {kWorkerStoppedAutomatically, true,
+       {StatusCall("Automatically aborted processing (03:04 PM)..."), "reset", "idle: 1"}},
+      {6, true, {"reset", "idle: 1"}},
+      // A worker that does not end in time counts as stopped.
+      {kWorkerFinished, false, {StatusCall("Stopped processing (03:04 PM)..."), "reset", "idle: 1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.exit_code) + (c.ends ? "" : " still running"));
@@ -323,14 +303,7 @@ TEST_F(ControlTest, EndOfRunStatusFollowsTheWorkersResult) {
     worker_thread = PlatStartThread(StandInWorker);
     ASSERT_NE(nullptr, worker_thread);
     OnJobFinished(kFinishAllProcessed);
-    EXPECT_EQ(c.statuses, Statuses());
-    std::vector<std::string> captions;
-    for (const auto& box : HostCallsOf("box")) captions.push_back(box.caption);
-    EXPECT_EQ(c.boxes, captions);
-    EXPECT_EQ(1u, HostCallsOf("reset").size());
-    auto idle = HostCallsOf("idle");
-    ASSERT_EQ(1u, idle.size());
-    EXPECT_EQ(1, idle[0].number);
+    EXPECT_EQ(c.calls, HostSequence());
     EXPECT_EQ(0, job_running);
     if (gate) PlatSetEvent(gate);
     PlatWaitThread(worker_thread, kBound);
@@ -355,7 +328,7 @@ TEST_F(ControlTest, LongWorkBeepsAfterMoreThanThirtySeconds) {
     settings_store.long_work_beep = c.setting;
     fixed_now = job_start_time + c.seconds;
     OnJobFinished(kFinishAllProcessed);  // no worker: it counts as ended
-    EXPECT_EQ(c.beeps, HostCallsOf("beep").size());
+    EXPECT_EQ(c.beeps, HostSequence({"beep"}).size());
   }
 }
 
@@ -371,7 +344,7 @@ TEST_F(ControlTest, SummaryGoesOnlyIntoALogThisRunOpened) {
   std::string log = log_dir.Read("zolvane.log");
   EXPECT_NE(std::string::npos, log.find("] - Stopped by user")) << log;
   EXPECT_NE(std::string::npos, log.find("Total bytes processed: 2048")) << log;
-  EXPECT_TRUE(HostCallsOf("box").empty());
+  EXPECT_EQ(std::vector<std::string>{}, HostSequence({"box"}));
 }
 
 #ifndef _WIN32
@@ -381,10 +354,7 @@ TEST_F(ControlTest, SummaryOnAFullDiskHasItsBox) {
   LogStart();  // opened, though its first line could not be written
   if (!LogIsOpen()) GTEST_SKIP() << "the log keeps no stream open after a failed first line";
   OnJobFinished(kFinishAllProcessed);
-  auto boxes = HostCallsOf("box");
-  ASSERT_EQ(1u, boxes.size());
-  EXPECT_EQ("Out of disk space", boxes[0].caption);
-  EXPECT_EQ(kBoxOk | kBoxIconError, boxes[0].type);
+  EXPECT_EQ(std::vector<std::string>{BoxCall("Out of disk space", kBoxOk | kBoxIconError)}, HostSequence({"box"}));
   EXPECT_FALSE(LogIsOpen());
 }
 #endif

@@ -19,6 +19,7 @@
 #include "job/host.h"
 #include "job/job_control.h"
 #include "job/job_run.h"
+#include "job/run_request.h"
 #include "job/job_state.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
@@ -59,6 +60,19 @@ std::vector<std::string> BoxCaptions() {
   return captions;
 }
 
+// The run request a front end builds, reading the settings from the store.
+RunRequest Request(const std::string& filter, const std::string& web_root, const std::string& starting,
+                   const std::string& base_url, bool subdirs) {
+  RunRequest request;
+  request.filter = filter;
+  request.web_root_dir = web_root;
+  request.starting_dir = starting;
+  request.base_url = base_url;
+  request.include_subdirs = subdirs;
+  request.read_settings = StoreLiveSettings;
+  return request;
+}
+
 class RunTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -79,7 +93,7 @@ class RunTest : public testing::Test {
     std::string root = dir.path + kPlatSeparator;
     job_start_time = PlatNow();
     job_running = 1;
-    EXPECT_EQ(0, StartJob(filter, root.c_str(), root.c_str(), "www.example.com", subdirs));
+    EXPECT_EQ(0, StartJob(Request(filter, root.c_str(), root.c_str(), "www.example.com", subdirs)));
     EXPECT_TRUE(PumpUntilFinished(kBound)) << "the run did not end";
     EXPECT_EQ(kPlatWaitSignalled, PlatWaitThread(worker_thread, kBound));
     int code = -1;
@@ -121,20 +135,15 @@ TEST_F(RunTest, FinishedRunShowsEveryStatusTextInOrder) {
             posted);
   ExpectLastStatus(R"(Finished processing \((0[1-9]|1[0-2]):[0-5][0-9] (AM|PM)\)\.\.\.)");
   // The three fixed texts are sent: the worker waits until the window has shown them.
-  int sent = 0;
-  for (const auto& call : HostCallsOf("send")) sent += call.message == WM_JOB_STATUS;
-  EXPECT_EQ(3, sent);
-  auto ranges = HostCallsOf("range");
-  ASSERT_EQ(1u, ranges.size());
-  EXPECT_EQ(2, ranges[0].number);
-  EXPECT_EQ(2u, HostCallsOf("step").size());
-  EXPECT_TRUE(BoxCaptions().empty());
+  const std::string status = std::to_string(WM_JOB_STATUS);
+  EXPECT_EQ((std::vector<std::string>{"send: " + status + " Starting up...", "send: " + status + " Scanning directories...",
+                                      "send: " + status + " Processing files... (2 files match the filter)"}),
+            HostSequence({"send"}));
+  // The bar: its range, a step per page, empty at the end; no box, and the window idle again.
+  EXPECT_EQ((std::vector<std::string>{"range: 2", "step", "step", "reset", "idle: 1"}),
+            HostSequence({"range", "step", "box", "reset", "idle"}));
   EXPECT_EQ(2, job_statistics.urls_converted);
   EXPECT_EQ("<a href=\"../x.htm\">", dir.Read("sub/page.htm"));
-  auto idle = HostCallsOf("idle");
-  ASSERT_EQ(1u, idle.size());
-  EXPECT_EQ(1, idle[0].number);
-  EXPECT_EQ(1u, HostCallsOf("reset").size());
 }
 
 TEST_F(RunTest, MatchTextSaysFileOrFiles) {
@@ -148,7 +157,7 @@ TEST_F(RunTest, MatchTextSaysFileOrFiles) {
     for (int i = 0; i < c.files; ++i) tree.Write("p" + std::to_string(i) + ".htm", "");
     OpenJobWindow();
     std::string root = tree.path + kPlatSeparator;
-    ASSERT_EQ(0, StartJob("*.htm", root.c_str(), root.c_str(), "www.example.com", 1));
+    ASSERT_EQ(0, StartJob(Request("*.htm", root.c_str(), root.c_str(), "www.example.com", 1)));
     ASSERT_TRUE(PumpUntilFinished(kBound));
     std::vector<std::string> lines = StatusLines();
     ASSERT_GE(lines.size(), 3u);
@@ -187,14 +196,12 @@ TEST_F(RunTest, NoMatchingFileIsToldByTheWindowAfterTheRun) {
   dir.Write("index.htm", kPage);
   EXPECT_EQ(kWorkerNoFiles, Run("*.txt"));
   EXPECT_EQ(kFinishNoFiles, job_window_finish_reason);
-  EXPECT_TRUE(HostCallsOf("range").empty()) << "the bar never gets a range";
-  auto boxes = HostCallsOf("box");
-  ASSERT_EQ(1u, boxes.size());
-  EXPECT_EQ("No files found", boxes[0].caption);
-  EXPECT_EQ("No files matching the filter found.", boxes[0].text);
-  EXPECT_EQ(kBoxOk | kBoxIconInformation, boxes[0].type);
-  std::vector<std::string> lines = StatusLines();
-  EXPECT_EQ((std::vector<std::string>{"Starting up...", "Scanning directories...", ""}), lines);
+  // The bar never gets a range; the window tells of the empty walk and clears the status line.
+  EXPECT_EQ((std::vector<std::string>{StatusCall("Starting up..."), StatusCall("Scanning directories..."),
+                                      BoxCall("No files found", kBoxOk | kBoxIconInformation), StatusCall(""),
+                                      "reset", "idle: 1"}),
+            HostSequence({"status", "box", "range", "step", "reset", "idle"}));
+  EXPECT_EQ("No files matching the filter found.", HostCallsOf("box").at(0).text);
 }
 
 TEST_F(RunTest, LogThatCannotBeOpenedEndsTheRunBeforeTheWalk) {
@@ -346,7 +353,7 @@ TEST_F(RunTest, StopInEitherPassByTheErrorHandlingMode) {
       if (message.sent && StatusLines().back() == pass_text) stop_state.store(kStopStop);
     };
     std::string root = tree.path + kPlatSeparator;
-    ASSERT_EQ(0, StartJob("*.htm", root.c_str(), root.c_str(), "www.example.com", 1));
+    ASSERT_EQ(0, StartJob(Request("*.htm", root.c_str(), root.c_str(), "www.example.com", 1)));
     ASSERT_TRUE(PumpUntilStatus(c.pass_text, kBound));
     job_window_after = nullptr;
     OnStopCommand();
@@ -373,7 +380,7 @@ TEST_F(RunTest, StopAnsweredNoResumesWhereThePassPaused) {
       stop_state.store(kStopStop);
   };
   std::string root = dir.path + kPlatSeparator;
-  ASSERT_EQ(0, StartJob("*.htm", root.c_str(), root.c_str(), "www.example.com", 1));
+  ASSERT_EQ(0, StartJob(Request("*.htm", root.c_str(), root.c_str(), "www.example.com", 1)));
   ASSERT_TRUE(PumpUntilStatus("Processing files... (2 files match the filter)", kBound));
   job_window_after = nullptr;
   OnStopCommand();
@@ -398,20 +405,20 @@ TEST_F(RunTest, StartJobRefusesWhatWouldNotFitAndASecondWorker) {
   std::string long_filter(kFilterSize, '*');
   std::string long_url(kBaseUrlSize, 'w');
   std::string long_dir = root + std::string(kDirSize, 'd') + kPlatSeparator;
-  EXPECT_EQ(1, StartJob(long_filter.c_str(), root.c_str(), root.c_str(), "www.example.com", 1));
-  EXPECT_EQ(1, StartJob("*.htm", root.c_str(), root.c_str(), long_url.c_str(), 1));
-  EXPECT_EQ(1, StartJob("*.htm", long_dir.c_str(), long_dir.c_str(), "www.example.com", 1));
+  EXPECT_EQ(1, StartJob(Request(long_filter.c_str(), root.c_str(), root.c_str(), "www.example.com", 1)));
+  EXPECT_EQ(1, StartJob(Request("*.htm", root.c_str(), root.c_str(), long_url.c_str(), 1)));
+  EXPECT_EQ(1, StartJob(Request("*.htm", long_dir.c_str(), long_dir.c_str(), "www.example.com", 1)));
   EXPECT_TRUE(HostCallsOf("send").empty()) << "no worker was started";
 
   // The largest texts that fit are taken whole.
   std::string filter(kFilterSize - 1, '*');
   filter.replace(filter.size() - 4, 4, ".htm");
   dir.Write("a.htm", "");
-  ASSERT_EQ(0, StartJob(filter.c_str(), root.c_str(), root.c_str(), "www.example.com/docs", 1));
+  ASSERT_EQ(0, StartJob(Request(filter.c_str(), root.c_str(), root.c_str(), "www.example.com/docs", 1)));
   EXPECT_STREQ(filter.c_str(), job_settings.filter);
   EXPECT_STREQ("/docs", job_settings.base_url_path);
   // That worker now waits for its first text to be shown: a second one must not start beside it.
-  EXPECT_EQ(1, StartJob("*.htm", root.c_str(), root.c_str(), "www.example.com", 1));
+  EXPECT_EQ(1, StartJob(Request("*.htm", root.c_str(), root.c_str(), "www.example.com", 1)));
   ASSERT_TRUE(PumpUntilFinished(kBound));
   EXPECT_EQ(kFinishAllProcessed, job_window_finish_reason);
 }

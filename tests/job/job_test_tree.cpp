@@ -78,6 +78,17 @@ std::vector<std::string> ListingOrder(const std::string& directory) {
   return names;
 }
 
+time_t LocalTime(int hour, int minute) {
+  struct tm parts = {};
+  parts.tm_year = 126;
+  parts.tm_mon = 11;
+  parts.tm_mday = 21;
+  parts.tm_hour = hour;
+  parts.tm_min = minute;
+  parts.tm_isdst = -1;
+  return mktime(&parts);
+}
+
 void ResetSettings() {
   settings_store.results_redirection = 0;
   settings_store.make_baks = 0;

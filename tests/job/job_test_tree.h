@@ -2,6 +2,7 @@
 #ifndef ZOLVANE_TESTS_JOB_JOB_TEST_TREE_H
 #define ZOLVANE_TESTS_JOB_JOB_TEST_TREE_H
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ std::vector<std::string> LoggedPaths(const std::string& log_text);
 std::vector<std::string> LoggedErrors(const std::string& log_text);
 // The names the listing of directory yields, in its order ("." and ".." left out).
 std::vector<std::string> ListingOrder(const std::string& directory);
+// The time of day hour:minute on a fixed day, in local time: end-of-run texts show it.
+time_t LocalTime(int hour, int minute);
 // Neutral settings: in place, no backups, no log, ask on errors.
 void ResetSettings();
 

@@ -9,12 +9,7 @@
 #include <string>
 #include <vector>
 
-struct JobMessage {
-  unsigned message = 0;
-  uintptr_t wparam = 0;
-  intptr_t lparam = 0;
-  bool sent = false;
-};
+#include "job/job_messages.h"
 
 // The test thread becomes the window thread; the scripted host's messages go to the queue.
 // Resets the scripted host too.

@@ -1,15 +1,24 @@
 // scripted_host.cpp: the test front end of job/host.h.
 #include "tests/support/scripted_host.h"
 
+#include <cstdio>
+
 #include "job/host.h"
 #include "job/job_state.h"
+#include "job/live_settings.h"
+#include "settings/settings_store.h"
 
 ScriptedHost scripted_host;
+
+namespace {
+[[maybe_unused]] const bool store_read_live = (UseLiveSettings(StoreLiveSettings), true);
+}  // namespace
 
 void ResetScriptedHost() {
   std::lock_guard<std::mutex> hold(scripted_host.lock);
   scripted_host.calls.clear();
   scripted_host.on_message = nullptr;
+  scripted_host.to_window = nullptr;
   scripted_host.on_box = nullptr;
 }
 
@@ -19,6 +28,39 @@ std::vector<HostCall> HostCallsOf(const std::string& kind) {
   for (const auto& call : scripted_host.calls)
     if (call.kind == kind) found.push_back(call);
   return found;
+}
+
+std::string StatusCall(const std::string& text) { return "status: " + text; }
+
+std::string BoxCall(const std::string& caption, unsigned type) {
+  char hex[16];
+  snprintf(hex, sizeof hex, "0x%X", type);
+  return "box: " + caption + " [" + hex + "]";
+}
+
+namespace {
+std::string SequenceLine(const HostCall& call) {
+  if (call.kind == "status") return StatusCall(call.text);
+  if (call.kind == "box") return BoxCall(call.caption, call.type);
+  if (call.kind == "idle" || call.kind == "range") return call.kind + ": " + std::to_string(call.number);
+  if (call.kind == "post") return "post: " + std::to_string(call.message) + " " + std::to_string(call.wparam);
+  if (call.kind == "send") return "send: " + std::to_string(call.message) + " " + call.text;
+  if (call.kind == "skipped") return "skipped: " + call.text + ": " + call.caption;
+  if (call.kind == "failed") return "failed: " + call.text + ": " + std::to_string(call.number);
+  if (call.kind == "page") return "page: " + call.text + ": " + std::to_string(call.count);
+  return call.kind;
+}
+}  // namespace
+
+std::vector<std::string> HostSequence(const std::vector<std::string>& kinds) {
+  std::lock_guard<std::mutex> hold(scripted_host.lock);
+  std::vector<std::string> lines;
+  for (const auto& call : scripted_host.calls) {
+    bool wanted = kinds.empty();
+    for (const auto& kind : kinds) wanted = wanted || kind == call.kind;
+    if (wanted) lines.push_back(SequenceLine(call));
+  }
+  return lines;
 }
 
 namespace {
@@ -34,7 +76,7 @@ void RecordKind(const char* kind) {
 }
 
 // Texts travel in wparam for every job message but WM_JOB_FINISHED.
-void RecordMessage(const char* kind, unsigned message, uintptr_t wparam, intptr_t lparam) {
+void RecordMessage(const char* kind, unsigned message, uintptr_t wparam, intptr_t lparam, bool sent) {
   HostCall call;
   call.kind = kind;
   call.message = message;
@@ -44,20 +86,23 @@ void RecordMessage(const char* kind, unsigned message, uintptr_t wparam, intptr_
   if (message == WM_JOB_OPERATION_FAILED && lparam) call.caption = reinterpret_cast<const char*>(lparam);
   Record(call);
   std::function<void(unsigned, uintptr_t, intptr_t)> handler;
+  std::function<void(unsigned, uintptr_t, intptr_t, bool)> to_window;
   {
     std::lock_guard<std::mutex> hold(scripted_host.lock);
     handler = scripted_host.on_message;
+    to_window = scripted_host.to_window;
   }
   if (handler) handler(message, wparam, lparam);
+  if (to_window) to_window(message, wparam, lparam, sent);
 }
 }  // namespace
 
 void HostPostJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
-  RecordMessage("post", message, wparam, lparam);
+  RecordMessage("post", message, wparam, lparam, false);
 }
 
 void HostSendJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
-  RecordMessage("send", message, wparam, lparam);
+  RecordMessage("send", message, wparam, lparam, true);
 }
 
 void HostSetProgressRange(int maximum) {

@@ -1,5 +1,7 @@
 // scripted_host.h: a front end for tests: records everything the job asks of its window and
 // answers by script. Each test installs the handlers it needs and calls ResetScriptedHost first.
+// As the front ends do, it hands the job the settings store's reader: tests that run the walk or
+// the conversion without StartJob set the store and the job reads it.
 #ifndef ZOLVANE_TESTS_SUPPORT_SCRIPTED_HOST_H
 #define ZOLVANE_TESTS_SUPPORT_SCRIPTED_HOST_H
 
@@ -28,6 +30,8 @@ struct ScriptedHost {
   std::vector<HostCall> calls;
   // Called for every posted or sent job message, after it is recorded (on the caller's thread).
   std::function<void(unsigned, uintptr_t, intptr_t)> on_message;
+  // Then the job window's delivery of it (job_window.h), told whether it was sent.
+  std::function<void(unsigned, uintptr_t, intptr_t, bool sent)> to_window;
   // Answers a message box; by default the first button (OK, Yes or Abort).
   std::function<int(const std::string& text, const std::string& caption, unsigned type)> on_box;
 };
@@ -36,5 +40,13 @@ extern ScriptedHost scripted_host;
 
 void ResetScriptedHost();
 std::vector<HostCall> HostCallsOf(const std::string& kind);
+
+// The calls in order, one line each, to compare with an expected sequence in one go: "status:
+// TEXT", "box: CAPTION [TYPE]" (see BoxCall), "idle: N", "range: N", "reset", "step", "beep",
+// "post: MESSAGE WPARAM" and "send: MESSAGE TEXT", "skipped: PATH: REASON", "failed: PATH: N",
+// "page: PATH: N". With kinds, only calls of those kinds.
+std::vector<std::string> HostSequence(const std::vector<std::string>& kinds = {});
+std::string StatusCall(const std::string& text);
+std::string BoxCall(const std::string& caption, unsigned type);
 
 #endif

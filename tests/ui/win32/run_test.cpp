@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <string>
+#include <vector>
 
 #include "job/job_control.h"
 #include "job/job_state.h"
@@ -51,9 +52,18 @@ class RunTest : public MainWindowTest {
     return converted;
   }
 
+  // The captions of the boxes the window showed, in order: compared with the expected ones in one go.
+  std::vector<std::string> Captions() const {
+    std::vector<std::string> captions;
+    for (const SeenBox& box : boxes_->seen()) captions.push_back(box.caption);
+    return captions;
+  }
+
   TempDir site;
   char saved_dir_[1024];
 };
+
+const std::vector<std::string> kStopQuestion = {"Processing paused, stop it?"};
 
 TEST_F(RunTest, AWholeRunFromStartToFinishedProcessing) {
   Command(kStartButtonId);
@@ -67,7 +77,7 @@ TEST_F(RunTest, AWholeRunFromStartToFinishedProcessing) {
   std::string status = TextOf(kStatusLineId);
   EXPECT_TRUE(StartsWith(status, "Finished processing (")) << status;
   EXPECT_TRUE(EndsWith(status, ")...")) << status;
-  EXPECT_TRUE(boxes_->seen().empty());
+  EXPECT_EQ(Captions(), std::vector<std::string>{});
   EXPECT_EQ(site.Read("index.html"), kIndexConverted);
   EXPECT_EQ(site.Read("index.html.bak"), kIndexPage);
   EXPECT_EQ(ConvertedDocs(), kPages);
@@ -98,9 +108,8 @@ TEST_F(RunTest, StopAnsweredNoResumesAndAStartMeanwhileIsRefused) {
 
   EXPECT_EQ(boxes_at_start, 0u);
   EXPECT_NE(worker_seen, nullptr);
-  ASSERT_EQ(boxes_->seen().size(), 1u);
+  ASSERT_EQ(Captions(), kStopQuestion);
   const SeenBox& box = boxes_->seen()[0];
-  EXPECT_EQ(box.caption, "Processing paused, stop it?");
   EXPECT_EQ(box.text, "The processing is paused. Would you like to stop the processing? ");
   EXPECT_EQ(box.icon, BoxIcon::kQuestion);
   EXPECT_TRUE(box.owned_by_main);
@@ -116,8 +125,7 @@ TEST_F(RunTest, StopAnsweredYesEndsTheRunEarly) {
   Command(kStartButtonId);
   ASSERT_TRUE(WaitForIdle());
 
-  ASSERT_EQ(boxes_->seen().size(), 1u);
-  EXPECT_EQ(boxes_->seen()[0].caption, "Processing paused, stop it?");
+  EXPECT_EQ(Captions(), kStopQuestion);
   std::string status = TextOf(kStatusLineId);
   EXPECT_TRUE(StartsWith(status, "Stopped processing (")) << status;
   EXPECT_LT(ConvertedDocs(), kPages);
@@ -132,7 +140,7 @@ TEST_F(RunTest, ClosingDuringARunAsksFirst) {
   });
   Command(kStartButtonId);
   ASSERT_TRUE(WaitForIdle());
-  ASSERT_EQ(boxes_->seen().size(), 1u);
+  EXPECT_EQ(Captions(), kStopQuestion);
   EXPECT_TRUE(IsWindow(main_window));
   EXPECT_TRUE(StartsWith(TextOf(kStatusLineId), "Finished processing ("));
 
@@ -145,8 +153,7 @@ TEST_F(RunTest, ClosingDuringARunAsksFirst) {
   });
   Command(kStartButtonId);
   ASSERT_TRUE(Pump([] { return !IsWindow(main_window); }));
-  ASSERT_EQ(boxes_->seen().size(), 1u);
-  EXPECT_EQ(boxes_->seen()[0].caption, "Processing paused, stop it?");
+  EXPECT_EQ(Captions(), kStopQuestion);
   EXPECT_EQ(RunMessageLoop(), 0);
   WaitForWorker();
   EXPECT_EQ(StoredHistoryEntry(kWebRootHistoryPath, 'a'), site.path);
@@ -201,7 +208,7 @@ TEST_F(RunTest, AtExitAParkedWorkerIsStoppedAndWaitedFor) {
 TEST_F(RunTest, ClosingWhenIdleClosesAtOnce) {
   EXPECT_EQ(SendMessageA(main_window, WM_QUERYENDSESSION, 0, 0), 1);
   EXPECT_FALSE(IsWindow(main_window));
-  EXPECT_TRUE(boxes_->seen().empty());
+  EXPECT_EQ(Captions(), std::vector<std::string>{});
   EXPECT_EQ(RunMessageLoop(), 0);
 }
 

@@ -1,5 +1,5 @@
 // job_queue.cpp: a locked queue of job messages with a sequence number per message.
-#include "cli/job_queue.h"
+#include "job/job_queue.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -20,21 +20,26 @@ uint64_t next_sequence = 1;
 uint64_t taken_sequence = 0;     // the message the loop took last
 uint64_t handled_through = 0;    // every message up to this one has been handled
 std::thread::id loop_thread;
+JobMessageHandler loop_handler = nullptr;
+bool closed = false;
 
 uint64_t Add(const JobMessage& message, bool wake = true) {
   std::lock_guard<std::mutex> hold(queue_lock);
   uint64_t sequence = next_sequence++;
+  if (closed) return sequence;
   entries.push_back(Entry{message, sequence});
   if (wake) queue_changed.notify_all();
   return sequence;
 }
 }  // namespace
 
-void QueueReset() {
+void QueueReset(JobMessageHandler handle_on_loop) {
   std::lock_guard<std::mutex> hold(queue_lock);
   entries.clear();
   taken_sequence = handled_through = next_sequence - 1;
   loop_thread = std::this_thread::get_id();
+  loop_handler = handle_on_loop;
+  closed = false;
 }
 
 bool QueueOnLoopThread() {
@@ -47,9 +52,23 @@ void QueuePost(const JobMessage& message) { Add(message); }
 void QueuePostUnhurried(const JobMessage& message) { Add(message, false); }
 
 void QueueSend(const JobMessage& message) {
-  uint64_t sequence = Add(message);
+  JobMessage sent = message;
+  sent.sent = true;
+  JobMessageHandler handler = nullptr;
+  bool on_loop;
+  {
+    std::lock_guard<std::mutex> hold(queue_lock);
+    on_loop = loop_thread == std::this_thread::get_id();
+    handler = loop_handler;
+  }
+  // As SendMessage does on the window's own thread: handled at once, never queued.
+  if (on_loop) {
+    if (handler) handler(sent);
+    return;
+  }
+  uint64_t sequence = Add(sent);
   std::unique_lock<std::mutex> hold(queue_lock);
-  queue_changed.wait(hold, [&] { return handled_through >= sequence; });
+  queue_changed.wait(hold, [&] { return handled_through >= sequence || closed; });
 }
 
 bool QueueTake(JobMessage* out, long timeout_ms) {
@@ -65,5 +84,12 @@ bool QueueTake(JobMessage* out, long timeout_ms) {
 void QueueHandled() {
   std::lock_guard<std::mutex> hold(queue_lock);
   handled_through = taken_sequence;
+  queue_changed.notify_all();
+}
+
+void QueueClose() {
+  std::lock_guard<std::mutex> hold(queue_lock);
+  closed = true;
+  entries.clear();
   queue_changed.notify_all();
 }

@@ -1,0 +1,23 @@
+// job_handover.h: the hand-over between the window thread and the worker: the stop request, the
+// answer to a question, and the two events the worker parks and goes on by.
+#ifndef ZOLVANE_JOB_JOB_HANDOVER_H
+#define ZOLVANE_JOB_JOB_HANDOVER_H
+
+#include <atomic>
+
+#include "platform/platform.h"
+
+// stop_state is read by the worker while the window writes it. The worker writes decision and
+// operation_error before it posts a question; the window reads them while the worker is parked.
+enum StopState { kStopRun = 0, kStopStop = 1, kStopScanDone = 2, kStopRetry = 3 };
+extern std::atomic<int> stop_state;
+extern int decision;
+extern int operation_error;
+extern PlatEvent* paused_event;
+extern PlatEvent* continue_event;
+
+// Worker side of a question: signal paused_event, wait for continue_event without limit, reset it,
+// and return the stop_state the window left.
+int AskAndWait();
+
+#endif

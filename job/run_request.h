@@ -1,0 +1,35 @@
+// run_request.h: everything a run is started with, handed in by the front end as one value: the
+// inputs, and the function through which the job reads the settings while it runs.
+#ifndef ZOLVANE_JOB_RUN_REQUEST_H
+#define ZOLVANE_JOB_RUN_REQUEST_H
+
+#include <cstdint>
+#include <string>
+
+// The settings the job reads, as they stand at one moment. The window may change the redirection
+// choice during a run (the other options are grayed then), so each read is taken afresh and
+// shows the old or the new redirection, never a mix of the two.
+struct LiveSettings {
+  int32_t logging = 0;
+  int32_t long_work_beep = 0;
+  int32_t make_baks = 0;
+  int32_t corrupt_files_action = 0;  // an ErrorHandlingMode
+  int32_t results_redirection = 0;
+  std::string redirection_directory;  // entry 0 of the redirection history; empty when there is none
+};
+
+// The front end's reader of its settings store; it must be callable from either thread.
+using LiveSettingsReader = LiveSettings (*)();
+
+struct RunRequest {
+  std::string base_url;      // as typed
+  std::string filter;
+  std::string web_root_dir;  // full path ending in a separator
+  std::string starting_dir;  // full path ending in a separator, at or below web_root_dir
+  bool include_subdirs = true;
+  // Read at the moments the job needs a setting: at the start of the run (logging), for every
+  // page (redirection, backups, error handling), at a question, and at the end (the beep).
+  LiveSettingsReader read_settings = nullptr;
+};
+
+#endif

@@ -1,0 +1,34 @@
+// run_values.h: the values of one run and its statistics. StartJob writes the values before the
+// worker starts and the worker only reads them; the statistics are the worker's until it has
+// posted the end of the run, and the window reads them after that.
+#ifndef ZOLVANE_JOB_RUN_VALUES_H
+#define ZOLVANE_JOB_RUN_VALUES_H
+
+#include <cstdint>
+
+// Capacities of the job's texts, terminator included.
+constexpr int kFilterSize = 254;
+constexpr int kDirSize = 256;
+constexpr int kBaseUrlSize = 128;
+
+struct JobSettings {
+  char filter[kFilterSize];
+  char web_root_dir[kDirSize];   // full path ending in a separator
+  char starting_dir[kDirSize];   // full path ending in a separator, at or below web_root_dir
+  char base_url[kBaseUrlSize];   // as typed, never lower-cased
+  const char* base_url_path;     // the first '/' of base_url, or nullptr
+  char scan_subdirs[2];          // "y" or "n"
+};
+
+// Byte and URL sums are 64-bit: a large site copy passes 2 GiB, and a 32-bit sum would wrap.
+struct JobStatistics {
+  int32_t files_found;
+  int32_t files_processed;
+  int64_t bytes_processed;
+  int64_t urls_converted;
+};
+
+extern JobSettings job_settings;
+extern JobStatistics job_statistics;
+
+#endif
