@@ -22,10 +22,10 @@ const char kAskBackUpPrevious[] =
 
 // Directory errors are system codes; the question shows ten times the code.
 int CreateDirectoryOperation(const std::string& directory) {
-  if (CreateDirectoryPath(directory.c_str())) return 0;
+  if (CreateDirectoryPath(directory.c_str()) == kCreatePathDone) return 0;
   int code = PlatLastError();
   if (code == kPlatErrorAlreadyExists) return 0;
-  return 10 * (code != 0 ? code : 31);
+  return kDirectoryErrorFactor * (code != 0 ? code : kPlatErrorGenFailure);
 }
 
 // A name's parent directory in the same spelling; false when path has none left to give.

@@ -157,8 +157,8 @@ void OnOperationFailed(const char* path, const char* format) {
 }
 
 void OnJobFinished(int reason) {
-  // 1. The worker posts this as its last act; 77 stands for one that did not end in time.
-  int exit_code = 77;
+  // The worker posts this as its last act; one that did not end in time counts as not ended.
+  int exit_code = kWorkerNotEndedExitCode;
   if (PlatWaitThread(worker_thread, job_waits.finish_ms) == kPlatWaitSignalled) {
     int code;
     if (PlatThreadExitCode(worker_thread, &code)) exit_code = code;
@@ -190,7 +190,7 @@ void OnJobFinished(int reason) {
     case kWorkerFailed:
     case kWorkerStopped:
     case kWorkerFileErrors:
-    case 77:
+    case kWorkerNotEndedExitCode:
       SetTimedStatus("Stopped processing (%I:%M %p)...");
       break;
     case kWorkerNoFiles:
