@@ -122,7 +122,10 @@ ConvertResult ChooseRedirectedOutput(const char* name, std::string& tree_copy, s
     // Ignored: nothing is removed; the output's creation will tell.
   }
 
-  if (LiveMakeBaks() && PlatFileExists(tree_copy.c_str())) return BackUpPreviousResult(name, tree_copy);
+  // A previous result is backed up unless its name is known to be free: one that cannot be opened
+  // or looked at may still be there, and the new copy would replace it without a backup.
+  const PlatNameKind previous = LiveMakeBaks() ? PlatKindOf(tree_copy.c_str()) : kPlatNameMissing;
+  if (previous != kPlatNameMissing && previous != kPlatNameDirectory) return BackUpPreviousResult(name, tree_copy);
   return kConvertDone;
 }
 
