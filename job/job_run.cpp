@@ -112,7 +112,10 @@ int RunJob() {
   SendStatusText("Scanning directories...");
 
   // 6. Counting pass.
-  switch (ScanDirectory(&job_statistics.files_found)) {
+  ScanResult counted = ScanDirectory(&job_statistics.files_found);
+  // A count that met errors and found nothing cannot tell an empty tree: it fails as a scan does.
+  if (counted == kScanFileErrors && job_statistics.files_found == 0) counted = kScanFailed;
+  switch (counted) {
     case kScanFailed:
       ErrorBox("Startup failure", "Failed to scan all of the files. Please try again or consult the documentation.");
       return Finish(kFinishFailed, kWorkerFailed);

@@ -1,0 +1,207 @@
+// fault_run_test.cpp: whole runs over a small tree with each platform call of the run failed in
+// turn, in skip, stop and ask-Retry modes: every page ends untouched or converted, nothing is lost,
+// and neither the run's end nor its log claims a page that was not converted.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/placement_errors.h"
+#include "job/activity_log.h"
+#include "job/host.h"
+#include "job/job_control.h"
+#include "job/job_run.h"
+#include "job/job_state.h"
+#include "platform/faults.h"
+#include "platform/platform.h"
+#include "settings/settings_store.h"
+#include "tests/job/job_test_tree.h"
+#include "tests/support/job_window.h"
+#include "tests/support/scripted_host.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// --- the tree, its run and the window's answers, over today's interfaces -----------------------
+
+constexpr long kBound = 10000;  // no step of a run takes that long; it only keeps a broken run from hanging
+
+const char kOriginal[] = "<a href=\"http://www.example.com/x.htm\">";
+// Every page holds one URL of the site; what it becomes at its depth below the web root.
+std::string ConvertedAt(int depth) { return depth == 0 ? "<a href=\"x.htm\">" : "<a href=\"../x.htm\">"; }
+
+struct TreePage {
+  const char* name;  // relative to the web root, with '/'
+  int depth;
+};
+const TreePage kPages[] = {{"index.htm", 0}, {"about.htm", 0}, {"docs/guide.htm", 1}, {"docs/more.htm", 1}};
+
+enum class Mode { kSkip, kStop, kAskRetry };
+
+const char* NameOf(Mode mode) {
+  switch (mode) {
+    case Mode::kSkip: return "skip";
+    case Mode::kStop: return "stop";
+    case Mode::kAskRetry: return "ask, answered Retry";
+  }
+  return "";
+}
+
+int ErrorHandlingOf(Mode mode) {
+  switch (mode) {
+    case Mode::kSkip: return kErrorsSkip;
+    case Mode::kStop: return kErrorsStop;
+    case Mode::kAskRetry: return kErrorsAsk;
+  }
+  return kErrorsAsk;
+}
+
+// The user's answers in ask mode: Retry where the box offers it, skip a page that cannot be
+// processed, OK to every notice.
+int AnswerBox(const std::string&, const std::string&, unsigned type) {
+  if ((type & 0xF) == kBoxAbortRetryIgnore) return kAnswerRetry;
+  if ((type & 0xF) == kBoxYesNo) return kAnswerYes;
+  return kAnswerOk;
+}
+
+struct RunOutcome {
+  bool started = false;  // StartJob started a worker
+  bool ended = false;    // its end was handled
+  int finish_reason = -1;
+  std::vector<std::string> pages_done;  // full paths the run named as gone through with URLs
+  std::string log;
+  long calls = 0;
+  bool fired = false;
+};
+
+// The tree in place with backups and the log on, run as the window's Start does, with platform
+// call number call failed (0: none).
+class TreeRun {
+ public:
+  explicit TreeRun(Mode mode) {
+    OpenJobWindow();
+    ResetSettings();
+    settings_store.make_baks = 1;
+    settings_store.logging = 1;
+    settings_store.corrupt_files_action = ErrorHandlingOf(mode);
+    job_waits = JobWaits{};
+    log_path = log_dir.Join("zolvane.log");
+    scripted_host.on_box = AnswerBox;
+    for (const TreePage& page : kPages) dir.Write(page.name, kOriginal);
+  }
+  ~TreeRun() {
+    CloseJobWindow();
+    PlatWaitThread(worker_thread, kBound);
+    if (LogIsOpen()) LogStop(0, 0, 0, 0);
+  }
+
+  RunOutcome Run(long call) {
+    RunOutcome outcome;
+    std::string root = dir.path + kPlatSeparator;
+    job_start_time = PlatNow();
+    job_running = 1;
+    PlatFaultArm(call, EIO);
+    outcome.started = StartJob("*.htm", root.c_str(), root.c_str(), "www.example.com", 1) == 0;
+    if (outcome.started) outcome.ended = PumpUntilFinished(kBound);
+    outcome.calls = PlatFaultCallCount();
+    outcome.fired = PlatFaultFired();
+    PlatFaultDisarm();
+    outcome.finish_reason = job_window_finish_reason;
+    for (const auto& call_made : HostCallsOf("page"))
+      if (call_made.count > 0) outcome.pages_done.push_back(call_made.text);
+    outcome.log = log_dir.Read("zolvane.log");
+    return outcome;
+  }
+
+  TempDir dir;
+  TempDir log_dir;
+
+ private:
+  KeepCurrentDir kept_;  // a run ends in its starting directory, which goes with the test
+};
+
+// True when full_path names the page (the run names pages by their full paths).
+bool Names(const std::string& full_path, const std::string& page) {
+  std::string tail = page;
+  for (char& c : tail)
+    if (c == '/') c = kPlatSeparator;
+  return full_path.size() > tail.size() && full_path.compare(full_path.size() - tail.size(), tail.size(), tail) == 0 &&
+         full_path[full_path.size() - tail.size() - 1] == kPlatSeparator;
+}
+
+void ExpectWholeAndHonest(const TreeRun& run, const RunOutcome& outcome) {
+  const auto tree = run.dir.Tree();
+  for (const auto& [name, text] : tree) {
+    EXPECT_EQ(std::string::npos, name.find("~tempfil.$$$")) << name << " left behind";
+    EXPECT_EQ(std::string::npos, name.find("~tempold.$$$")) << name << " left behind";
+  }
+  int converted = 0;
+  const std::vector<std::string> logged = LoggedPaths(outcome.log);
+  for (const TreePage& page : kPages) {
+    SCOPED_TRACE(page.name);
+    auto text = tree.find(page.name);
+    auto bak = tree.find(std::string(page.name) + ".bak");
+    ASSERT_NE(tree.end(), text) << "the page is gone";
+    const bool is_converted = text->second == ConvertedAt(page.depth);
+    EXPECT_TRUE(is_converted || text->second == kOriginal) << text->second;
+    // The page's own text survives: as the page, or whole in its backup.
+    if (is_converted) {
+      ASSERT_NE(tree.end(), bak) << "converted without its backup";
+      EXPECT_EQ(kOriginal, bak->second);
+      ++converted;
+    } else if (bak != tree.end()) {
+      EXPECT_EQ(kOriginal, bak->second);
+    }
+    // Neither the front end nor the log names a page as gone through that was not converted.
+    for (const std::string& done : outcome.pages_done) {
+      if (Names(done, page.name)) {
+        EXPECT_TRUE(is_converted) << "named as converted: " << done;
+      }
+    }
+    for (const std::string& line : logged) {
+      if (Names(line, page.name)) {
+        EXPECT_TRUE(is_converted) << "logged as converted: " << line;
+      }
+    }
+  }
+  if (!outcome.started) {
+    EXPECT_EQ(0, converted) << "a run that did not start converted pages";
+    return;
+  }
+  EXPECT_TRUE(outcome.ended) << "the run did not end";
+  EXPECT_EQ(0, job_running);
+  // A clean finish is said only when every page went through, and the tree has pages to find.
+  if (outcome.finish_reason == kFinishAllProcessed) {
+    EXPECT_EQ(static_cast<int>(sizeof kPages / sizeof kPages[0]), converted);
+  }
+  EXPECT_NE(kFinishNoFiles, outcome.finish_reason) << "a failed call is no empty tree";
+  EXPECT_EQ(converted, job_statistics.urls_converted) << "the run's total counts converted pages only";
+}
+
+}  // namespace
+
+TEST(FaultRun, WholeRunSurvivesEachFailedCall) {
+  for (Mode mode : {Mode::kSkip, Mode::kStop, Mode::kAskRetry}) {
+    long count;
+    {
+      TreeRun clean(mode);
+      RunOutcome outcome = clean.Run(0);
+      ASSERT_TRUE(outcome.started && outcome.ended);
+      ASSERT_EQ(kFinishAllProcessed, outcome.finish_reason);
+      ExpectWholeAndHonest(clean, outcome);
+      count = outcome.calls;
+      ASSERT_GT(count, 20) << "a run makes platform calls";
+    }
+    for (long call = 1; call <= count; ++call) {
+      SCOPED_TRACE(std::string(NameOf(mode)) + ", call " + std::to_string(call) + " of " + std::to_string(count) +
+                   " failed");
+      TreeRun run(mode);
+      RunOutcome outcome = run.Run(call);
+      EXPECT_TRUE(outcome.fired);
+      ExpectWholeAndHonest(run, outcome);
+    }
+  }
+}
