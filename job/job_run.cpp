@@ -111,7 +111,7 @@ int RunJob() {
   // 5.
   SendStatusText("Scanning directories...");
 
-  // 6. Counting pass.
+  // The counting pass: how many pages the progress bar steps through.
   ScanResult counted = ScanDirectory(&job_statistics.files_found);
   // A count that met errors and found nothing cannot tell an empty tree: it fails as a scan does.
   if (counted == kScanFileErrors && job_statistics.files_found == 0) counted = kScanFailed;

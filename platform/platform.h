@@ -9,13 +9,15 @@
 
 // Errors: a function of this layer, and an internal function above it, that does something which
 // can fail returns 0 for success and otherwise the error number of the failure, never a bare 1 or
-// a flag. File operations number their errors as errno does (on Windows the system's codes are
-// mapped onto errno values); directory creation keeps the Win32 codes, which the job shows to
-// users. Where a call hands back an object (a stream, a listing, an event, a thread) it returns
-// nullptr on failure and says why in errno or in an error argument; a question about the file
-// system (does it exist, is it the same file) answers false when it cannot be answered;
-// PlatFullPath counts as GetFullPathNameA does. The program's own error numbers for refused pages
-// start at 1000 (engine/placement_errors.h).
+// a flag; failures are named constants, not bare numbers. File operations number their errors as
+// errno does (on Windows the system's codes are mapped onto errno values); directory creation
+// keeps the Win32 codes, which the job shows to users. Where a call hands back an object (a
+// stream, a listing, an event, a thread) it returns nullptr on failure and says why in errno or in
+// an error argument; a question about the file system (does it exist, is it the same file)
+// answers false when it cannot be answered; PlatFullPath counts as GetFullPathNameA does. The
+// program's own error numbers for refused pages start at 1000 (engine/placement_errors.h).
+// Results the system documents for its users and callers keep their documented values; the ones
+// that are bare numbers are named below.
 
 // The file system's own directory separator.
 #ifdef _WIN32
@@ -32,12 +34,13 @@ constexpr int kPlatErrorDiskFull = 112;
 constexpr int kPlatErrorAlreadyExists = 183;
 constexpr int kPlatErrorFilenameExcedRange = 206;
 
-// Results whose values are documented for users and callers, and so stay as they are beside the
-// convention above. CreateDirectoryPath (engine/output_placement.h) gives 1 for success and 0 for
-// failure, the cause then in PlatLastError. A failed directory creation travels with a file error
-// as ten times its Win32 code, which users see as "#50" for a refused access. LogStart
-// (job/activity_log.h) gives 1 when the log cannot be opened, else 0 or the errno of the failed
-// write. A worker that has not ended when the window has waited for it counts as exit code 77.
+// The documented results. ConvertFile's are its ConvertResult constants
+// (engine/output_placement.h), 0 done, 1 aborted and 2 failed as documented. CreateDirectoryPath
+// (engine/output_placement.h) gives 1 for success and 0 for failure, the cause then in
+// PlatLastError. A failed directory creation travels with a file error as ten times its Win32
+// code, which users see as "#50" for a refused access. LogStart (job/activity_log.h) gives 1 when
+// the log cannot be opened, else 0 or the errno of the failed write. A worker that has not ended
+// when the window has waited for it counts as exit code 77.
 constexpr int kCreatePathDone = 1;
 constexpr int kCreatePathFailed = 0;
 constexpr int kDirectoryErrorFactor = 10;

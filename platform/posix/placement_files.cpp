@@ -125,7 +125,9 @@ bool PlatIsWithin(const char* path, const char* directory) {
 }
 
 bool PlatNameFits(const char* name) {
+  // Where the file system does not say, the common limit of one component.
+  constexpr long kUsualNameMax = 255;
   long limit = pathconf(".", _PC_NAME_MAX);
-  if (limit <= 0) limit = 255;
+  if (limit <= 0) limit = kUsualNameMax;
   return strlen(name) <= static_cast<size_t>(limit);
 }

@@ -92,10 +92,16 @@ class TreeRun {
     scripted_host.on_box = AnswerBox;
     for (const TreePage& page : kPages) dir.Write(page.name, kOriginal);
   }
+  // The run's worker, events and log go with it, so that the next test starts from nothing.
   ~TreeRun() {
     CloseJobWindow();
     PlatWaitThread(worker_thread, kBound);
     if (LogIsOpen()) LogStop(0, 0, 0, 0);
+    PlatCloseThread(worker_thread);
+    worker_thread = nullptr;
+    PlatCloseEvent(paused_event);
+    PlatCloseEvent(continue_event);
+    paused_event = continue_event = nullptr;
   }
 
   RunOutcome Run(long call) {
