@@ -17,6 +17,7 @@
 #include "platform/faults.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
+#include "tests/support/fault_modes.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/temp_dir.h"
 
@@ -36,37 +37,17 @@ const char kPageBak[] = "web/docs/p.htm.bak";
 const char kTreeCopy[] = "out/docs/p.htm";
 const char kTreeBak[] = "out/docs/p.htm.bak";
 
-enum class Mode { kSkip, kStop, kAskRetry };
-
-const char* NameOf(Mode mode) {
-  switch (mode) {
-    case Mode::kSkip: return "skip";
-    case Mode::kStop: return "stop";
-    case Mode::kAskRetry: return "ask, answered Retry";
-  }
-  return "";
-}
-
 // What the window leaves in stop_state: the skip and stop modes answer on their own; asked, the
 // user answers Retry where a question offers it and skips a page that cannot be processed.
-int ReportAnswer(Mode mode) { return mode == Mode::kStop ? kStopStop : kStopRun; }
-int QuestionAnswer(Mode mode) {
+int ReportAnswer(FaultMode mode) { return mode == FaultMode::kStop ? kStopStop : kStopRun; }
+int QuestionAnswer(FaultMode mode) {
   switch (mode) {
-    case Mode::kSkip: return kStopRun;  // Ignore
-    case Mode::kStop: return kStopStop;  // Abort
-    case Mode::kAskRetry: return kStopRetry;
+    case FaultMode::kSkip: return kStopRun;  // Ignore
+    case FaultMode::kStop: return kStopStop;  // Abort
+    case FaultMode::kAskRetry: return kStopRetry;
   }
   return kStopStop;
 }
-int ErrorHandlingOf(Mode mode) {
-  switch (mode) {
-    case Mode::kSkip: return kErrorsSkip;
-    case Mode::kStop: return kErrorsStop;
-    case Mode::kAskRetry: return kErrorsAsk;
-  }
-  return kErrorsAsk;
-}
-
 struct Placing {
   const char* what;
   bool redirecting;
@@ -77,7 +58,7 @@ struct Placing {
 // One page in web/docs below the web root web, converted as the walk would call ConvertFile.
 class PageRun {
  public:
-  PageRun(const Placing& placing, Mode mode) : placing_(placing), mode_(mode) {
+  PageRun(const Placing& placing, FaultMode mode) : placing_(placing), mode_(mode) {
     ResetScriptedHost();
     paused_event = PlatCreateEvent();
     continue_event = PlatCreateEvent();
@@ -149,7 +130,7 @@ class PageRun {
 
  private:
   Placing placing_;
-  Mode mode_;
+  FaultMode mode_;
   TempDir dir_;
 };
 
@@ -226,7 +207,7 @@ const Placing kPlacings[] = {
 
 TEST(FaultLoop, ConvertFileSurvivesEachFailedCall) {
   for (const Placing& placing : kPlacings) {
-    for (Mode mode : {Mode::kSkip, Mode::kStop, Mode::kAskRetry}) {
+    for (FaultMode mode : kFaultModes) {
       long count;
       {
         PageRun clean(placing, mode);
@@ -243,7 +224,7 @@ TEST(FaultLoop, ConvertFileSurvivesEachFailedCall) {
         EXPECT_TRUE(run.fired);
         ExpectWholeAndHonest(placing, run, result);
         // A stop answer ends the walk before the next page.
-        if (mode == Mode::kStop && result != kConvertDone && !run.reports.empty()) {
+        if (mode == FaultMode::kStop && result != kConvertDone && !run.reports.empty()) {
           EXPECT_EQ(kStopStop, decision);
         }
       }

@@ -20,6 +20,7 @@
 #include "settings/settings_store.h"
 #include "tests/job/job_test_tree.h"
 #include "tests/support/job_window.h"
+#include "tests/support/fault_modes.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/temp_dir.h"
 
@@ -38,26 +39,6 @@ struct TreePage {
   int depth;
 };
 const TreePage kPages[] = {{"index.htm", 0}, {"about.htm", 0}, {"docs/guide.htm", 1}, {"docs/more.htm", 1}};
-
-enum class Mode { kSkip, kStop, kAskRetry };
-
-const char* NameOf(Mode mode) {
-  switch (mode) {
-    case Mode::kSkip: return "skip";
-    case Mode::kStop: return "stop";
-    case Mode::kAskRetry: return "ask, answered Retry";
-  }
-  return "";
-}
-
-int ErrorHandlingOf(Mode mode) {
-  switch (mode) {
-    case Mode::kSkip: return kErrorsSkip;
-    case Mode::kStop: return kErrorsStop;
-    case Mode::kAskRetry: return kErrorsAsk;
-  }
-  return kErrorsAsk;
-}
 
 // The user's answers in ask mode: Retry where the box offers it, skip a page that cannot be
 // processed, OK to every notice.
@@ -81,7 +62,7 @@ struct RunOutcome {
 // call number call failed (0: none).
 class TreeRun {
  public:
-  explicit TreeRun(Mode mode) {
+  explicit TreeRun(FaultMode mode) {
     OpenJobWindow();
     ResetSettings();
     settings_store.make_baks = 1;
@@ -190,7 +171,7 @@ void ExpectWholeAndHonest(const TreeRun& run, const RunOutcome& outcome) {
 }  // namespace
 
 TEST(FaultRun, WholeRunSurvivesEachFailedCall) {
-  for (Mode mode : {Mode::kSkip, Mode::kStop, Mode::kAskRetry}) {
+  for (FaultMode mode : kFaultModes) {
     long count;
     {
       TreeRun clean(mode);
