@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/placement_errors.h"
 #include "job/activity_log.h"
 #include "job/host.h"
 #include "job/job_control.h"
@@ -31,6 +30,7 @@ namespace {
 constexpr long kBound = 10000;  // no step of a run takes that long; it only keeps a broken run from hanging
 
 const char kOriginal[] = "<a href=\"http://www.example.com/x.htm\">";
+const char kPreviousResult[] = "previous result";
 // Every page holds one URL of the site; what it becomes at its depth below the web root.
 std::string ConvertedAt(int depth) { return depth == 0 ? "<a href=\"x.htm\">" : "<a href=\"../x.htm\">"; }
 
@@ -58,20 +58,35 @@ struct RunOutcome {
   bool fired = false;
 };
 
-// The tree in place with backups and the log on, run as the window's Start does, with platform
-// call number call failed (0: none).
+// Backups are on in both: in place, or into a redirection tree that holds every page's previous
+// result.
+struct Placing {
+  const char* what;
+  bool redirecting;
+};
+const Placing kPlacings[] = {{"in place", false}, {"redirected over previous results", true}};
+
+// The tree with the log on, run as the window's Start does, with platform call number call
+// failed (0: none).
 class TreeRun {
  public:
-  explicit TreeRun(FaultMode mode) {
+  TreeRun(const Placing& how, FaultMode mode) : placing(how) {
     OpenJobWindow();
     ResetSettings();
     settings_store.make_baks = 1;
+    settings_store.results_redirection = how.redirecting ? 1 : 0;
+    HistoryList history;
+    history.entries.push_back(out.path);
+    ReplaceRedirectionHistory(std::move(history));
     settings_store.logging = 1;
     settings_store.corrupt_files_action = ErrorHandlingOf(mode);
     job_waits = JobWaits{};
     log_path = log_dir.Join("zolvane.log");
     scripted_host.on_box = AnswerBox;
-    for (const TreePage& page : kPages) dir.Write(page.name, kOriginal);
+    for (const TreePage& page : kPages) {
+      dir.Write(page.name, kOriginal);
+      if (how.redirecting) out.Write(page.name, kPreviousResult);
+    }
   }
   // The run's worker, events and log go with it, so that the next test starts from nothing.
   ~TreeRun() {
@@ -83,6 +98,7 @@ class TreeRun {
     PlatCloseEvent(paused_event);
     PlatCloseEvent(continue_event);
     paused_event = continue_event = nullptr;
+    ReplaceRedirectionHistory(HistoryList{});
   }
 
   RunOutcome Run(long call) {
@@ -103,7 +119,9 @@ class TreeRun {
     return outcome;
   }
 
+  const Placing placing;
   TempDir dir;
+  TempDir out;  // the redirection directory, outside the web root
   TempDir log_dir;
 
  private:
@@ -119,29 +137,56 @@ bool Names(const std::string& full_path, const std::string& page) {
          full_path[full_path.size() - tail.size() - 1] == kPlatSeparator;
 }
 
+std::string Text(const std::map<std::string, std::string>& tree, const std::string& name) {
+  auto it = tree.find(name);
+  return it == tree.end() ? "(none)" : it->second;
+}
+
+// In place: the page is its own text or converted, and a converted page has its own text whole
+// in its backup. Redirected: the page is never written; its tree copy is the previous result or
+// converted, and the previous result survives, as the copy or whole in the copy's backup.
+// True when the page counts as converted.
+bool ExpectPageWhole(const TreeRun& run, const std::map<std::string, std::string>& web,
+                     const std::map<std::string, std::string>& tree, const TreePage& page) {
+  const std::string bak_name = std::string(page.name) + ".bak";
+  if (!run.placing.redirecting) {
+    const std::string text = Text(web, page.name);
+    const std::string bak = Text(web, bak_name);
+    const bool converted = text == ConvertedAt(page.depth);
+    EXPECT_TRUE(converted || text == kOriginal) << text;
+    if (converted) {
+      EXPECT_EQ(kOriginal, bak) << "converted without its backup";
+    } else {
+      EXPECT_TRUE(bak == kOriginal || bak == "(none)") << bak;
+    }
+    return converted;
+  }
+  EXPECT_EQ(kOriginal, Text(web, page.name)) << "the page itself is never written when redirecting";
+  EXPECT_EQ(0u, web.count(bak_name));
+  const std::string copy = Text(tree, page.name);
+  const std::string bak = Text(tree, bak_name);
+  const bool converted = copy == ConvertedAt(page.depth);
+  EXPECT_TRUE(converted || copy == kPreviousResult || copy == "(none)") << copy;
+  EXPECT_TRUE(bak == kPreviousResult || bak == "(none)") << bak;
+  EXPECT_TRUE(copy == kPreviousResult || bak == kPreviousResult) << "the previous result is lost";
+  return converted;
+}
+
 void ExpectWholeAndHonest(const TreeRun& run, const RunOutcome& outcome) {
-  const auto tree = run.dir.Tree();
-  for (const auto& [name, text] : tree) {
-    EXPECT_EQ(std::string::npos, name.find("~tempfil.$$$")) << name << " left behind";
-    EXPECT_EQ(std::string::npos, name.find("~tempold.$$$")) << name << " left behind";
+  const auto web = run.dir.Tree();
+  const auto tree = run.out.Tree();
+  for (const auto* files : {&web, &tree}) {
+    for (const auto& [name, text] : *files) {
+      EXPECT_EQ(std::string::npos, name.find("~tempfil.$$$")) << name << " left behind";
+      EXPECT_EQ(std::string::npos, name.find("~tempold.$$$")) << name << " left behind";
+    }
   }
   int converted = 0;
   const std::vector<std::string> logged = LoggedPaths(outcome.log);
   for (const TreePage& page : kPages) {
     SCOPED_TRACE(page.name);
-    auto text = tree.find(page.name);
-    auto bak = tree.find(std::string(page.name) + ".bak");
-    ASSERT_NE(tree.end(), text) << "the page is gone";
-    const bool is_converted = text->second == ConvertedAt(page.depth);
-    EXPECT_TRUE(is_converted || text->second == kOriginal) << text->second;
-    // The page's own text survives: as the page, or whole in its backup.
-    if (is_converted) {
-      ASSERT_NE(tree.end(), bak) << "converted without its backup";
-      EXPECT_EQ(kOriginal, bak->second);
-      ++converted;
-    } else if (bak != tree.end()) {
-      EXPECT_EQ(kOriginal, bak->second);
-    }
+    const bool is_converted = ExpectPageWhole(run, web, tree, page);
+    if (is_converted) ++converted;
     // Neither the front end nor the log names a page as gone through that was not converted.
     for (const std::string& done : outcome.pages_done) {
       if (Names(done, page.name)) {
@@ -171,24 +216,26 @@ void ExpectWholeAndHonest(const TreeRun& run, const RunOutcome& outcome) {
 }  // namespace
 
 TEST(FaultRun, WholeRunSurvivesEachFailedCall) {
-  for (FaultMode mode : kFaultModes) {
-    long count;
-    {
-      TreeRun clean(mode);
-      RunOutcome outcome = clean.Run(0);
-      ASSERT_TRUE(outcome.started && outcome.ended);
-      ASSERT_EQ(kFinishAllProcessed, outcome.finish_reason);
-      ExpectWholeAndHonest(clean, outcome);
-      count = outcome.calls;
-      ASSERT_GT(count, 20) << "a run makes platform calls";
-    }
-    for (long call = 1; call <= count; ++call) {
-      SCOPED_TRACE(std::string(NameOf(mode)) + ", call " + std::to_string(call) + " of " + std::to_string(count) +
-                   " failed");
-      TreeRun run(mode);
-      RunOutcome outcome = run.Run(call);
-      EXPECT_TRUE(outcome.fired);
-      ExpectWholeAndHonest(run, outcome);
+  for (const Placing& placing : kPlacings) {
+    for (FaultMode mode : kFaultModes) {
+      long count;
+      {
+        TreeRun clean(placing, mode);
+        RunOutcome outcome = clean.Run(0);
+        ASSERT_TRUE(outcome.started && outcome.ended);
+        ASSERT_EQ(kFinishAllProcessed, outcome.finish_reason);
+        ExpectWholeAndHonest(clean, outcome);
+        count = outcome.calls;
+        ASSERT_GT(count, 20) << "a run makes platform calls";
+      }
+      for (long call = 1; call <= count; ++call) {
+        SCOPED_TRACE(std::string(placing.what) + ", " + NameOf(mode) + ", call " + std::to_string(call) + " of " +
+                     std::to_string(count) + " failed");
+        TreeRun run(placing, mode);
+        RunOutcome outcome = run.Run(call);
+        EXPECT_TRUE(outcome.fired);
+        ExpectWholeAndHonest(run, outcome);
+      }
     }
   }
 }
