@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "engine/placement_errors.h"
 #include "job/activity_log.h"
+#include "platform/platform.h"
 
 namespace {
 // The program's own numbers begin here; ErrorText knows them.
@@ -19,7 +21,7 @@ std::string RuntimeWords(int error_number) {
 
 std::string ErrorInWords(int error_number, bool directory_creation) {
   if (error_number >= kOwnErrorsFrom) return ErrorText(error_number);
-  if (directory_creation && error_number > 0 && error_number % 10 == 0)
-    return SystemCodeWords(error_number / 10);
+  if (directory_creation && error_number > 0 && error_number % kDirectoryErrorFactor == 0)
+    return SystemCodeWords(error_number / kDirectoryErrorFactor);
   return RuntimeWords(error_number);
 }

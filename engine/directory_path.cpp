@@ -10,12 +10,12 @@
 int CreateDirectoryPath(const char* path) {
   // The path in its work area.
   size_t length = strlen(path);
-  if (length > kPathMax) return 0;
+  if (length > kPathMax) return kCreatePathFailed;
   const std::string work(path, length);
 
   // The directory itself, when its parent is there.
-  if (PlatCreateDirectory(work.c_str()) == 0) return 1;
-  if (PlatLastError() != kPlatErrorPathNotFound) return 0;
+  if (PlatCreateDirectory(work.c_str()) == 0) return kCreatePathDone;
+  if (PlatLastError() != kPlatErrorPathNotFound) return kCreatePathFailed;
 
   // Every directory along the path, up to each of the file system's separators and then the
   // whole path; the ones that exist already fail harmlessly.
@@ -23,5 +23,5 @@ int CreateDirectoryPath(const char* path) {
     if (IsPathSeparator(work[at])) PlatCreateDirectory(work.substr(0, at + 1).c_str());
   }
   PlatCreateDirectory(work.c_str());
-  return 1;
+  return kCreatePathDone;
 }

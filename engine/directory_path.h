@@ -2,8 +2,12 @@
 #ifndef ZOLVANE_ENGINE_DIRECTORY_PATH_H
 #define ZOLVANE_ENGINE_DIRECTORY_PATH_H
 
+// The documented results of CreateDirectoryPath.
+constexpr int kCreatePathDone = 1;
+constexpr int kCreatePathFailed = 0;
+
 // Creates the directory path and, where its parent is missing, every directory along it.
-// 1 on success, 0 on failure (PlatLastError tells the cause).
+// kCreatePathDone, or kCreatePathFailed (PlatLastError tells the cause).
 int CreateDirectoryPath(const char* path);
 
 #endif

@@ -39,11 +39,12 @@ StepOutcome SwapStep(const OpenedPage& page, const char* current_name, bool& cha
       path, format);
 }
 
-// The question's way out of a step the page stayed unchanged at: the converted text goes. Ignore
-// still counts the page's URLs as converted, as the questions about updating the page say.
+// The question's way out of a step the page stayed unchanged at: the converted text goes. After
+// Ignore the page keeps its own text, so it is not counted as converted: the run must not end as
+// a clean finish with a page left as it was.
 ConvertResult KeepPageUnchanged(StepOutcome outcome) {
   PlatRemoveFile(kTempName);
-  return outcome == kStepIgnored ? kConvertDone : kConvertFailed;
+  return outcome == kStepIgnored ? kConvertUnchanged : kConvertFailed;
 }
 
 // No backup: the converted text replaces the page in one step; the page is never removed first.

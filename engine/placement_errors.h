@@ -5,6 +5,10 @@
 
 constexpr int kFirstProgramError = 1000;
 
+// A directory of the redirection tree that cannot be made travels with its file error as ten times
+// the Win32 code of the failure, which users see as "#50" for a refused access.
+constexpr int kDirectoryErrorFactor = 10;
+
 enum PlacementError {
   // The page's size, time or identity differs from when it was opened.
   kErrorPageChanged = 1000,

@@ -23,10 +23,10 @@ const char kAskBackUpPrevious[] =
 
 // Directory errors are system codes; the question shows ten times the code.
 int CreateDirectoryOperation(const std::string& directory) {
-  if (CreateDirectoryPath(directory.c_str())) return 0;
+  if (CreateDirectoryPath(directory.c_str()) == kCreatePathDone) return 0;
   int code = PlatLastError();
   if (code == kPlatErrorAlreadyExists) return 0;
-  return 10 * (code != 0 ? code : 31);
+  return kDirectoryErrorFactor * (code != 0 ? code : kPlatErrorGenFailure);
 }
 
 // A name's parent directory in the same spelling; false when path has none left to give.
@@ -123,7 +123,10 @@ ConvertResult ChooseRedirectedOutput(const OpenedPage& page, std::string& tree_c
     // Ignored: nothing is removed; the output's creation will tell.
   }
 
-  if (page.options.make_baks && PlatFileExists(tree_copy.c_str())) return BackUpPreviousResult(page, tree_copy);
+  // A previous result is backed up unless its name is known to be free: one that cannot be opened
+  // or looked at may still be there, and the new copy would replace it without a backup.
+  const PlatNameKind previous = page.options.make_baks ? PlatKindOf(tree_copy.c_str()) : kPlatNameMissing;
+  if (previous != kPlatNameMissing && previous != kPlatNameDirectory) return BackUpPreviousResult(page, tree_copy);
   return kConvertDone;
 }
 

@@ -106,14 +106,14 @@ int BuildLogPath() { return LogPathFromCommandLine(PlatCommandLine(), &log_path)
 int LogStart() {
   std::lock_guard<std::mutex> hold(log_lock);
   // A text with an inner zero would open a different file than the one named.
-  if (log_path.empty() || log_path.find('\0') != std::string::npos) return 1;
+  if (log_path.empty() || log_path.find('\0') != std::string::npos) return kLogCannotOpen;
   if (log_file) {
     // An earlier run's log that never got its summary: close it rather than leak it.
     fclose(log_file);
     log_file = nullptr;
   }
   FILE* file = PlatOpenFile(log_path.c_str(), "a");
-  if (!file) return 1;
+  if (!file) return kLogCannotOpen;
   log_file = file;
   log_failure = 0;
   char when[64];

@@ -12,7 +12,10 @@ int BuildLogPath();
 // BuildLogPath's rule applied to a given command line: the program's directory + "zolvane.log" into
 // out; 0, or 1 when no memory could be had.
 int LogPathFromCommandLine(const char* command_line, std::string* out);
-// Opens the log for appending and writes the start line: 0; 1 when it cannot be opened; else errno.
+// LogStart's documented result for a log that cannot be opened.
+constexpr int kLogCannotOpen = 1;
+// Opens the log for appending and writes the start line: 0; kLogCannotOpen when it cannot be
+// opened; else the errno of the failed write.
 int LogStart();
 // A converted file; 0 or the errno of the failed write.
 int LogFileLine(const char* full_path, int64_t bytes, int64_t url_count);

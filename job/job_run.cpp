@@ -71,7 +71,11 @@ bool OpenLogIfWanted() {
 // worker's result in *ended.
 bool CountMatchingFiles(int* ended) {
   SendStatusText("Scanning directories...");
-  switch (ScanDirectory(&job_statistics.files_found)) {
+  // How many pages the progress bar steps through.
+  ScanResult counted = ScanDirectory(&job_statistics.files_found);
+  // A count that met errors and found nothing cannot tell an empty tree: it fails as a scan does.
+  if (counted == kScanFileErrors && job_statistics.files_found == 0) counted = kScanFailed;
+  switch (counted) {
     case kScanFailed:
       ErrorBox("Startup failure", "Failed to scan all of the files. Please try again or consult the documentation.");
       *ended = Finish(kFinishFailed, kWorkerFailed);

@@ -7,6 +7,18 @@
 #include <cstdio>
 #include <ctime>
 
+// Errors: a function of this layer, and an internal function above it, that does something which
+// can fail returns 0 for success and otherwise the error number of the failure, never a bare 1 or
+// a flag; failures are named constants, not bare numbers. File operations number their errors as
+// errno does (on Windows the system's codes are mapped onto errno values); directory creation
+// keeps the Win32 codes, which the job shows to users. Where a call hands back an object (a
+// stream, a listing, an event, a thread) it returns nullptr on failure and says why in errno or in
+// an error argument; a question about the file system (does it exist, is it the same file)
+// answers false when it cannot be answered; PlatFullPath counts as GetFullPathNameA does. The
+// program's own error numbers for refused pages start at 1000 (engine/placement_errors.h).
+// Results the system documents for its users and callers keep their documented values; the ones
+// that are bare numbers are named below.
+
 // The file system's own directory separator.
 #ifdef _WIN32
 constexpr char kPlatSeparator = '\\';
@@ -17,7 +29,16 @@ constexpr char kPlatSeparator = '/';
 // Win32 error codes that the directory creation reports; POSIX errors are mapped onto them.
 constexpr int kPlatErrorPathNotFound = 3;
 constexpr int kPlatErrorAccessDenied = 5;
+constexpr int kPlatErrorGenFailure = 31;
+constexpr int kPlatErrorDiskFull = 112;
 constexpr int kPlatErrorAlreadyExists = 183;
+constexpr int kPlatErrorFilenameExcedRange = 206;
+
+// The documented results keep their values and are named where they are declared: ConvertFile's
+// ConvertResult (engine/convert_result.h), CreateDirectoryPath's kCreatePathDone and
+// kCreatePathFailed (engine/directory_path.h), the directory error that travels as ten times its
+// Win32 code, kDirectoryErrorFactor (engine/placement_errors.h), and LogStart's kLogCannotOpen
+// (job/activity_log.h).
 
 // --- files -------------------------------------------------------------------------------------
 // Opens a buffered stream ("rb", "wb", "a", ...); nullptr with errno set on failure.
@@ -39,9 +60,11 @@ int PlatCreateDirectory(const char* path);
 int PlatLastError();
 // Makes path the current directory; 0, or the errno value of the failure.
 int PlatChangeDirectory(const char* path);
-// Makes the drive current (1 = a:); 0 on success. Always succeeds where there are no drives.
+// Makes the drive current (1 = a:); 0, or the errno value of the failure. Always succeeds where
+// there are no drives.
 int PlatChangeDrive(int drive);
-// The current directory into out; 0, or 1 when it does not fit or cannot be had.
+// The current directory into out; 0, or the errno value when it cannot be had (ERANGE when it
+// does not fit).
 int PlatCurrentDirectory(char* out, size_t out_size);
 // The full path of a relative or absolute name, with "." and ".." resolved, as GetFullPathNameA
 // does: the length written (without terminator); the size needed (with terminator) when out is too

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault_point.h"
 #include "platform/platform.h"
 
 namespace {
@@ -27,18 +28,25 @@ int Win32CodeOf(int posix_error) {
     case EROFS:
       return kPlatErrorAccessDenied;
     case ENAMETOOLONG:
-      return 206;  // ERROR_FILENAME_EXCED_RANGE
+      return kPlatErrorFilenameExcedRange;
     case ENOSPC:
-      return 112;  // ERROR_DISK_FULL
+      return kPlatErrorDiskFull;
     default:
-      return 31;  // ERROR_GEN_FAILURE
+      return kPlatErrorGenFailure;
   }
 }
 }  // namespace
 
-FILE* PlatOpenFile(const char* name, const char* mode) { return fopen(name, mode); }
+FILE* PlatOpenFile(const char* name, const char* mode) {
+  if (int fault = PlatFaultNext()) {
+    errno = fault;
+    return nullptr;
+  }
+  return fopen(name, mode);
+}
 
 int PlatRemoveFile(const char* name) {
+  if (int fault = PlatFaultNext()) return fault;
   // A directory is not a file: remove() would take an empty one away.
   struct stat info;
   if (lstat(name, &info) == 0 && S_ISDIR(info.st_mode)) return EISDIR;
@@ -46,6 +54,7 @@ int PlatRemoveFile(const char* name) {
 }
 
 int PlatRenameFile(const char* from, const char* to) {
+  if (int fault = PlatFaultNext()) return fault;
   // rename() would silently replace an existing target; the engine always removes it first, and a
   // target that is still there means that removal did not happen.
   if (access(to, F_OK) == 0) return EEXIST;
@@ -53,6 +62,7 @@ int PlatRenameFile(const char* from, const char* to) {
 }
 
 bool PlatFileExists(const char* name) {
+  if (PlatFaultNext()) return false;
   struct stat info;
   if (stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return false;
   FILE* file = fopen(name, "rb");
@@ -62,12 +72,17 @@ bool PlatFileExists(const char* name) {
 }
 
 bool PlatSameFile(const char* a, const char* b) {
+  if (PlatFaultNext()) return false;
   struct stat first, second;
   if (stat(a, &first) != 0 || stat(b, &second) != 0) return false;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 int PlatCreateDirectory(const char* path) {
+  if (int fault = PlatFaultNext()) {
+    last_error = fault;
+    return fault;
+  }
   if (mkdir(path, 0777) == 0) {
     last_error = 0;
     return 0;
@@ -78,15 +93,21 @@ int PlatCreateDirectory(const char* path) {
 
 int PlatLastError() { return last_error; }
 
-int PlatChangeDirectory(const char* path) { return chdir(path) == 0 ? 0 : errno; }
+int PlatChangeDirectory(const char* path) {
+  if (int fault = PlatFaultNext()) return fault;
+  return chdir(path) == 0 ? 0 : errno;
+}
 
-int PlatChangeDrive(int) { return 0; }
+int PlatChangeDrive(int) { return PlatFaultNext(); }
 
 int PlatCurrentDirectory(char* out, size_t out_size) {
-  return getcwd(out, out_size) ? 0 : 1;
+  if (int fault = PlatFaultNext()) return fault;
+  if (getcwd(out, out_size)) return 0;
+  return errno != 0 ? errno : ERANGE;
 }
 
 size_t PlatFullPath(const char* name, char* out, size_t out_size) {
+  if (PlatFaultNext()) return 0;
   std::string joined;
   if (name[0] == '/') {
     joined = name;
@@ -147,6 +168,14 @@ bool OwnType(const dirent* found, PlatEntryType* type) {
   return true;
 }
 
+// Ends the listing; the errno of a failed read, or 0.
+int CloseListing(PlatListing* listing) {
+  int error = listing->error;
+  closedir(listing->dir);
+  delete listing;
+  return error;
+}
+
 bool ReadEntry(PlatListing* listing, PlatDirEntry* entry) {
   for (;;) {
     errno = 0;
@@ -175,6 +204,10 @@ bool ReadEntry(PlatListing* listing, PlatDirEntry* entry) {
 
 PlatListing* PlatListFirst(PlatDirEntry* entry, int* error) {
   if (error) *error = 0;
+  if (int fault = PlatFaultNext()) {
+    if (error) *error = fault;
+    return nullptr;
+  }
   DIR* dir = opendir(".");
   if (!dir) {
     if (error) *error = errno;
@@ -182,24 +215,31 @@ PlatListing* PlatListFirst(PlatDirEntry* entry, int* error) {
   }
   auto* listing = new PlatListing{dir, 0};
   if (!ReadEntry(listing, entry)) {
-    int failure = PlatListClose(listing);
+    int failure = CloseListing(listing);
     if (error) *error = failure;
     return nullptr;
   }
   return listing;
 }
 
-bool PlatListNext(PlatListing* listing, PlatDirEntry* entry) { return ReadEntry(listing, entry); }
+bool PlatListNext(PlatListing* listing, PlatDirEntry* entry) {
+  // A failed read ends the listing; its close reports the error.
+  if (int fault = PlatFaultNext()) {
+    listing->error = fault;
+    return false;
+  }
+  return ReadEntry(listing, entry);
+}
 
 int PlatListClose(PlatListing* listing) {
   if (!listing) return 0;
-  int error = listing->error;
-  closedir(listing->dir);
-  delete listing;
-  return error;
+  int fault = PlatFaultNext();
+  int error = CloseListing(listing);
+  return error != 0 ? error : fault;
 }
 
 int PlatCurrentDirectoryId(PlatFileId* id) {
+  if (int fault = PlatFaultNext()) return fault;
   struct stat info;
   if (stat(".", &info) != 0) return errno;
   id->volume = static_cast<unsigned long long>(info.st_dev);

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "platform/fault_point.h"
 #include "platform/platform.h"
 
 namespace {
@@ -26,6 +27,7 @@ void StateOf(const struct stat& info, PlatFileState* state) {
 }  // namespace
 
 PlatNameKind PlatKindOf(const char* name) {
+  if (PlatFaultNext()) return kPlatNameUnknown;
   struct stat info;
   if (lstat(name, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? kPlatNameMissing : kPlatNameUnknown;
   if (S_ISLNK(info.st_mode)) return kPlatNameLink;
@@ -35,6 +37,10 @@ PlatNameKind PlatKindOf(const char* name) {
 }
 
 FILE* PlatCreateNewFile(const char* name) {
+  if (int fault = PlatFaultNext()) {
+    errno = fault;
+    return nullptr;
+  }
   int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
   FILE* file = fdopen(fd, "wb");
@@ -47,13 +53,21 @@ FILE* PlatCreateNewFile(const char* name) {
   return file;
 }
 
-int PlatReplaceFile(const char* from, const char* to) { return rename(from, to) == 0 ? 0 : errno; }
+int PlatReplaceFile(const char* from, const char* to) {
+  if (int fault = PlatFaultNext()) return fault;
+  return rename(from, to) == 0 ? 0 : errno;
+}
 
 int PlatLinkFile(const char* existing, const char* new_name) {
+  if (int fault = PlatFaultNext()) return fault;
   return link(existing, new_name) == 0 ? 0 : errno;
 }
 
 bool PlatStateOfStream(FILE* file, PlatFileState* state) {
+  if (int fault = PlatFaultNext()) {
+    errno = fault;
+    return false;
+  }
   struct stat info;
   if (fstat(fileno(file), &info) != 0) return false;
   StateOf(info, state);
@@ -61,6 +75,10 @@ bool PlatStateOfStream(FILE* file, PlatFileState* state) {
 }
 
 bool PlatStateOfName(const char* name, PlatFileState* state) {
+  if (int fault = PlatFaultNext()) {
+    errno = fault;
+    return false;
+  }
   struct stat info;
   if (stat(name, &info) != 0) return false;
   StateOf(info, state);
@@ -72,6 +90,7 @@ bool PlatSameState(const PlatFileState& a, const PlatFileState& b) {
 }
 
 int PlatKeepRights(FILE* page, FILE* output, bool keep_owner) {
+  if (int fault = PlatFaultNext()) return fault;
   struct stat info;
   if (fstat(fileno(page), &info) != 0) return errno;
   int fd = fileno(output);
@@ -89,6 +108,7 @@ int PlatKeepRights(FILE* page, FILE* output, bool keep_owner) {
 }
 
 bool PlatIsWithin(const char* path, const char* directory) {
+  if (PlatFaultNext()) return false;
   struct stat target, here;
   if (stat(directory, &target) != 0 || stat(path, &here) != 0) return false;
   // Up through the parents as the file system links them, so that a link's spelling counts for
@@ -105,7 +125,9 @@ bool PlatIsWithin(const char* path, const char* directory) {
 }
 
 bool PlatNameFits(const char* name) {
+  // Where the file system does not say, the common limit of one component.
+  constexpr long kUsualNameMax = 255;
   long limit = pathconf(".", _PC_NAME_MAX);
-  if (limit <= 0) limit = 255;
+  if (limit <= 0) limit = kUsualNameMax;
   return strlen(name) <= static_cast<size_t>(limit);
 }

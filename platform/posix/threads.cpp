@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/fault_point.h"
 #include "platform/platform.h"
 
 struct PlatEvent {
@@ -12,7 +13,28 @@ struct PlatEvent {
   bool signalled = false;
 };
 
-PlatEvent* PlatCreateEvent() { return new (std::nothrow) PlatEvent; }
+namespace {
+// The waits themselves; the thread functions use them too, so that one call of the interface
+// counts once for the fault injector.
+PlatWaitResult WaitFor(PlatEvent* event, long timeout_ms) {
+  if (!event) return kPlatWaitFailed;
+  std::unique_lock<std::mutex> hold(event->lock);
+  if (timeout_ms == kPlatInfinite) {
+    event->changed.wait(hold, [event] { return event->signalled; });
+    return kPlatWaitSignalled;
+  }
+  bool set = event->changed.wait_for(hold, std::chrono::milliseconds(timeout_ms),
+                                     [event] { return event->signalled; });
+  return set ? kPlatWaitSignalled : kPlatWaitTimeout;
+}
+
+bool Ended(PlatEvent* event) { return WaitFor(event, 0) == kPlatWaitSignalled; }
+}  // namespace
+
+PlatEvent* PlatCreateEvent() {
+  if (PlatFaultNext()) return nullptr;
+  return new (std::nothrow) PlatEvent;
+}
 
 void PlatSetEvent(PlatEvent* event) {
   std::lock_guard<std::mutex> hold(event->lock);
@@ -26,15 +48,8 @@ void PlatResetEvent(PlatEvent* event) {
 }
 
 PlatWaitResult PlatWaitEvent(PlatEvent* event, long timeout_ms) {
-  if (!event) return kPlatWaitFailed;
-  std::unique_lock<std::mutex> hold(event->lock);
-  if (timeout_ms == kPlatInfinite) {
-    event->changed.wait(hold, [event] { return event->signalled; });
-    return kPlatWaitSignalled;
-  }
-  bool set = event->changed.wait_for(hold, std::chrono::milliseconds(timeout_ms),
-                                     [event] { return event->signalled; });
-  return set ? kPlatWaitSignalled : kPlatWaitTimeout;
+  if (PlatFaultNext()) return kPlatWaitFailed;
+  return WaitFor(event, timeout_ms);
 }
 
 void PlatCloseEvent(PlatEvent* event) { delete event; }
@@ -46,9 +61,10 @@ struct PlatThread {
 };
 
 PlatThread* PlatStartThread(int (*routine)()) {
+  if (PlatFaultNext()) return nullptr;
   auto* handle = new (std::nothrow) PlatThread;
   if (!handle) return nullptr;
-  handle->ended = PlatCreateEvent();
+  handle->ended = new (std::nothrow) PlatEvent;
   if (!handle->ended) {
     delete handle;
     return nullptr;
@@ -67,12 +83,14 @@ PlatThread* PlatStartThread(int (*routine)()) {
 }
 
 PlatWaitResult PlatWaitThread(PlatThread* thread, long timeout_ms) {
+  if (PlatFaultNext()) return kPlatWaitFailed;
   if (!thread) return kPlatWaitSignalled;
-  return PlatWaitEvent(thread->ended, timeout_ms);
+  return WaitFor(thread->ended, timeout_ms);
 }
 
 bool PlatThreadExitCode(PlatThread* thread, int* code) {
-  if (!thread || PlatWaitEvent(thread->ended, 0) != kPlatWaitSignalled) return false;
+  if (PlatFaultNext()) return false;
+  if (!thread || !Ended(thread->ended)) return false;
   *code = thread->exit_code;
   return true;
 }
@@ -80,7 +98,7 @@ bool PlatThreadExitCode(PlatThread* thread, int* code) {
 void PlatCloseThread(PlatThread* thread) {
   if (!thread) return;
   // The routine has set its event as its last act; joining waits only for the thread's return.
-  if (PlatWaitEvent(thread->ended, 0) != kPlatWaitSignalled) {
+  if (!Ended(thread->ended)) {
     // Still running: let it go on alone; its record must outlive it, so it is not freed.
     thread->thread.detach();
     return;

@@ -8,15 +8,29 @@
 
 #include <new>
 
+#include "platform/fault_point.h"
 #include "platform/platform.h"
 
-FILE* PlatOpenFile(const char* name, const char* mode) { return fopen(name, mode); }
+FILE* PlatOpenFile(const char* name, const char* mode) {
+  if (int fault = PlatFaultNext()) {
+    errno = fault;
+    return nullptr;
+  }
+  return fopen(name, mode);
+}
 
-int PlatRemoveFile(const char* name) { return remove(name) == 0 ? 0 : errno; }
+int PlatRemoveFile(const char* name) {
+  if (int fault = PlatFaultNext()) return fault;
+  return remove(name) == 0 ? 0 : errno;
+}
 
-int PlatRenameFile(const char* from, const char* to) { return rename(from, to) == 0 ? 0 : errno; }
+int PlatRenameFile(const char* from, const char* to) {
+  if (int fault = PlatFaultNext()) return fault;
+  return rename(from, to) == 0 ? 0 : errno;
+}
 
 bool PlatFileExists(const char* name) {
+  if (PlatFaultNext()) return false;
   DWORD attributes = GetFileAttributesA(name);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
   FILE* file = fopen(name, "rb");
@@ -37,6 +51,7 @@ bool FileIdentity(const char* name, BY_HANDLE_FILE_INFORMATION* info) {
 }  // namespace
 
 bool PlatSameFile(const char* a, const char* b) {
+  if (PlatFaultNext()) return false;
   BY_HANDLE_FILE_INFORMATION first, second;
   if (!FileIdentity(a, &first) || !FileIdentity(b, &second)) return false;
   return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
@@ -44,6 +59,10 @@ bool PlatSameFile(const char* a, const char* b) {
 }
 
 int PlatCreateDirectory(const char* path) {
+  if (int fault = PlatFaultNext()) {
+    SetLastError(static_cast<DWORD>(fault));
+    return fault;
+  }
   if (CreateDirectoryA(path, nullptr)) {
     SetLastError(0);
     return 0;
@@ -53,16 +72,26 @@ int PlatCreateDirectory(const char* path) {
 
 int PlatLastError() { return static_cast<int>(GetLastError()); }
 
-int PlatChangeDirectory(const char* path) { return _chdir(path) == 0 ? 0 : errno; }
+int PlatChangeDirectory(const char* path) {
+  if (int fault = PlatFaultNext()) return fault;
+  return _chdir(path) == 0 ? 0 : errno;
+}
 
-int PlatChangeDrive(int drive) { return _chdrive(drive) == 0 ? 0 : 1; }
+int PlatChangeDrive(int drive) {
+  if (int fault = PlatFaultNext()) return fault;
+  // The runtime sets no errno here: a drive that cannot be made current is not there.
+  return _chdrive(drive) == 0 ? 0 : ENOENT;
+}
 
 int PlatCurrentDirectory(char* out, size_t out_size) {
+  if (int fault = PlatFaultNext()) return fault;
   DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(out_size), out);
-  return (length == 0 || length >= out_size) ? 1 : 0;
+  if (length == 0) return EIO;
+  return length >= out_size ? ERANGE : 0;
 }
 
 size_t PlatFullPath(const char* name, char* out, size_t out_size) {
+  if (PlatFaultNext()) return 0;
   return GetFullPathNameA(name, static_cast<DWORD>(out_size), out, nullptr);
 }
 
@@ -126,6 +155,10 @@ void CopyEntry(const WIN32_FIND_DATAA& found, PlatDirEntry* entry) {
 
 PlatListing* PlatListFirst(PlatDirEntry* entry, int* error) {
   if (error) *error = 0;
+  if (int fault = PlatFaultNext()) {
+    if (error) *error = fault;
+    return nullptr;
+  }
   WIN32_FIND_DATAA found;
   HANDLE handle = FindFirstFileA("*.*", &found);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -143,6 +176,11 @@ PlatListing* PlatListFirst(PlatDirEntry* entry, int* error) {
 }
 
 bool PlatListNext(PlatListing* listing, PlatDirEntry* entry) {
+  // A failed read ends the listing; its close reports the error.
+  if (int fault = PlatFaultNext()) {
+    listing->error = fault;
+    return false;
+  }
   WIN32_FIND_DATAA found;
   if (!FindNextFileA(listing->handle, &found)) {
     listing->error = ListingErrno(GetLastError());
@@ -154,13 +192,15 @@ bool PlatListNext(PlatListing* listing, PlatDirEntry* entry) {
 
 int PlatListClose(PlatListing* listing) {
   if (!listing) return 0;
+  int fault = PlatFaultNext();
   int error = listing->error;
   FindClose(listing->handle);
   delete listing;
-  return error;
+  return error != 0 ? error : fault;
 }
 
 int PlatCurrentDirectoryId(PlatFileId* id) {
+  if (int fault = PlatFaultNext()) return fault;
   BY_HANDLE_FILE_INFORMATION info;
   if (!FileIdentity(".", &info)) {
     int error = ListingErrno(GetLastError());

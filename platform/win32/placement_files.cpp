@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/fault_point.h"
 #include "platform/platform.h"
 
 namespace {
@@ -77,6 +78,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 }  // namespace
 
 PlatNameKind PlatKindOf(const char* name) {
+  if (PlatFaultNext()) return kPlatNameUnknown;
   DWORD attributes = GetFileAttributesA(name);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD code = GetLastError();
@@ -89,6 +91,10 @@ PlatNameKind PlatKindOf(const char* name) {
 }
 
 FILE* PlatCreateNewFile(const char* name) {
+  if (int fault = PlatFaultNext()) {
+    errno = fault;
+    return nullptr;
+  }
   HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -113,14 +119,20 @@ FILE* PlatCreateNewFile(const char* name) {
 }
 
 int PlatReplaceFile(const char* from, const char* to) {
+  if (int fault = PlatFaultNext()) return fault;
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : LastErrno();
 }
 
 int PlatLinkFile(const char* existing, const char* new_name) {
+  if (int fault = PlatFaultNext()) return fault;
   return CreateHardLinkA(new_name, existing, nullptr) ? 0 : LastErrno();
 }
 
 bool PlatStateOfStream(FILE* file, PlatFileState* state) {
+  if (int fault = PlatFaultNext()) {
+    errno = fault;
+    return false;
+  }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(HandleOf(file), &info)) return false;
   StateOf(info, state);
@@ -128,6 +140,10 @@ bool PlatStateOfStream(FILE* file, PlatFileState* state) {
 }
 
 bool PlatStateOfName(const char* name, PlatFileState* state) {
+  if (int fault = PlatFaultNext()) {
+    errno = fault;
+    return false;
+  }
   BY_HANDLE_FILE_INFORMATION info;
   if (!InformationOf(name, &info)) return false;
   StateOf(info, state);
@@ -139,6 +155,7 @@ bool PlatSameState(const PlatFileState& a, const PlatFileState& b) {
 }
 
 int PlatKeepRights(FILE* page, FILE* output, bool) {
+  if (int fault = PlatFaultNext()) return fault;
   // Windows has no owner to keep here; the attributes a user sets on a page are.
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(HandleOf(page), &info)) return LastErrno();
@@ -152,6 +169,7 @@ int PlatKeepRights(FILE* page, FILE* output, bool) {
 }
 
 bool PlatIsWithin(const char* path, const char* directory) {
+  if (PlatFaultNext()) return false;
   BY_HANDLE_FILE_INFORMATION target, here;
   if (!InformationOf(directory, &target)) return false;
   char full[MAX_PATH + 1];
@@ -172,6 +190,7 @@ bool PlatIsWithin(const char* path, const char* directory) {
 
 bool PlatNameFits(const char* name) {
   // A component holds 255 UTF-16 units, whatever the name's bytes in the code page.
+  constexpr int kComponentUnits = 255;
   int units = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
-  return units > 0 && units - 1 <= 255;
+  return units > 0 && units - 1 <= kComponentUnits;
 }

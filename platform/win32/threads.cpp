@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "platform/fault_point.h"
 #include "platform/platform.h"
 
 struct PlatEvent {
@@ -11,6 +12,7 @@ struct PlatEvent {
 };
 
 PlatEvent* PlatCreateEvent() {
+  if (PlatFaultNext()) return nullptr;
   HANDLE handle = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (!handle) return nullptr;
   auto* event = new (std::nothrow) PlatEvent{handle};
@@ -37,6 +39,7 @@ PlatWaitResult WaitHandle(HANDLE handle, long timeout_ms) {
 }  // namespace
 
 PlatWaitResult PlatWaitEvent(PlatEvent* event, long timeout_ms) {
+  if (PlatFaultNext()) return kPlatWaitFailed;
   if (!event) return kPlatWaitFailed;
   return WaitHandle(event->handle, timeout_ms);
 }
@@ -60,6 +63,7 @@ DWORD WINAPI ThreadStart(void* parameter) {
 }  // namespace
 
 PlatThread* PlatStartThread(int (*routine)()) {
+  if (PlatFaultNext()) return nullptr;
   auto* thread = new (std::nothrow) PlatThread{nullptr, routine};
   if (!thread) return nullptr;
   DWORD id;
@@ -72,11 +76,13 @@ PlatThread* PlatStartThread(int (*routine)()) {
 }
 
 PlatWaitResult PlatWaitThread(PlatThread* thread, long timeout_ms) {
+  if (PlatFaultNext()) return kPlatWaitFailed;
   if (!thread) return kPlatWaitSignalled;
   return WaitHandle(thread->handle, timeout_ms);
 }
 
 bool PlatThreadExitCode(PlatThread* thread, int* code) {
+  if (PlatFaultNext()) return false;
   DWORD exit_code;
   if (!thread || !GetExitCodeThread(thread->handle, &exit_code) || exit_code == STILL_ACTIVE) return false;
   *code = static_cast<int>(exit_code);

@@ -164,7 +164,7 @@ TEST_P(LockedPage, AnswerDecidesWhatIsKept) {
   EXPECT_EQ(c.format, questions[0].format);
   EXPECT_EQ(FullPathOf("web/p.htm"), questions[0].path);
   EXPECT_NE(0, questions[0].error);
-  EXPECT_EQ(1, url_count) << "the page's URLs count as for a converted page";
+  EXPECT_EQ(1, url_count) << "the pass counted the page's URL, whatever became of the page";
 
   if (c.reply == kRetry) {
     ExpectWalkGoesOn();
@@ -191,10 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, LockedPage,
     ::testing::Values(LockedPageCase{"BackupAbort", true, kAbort, kConvertFailed, kAskBackUpPage},
                       LockedPageCase{"BackupRetry", true, kRetry, kConvertDone, kAskBackUpPage},
-                      LockedPageCase{"BackupIgnore", true, kIgnore, kConvertDone, kAskBackUpPage},
+                      LockedPageCase{"BackupIgnore", true, kIgnore, kConvertUnchanged, kAskBackUpPage},
                       LockedPageCase{"RemoveAbort", false, kAbort, kConvertFailed, kAskRemovePage},
                       LockedPageCase{"RemoveRetry", false, kRetry, kConvertDone, kAskRemovePage},
-                      LockedPageCase{"RemoveIgnore", false, kIgnore, kConvertDone, kAskRemovePage}),
+                      LockedPageCase{"RemoveIgnore", false, kIgnore, kConvertUnchanged, kAskRemovePage}),
     [](const ::testing::TestParamInfo<LockedPageCase>& info) { return std::string(info.param.what); });
 
 // --- replacing: the converted text cannot take the page's name --------------------------------
@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
         LockedTempCase{"BackupIgnore", true, kIgnore, kConvertUnchanged, kAskRenameConverted, "web/~tempfil.$$$"},
         LockedTempCase{"NoBackupAbort", false, kAbort, kConvertFailed, kAskRemovePage, "web/p.htm"},
         LockedTempCase{"NoBackupRetry", false, kRetry, kConvertDone, kAskRemovePage, "web/p.htm"},
-        LockedTempCase{"NoBackupIgnore", false, kIgnore, kConvertDone, kAskRemovePage, "web/p.htm"}),
+        LockedTempCase{"NoBackupIgnore", false, kIgnore, kConvertUnchanged, kAskRemovePage, "web/p.htm"}),
     [](const ::testing::TestParamInfo<LockedTempCase>& info) { return std::string(info.param.what); });
 
 // Another program takes the page's name while its text is under the .bak name: neither text can

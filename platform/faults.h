@@ -1,0 +1,24 @@
+// faults.h: the fault injector of the test builds: fails the Nth platform call once, so that a
+// test can fail every call of a conversion or a run in turn. Only test programs link it.
+#ifndef ZOLVANE_PLATFORM_FAULTS_H
+#define ZOLVANE_PLATFORM_FAULTS_H
+
+// Counted are the calls that can fail; the ones that cannot (the void calls, the clock, the
+// command line, PlatLastError, PlatSameState, PlatNameFits) are not. A call counts once, whatever
+// the layer calls inside it.
+
+// Starts counting the platform calls that can fail, from 0, on every thread. The call numbered
+// call (1 for the next one) fails once with error, handed back as the failing function reports
+// its failures: returned, in errno, in its error argument, or as its answer for "cannot tell".
+// The number is passed on unchanged, in the numbering of the function that fails (errno values
+// for files, Win32 codes for directory creation): 5, EIO and ERROR_ACCESS_DENIED, is a plain
+// failure in both. error must not be 0. call 0 only counts.
+void PlatFaultArm(long call, int error);
+// The calls counted since the last PlatFaultArm.
+long PlatFaultCallCount();
+// True once the armed call has failed.
+bool PlatFaultFired();
+// Stops counting and failing.
+void PlatFaultDisarm();
+
+#endif

@@ -1,0 +1,44 @@
+// fault_injector.cpp: the test builds' fault injector: a call counter shared by every thread and
+// the one call it fails.
+#include <atomic>
+
+#include "platform/fault_point.h"
+#include "platform/faults.h"
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> calls{0};
+std::atomic<long> target{0};  // the call to fail; 0 once it has failed or when none is armed
+std::atomic<int> armed_error{0};
+std::atomic<bool> fired{false};
+}  // namespace
+
+int PlatFaultNext() {
+  if (!counting.load()) return 0;
+  long number = calls.fetch_add(1) + 1;
+  long expected = number;
+  // The exchange makes the failure happen once even when two threads count at the same time.
+  if (target.load() == number && target.compare_exchange_strong(expected, 0)) {
+    fired.store(true);
+    return armed_error.load();
+  }
+  return 0;
+}
+
+void PlatFaultArm(long call, int error) {
+  counting.store(false);
+  calls.store(0);
+  fired.store(false);
+  armed_error.store(error);
+  target.store(call > 0 ? call : 0);
+  counting.store(true);
+}
+
+long PlatFaultCallCount() { return calls.load(); }
+
+bool PlatFaultFired() { return fired.load(); }
+
+void PlatFaultDisarm() {
+  counting.store(false);
+  target.store(0);
+}

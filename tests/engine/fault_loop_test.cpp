@@ -1,0 +1,233 @@
+// fault_loop_test.cpp: ConvertFile on one page with each of its platform calls failed in turn, in
+// every placement and every error-handling mode: the page is never lost or half replaced, and the
+// result says what happened to it.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/output_placement.h"
+#include "engine/placement_errors.h"
+#include "job/job_state.h"
+#include "platform/faults.h"
+#include "platform/platform.h"
+#include "job/directory_scan.h"
+#include "job/placement_answers.h"
+#include "tests/engine/page_values.h"
+#include "tests/support/fault_modes.h"
+#include "tests/support/scripted_host.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// --- the page, its run and the window's answers, over today's interfaces -----------------------
+
+const char kOriginal[] = "<p>x</p>\r\n<img src=\"/img/x.gif\">\r\n";
+const char kConverted[] = "<p>x</p>\r\n<img src=\"../img/x.gif\">\r\n";  // the page is one level down
+const char kOlderBackup[] = "older backup";
+const char kPreviousResult[] = "previous result";
+
+const char kPage[] = "web/docs/p.htm";
+const char kPageBak[] = "web/docs/p.htm.bak";
+const char kTreeCopy[] = "out/docs/p.htm";
+const char kTreeBak[] = "out/docs/p.htm.bak";
+
+// What the window leaves in stop_state: the skip and stop modes answer on their own; asked, the
+// user answers Retry where a question offers it and skips a page that cannot be processed.
+int ReportAnswer(FaultMode mode) { return mode == FaultMode::kStop ? kStopStop : kStopRun; }
+int QuestionAnswer(FaultMode mode) {
+  switch (mode) {
+    case FaultMode::kSkip: return kStopRun;  // Ignore
+    case FaultMode::kStop: return kStopStop;  // Abort
+    case FaultMode::kAskRetry: return kStopRetry;
+  }
+  return kStopStop;
+}
+struct Placing {
+  const char* what;
+  bool redirecting;
+  bool make_baks;
+  bool previous_result;  // redirection: a result of an earlier run, with its directory, is there
+};
+
+// One page in web/docs below the web root web, converted as the walk would call ConvertFile.
+class PageRun {
+ public:
+  PageRun(const Placing& placing, FaultMode mode) : placing_(placing), mode_(mode) {
+    ResetScriptedHost();
+    paused_event = PlatCreateEvent();
+    continue_event = PlatCreateEvent();
+    stop_state = kStopRun;
+    decision = 0;
+    operation_error = 0;
+    job_statistics = JobStatistics{};
+    page_.web_root_dir = dir_.Join("web") + kPlatSeparator;
+    page_.relative_dir = "\\docs\\";
+#ifdef _WIN32
+    page_.tree_dir = "\\docs\\";
+#else
+    page_.tree_dir = "/docs/";
+#endif
+    options_.redirecting = placing.redirecting;
+    options_.make_baks = placing.make_baks;
+    options_.redirection_directory = dir_.Join("out");
+    options_.user_answers = ErrorHandlingOf(mode) == kErrorsAsk;
+    fs::create_directories(dir_.Join("out"));
+
+    dir_.Write(kPage, kOriginal);
+    if (!placing.redirecting && placing.make_baks) dir_.Write(kPageBak, kOlderBackup);
+    if (placing.previous_result) dir_.Write(kTreeCopy, kPreviousResult);
+
+    scripted_host.on_message = [this](unsigned message, uintptr_t, intptr_t lparam) {
+      if (message == WM_JOB_FILE_ERROR) {
+        reports.push_back(static_cast<int>(lparam));
+        stop_state = ReportAnswer(mode_);
+      } else if (message == WM_JOB_OPERATION_FAILED) {
+        ++questions;
+        stop_state = QuestionAnswer(mode_);
+      }
+      PlatSetEvent(continue_event);
+    };
+  }
+  ~PageRun() {
+    ResetScriptedHost();
+    PlatCloseEvent(paused_event);
+    PlatCloseEvent(continue_event);
+    paused_event = continue_event = nullptr;
+  }
+
+  // Converts the page with platform call number call failed (0: none), and counts the calls.
+  ConvertResult Convert(long call) {
+    ScopedCurrentDir here(dir_.Join("web/docs"));
+    int64_t url_count = 0;
+    int64_t byte_count = 0;
+    PlatFaultArm(call, EIO);
+    ConvertResult result =
+        ConvertFile("p.htm", page_.Context(), options_, JobPlacementQuestions(), url_count, byte_count);
+    // The run's totals as the walk keeps them.
+    AddPageCounts(result, url_count, byte_count);
+    calls = PlatFaultCallCount();
+    fired = PlatFaultFired();
+    PlatFaultDisarm();
+    return result;
+  }
+
+  std::map<std::string, std::string> Tree() const { return dir_.Tree(); }
+
+  std::vector<int> reports;
+  int questions = 0;
+  long calls = 0;
+  bool fired = false;
+
+ private:
+  Placing placing_;
+  FaultMode mode_;
+  TempDir dir_;
+  PageValues page_;
+  PlacementOptions options_;
+};
+
+std::string Text(const std::map<std::string, std::string>& tree, const char* name) {
+  auto it = tree.find(name);
+  return it == tree.end() ? "(none)" : it->second;
+}
+
+// What a case must leave, whatever call failed.
+void ExpectWholeAndHonest(const Placing& placing, const PageRun& run, ConvertResult result) {
+  const auto tree = run.Tree();
+  const bool texts_apart = result == kConvertTextsApart;
+  for (const auto& [name, text] : tree) {
+    bool working = name.find("~tempfil.$$$") != std::string::npos || name.find("~tempold.$$$") != std::string::npos;
+    // Only a run that says the texts are apart leaves the converted text in the working file.
+    if (working) {
+      EXPECT_TRUE(texts_apart && name == "web/docs/~tempfil.$$$" && text == kConverted) << name;
+    }
+  }
+  if (texts_apart) {
+    ASSERT_FALSE(run.reports.empty());
+    EXPECT_EQ(kErrorTextsApartBackup, run.reports.back());
+    EXPECT_EQ(kOriginal, Text(tree, kPageBak));
+    return;
+  }
+
+  const bool done = result == kConvertDone;
+  if (!placing.redirecting) {
+    const std::string page = Text(tree, kPage);
+    EXPECT_TRUE(page == kOriginal || page == kConverted) << page;
+    // Done is said of a converted page only, and of every converted page.
+    EXPECT_EQ(done, page == kConverted) << "result " << result << ", page " << page;
+    if (placing.make_baks) {
+      const std::string bak = Text(tree, kPageBak);
+      if (page == kConverted) {
+        EXPECT_EQ(kOriginal, bak);
+      } else {
+        EXPECT_TRUE(bak == "(none)" || bak == kOlderBackup || bak == kOriginal) << bak;
+      }
+    } else {
+      EXPECT_EQ(0u, tree.count(kPageBak));
+    }
+  } else {
+    EXPECT_EQ(kOriginal, Text(tree, kPage)) << "the page itself is never written when redirecting";
+    EXPECT_EQ(0u, tree.count(kPageBak));
+    const std::string copy = Text(tree, kTreeCopy);
+    const std::string bak = Text(tree, kTreeBak);
+    EXPECT_EQ(done, copy == kConverted) << "result " << result << ", tree copy " << copy;
+    if (placing.previous_result) {
+      EXPECT_TRUE(copy == kPreviousResult || bak == kPreviousResult) << "the previous result is lost";
+      EXPECT_TRUE(copy == kPreviousResult || copy == kConverted || copy == "(none)") << copy;
+      EXPECT_TRUE(bak == kPreviousResult || bak == "(none)") << bak;
+    } else {
+      EXPECT_TRUE(copy == kConverted || copy == "(none)") << copy;
+      EXPECT_EQ(0u, tree.count(kTreeBak));
+    }
+  }
+  // Only a page that went through keeps its URL in the run's total.
+  EXPECT_EQ(done ? 1 : 0, job_statistics.urls_converted);
+  // A page that did not go through was reported or asked about.
+  if (!done) {
+    EXPECT_TRUE(!run.reports.empty() || run.questions > 0) << "result " << result << " without a word";
+  }
+}
+
+const Placing kPlacings[] = {
+    {"in place with backups", false, true, false},
+    {"in place without backups", false, false, false},
+    {"redirected, with backups, over a previous result", true, true, true},
+    {"redirected into a new tree", true, false, false},
+};
+
+}  // namespace
+
+TEST(FaultLoop, ConvertFileSurvivesEachFailedCall) {
+  for (const Placing& placing : kPlacings) {
+    for (FaultMode mode : kFaultModes) {
+      long count;
+      {
+        PageRun clean(placing, mode);
+        ASSERT_EQ(kConvertDone, clean.Convert(0)) << placing.what;
+        ExpectWholeAndHonest(placing, clean, kConvertDone);
+        count = clean.calls;
+        ASSERT_GT(count, 3) << placing.what << ": the conversion makes platform calls";
+      }
+      for (long call = 1; call <= count; ++call) {
+        SCOPED_TRACE(std::string(placing.what) + ", " + NameOf(mode) + ", call " + std::to_string(call) + " of " +
+                     std::to_string(count) + " failed");
+        PageRun run(placing, mode);
+        ConvertResult result = run.Convert(call);
+        EXPECT_TRUE(run.fired);
+        ExpectWholeAndHonest(placing, run, result);
+        // A stop answer ends the walk before the next page.
+        if (mode == FaultMode::kStop && result != kConvertDone && !run.reports.empty()) {
+          EXPECT_EQ(kStopStop, decision);
+        }
+      }
+    }
+  }
+}
