@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 
+// EndsWithNoCase, which the walk has taken from here, now lives with the other text helpers.
+#include "engine/text_helpers.h"
+
 enum RewriteOutcome { kRewriteEndReached = 0, kRewriteReadFailed = 1, kRewriteWriteFailed = 2 };
 
 // The pass reads the page in blocks of this many bytes (tests place patterns across its edges).
@@ -20,8 +23,5 @@ RewriteOutcome RewritePage(FILE* input_file, FILE* output_file, int64_t& url_cou
 // 1; narrower where the build or processor lacks it), or 0 for the widest there is (the default).
 // The output is the same whichever is used.
 void RewriteLimitSearch(int widest);
-
-// True when text ends with suffix, ASCII letters compared without case.
-bool EndsWithNoCase(const char* text, const char* suffix);
 
 #endif

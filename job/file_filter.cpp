@@ -6,6 +6,8 @@
 #include <new>
 #include <string>
 
+#include "engine/text_helpers.h"
+
 namespace {
 
 using Byte = unsigned char;
@@ -57,14 +59,14 @@ uint32_t CharValue(const Byte* s, int length, bool fold) {
 #endif
 
 int Match(const Byte* p, const Byte* t, bool fold) {
-  // 1. Pattern ended.
+  // The pattern has ended: so must the text.
   if (*p == '\0') return *t == '\0' ? 1 : 0;
-  // 2. '?': one character of the text.
+  // '?': one character of the text.
   if (*p == '?') {
     if (*t == '\0') return 0;
     return Match(p + 1, t + CharLength(t), fold);
   }
-  // 3. '*': the rest against every following position that still holds a character.
+  // '*': the rest against every following position that still holds a character.
   if (*p == '*') {
     // A run of stars is one star: otherwise a trailing "**" would refuse the empty remainder
     // that a single trailing star accepts.
@@ -76,22 +78,17 @@ int Match(const Byte* p, const Byte* t, bool fold) {
     }
     return 2;
   }
-  // 4. A backslash takes the next pattern character literally.
+  // A backslash takes the next pattern character literally.
   if (*p == '\\') {
     ++p;
     if (*p == '\0') return 0;
   }
-  // 5. A literal character.
+  // A literal character.
   if (*t == '\0') return 0;
   int p_length = CharLength(p);
   int t_length = CharLength(t);
   if (CharValue(p, p_length, fold) != CharValue(t, t_length, fold)) return 0;
   return Match(p + p_length, t + t_length, fold);
-}
-
-bool EndsWith(const std::string& text, const char* suffix) {
-  size_t length = strlen(suffix);
-  return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
 }
 
 }  // namespace
@@ -104,17 +101,17 @@ int WildcardMatch(const char* pattern, const char* text, int fold) {
 bool MatchesFilter(const char* name, const char* filter) {
   if (!name || !filter) return false;
   try {
-    // 1. A working copy of the filter.
+    // The two rules of a filter's end are applied to a working copy of it.
     std::string copy = filter;
-    if (EndsWith(copy, "*.*")) {
-      // 2. "*.*": a name matches with or without an extension.
+    if (EndsWithIn(copy.data(), copy.size(), "*.*")) {
+      // "*.*": a name matches with or without an extension.
       copy.resize(copy.size() - 2);
-    } else if (EndsWith(copy, "*.")) {
-      // 3. "*.": only names without any dot.
+    } else if (EndsWithIn(copy.data(), copy.size(), "*.")) {
+      // "*.": only names without any dot.
       if (strchr(name, '.')) return false;
       copy.resize(copy.size() - 1);
     }
-    // 4.
+    // What is left is an ordinary pattern, matched with letter case folded.
     return WildcardMatch(copy.c_str(), name, 1) == 1;
   } catch (const std::bad_alloc&) {
     // No memory for the copy: the filter as it stands, without the two rules.
