@@ -30,7 +30,6 @@ struct WideSearch {
     const Vector space = Ops::Splat(' ');
     return Ops::Equal(Ops::Max(bytes, space), space);
   }
-  static Bits BitsOf(Vector set, size_t part) { return static_cast<Bits>(Ops::Mask(set)) << (Ops::kWidth * part); }
   // 'c' to 'f', 'i', 'n' and 'p' in either case, as IsPatternLetter of one byte.
   static Vector IsPatternLetter(Vector bytes) {
     const Vector lower = Ops::Or(bytes, Ops::Splat(0x20));
@@ -40,49 +39,81 @@ struct WideSearch {
     return Ops::Or(Ops::Or(c_to_f, Is(lower, 'i')), Ops::Or(Is(lower, 'n'), Is(lower, 'p')));
   }
 
+  // The bit sets of one vector of the chunk, before their masks are taken.
+  struct MarkupVectors {
+    Vector less;
+    Vector greater;
+    Vector candidates;
+  };
+  static MarkupVectors MarkupAt(size_t at) {
+    const Vector bytes = Load(at);
+    const Vector before = Load(at - 1);
+    const Vector two_before = Load(at - 2);
+    const Vector blank = IsBlankOrControl(before);
+    const Vector blank_two = IsBlankOrControl(two_before);
+    const Vector after_equals = Ops::And(Is(before, '='), Ops::Or(IsPatternLetter(two_before), blank_two));
+    const Vector after_blank = Ops::And(blank, Ops::Or(Is(two_before, '='), blank_two));
+    const Vector quote = Ops::And(Is(bytes, '"'), Ops::Or(after_equals, after_blank));
+    const Vector bang_blank = Ops::And(blank, Ops::Or(Is(two_before, '!'), blank_two));
+    const Vector dash = Ops::And(Is(bytes, '-'), Ops::Or(Is(before, '!'), bang_blank));
+    return MarkupVectors{Is(bytes, '<'), Is(bytes, '>'), Ops::Or(quote, dash)};
+  }
+  static Vector CommentAt(size_t at) {
+    const Vector bytes = Load(at);
+    const Vector before = Load(at - 1);
+    const Vector closer = Ops::Or(Is(bytes, '>'), Is(bytes, '#'));
+    return Ops::And(closer, Ops::Or(Is(before, '-'), IsBlankOrControl(before)));
+  }
+  static Vector ActingAt(size_t at) {
+    const Vector bytes = Load(at);
+    const Vector angle = Ops::Or(Is(bytes, '<'), Is(bytes, '>'));
+    const Vector other = Ops::Or(Ops::Or(Is(bytes, '"'), Is(bytes, '-')), Is(bytes, '#'));
+    return Ops::Or(Ops::Or(angle, other), Is(bytes, '\0'));
+  }
+
+  // The mask of the part-th vector of a chunk, in its place in the chunk's bit set.
+  static Bits BitsOf(Vector set, size_t part) { return static_cast<Bits>(Ops::Mask(set)) << (Ops::kWidth * part); }
+
+  // The chunk's vectors are compared one after the other. Two of them (32 bytes wide) keep their
+  // results in registers and are joined at the end, which leaves their compares independent;
+  // with four (16 bytes wide) the results would not fit in the registers, and each mask is
+  // joined as soon as it is taken.
+  static constexpr bool kJoinAtEnd = kParts <= 2;
+
   static MarkupBits MarkupBitsAt(size_t chunk) {
     MarkupBits bits{0, 0, 0};
-    for (size_t part = 0; part < kParts; ++part) {
-      const size_t at = chunk + Ops::kWidth * part;
-      const Vector bytes = Load(at);
-      const Vector before = Load(at - 1);
-      const Vector two_before = Load(at - 2);
-      const Vector blank = IsBlankOrControl(before);
-      const Vector blank_two = IsBlankOrControl(two_before);
-      const Vector after_equals = Ops::And(Is(before, '='), Ops::Or(IsPatternLetter(two_before), blank_two));
-      const Vector after_blank = Ops::And(blank, Ops::Or(Is(two_before, '='), blank_two));
-      const Vector quote = Ops::And(Is(bytes, '"'), Ops::Or(after_equals, after_blank));
-      const Vector bang_blank = Ops::And(blank, Ops::Or(Is(two_before, '!'), blank_two));
-      const Vector dash = Ops::And(Is(bytes, '-'), Ops::Or(Is(before, '!'), bang_blank));
-      bits.less |= BitsOf(Is(bytes, '<'), part);
-      bits.greater |= BitsOf(Is(bytes, '>'), part);
-      bits.candidates |= BitsOf(Ops::Or(quote, dash), part);
+    if constexpr (kJoinAtEnd) {
+      MarkupVectors parts[kParts];
+      for (size_t part = 0; part < kParts; ++part) parts[part] = MarkupAt(chunk + Ops::kWidth * part);
+      for (size_t part = 0; part < kParts; ++part) bits.less |= BitsOf(parts[part].less, part);
+      for (size_t part = 0; part < kParts; ++part) bits.greater |= BitsOf(parts[part].greater, part);
+      for (size_t part = 0; part < kParts; ++part) bits.candidates |= BitsOf(parts[part].candidates, part);
+    } else {
+      for (size_t part = 0; part < kParts; ++part) {
+        const MarkupVectors found = MarkupAt(chunk + Ops::kWidth * part);
+        bits.less |= BitsOf(found.less, part);
+        bits.greater |= BitsOf(found.greater, part);
+        bits.candidates |= BitsOf(found.candidates, part);
+      }
     }
     return bits;
   }
 
-  static Bits CommentBitsAt(size_t chunk) {
+  // The bit set of a chunk from one vector-wide test, At.
+  template <Vector (*At)(size_t)>
+  static Bits ChunkBits(size_t chunk) {
     Bits bits = 0;
-    for (size_t part = 0; part < kParts; ++part) {
-      const size_t at = chunk + Ops::kWidth * part;
-      const Vector bytes = Load(at);
-      const Vector before = Load(at - 1);
-      const Vector closer = Ops::Or(Is(bytes, '>'), Is(bytes, '#'));
-      bits |= BitsOf(Ops::And(closer, Ops::Or(Is(before, '-'), IsBlankOrControl(before))), part);
+    if constexpr (kJoinAtEnd) {
+      Vector parts[kParts];
+      for (size_t part = 0; part < kParts; ++part) parts[part] = At(chunk + Ops::kWidth * part);
+      for (size_t part = 0; part < kParts; ++part) bits |= BitsOf(parts[part], part);
+    } else {
+      for (size_t part = 0; part < kParts; ++part) bits |= BitsOf(At(chunk + Ops::kWidth * part), part);
     }
     return bits;
   }
-
-  static Bits ActingBitsAt(size_t chunk) {
-    Bits bits = 0;
-    for (size_t part = 0; part < kParts; ++part) {
-      const Vector bytes = Load(chunk + Ops::kWidth * part);
-      const Vector angle = Ops::Or(Is(bytes, '<'), Is(bytes, '>'));
-      const Vector other = Ops::Or(Ops::Or(Is(bytes, '"'), Is(bytes, '-')), Is(bytes, '#'));
-      bits |= BitsOf(Ops::Or(Ops::Or(angle, other), Is(bytes, '\0')), part);
-    }
-    return bits;
-  }
+  static Bits CommentBitsAt(size_t chunk) { return ChunkBits<CommentAt>(chunk); }
+  static Bits ActingBitsAt(size_t chunk) { return ChunkBits<ActingAt>(chunk); }
 };
 
 }  // namespace
