@@ -2,9 +2,10 @@
 // whether the processor has it.
 //
 // Everything between the target pragmas is compiled for AVX2, so it runs only after HasAvx2 said
-// yes. What it defines has internal linkage (ScanBlock32 aside), and every header whose inline
-// functions have external linkage is included before the pragmas: otherwise the linker could
-// pick an AVX2 copy of such a function for the whole program.
+// yes. What it defines has internal linkage (ScanBlock32 aside), and every header with inline
+// functions of external linkage, or with functions defined elsewhere, is included before the
+// pragmas: otherwise the linker could pick an AVX2 copy of such a function for the whole
+// program, or take a declaration for another version of its function.
 #include "engine/search_widths.h"
 
 #ifdef ZOLVANE_REWRITER_AVX2
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/output_area.h"
 #include "engine/page_rewriter.h"
 #include "engine/relative_url.h"
 #include "engine/rewrite_pass.h"
