@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "engine/page_context.h"
+// EndsWithNoCase, which the walk has taken from here, now lives with the other text helpers.
+#include "engine/text_helpers.h"
 
 enum RewriteOutcome { kRewriteEndReached = 0, kRewriteReadFailed = 1, kRewriteWriteFailed = 2 };
 
@@ -23,8 +25,5 @@ RewriteOutcome RewritePage(const PageContext& context, FILE* input_file, FILE* o
 // 1; narrower where the build or processor lacks it), or 0 for the widest there is (the default).
 // The output is the same whichever is used.
 void RewriteLimitSearch(int widest);
-
-// True when text ends with suffix, ASCII letters compared without case.
-bool EndsWithNoCase(const char* text, const char* suffix);
 
 #endif

@@ -5,15 +5,12 @@
 // path and the leading parts of relative_dir are compared where they lie instead of being copied
 // out, and the result is moved into place only once it is known to fit.
 #include "engine/relative_url.h"
+#include "engine/text_helpers.h"
 
 #include <string.h>
 
 
 namespace {
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 // The form a character takes in a directory part: separators become '\'.
 char InDirectoryPart(char c) { return IsSeparator(c) ? '\\' : c; }

@@ -6,6 +6,8 @@
 #include <new>
 #include <string>
 
+#include "engine/text_helpers.h"
+
 namespace {
 
 using Byte = unsigned char;
@@ -89,11 +91,6 @@ int Match(const Byte* p, const Byte* t, bool fold) {
   return Match(p + p_length, t + t_length, fold);
 }
 
-bool EndsWith(const std::string& text, const char* suffix) {
-  size_t length = strlen(suffix);
-  return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
-}
-
 }  // namespace
 
 int WildcardMatch(const char* pattern, const char* text, int fold) {
@@ -104,17 +101,17 @@ int WildcardMatch(const char* pattern, const char* text, int fold) {
 bool MatchesFilter(const char* name, const char* filter) {
   if (!name || !filter) return false;
   try {
-    // A working copy of the filter, which the two endings below shorten.
+    // The two rules of a filter's end are applied to a working copy of it.
     std::string copy = filter;
-    if (EndsWith(copy, "*.*")) {
+    if (EndsWithIn(copy.data(), copy.size(), "*.*")) {
       // "*.*": a name matches with or without an extension.
       copy.resize(copy.size() - 2);
-    } else if (EndsWith(copy, "*.")) {
+    } else if (EndsWithIn(copy.data(), copy.size(), "*.")) {
       // "*.": only names without any dot.
       if (strchr(name, '.')) return false;
       copy.resize(copy.size() - 1);
     }
-    // The rest is a plain wildcard match.
+    // What is left is an ordinary pattern, matched with letter case folded.
     return WildcardMatch(copy.c_str(), name, 1) == 1;
   } catch (const std::bad_alloc&) {
     // No memory for the copy: the filter as it stands, without the two rules.

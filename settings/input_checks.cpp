@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "engine/text_helpers.h"
 #include "job/host.h"
 #include "platform/platform.h"
 
@@ -29,15 +30,7 @@ InputRefusal Refuse(InputCheckId id, const char* caption, const char* text, unsi
 // No characters, or a blank first: the window's rule for an empty input.
 bool IsEmpty(const std::string& text) { return text.empty() || text[0] == ' '; }
 
-bool EndsWithSeparator(const std::string& path) {
-  if (path.empty()) return false;
-  char last = path.back();
-#ifdef _WIN32
-  return last == '\\' || last == '/';
-#else
-  return last == kPlatSeparator;
-#endif
-}
+bool EndsWithSeparator(const std::string& path) { return !path.empty() && IsPlatformSeparator(path.back()); }
 
 std::string WithSeparator(const std::string& path) {
   return EndsWithSeparator(path) ? path : path + kPlatSeparator;
@@ -81,25 +74,10 @@ bool SameDirectory(const std::string& a, const std::string& b) {
 #endif
 }
 
-bool IsSeparator(char c) {
-#ifdef _WIN32
-  return c == '\\' || c == '/';
-#else
-  return c == kPlatSeparator;
-#endif
-}
-
 // "http://" or "https://" in front, in any letter case.
 bool StartsWithScheme(const std::string& url) {
-  for (const char* scheme : {"http://", "https://"}) {
-    size_t length = std::char_traits<char>::length(scheme);
-    if (url.size() < length) continue;
-    bool same = true;
-    for (size_t i = 0; i < length && same; ++i)
-      same = tolower(static_cast<unsigned char>(url[i])) == scheme[i];
-    if (same) return true;
-  }
-  return false;
+  return StartsWithNoCaseIn(url.data(), url.size(), "http://") ||
+         StartsWithNoCaseIn(url.data(), url.size(), "https://");
 }
 
 // The spelling of an existing directory with its links resolved where the platform has them; on
@@ -116,9 +94,9 @@ std::string PhysicalPath(const std::string& full) {
 
 // The directory above path, ending in a separator; empty above the root.
 std::string ParentOf(std::string path) {
-  while (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
+  while (path.size() > 1 && IsPlatformSeparator(path.back())) path.pop_back();
   size_t at = path.size();
-  while (at > 0 && !IsSeparator(path[at - 1])) --at;
+  while (at > 0 && !IsPlatformSeparator(path[at - 1])) --at;
   if (at == 0) return "";
   std::string parent = path.substr(0, at);
   return parent == path ? "" : parent;
@@ -141,9 +119,9 @@ bool IsAtOrAbove(const std::string& directory, const std::string& inner) {
 bool IsFullPath(const std::string& text) {
 #ifdef _WIN32
   // A drive with its root, or a network name; "\\x" and "C:x" depend on the current drive's state.
-  if (text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1])) return true;
+  if (text.size() >= 2 && IsPlatformSeparator(text[0]) && IsPlatformSeparator(text[1])) return true;
   return text.size() >= 3 && isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
-         IsSeparator(text[2]);
+         IsPlatformSeparator(text[2]);
 #else
   return !text.empty() && text[0] == '/';
 #endif
@@ -155,7 +133,7 @@ std::string FullPathAgainst(const std::string& text, const std::string& base) {
     joined = text;
   } else {
 #ifdef _WIN32
-    bool rooted = !text.empty() && IsSeparator(text[0]);
+    bool rooted = !text.empty() && IsPlatformSeparator(text[0]);
     bool drive_relative = text.size() >= 2 && text[1] == ':';
     if (rooted) {
       joined = base.substr(0, 2) + text;  // the root of base's drive

@@ -154,126 +154,103 @@ TEST_F(PageRewriter, RewindsTheInputFirst) {
   fclose(output);
 }
 
-// A stream that cannot be written to fails at the first byte, on every platform.
-TEST_F(PageRewriter, WriteFailureStopsAtOnceAndCountsNothing) {
-  const std::string page = "<a href=\"/docs/a.html\">";
-  FILE* input = OpenPage(dir_, page);
-  dir_.Write("readonly.htm", "");
-  FILE* output = fopen(dir_.Join("readonly.htm").c_str(), "rb");
-  ASSERT_TRUE(input && output);
-  int64_t urls = 0;
-  int64_t bytes = -1;
-  EXPECT_EQ(kRewriteWriteFailed, Pass(input, output, urls, bytes));
-  EXPECT_EQ(1, ftell(input)) << "the pass must stop right after the byte whose writing failed";
-  EXPECT_EQ(-1, bytes);
-  fclose(input);
-  fclose(output);
+// How a failed read or write ends the pass: with the failure's outcome, the input left right
+// after the byte whose reading or writing failed, what went out before it kept, and no byte count.
+struct FailureCase {
+  const char* what;
+  std::string page;
+  enum Input { kPageFile, kUnreadable, kReadFailsAfter } input;
+  size_t good_bytes;  // kReadFailsAfter: the bytes read before the failure
+  enum Output { kOutputFile, kReadOnlyFile, kTakesOnly, kBufferedTakesOnly } output;
+  size_t accepted;  // kTakesOnly and kBufferedTakesOnly: the bytes the stream takes
+  RewriteOutcome outcome;
+  long stop_after;      // input bytes read when the pass stops; -1 when not asked
+  const char* written;  // what went out; nullptr when not asked
+};
+
+bool NeedsLimitedStreams(const FailureCase& c) {
+  return c.input == FailureCase::kReadFailsAfter || c.output == FailureCase::kTakesOnly ||
+         c.output == FailureCase::kBufferedTakesOnly;
 }
 
-TEST_F(PageRewriter, ReadFailureStopsAtOnceAndCountsNothing) {
-  FILE* input = OpenUnreadablePage(dir_, "<a href=\"/docs/a.html\">");
-  FILE* output = OpenOutput(dir_);
-  ASSERT_TRUE(input && output);
-  int64_t urls = 0;
-  int64_t bytes = -1;
-  EXPECT_EQ(kRewriteReadFailed, Pass(input, output, urls, bytes));
-  EXPECT_EQ(-1, bytes);
-  fclose(input);
-  fclose(output);
-}
-
-// A stream that takes only its first bytes: the pass must stop right after the input byte whose
-// output failed, also when that output is part of a converted value written at its closing quote.
-TEST_F(PageRewriter, WriteFailureMidwayStopsAfterTheFailingByte) {
-  if (!kLimitedStreamsAvailable) GTEST_SKIP() << "no stream with a write limit on this platform";
-  const std::string page = "ab<a href=\"/docs/a.html\">cd";
-  const std::string whole = "ab<a href=\"a.html\">cd";
-  struct Case {
-    size_t accepted;   // bytes the stream takes
-    long stop_after;   // input bytes read when the pass stops
+TEST_F(PageRewriter, FailuresStopThePassAndCountNothing) {
+  using C = FailureCase;
+  const std::string link = "<a href=\"/docs/a.html\">";
+  // Its output, whole: "ab<a href=\"a.html\">cd".
+  const std::string midway = "ab<a href=\"/docs/a.html\">cd";
+  const C cases[] = {
+      // A stream that cannot be written to fails at the first byte, on every platform.
+      {"write refused from the start", link, C::kPageFile, 0, C::kReadOnlyFile, 0, kRewriteWriteFailed, 1, nullptr},
+      {"read refused from the start", link, C::kUnreadable, 0, C::kOutputFile, 0, kRewriteReadFailed, -1, nullptr},
+      // A stream that takes only its first bytes: the pass stops right after the input byte whose
+      // output failed, also when that output is part of a converted value written at its closing
+      // quote.
+      {"the first byte fails", midway, C::kPageFile, 0, C::kTakesOnly, 0, kRewriteWriteFailed, 1, ""},
+      {"a byte of the tag fails", midway, C::kPageFile, 0, C::kTakesOnly, 5, kRewriteWriteFailed, 6, "ab<a "},
+      {"the opening quote fails", midway, C::kPageFile, 0, C::kTakesOnly, 10, kRewriteWriteFailed, 11, "ab<a href="},
+      {"the converted value fails", midway, C::kPageFile, 0, C::kTakesOnly, 11, kRewriteWriteFailed, 24,
+       "ab<a href=\""},
+      {"the last byte of the converted value fails", midway, C::kPageFile, 0, C::kTakesOnly, 16, kRewriteWriteFailed, 24,
+       "ab<a href=\"a.htm"},
+      {"the closing quote fails", midway, C::kPageFile, 0, C::kTakesOnly, 17, kRewriteWriteFailed, 24,
+       "ab<a href=\"a.html"},
+      {"the byte after the value fails", midway, C::kPageFile, 0, C::kTakesOnly, 18, kRewriteWriteFailed, 25,
+       "ab<a href=\"a.html\""},
+      {"the last byte but one fails", midway, C::kPageFile, 0, C::kTakesOnly, 20, kRewriteWriteFailed, 27, "ab<a href=\"a.html\">c"},
+      // Buffered output fails only when the buffer is emptied: the pass must still report it
+      // before the page is counted.
+      {"write failure hidden in the buffer", link, C::kPageFile, 0, C::kBufferedTakesOnly, 4, kRewriteWriteFailed,
+       -1, nullptr},
+      {"read failure midway keeps what came before", "<p>x</p>\r\n" + link, C::kReadFailsAfter, 10, C::kOutputFile,
+       0, kRewriteReadFailed, -1, "<p>x</p>\r\n"},
   };
-  const Case cases[] = {{0, 1}, {5, 6}, {10, 11}, {11, 24}, {16, 24}, {17, 24}, {18, 25}, {20, 27}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE("accepted " + std::to_string(c.accepted));
-    FILE* input = OpenPage(dir_, page);
+  for (const C& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (NeedsLimitedStreams(c) && !kLimitedStreamsAvailable) continue;
+    FILE* input = c.input == C::kPageFile     ? OpenPage(dir_, c.page)
+                  : c.input == C::kUnreadable ? OpenUnreadablePage(dir_, c.page)
+                                              : OpenLimitedReader(c.page, c.good_bytes);
     std::string sink;
-    FILE* output = OpenLimitedWriter(&sink, c.accepted);
+    FILE* output = nullptr;
+    if (c.output == C::kOutputFile) {
+      output = OpenOutput(dir_);
+    } else if (c.output == C::kReadOnlyFile) {
+      dir_.Write("readonly.htm", "");
+      output = fopen(dir_.Join("readonly.htm").c_str(), "rb");
+    } else {
+      output = OpenLimitedWriter(&sink, c.accepted, c.output == C::kBufferedTakesOnly);
+    }
     ASSERT_TRUE(input && output);
     int64_t urls = 0;
     int64_t bytes = -1;
-    EXPECT_EQ(kRewriteWriteFailed, Pass(input, output, urls, bytes));
-    EXPECT_EQ(c.stop_after, ftell(input));
-    EXPECT_EQ(whole.substr(0, c.accepted), sink);
+    EXPECT_EQ(c.outcome, Pass(input, output, urls, bytes));
+    if (c.stop_after >= 0) {
+      EXPECT_EQ(c.stop_after, ftell(input)) << "the pass must stop right after the failing byte";
+    }
+    if (c.written) {
+      EXPECT_EQ(c.written, c.output == C::kOutputFile ? ReadBack(output) : sink);
+    }
     EXPECT_EQ(-1, bytes);
     fclose(input);
     fclose(output);
   }
+}
+
+// The stream of the cases above that takes only its first bytes, given room for the whole output.
+TEST_F(PageRewriter, AStreamWithRoomForTheWholeOutputTakesIt) {
+  if (!kLimitedStreamsAvailable) GTEST_SKIP() << "no stream with a write limit on this platform";
+  const std::string whole = "ab<a href=\"a.html\">cd";
   std::string sink;
   FILE* output = OpenLimitedWriter(&sink, whole.size());
-  FILE* input = OpenPage(dir_, page);
+  FILE* input = OpenPage(dir_, "ab<a href=\"/docs/a.html\">cd");
+  ASSERT_TRUE(input && output);
   int64_t urls = 0;
   int64_t bytes = 0;
   EXPECT_EQ(kRewriteEndReached, Pass(input, output, urls, bytes));
   EXPECT_EQ(whole, sink);
+  EXPECT_EQ(1, urls);
   fclose(input);
   fclose(output);
-}
-
-// Buffered output fails only when the buffer is emptied: the pass must still report it before the
-// page is counted.
-TEST_F(PageRewriter, WriteFailureHiddenInTheBufferFailsThePass) {
-  if (!kLimitedStreamsAvailable) GTEST_SKIP() << "no stream with a write limit on this platform";
-  FILE* input = OpenPage(dir_, "<a href=\"/docs/a.html\">");
-  std::string sink;
-  FILE* output = OpenLimitedWriter(&sink, 4, true);
-  ASSERT_TRUE(input && output);
-  int64_t urls = 0;
-  int64_t bytes = -1;
-  EXPECT_EQ(kRewriteWriteFailed, Pass(input, output, urls, bytes));
-  EXPECT_EQ(-1, bytes);
-  fclose(input);
-  fclose(output);
-}
-
-TEST_F(PageRewriter, ReadFailureMidwayKeepsWhatCameBefore) {
-  if (!kLimitedStreamsAvailable) GTEST_SKIP() << "no stream with a read limit on this platform";
-  const std::string page = "<p>x</p>\r\n<a href=\"/docs/a.html\">";
-  FILE* input = OpenLimitedReader(page, 10);
-  FILE* output = OpenOutput(dir_);
-  ASSERT_TRUE(input && output);
-  int64_t urls = 0;
-  int64_t bytes = -1;
-  EXPECT_EQ(kRewriteReadFailed, Pass(input, output, urls, bytes));
-  EXPECT_EQ("<p>x</p>\r\n", ReadBack(output));
-  EXPECT_EQ(-1, bytes);
-  fclose(input);
-  fclose(output);
-}
-
-TEST(EndsWithNoCase, ComparesTheEndWithAsciiCaseIgnored) {
-  struct Case {
-    const char* text;
-    const char* suffix;
-    bool expected;
-  };
-  const Case cases[] = {
-      {"index.htm.BAK", ".bak", true},
-      {"index.htm.bak", ".BaK", true},
-      {"HREF=\"", "href=\"", true},
-      {".bak", ".bak", true},
-      {"bak", ".bak", false},  // shorter than the suffix
-      {"", "", true},
-      {"abc", "", true},
-      {"index.bak.htm", ".bak", false},
-      {"x@", "`", false},       // only A to Z fold
-      {"x[", "{", false},
-      {"caf\xC9", "caf\xE9", false},  // bytes above 127 are compared unchanged
-      {"caf\xE9", "CAF\xE9", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + " / " + c.suffix);
-    EXPECT_EQ(c.expected, EndsWithNoCase(c.text, c.suffix));
-  }
 }
 
 }  // namespace

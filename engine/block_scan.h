@@ -1,0 +1,148 @@
+// block_scan.h: the scan of one block from acting byte to acting byte, written once over the
+// search that finds them (Find: ByteAtATime or a WideSearch).
+//
+// Each width's file compiles its own copy, with the search and everything the scan calls inlined
+// into it; the functions have internal linkage, so no copy built for one instruction set can
+// stand in for another.
+#ifndef ZOLVANE_ENGINE_BLOCK_SCAN_H
+#define ZOLVANE_ENGINE_BLOCK_SCAN_H
+
+#include <cstddef>
+
+#include "engine/acting_bytes.h"
+#include "engine/look_behind.h"
+#include "engine/rewrite_pass.h"
+#include "engine/value_capture.h"
+
+namespace rewriter {
+namespace {
+
+// in_tag after the '<' and '>' of two bit sets (bytes of one chunk, none in a comment): the last
+// of them decides, and of two disjoint bit sets the one with the higher last bit is the larger.
+inline bool InTagAfter(bool in_tag, Bits less, Bits greater) {
+  return (less | greater) != 0 ? less > greater : in_tag;
+}
+
+// Copying outside a comment, from position: '<' and '>' move in_tag, a '"' in a tag may open a
+// value, a '-' may open a comment. Returns where the pass goes on, after the byte that changed the
+// mode, or the end of the block.
+template <typename Find>
+size_t ScanMarkup(PassState& state, size_t position) {
+  for (size_t chunk = position; chunk < state.length; chunk += kChunk) {
+    const Bits inside = InsideBlock(state, chunk);
+    const MarkupBits bits = Find::MarkupBitsAt(chunk);
+    Bits acting = bits.candidates & inside;
+    while (acting != 0) {
+      const int bit = LowestBit(acting);
+      acting &= acting - 1;
+      const Bits before = (Bits{1} << bit) - 1;
+      const bool in_tag = InTagAfter(state.in_tag, bits.less & before, bits.greater & before);
+      const size_t at = chunk + static_cast<size_t>(bit);
+      if (block[at] == '-') {
+        if (OpensComment(state, at)) {
+          state.in_tag = in_tag;
+          state.in_comment = true;
+          return at + 1;
+        }
+      } else if (in_tag && EndsWithAttributePattern(state, at)) {
+        state.in_tag = in_tag;
+        OpenValue(state, at);
+        return at + 1;
+      }
+    }
+    state.in_tag = InTagAfter(state.in_tag, bits.less & inside, bits.greater & inside);
+  }
+  return state.length;
+}
+
+// Copying inside a comment, from position: only "-->" ending in '>' (which also clears in_tag) and
+// "<!--#" ending in '#' (a directive, scanned like a tag) end it.
+template <typename Find>
+size_t ScanComment(PassState& state, size_t position) {
+  for (size_t chunk = position; chunk < state.length; chunk += kChunk) {
+    Bits acting = Find::CommentBitsAt(chunk) & InsideBlock(state, chunk);
+    while (acting != 0) {
+      const int bit = LowestBit(acting);
+      acting &= acting - 1;
+      const size_t at = chunk + static_cast<size_t>(bit);
+      if (block[at] == '>') {
+        if (LookBehindEndsWith(state, at, "-->")) {
+          state.in_tag = false;
+          state.in_comment = false;
+          return at + 1;
+        }
+      } else if (LookBehindEndsWith(state, at, "<!--#")) {
+        state.in_comment = false;
+        return at + 1;
+      }
+    }
+  }
+  return state.length;
+}
+
+// The next byte at or after position that acts in a value (or is a zero byte), or the end of the
+// block.
+template <typename Find>
+size_t NextActingByte(const PassState& state, size_t position) {
+  for (size_t chunk = position; chunk < state.length; chunk += kChunk) {
+    const Bits acting = Find::ActingBitsAt(chunk) & InsideBlock(state, chunk);
+    if (acting != 0) return chunk + static_cast<size_t>(LowestBit(acting));
+  }
+  return state.length;
+}
+
+// Capturing a value, from position: the next acting byte is handled as the byte-at-a-time pass
+// handles a byte of a value. Returns the position after it, or the end of the block.
+template <typename Find>
+size_t StepInValue(PassState& state, size_t position) {
+  const size_t at = NextActingByte<Find>(state, position);
+  if (at == state.length) return at;
+  if (!state.value_too_long && !HoldBytes(state, state.pending, at)) return state.length;
+  switch (block[at]) {
+    case '-':
+      if (!state.in_comment && OpensComment(state, at)) state.in_comment = true;
+      break;
+    case '#':
+      if (state.in_comment && LookBehindEndsWith(state, at, "<!--#")) state.in_comment = false;
+      break;
+    case '<':
+      if (!state.in_comment) state.in_tag = true;
+      break;
+    case '>':
+      if (!state.in_comment) {
+        state.in_tag = false;
+      } else if (LookBehindEndsWith(state, at, "-->")) {
+        state.in_tag = false;
+        state.in_comment = false;
+      }
+      break;
+    case '\0':
+      state.value_has_zero = true;
+      break;
+    default:  // '"': the value is complete
+      if (!FinishValue(state, at)) return state.length;
+      break;
+  }
+  // A held value takes this byte too, with the bytes after it; the closing quote starts a run.
+  return at + 1;
+}
+
+// The acting bytes of one block in order; false once a write failed.
+template <typename Find>
+bool ScanBlock(PassState& state) {
+  size_t position = 0;
+  while (position < state.length && state.failed_after < 0) {
+    if (state.capture_state != kCopying)
+      position = StepInValue<Find>(state, position);
+    else if (state.in_comment)
+      position = ScanComment<Find>(state, position);
+    else
+      position = ScanMarkup<Find>(state, position);
+  }
+  return state.failed_after < 0;
+}
+
+}  // namespace
+}  // namespace rewriter
+
+#endif

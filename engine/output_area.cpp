@@ -1,0 +1,37 @@
+// output_area.cpp: the pass's output area and its big writes to the stream.
+#include "engine/output_area.h"
+
+#include <cstdio>
+
+namespace rewriter {
+
+Byte output_area[kOutputAreaSize];
+OutputPiece output_pieces[kOutputPieces];
+size_t output_used = 0;
+int output_piece_count = 0;
+
+void StartOutput() {
+  output_used = 0;
+  output_piece_count = 0;
+}
+
+bool FlushOutput(PassState& state) {
+  const size_t used = output_used;
+  const int pieces = output_piece_count;
+  output_used = 0;
+  output_piece_count = 0;
+  if (used == 0) return true;
+  const size_t written = fwrite(output_area, 1, used, state.output_file);
+  if (written == used && !ferror(state.output_file)) return true;
+  const size_t failing = written < used ? written : used - 1;
+  int piece = 0;
+  while (piece < pieces - 1 && output_pieces[piece].end <= failing) ++piece;
+  const OutputPiece& at = output_pieces[piece];
+  const size_t start = piece == 0 ? 0 : output_pieces[piece - 1].end;
+  const int64_t byte = at.as_read ? at.source + static_cast<int64_t>(failing - start) : at.source;
+  state.failed_after = byte + 1;
+  *state.url_count = at.url_count;
+  return false;
+}
+
+}  // namespace rewriter

@@ -1,0 +1,62 @@
+// output_area.h: where the pass collects what it places before it goes to the stream in big
+// writes, and how a failed write is traced back to the input byte whose placing failed.
+#ifndef ZOLVANE_ENGINE_OUTPUT_AREA_H
+#define ZOLVANE_ENGINE_OUTPUT_AREA_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/rewrite_pass.h"
+
+namespace rewriter {
+
+// Each piece of the area remembers the input byte whose placing it is, so that a failed write is
+// still traced back to the byte at which the pass as defined would have stopped.
+struct OutputPiece {
+  size_t end;         // output_area offset just past the piece
+  int64_t source;     // page offset of its first byte (as_read) or of the byte that placed it
+  bool as_read;       // the piece's bytes are the page's bytes from source on
+  int64_t url_count;  // url_count once the piece was placed
+};
+constexpr size_t kOutputAreaSize = kRewriteBlockSize;
+static_assert(kOutputAreaSize >= kRewriteBlockSize && kOutputAreaSize >= kValueSize, "a run or a value fits");
+constexpr int kOutputPieces = 4096;
+extern Byte output_area[kOutputAreaSize];
+extern OutputPiece output_pieces[kOutputPieces];
+extern size_t output_used;
+extern int output_piece_count;
+
+// Empties the area at the start of a pass.
+void StartOutput();
+
+// Writes everything collected to the pass's stream. On a failure the pass is to stop right after
+// the byte whose placing failed (the first byte not taken, or the last one when the stream took
+// them all and still reports an error), with url_count as it was when that byte was placed: both
+// are set in state, and false is returned.
+bool FlushOutput(PassState& state);
+
+namespace {
+
+// Places length bytes of data (never more than a block): the page's bytes from page offset source
+// on (as_read), or bytes that the byte at source placed. Inline, with internal linkage: every run
+// and value of a page comes through here, in the copy compiled for the search in use.
+inline bool Place(PassState& state, const void* data, size_t length, int64_t source, bool as_read) {
+  if (length == 0) return true;
+  if ((length > kOutputAreaSize - output_used || output_piece_count == kOutputPieces) && !FlushOutput(state))
+    return false;
+  memcpy(output_area + output_used, data, length);
+  output_used += length;
+  output_pieces[output_piece_count++] = OutputPiece{output_used, source, as_read, *state.url_count};
+  return true;
+}
+
+// Bytes [from, to) of the block go out as read.
+inline bool EmitRun(PassState& state, size_t from, size_t to) {
+  return Place(state, block + from, to - from, state.base + static_cast<int64_t>(from), true);
+}
+
+}  // namespace
+}  // namespace rewriter
+
+#endif

@@ -1,0 +1,59 @@
+// rewrite_pass.h: what one pass over a page knows, and the block it works on; shared by the pass
+// and by each width of the search for the acting bytes.
+#ifndef ZOLVANE_ENGINE_REWRITE_PASS_H
+#define ZOLVANE_ENGINE_REWRITE_PASS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "engine/page_rewriter.h"
+#include "engine/relative_url.h"
+
+namespace rewriter {
+
+using Byte = unsigned char;
+
+constexpr int kLookBehindLength = 10;
+constexpr int kValueMax = kValueSize - 1;
+// The searches look at the block in chunks of this many bytes, one bit a byte.
+constexpr size_t kChunk = 64;
+
+enum CaptureState { kCopying = 0, kCapturing = 1, kOpeningQuote = 2 };
+
+// The block being worked on, with room before it for the byte before its first (the search reads
+// it) and after it for the last chunk to be loaded whole. The pass runs on the worker thread only.
+extern Byte block_area[kChunk + kRewriteBlockSize + kChunk];
+constexpr Byte* block = block_area + kChunk;
+
+// Everything one pass knows; it starts afresh for every page.
+struct PassState {
+  // The look-behind at the start of the current block.
+  char look_behind[kLookBehindLength + 1];
+  bool in_tag;
+  bool in_comment;
+  int capture_state;
+  char value_buffer[kValueSize];
+  int value_length;
+  // Set once a value outgrows value_buffer: its bytes go out as read, and it stays as it is.
+  bool value_too_long;
+  // Set once a zero byte is held: it would cut the text that ConvertUrl sees.
+  bool value_has_zero;
+  int64_t byte_counter;
+
+  const PageContext* context;
+  FILE* output_file;
+  int64_t* url_count;
+  // The current block: its bytes, how many, and the page offset of its first byte.
+  size_t length;
+  int64_t base;
+  // The first byte of the block not yet placed: the start of the run that goes out as read, or
+  // (while a value is held) the first byte not yet taken into value_buffer.
+  size_t pending;
+  // After a failed write: the page offset just past the byte whose placing failed; else -1.
+  int64_t failed_after;
+};
+
+}  // namespace rewriter
+
+#endif

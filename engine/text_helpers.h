@@ -1,0 +1,53 @@
+// text_helpers.h: the small byte tests on texts that the engine, the job, the settings and the
+// terminal share. Text is bytes: only ASCII letters have a case here, whatever the locale.
+#ifndef ZOLVANE_ENGINE_TEXT_HELPERS_H
+#define ZOLVANE_ENGINE_TEXT_HELPERS_H
+
+#include <cstddef>
+#include <cstring>
+
+// The small letter of an ASCII capital; every other byte stands for itself. Inline: the rewriter
+// and the URL arithmetic call it for every byte they compare.
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// A separator of a URL or of relative_dir: '/' or '\', the same on every platform.
+inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// A separator of a file name on this platform: either slash on Windows, '/' elsewhere (where '\'
+// is a character of a name).
+inline bool IsPlatformSeparator(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
+
+// True when the text_length bytes at text end with suffix, compared byte for byte; a zero byte in
+// the text is a byte like any other.
+inline bool EndsWithIn(const char* text, size_t text_length, const char* suffix) {
+  const size_t suffix_length = strlen(suffix);
+  return suffix_length <= text_length && memcmp(text + (text_length - suffix_length), suffix, suffix_length) == 0;
+}
+
+// True when text ends with suffix, ASCII letters compared without case.
+inline bool EndsWithNoCase(const char* text, const char* suffix) {
+  const size_t text_length = strlen(text);
+  const size_t suffix_length = strlen(suffix);
+  if (suffix_length > text_length) return false;
+  const char* tail = text + (text_length - suffix_length);
+  for (size_t i = 0; i < suffix_length; ++i)
+    if (LowerAscii(tail[i]) != LowerAscii(suffix[i])) return false;
+  return true;
+}
+
+// True when the text_length bytes at text begin with prefix, ASCII letters compared without case.
+inline bool StartsWithNoCaseIn(const char* text, size_t text_length, const char* prefix) {
+  const size_t prefix_length = strlen(prefix);
+  if (prefix_length > text_length) return false;
+  for (size_t i = 0; i < prefix_length; ++i)
+    if (LowerAscii(text[i]) != LowerAscii(prefix[i])) return false;
+  return true;
+}
+
+#endif

@@ -1,0 +1,76 @@
+// value_capture.h: holding an attribute value from its opening quote to its closing one, and
+// placing it converted when it is a whole text, as read otherwise.
+#ifndef ZOLVANE_ENGINE_VALUE_CAPTURE_H
+#define ZOLVANE_ENGINE_VALUE_CAPTURE_H
+
+#include <cstring>
+
+#include "engine/output_area.h"
+#include "engine/relative_url.h"
+#include "engine/rewrite_pass.h"
+
+namespace rewriter {
+namespace {
+
+// While a value is held, bytes [from, to) of the block join value_buffer. The first byte that
+// does not fit makes the value too long: what was held goes out unchanged, and so does the rest
+// as it comes.
+inline bool HoldBytes(PassState& state, size_t from, size_t to) {
+  const size_t length = to - from;
+  const size_t room = static_cast<size_t>(kValueMax - state.value_length);
+  if (length <= room) {
+    memcpy(state.value_buffer + state.value_length, block + from, length);
+    state.value_length += static_cast<int>(length);
+    state.pending = to;
+    return true;
+  }
+  memcpy(state.value_buffer + state.value_length, block + from, room);
+  state.value_length = kValueMax;
+  const size_t first_over = from + room;
+  if (!Place(state, state.value_buffer, static_cast<size_t>(kValueMax),
+             state.base + static_cast<int64_t>(first_over), false))
+    return false;
+  state.value_too_long = true;
+  state.pending = first_over;  // this byte and the rest of the value are a run
+  return true;
+}
+
+// At the closing quote (position): the value goes out converted when it is a whole text, as read
+// otherwise; the quote itself starts the next run.
+inline bool FinishValue(PassState& state, size_t position) {
+  const int length = state.value_length;
+  const bool too_long = state.value_too_long;
+  const bool has_zero = state.value_has_zero;
+  state.capture_state = kCopying;
+  state.value_length = 0;
+  state.value_too_long = false;
+  state.value_has_zero = false;
+  if (too_long) return true;  // already going out as read; the run goes on
+  state.pending = position;
+  state.value_buffer[length] = '\0';
+  const int64_t failing = state.base + static_cast<int64_t>(position);
+  // A zero byte would cut the text that ConvertUrl sees; such a value stays as it was read.
+  if (has_zero)
+    return Place(state, state.value_buffer, static_cast<size_t>(length), failing, false);
+  const int64_t converted_before = *state.url_count;
+  ConvertUrl(*state.context, state.value_buffer, *state.url_count);
+  // A value that was not converted is as it was read.
+  const size_t out_length =
+      *state.url_count != converted_before ? strlen(state.value_buffer) : static_cast<size_t>(length);
+  return Place(state, state.value_buffer, out_length, failing, false);
+}
+
+// At an opening quote (position): the quote goes out with the run before it, and the value after
+// it is held.
+inline bool OpenValue(PassState& state, size_t position) {
+  state.capture_state = kOpeningQuote;
+  if (!EmitRun(state, state.pending, position + 1)) return false;
+  state.capture_state = kCapturing;
+  state.pending = position + 1;
+  return true;
+}
+
+}  // namespace
+}  // namespace rewriter
+
+#endif
