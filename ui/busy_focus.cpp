@@ -1,16 +1,14 @@
 // busy_focus.cpp: the keyboard focus when the window changes its look. Disabling the focused
 // control would leave the window without a focus until a click, so it goes to Stop while busy and
 // back to where it was when idle again.
-#include <windows.h>
-
-#include "ui/main_window.h"
+#include "ui/busy_focus.h"
 
 namespace {
 
 HWND focus_when_busy = nullptr;  // the control that had the focus when the window went busy
 
 // A control of the main window that can hold the focus now: it and its parents enabled and shown.
-bool CanTakeFocus(HWND window) {
+bool CanTakeFocus(HWND main_window, HWND window) {
   if (!window || !IsWindow(window) || !IsChild(main_window, window)) return false;
   for (HWND w = window; w && w != main_window; w = GetParent(w))
     if (!IsWindowEnabled(w) || !IsWindowVisible(w)) return false;
@@ -18,25 +16,26 @@ bool CanTakeFocus(HWND window) {
 }
 
 // The focus was ours: on one of our controls, or on none while our window is the active one.
-bool FocusWasOurs(HWND focus) {
+bool FocusWasOurs(HWND main_window, HWND focus) {
   if (focus) return focus == main_window || IsChild(main_window, focus);
   return GetActiveWindow() == main_window;
 }
 
 }  // namespace
 
-void KeepFocusForBusyLook(HWND focus_before, int idle) {
-  if (!FocusWasOurs(focus_before)) {
+void KeepFocusForBusyLook(const FocusPlaces& places, HWND focus_before, int idle) {
+  const HWND main_window = places.window;
+  if (!FocusWasOurs(main_window, focus_before)) {
     if (!idle) focus_when_busy = nullptr;
     return;
   }
   if (!idle) {
     focus_when_busy = focus_before != main_window ? focus_before : nullptr;
-    if (!CanTakeFocus(focus_before)) SetFocus(ControlHandle(kStopButtonId));
+    if (!CanTakeFocus(main_window, focus_before)) SetFocus(places.stop_button);
     return;
   }
-  if (CanTakeFocus(focus_before)) return;
-  HWND back = CanTakeFocus(focus_when_busy) ? focus_when_busy : ControlHandle(kStartButtonId);
+  if (CanTakeFocus(main_window, focus_before)) return;
+  HWND back = CanTakeFocus(main_window, focus_when_busy) ? focus_when_busy : places.start_button;
   focus_when_busy = nullptr;
   SetFocus(back);
 }

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "settings/win32/registry_store.h"
+#include "ui/busy_focus.h"
 #include "ui/main_window.h"
 
 const char kMainClassName[] = "Zolvane";
@@ -174,7 +175,7 @@ void SetIdleState(int idle) {
 
   // Stop is enabled exactly while a job runs.
   EnableWindow(ControlHandle(kStopButtonId), idle ? FALSE : TRUE);
-  KeepFocusForBusyLook(focus_before, idle);
+  KeepFocusForBusyLook({main_window, ControlHandle(kStopButtonId), ControlHandle(kStartButtonId)}, focus_before, idle);
 
   // The menu.
   HMENU menu = GetMenu(main_window);

@@ -77,9 +77,6 @@ struct WorkerBox {
 };
 int ShowBoxForWorker(const char* text, const char* caption, unsigned type);
 
-// The keyboard focus across the two looks (busy_focus.cpp).
-void KeepFocusForBusyLook(HWND focus_before, int idle);
-
 // Keyboard.
 void SubclassInputControls();
 LRESULT CALLBACK EditFieldSubclassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
