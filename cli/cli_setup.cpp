@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/error_words.h"
+#include "engine/full_path.h"
 #include "job/activity_log.h"
 #include "job/job_state.h"
 #include "platform/platform.h"
@@ -54,12 +55,11 @@ int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std
 
   if (options.has_log) {
     char full[1024];
-    size_t length = options.log.empty() ? 0 : PlatFullPath(options.log.c_str(), full, sizeof full);
-    if (length == 0 || length >= sizeof full) {
+    if (options.log.empty() || !FormFullPath(options.log.c_str(), full, sizeof full)) {
       *message = "zolvane-cli: --log needs the name of a file that can be given as a full path";
       return kExitUsage;
     }
-    prepared.log_full.assign(full, length);
+    prepared.log_full = full;
     // Refused now, before any page is touched, rather than found out when the run starts.
     int error = LogWritable(prepared.log_full);
     if (error != 0) {

@@ -6,6 +6,7 @@
 #include "cli/error_words.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_io.h"
+#include "engine/full_path.h"
 #include "job/activity_log.h"
 #include "job/host.h"
 #include "job/job_control.h"
@@ -15,13 +16,14 @@
 #include "job/window_side.h"
 #include "job/window_state.h"
 #include "platform/platform.h"
-#include "settings/input_checks.h"
 #include "settings/settings_store.h"
 
 namespace {
 
 // How long the loop waits for a message before it looks at Ctrl+C and redraws the time.
 constexpr long kLoopTickMs = 100;
+// Room for the full path of a reported page: more than any path the walk can make.
+constexpr size_t kReportedPathSize = 4096;
 
 // A Stop whose pause ran out: the worker parks at its next checkpoint, and nobody may be there to
 // press Ctrl+C again, so the loop asks as soon as it has parked.
@@ -36,14 +38,11 @@ int files_passed_over = 0;
 bool end_request_taken = false;
 
 // The failing page or directory by its full path: the worker is parked at its question, so the
-// current directory is the one its name was given in.
+// current directory is the one its name was given in. Only the bare name where no full path fits.
 std::string FullPathOfReported(const char* path) {
-  if (IsFullPath(path)) return path;
-  char directory[1024];
-  if (PlatCurrentDirectory(directory, sizeof directory) != 0) return path;
-  std::string full = directory;
-  if (!full.empty() && full.back() != kPlatSeparator) full += kPlatSeparator;
-  return full + path;
+  char full[kReportedPathSize];
+  FormFullPath(path, full, sizeof full);
+  return full;
 }
 
 // What a failed step's question says it could not do: its first line without the colon.

@@ -20,7 +20,7 @@ int CreateDirectoryPath(const char* path) {
   // Every directory along the path, up to each of the file system's separators and then the
   // whole path; the ones that exist already fail harmlessly.
   for (size_t at = 0; at < length; ++at) {
-    if (IsPathSeparator(work[at])) PlatCreateDirectory(work.substr(0, at + 1).c_str());
+    if (IsPlatformSeparator(work[at])) PlatCreateDirectory(work.substr(0, at + 1).c_str());
   }
   PlatCreateDirectory(work.c_str());
   return kCreatePathDone;

@@ -7,8 +7,6 @@
 #include <cstdio>
 
 #include "engine/page_context.h"
-// EndsWithNoCase, which the walk has taken from here, now lives with the other text helpers.
-#include "engine/text_helpers.h"
 
 enum RewriteOutcome { kRewriteEndReached = 0, kRewriteReadFailed = 1, kRewriteWriteFailed = 2 };
 

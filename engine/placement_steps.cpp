@@ -16,14 +16,6 @@ namespace {
 char full_path[1024];
 }  // namespace
 
-bool IsPathSeparator(char c) {
-#ifdef _WIN32
-  return c == '\\' || c == '/';
-#else
-  return c == '/';
-#endif
-}
-
 bool IsTaken(const char* name) {
   PlatNameKind kind = PlatKindOf(name);
   return kind != kPlatNameMissing && kind != kPlatNameUnknown;

@@ -13,6 +13,7 @@
 #include "engine/placement_hooks.h"
 #include "engine/placement_options.h"
 #include "engine/placement_questions.h"
+#include "engine/text_helpers.h"
 #include "platform/platform.h"
 
 // Work areas: output_path and backup_path hold 259 characters.
@@ -34,8 +35,6 @@ struct OpenedPage {
   const PlacementQuestions& questions;
 };
 
-// A separator of the file system's paths: on POSIX a '\' is a character of a name.
-bool IsPathSeparator(char c);
 // True when something, of any kind, has the name (a leftover working file, say). A name that
 // cannot be looked at is left for the file operations to report.
 bool IsTaken(const char* name);

@@ -32,7 +32,7 @@ int CreateDirectoryOperation(const std::string& directory) {
 // A name's parent directory in the same spelling; false when path has none left to give.
 bool CutLastComponent(std::string& path) {
   size_t cut = path.size();
-  while (cut > 0 && !IsPathSeparator(path[cut - 1])) --cut;
+  while (cut > 0 && !IsPlatformSeparator(path[cut - 1])) --cut;
   if (cut == 0) return false;
   // A root keeps its separator ("/", "c:\").
   size_t keep = cut - 1;
@@ -93,7 +93,7 @@ ConvertResult ChooseRedirectedOutput(const OpenedPage& page, std::string& tree_c
     ReportPage(page, ENOENT);
     return kConvertFailed;
   }
-  if (IsPathSeparator(redirection.back())) redirection.pop_back();
+  if (IsPlatformSeparator(redirection.back())) redirection.pop_back();
   const std::string below = TreeBelowWebRoot(page.context);
   const std::string directory = redirection + below;
 

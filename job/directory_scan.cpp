@@ -11,7 +11,7 @@
 
 #include "engine/full_path.h"
 #include "engine/output_placement.h"
-#include "engine/page_rewriter.h"
+#include "engine/text_helpers.h"
 #include "job/activity_log.h"
 #include "job/file_filter.h"
 #include "job/host.h"
