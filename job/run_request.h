@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/link_forms.h"
+
 // The settings the job reads, as they stand at one moment. The window may change the redirection
 // choice during a run (the other options are grayed then), so each read is taken afresh and
 // shows the old or the new redirection, never a mix of the two.
@@ -27,6 +29,8 @@ struct RunRequest {
   std::string web_root_dir;  // full path ending in a separator
   std::string starting_dir;  // full path ending in a separator, at or below web_root_dir
   bool include_subdirs = true;
+  // The link forms beyond the double-quoted pass; fixed for the whole run.
+  LinkForms link_forms;
   // Read at the moments the job needs a setting: at the start of the run (logging), for every
   // page (redirection, backups, error handling), at a question, and at the end (the beep).
   LiveSettingsReader read_settings = nullptr;

@@ -26,6 +26,11 @@ struct SettingsStore {
   HistoryList web_root_history;
   HistoryList starting_dir_history;
   HistoryList redir_dir_history;  // entry 0 is the redirection directory in force
+  // The extended link forms (the Link Types dialog), stored under a key of their own.
+  int32_t extended_links;
+  std::vector<std::string> site_aliases;
+  int32_t append_index_file;
+  std::string index_file_name;
 };
 
 extern SettingsStore settings_store;
