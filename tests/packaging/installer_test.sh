@@ -34,7 +34,12 @@ bounded() { timeout 120 "$@"; }
 settle() { bounded wineserver -w || fail "the prefix's processes did not end"; }
 
 # A folder of the prefix's shell, as Windows names it.
-shell_folder() { wine cmd /c echo "%$1%" | tr -d '\r'; }
+# Wine's own tools (reg, cmd) as 64-bit programs: with the 32-bit Wine installed beside the 64-bit
+# one, "wine reg" would be the 32-bit reg, which sees the registry's 32-bit view.
+wine_tool() {
+  if [ -x /usr/lib/wine/wine64 ]; then WINELOADER=/usr/lib/wine/wine64 /usr/lib/wine/wine64 "$@"; else wine "$@"; fi
+}
+shell_folder() { wine_tool cmd /c echo "%$1%" | tr -d '\r'; }
 user_programs_dir="$(shell_folder LOCALAPPDATA)\\Programs\\The Zolvane"
 all_programs_dir='C:\Program Files\The Zolvane'
 uninstall_subkey='Software\Microsoft\Windows\CurrentVersion\Uninstall\The Zolvane'
@@ -48,9 +53,9 @@ other_kind() { if [ "$1" = user ]; then echo all; else echo user; fi; }
 unix_dir() { local dir; dir=$(winepath -u "$1"); echo "${dir%/}"; }
 
 reg_value() {
-  wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+  wine_tool reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
 }
-has_key() { wine reg query "$1" >/dev/null 2>&1; }
+has_key() { wine_tool reg query "$1" >/dev/null 2>&1; }
 
 # The files a package holds, as paths below its folder; the help pages are whatever help/ has.
 expected_files() {
@@ -76,13 +81,24 @@ check_version_resource() {
   if [ -n "$name" ]; then grep -qxF "OriginalFilename=$name" <<<"$info" || fail "$file: $info"; fi
 }
 
-# zolvane.exe is started, its window awaited, and closed as the user would close it (WM_CLOSE).
+# zolvane.exe is started, its window awaited, and closed as the user would close it (Alt+F4, which
+# the window takes as WM_CLOSE). The close is asked again, a bounded number of times, while the
+# program runs: a window that has just come up may not take keys yet on a loaded machine. (Wine's
+# taskkill cannot be used: with the 32-bit Wine installed beside the 64-bit one it finds no 64-bit
+# process.)
 run_window_program() {
   local program=$1
   wine "$program" &
   local pid=$!
   bounded xdotool search --sync --name '^The Zolvane$' >/dev/null || fail "no window of $program"
-  bounded wine taskkill /im zolvane.exe >/dev/null 2>&1 || fail "taskkill could not close the window"
+  local window
+  window=$(xdotool search --name '^The Zolvane$' | head -1)
+  for _ in $(seq 40); do
+    kill -0 $pid 2>/dev/null || break
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers alt+F4 >/dev/null 2>&1 || true
+    timeout 2 tail --pid=$pid -f /dev/null 2>/dev/null || true
+  done
   bounded tail --pid=$pid -f /dev/null || fail "$program did not end"
   wait $pid || fail "$program ended with exit status $?"
 }
