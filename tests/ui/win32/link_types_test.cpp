@@ -304,13 +304,14 @@ TEST_F(LinkTypesTest, InTheOptionsMenuWithAMnemonicOfItsOwnAndGrayedDuringARun) 
   job_running = 0;
 }
 
-TEST_F(LinkTypesTest, EveryTextFitsItsControlAndNoControlOverlapsAnother) {
+TEST_F(LinkTypesTest, EveryTextFitsItsControlNoControlOverlapsAnotherAndEachMnemonicIsItsOwn) {
   WithDialog(kCmdLinkTypes, kCaption, [&](HWND dialog) {
     RECT client;
     GetClientRect(dialog, &client);
     HDC dc = GetDC(dialog);
     HGDIOBJ old_font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0)));
     std::vector<std::pair<int, RECT>> placed;
+    std::string mnemonics;
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
       int id = GetDlgCtrlID(child);
       RECT rect;
@@ -332,6 +333,13 @@ TEST_F(LinkTypesTest, EveryTextFitsItsControlAndNoControlOverlapsAnother) {
         EXPECT_LE(needed.bottom, rect.bottom - rect.top) << id << " " << text;
       }
       if (id != kAliasesGroupId) placed.emplace_back(id, rect);
+      // No two controls answer the same Alt key.
+      size_t amp = text.find('&');
+      if (amp != std::string::npos && amp + 1 < text.size()) {
+        char key = static_cast<char>(tolower(static_cast<unsigned char>(text[amp + 1])));
+        EXPECT_EQ(mnemonics.find(key), std::string::npos) << id << " " << text;
+        mnemonics += key;
+      }
     }
     SelectObject(dc, old_font);
     ReleaseDC(dialog, dc);
