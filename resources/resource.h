@@ -12,6 +12,7 @@
 #define IDD_ABOUT 200
 #define IDD_ADVANCED_PREFERENCES 400
 #define IDD_RESULTS_REDIRECTION 500
+#define IDD_LINK_TYPES 700
 
 // Main window controls, in creation order (which is also the tab order); ids run without a gap.
 #define IDC_STATUS_BAR 101
@@ -42,6 +43,7 @@
 #define IDM_HELP_TOPICS 609
 #define IDM_ABOUT 611
 #define IDM_RESULTS_REDIRECTION 612
+#define IDM_LINK_TYPES 613
 
 // Advanced Preferences. The three radios are consecutive: the first plus m stands for
 // error-handling mode m.
@@ -66,6 +68,16 @@
 #define IDC_MOVE_TO_LABEL 506
 #define IDC_BROWSE_REDIR_DIR 507
 
+// Link Types: the extended link forms, the site's other addresses, the index file name.
+#define IDC_LINK_TYPES_TEXT 701
+#define IDC_EXTENDED_LINKS_BOX 702
+#define IDC_ALIASES_GROUP 703
+#define IDC_ALIASES_LABEL 704
+#define IDC_ALIASES_EDIT 705
+#define IDC_INDEX_FILE_BOX 706
+#define IDC_INDEX_FILE_EDIT 707
+#define IDC_INDEX_FILE_NOTE 708
+
 // About box. Its OK button has IDCANCEL's value, so that Esc and the caption's close button close
 // the box as OK does.
 #define IDC_ABOUT_OK 2
@@ -79,6 +91,7 @@
 constexpr int kAboutDialogId = IDD_ABOUT;
 constexpr int kAdvancedPreferencesDialogId = IDD_ADVANCED_PREFERENCES;
 constexpr int kResultsRedirectionDialogId = IDD_RESULTS_REDIRECTION;
+constexpr int kLinkTypesDialogId = IDD_LINK_TYPES;
 
 constexpr int kStatusBarId = IDC_STATUS_BAR;
 constexpr int kSeparatorId = IDC_SEPARATOR;
@@ -109,6 +122,7 @@ constexpr int kCmdMakeBackups = IDM_MAKE_BACKUPS;
 constexpr int kCmdHelpTopics = IDM_HELP_TOPICS;
 constexpr int kCmdAbout = IDM_ABOUT;
 constexpr int kCmdResultsRedirection = IDM_RESULTS_REDIRECTION;
+constexpr int kCmdLinkTypes = IDM_LINK_TYPES;
 
 constexpr int kErrorHandlingGroupId = IDC_ERROR_HANDLING_GROUP;
 constexpr int kPromptRadioId = IDC_PROMPT_RADIO;
@@ -128,6 +142,15 @@ constexpr int kMoveRadioId = IDC_MOVE_RADIO;
 constexpr int kRedirDirComboId = IDC_REDIR_DIR_COMBO;
 constexpr int kMoveToLabelId = IDC_MOVE_TO_LABEL;
 constexpr int kBrowseRedirDirId = IDC_BROWSE_REDIR_DIR;
+
+constexpr int kLinkTypesTextId = IDC_LINK_TYPES_TEXT;
+constexpr int kExtendedLinksBoxId = IDC_EXTENDED_LINKS_BOX;
+constexpr int kAliasesGroupId = IDC_ALIASES_GROUP;
+constexpr int kAliasesLabelId = IDC_ALIASES_LABEL;
+constexpr int kAliasesEditId = IDC_ALIASES_EDIT;
+constexpr int kIndexFileBoxId = IDC_INDEX_FILE_BOX;
+constexpr int kIndexFileEditId = IDC_INDEX_FILE_EDIT;
+constexpr int kIndexFileNoteId = IDC_INDEX_FILE_NOTE;
 
 constexpr int kAboutOkId = IDC_ABOUT_OK;
 constexpr int kAboutIconId = IDC_ABOUT_ICON;

@@ -19,6 +19,19 @@ const uint32_t HELP_IDS[] = {
     0, 0,
 };
 
+// A label and the note beside a control show that control's topic.
+const uint32_t LINK_TYPES_HELP_IDS[] = {
+    kLinkTypesTextId, kNoHelpTopic,
+    kExtendedLinksBoxId, HelpContextId(kExtendedLinksBoxId, kLinkTypesDialogId),
+    kAliasesGroupId, kNoHelpTopic,
+    kAliasesLabelId, HelpContextId(kAliasesEditId, kLinkTypesDialogId),
+    kAliasesEditId, HelpContextId(kAliasesEditId, kLinkTypesDialogId),
+    kIndexFileBoxId, HelpContextId(kIndexFileBoxId, kLinkTypesDialogId),
+    kIndexFileEditId, HelpContextId(kIndexFileEditId, kLinkTypesDialogId),
+    kIndexFileNoteId, HelpContextId(kIndexFileBoxId, kLinkTypesDialogId),
+    0, 0,
+};
+
 // The help pages repeat each text word for word in the section of its control, so that the
 // pop-up and the manual never tell two stories.
 const HelpTopic kHelpTopics[] = {
@@ -55,6 +68,21 @@ const HelpTopic kHelpTopics[] = {
     {HelpContextId(kBrowseRedirDirId, kResultsRedirectionDialogId), "results-redirection.html",
      "Opens the folder browser, so that you can pick the redirection directory instead of typing it. "
      "The folder you choose takes effect when you press OK."},
+    {HelpContextId(kExtendedLinksBoxId, kLinkTypesDialogId), "link-types.html",
+     "Check this box to convert the extended link forms too: https:// and // links to the site and to "
+     "its other addresses, single-quoted and unquoted values, srcset, more attributes, and links in style "
+     "sheets. Unchecked, The Zolvane converts exactly as without it."},
+    {HelpContextId(kAliasesEditId, kLinkTypesDialogId), "link-types.html",
+     "The site's other addresses, one a line, each written like the Base URL: the host and an optional "
+     "path, without http:// and without a slash at the end. Links to them are converted like links to "
+     "the Base URL. They are used while the extended link forms are on."},
+    {HelpContextId(kIndexFileBoxId, kLinkTypesDialogId), "link-types.html",
+     "Check this box to have converted links to a folder end in the index file name, where that file "
+     "exists in the web root, so that the copy also works when opened from the disk, where no server "
+     "supplies the index page."},
+    {HelpContextId(kIndexFileEditId, kLinkTypesDialogId), "link-types.html",
+     "The index file name to add, for example index.html. It must be a bare file name, without a "
+     "folder, a drive or any of the characters \\ / : * ? \" < > |."},
     {kDirectoriesHelpContext, "directories.html",
      "The Starting Directory must be the Web Root Directory itself or a folder below it, written with "
      "the same letter case."},

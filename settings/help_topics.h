@@ -18,6 +18,8 @@ constexpr uint32_t kDirectoriesHelpContext = HelpContextId(kWebRootComboId, 0);
 // Pairs of (control id, context id), ended by the pair 0, 0; Advanced Preferences and Results
 // Redirection hand it to the help engine.
 extern const uint32_t HELP_IDS[];
+// The same for the Link Types dialog, a table of its own so that HELP_IDS keeps its pairs.
+extern const uint32_t LINK_TYPES_HELP_IDS[];
 
 struct HelpTopic {
   uint32_t context_id;

@@ -12,6 +12,7 @@
 #include "settings/input_checks.h"
 #include "settings/settings_store.h"
 #include "settings/start_checks.h"
+#include "settings/store_link_forms.h"
 #include "settings/win32/folder_chooser.h"
 #include "settings/win32/history_list.h"
 #include "ui/main_window.h"
@@ -91,6 +92,8 @@ RunRequest RequestFor(const JobInputs& inputs, const CheckedDirectories& dirs) {
   request.web_root_dir = dirs.web_root_dir;
   request.starting_dir = dirs.starting_dir;
   request.include_subdirs = settings_store.include_subdirs != 0;
+  // Fixed for the whole run: the Link Types dialog is not available while one goes on.
+  request.link_forms = LinkFormsOf(settings_store);
   request.read_settings = StoreLiveSettings;
   return request;
 }

@@ -15,6 +15,7 @@ const MenuHelpEntry kMenuHelp[] = {
     {kCmdStopProcessing, "Stop processing files"},
     {kCmdAdvancedPreferences, "Set advanced preferences..."},
     {kCmdResultsRedirection, "Configure redirection of results to a different directory..."},
+    {kCmdLinkTypes, "Choose which forms of links are converted, and the site's other addresses..."},
     {kCmdBeepAfterLongWork, "Check if you want the program to beep after more than 30 seconds of work"},
     {kCmdMakeBackups, "Check if you want backups (.bak files) of changed files to be created"},
     {kCmdHelpTopics, "The Zolvane Help Topics..."},

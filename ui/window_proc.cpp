@@ -111,6 +111,10 @@ bool OnCommand(HWND window, int id) {
       // Its menu item is grayed during a run: the job reads both of its settings live.
       if (!job_running) RunDialog(window, kAdvancedPreferencesDialogId, AdvancedPreferencesDialog);
       return true;
+    case kCmdLinkTypes:
+      // Grayed during a run too: the run was started with the link forms it has.
+      if (!job_running) RunDialog(window, kLinkTypesDialogId, LinkTypesDialog);
+      return true;
     case kCmdResultsRedirection: RunDialog(window, kResultsRedirectionDialogId, ResultsRedirectionDialog); return true;
     case kCmdHelpTopics: ShowHelp(window, kHelpFileName, HELP_FINDER, 0); return true;
     case kCmdAbout: RunDialog(window, kAboutDialogId, AboutDialog); return true;

@@ -5,11 +5,13 @@
 
 const char kHelpFileName[] = "zolvane.hlp";
 
-void ShowDialogHelp(UINT message, WPARAM wparam, LPARAM lparam) {
+void ShowDialogHelp(UINT message, WPARAM wparam, LPARAM lparam) { ShowDialogHelpFrom(HELP_IDS, message, wparam, lparam); }
+
+void ShowDialogHelpFrom(const uint32_t* pairs, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_HELP) {
     ShowHelp(static_cast<HWND>(reinterpret_cast<HELPINFO*>(lparam)->hItemHandle), kHelpFileName, HELP_WM_HELP,
-             reinterpret_cast<ULONG_PTR>(HELP_IDS));
+             reinterpret_cast<ULONG_PTR>(pairs));
   } else if (message == WM_CONTEXTMENU) {
-    ShowHelp(reinterpret_cast<HWND>(wparam), kHelpFileName, HELP_CONTEXTMENU, reinterpret_cast<ULONG_PTR>(HELP_IDS));
+    ShowHelp(reinterpret_cast<HWND>(wparam), kHelpFileName, HELP_CONTEXTMENU, reinterpret_cast<ULONG_PTR>(pairs));
   }
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "resources/resource.h"
 
 // The help file the program names to its help engine.
@@ -11,9 +13,12 @@ extern const char kHelpFileName[];  // "zolvane.hlp"
 
 // WM_HELP and WM_CONTEXTMENU of the option dialogs: the control's topic, from HELP_IDS.
 void ShowDialogHelp(UINT message, WPARAM wparam, LPARAM lparam);
+// The same from another table of (control id, context id) pairs.
+void ShowDialogHelpFrom(const uint32_t* pairs, UINT message, WPARAM wparam, LPARAM lparam);
 
 INT_PTR CALLBACK AdvancedPreferencesDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK ResultsRedirectionDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK LinkTypesDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK AboutDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The Browse button of Results Redirection: the chosen folder goes into the redirection directory's

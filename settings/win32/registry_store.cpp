@@ -4,8 +4,10 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "resources/resource.h"
+#include "settings/link_type_checks.h"
 #include "settings/settings_store.h"
 #include "settings/win32/history_list.h"
 
@@ -17,6 +19,7 @@ const char kFilterHistoryPath[] = "Software\\Ombrix\\The Zolvane\\Filter MRU";
 const char kWebRootHistoryPath[] = "Software\\Ombrix\\The Zolvane\\Web Root Dir MRU";
 const char kStartingDirHistoryPath[] = "Software\\Ombrix\\The Zolvane\\Starting Dir MRU";
 const char kRedirDirHistoryPath[] = "Software\\Ombrix\\The Zolvane\\Redir Dir MRU";
+const char kLinkTypesKeyPath[] = "Software\\Ombrix\\The Zolvane\\LinkTypes";
 
 namespace {
 
@@ -69,6 +72,14 @@ const HistorySlot kHistories[] = {
     {kRedirDirHistoryPath, &SettingsStore::redir_dir_history, 0, kRedirDirDefaults, 2},
 };
 
+// The Link Types values. A stored value of another type or form counts as missing.
+const char kExtendedLinksValue[] = "Extended link forms";
+const char kSiteAliasesValue[] = "Site aliases";
+const char kAppendIndexValue[] = "Append index file";
+const char kIndexNameValue[] = "Index file name";
+// Far more than any list of addresses typed into the dialog; a larger value is not read at all.
+constexpr DWORD kMaxAliasesBytes = 64 * 1024;
+
 bool IsRedirection(const HistorySlot& slot) { return slot.list == &SettingsStore::redir_dir_history; }
 
 HKEY CreateProductKey(const char* path) {
@@ -102,6 +113,114 @@ int SetMenuCheck(HMENU menu, UINT command, int32_t on) {
   item.fMask = MIIM_STATE;
   item.fState = on ? MFS_CHECKED : 0;
   return SetMenuItemInfoA(menu, command, FALSE, &item) ? 0 : 1;
+}
+
+// A value's type and bytes, or false when it is missing or larger than limit.
+bool QueryValue(HKEY key, const char* name, DWORD limit, DWORD* type, std::string* bytes) {
+  DWORD size = 0;
+  if (RegQueryValueExA(key, name, nullptr, type, nullptr, &size) != ERROR_SUCCESS || size > limit) return false;
+  std::string data(size, '\0');
+  if (size > 0 &&
+      RegQueryValueExA(key, name, nullptr, type, reinterpret_cast<BYTE*>(&data[0]), &size) != ERROR_SUCCESS)
+    return false;
+  data.resize(size);
+  *bytes = std::move(data);
+  return true;
+}
+
+int32_t ReadDword(HKEY key, const char* name, int32_t default_value) {
+  DWORD type = REG_NONE;
+  std::string bytes;
+  if (!QueryValue(key, name, 4, &type, &bytes) || type != REG_DWORD || bytes.size() != 4) return default_value;
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                              static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+}
+
+// The stored name, when it is one the dialog would accept; else the default.
+std::string ReadIndexName(HKEY key) {
+  DWORD type = REG_NONE;
+  std::string bytes;
+  if (!QueryValue(key, kIndexNameValue, kMaxIndexFileNameLength + 1, &type, &bytes) || type != REG_SZ)
+    return kDefaultIndexFileName;
+  // Its terminator, when stored, is not part of the name; a NUL inside is not a name.
+  if (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+  if (bytes.find('\0') != std::string::npos || CheckIndexFileName(bytes) != kIndexNameAccepted)
+    return kDefaultIndexFileName;
+  return bytes;
+}
+
+// Texts each ended by a NUL, then one more NUL (more NULs after it are tolerated). Anything else,
+// or an address the dialog would refuse, is not a list: no addresses.
+std::vector<std::string> ReadAliases(HKEY key) {
+  DWORD type = REG_NONE;
+  std::string bytes;
+  if (!QueryValue(key, kSiteAliasesValue, kMaxAliasesBytes, &type, &bytes) || type != REG_MULTI_SZ) return {};
+  std::vector<std::string> aliases;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.find('\0', at);
+    if (end == std::string::npos) return {};
+    if (end == at) {
+      // The closing empty text: only NULs may follow it.
+      if (bytes.find_first_not_of('\0', at) != std::string::npos) return {};
+      return aliases;
+    }
+    std::string alias = bytes.substr(at, end - at);
+    if (CheckSiteAlias(alias) != kInputsAccepted || alias.back() == ' ' || alias.back() == '\t') return {};
+    aliases.push_back(std::move(alias));
+    at = end + 1;
+  }
+  // An empty value is an empty list; texts without the closing NUL are not a list.
+  return bytes.empty() ? aliases : std::vector<std::string>();
+}
+
+// A missing key is the dialog's defaults: off, no addresses, the index option off, "index.html".
+// Nothing is written at load.
+void LoadLinkTypes() {
+  settings_store.extended_links = 0;
+  settings_store.site_aliases.clear();
+  settings_store.append_index_file = 0;
+  settings_store.index_file_name = kDefaultIndexFileName;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(settings_root, kLinkTypesKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  settings_store.extended_links = ReadDword(key, kExtendedLinksValue, 0);
+  settings_store.site_aliases = ReadAliases(key);
+  settings_store.append_index_file = ReadDword(key, kAppendIndexValue, 0);
+  settings_store.index_file_name = ReadIndexName(key);
+  RegCloseKey(key);
+}
+
+int WriteDword(HKEY key, const char* name, int32_t field) {
+  const uint32_t value = static_cast<uint32_t>(field);
+  const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
+                         static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
+  return RegSetValueExA(key, name, 0, REG_DWORD, bytes, sizeof bytes) == ERROR_SUCCESS ? 0 : 1;
+}
+
+int WriteText(HKEY key, const char* name, DWORD type, const std::string& bytes) {
+  return RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                        static_cast<DWORD>(bytes.size())) == ERROR_SUCCESS
+             ? 0
+             : 1;
+}
+
+// Every value is written even after a failure. 0 on success, 1 on failure.
+int SaveLinkTypes() {
+  HKEY key = CreateProductKey(kLinkTypesKeyPath);
+  if (!key) return 1;
+  std::string aliases;
+  for (const std::string& alias : settings_store.site_aliases) aliases += alias + '\0';
+  // The closing empty text; an empty list keeps both NULs, as readers of such lists expect.
+  aliases += '\0';
+  if (settings_store.site_aliases.empty()) aliases += '\0';
+  int failed = 0;
+  failed |= WriteDword(key, kExtendedLinksValue, settings_store.extended_links);
+  failed |= WriteText(key, kSiteAliasesValue, REG_MULTI_SZ, aliases);
+  failed |= WriteDword(key, kAppendIndexValue, settings_store.append_index_file);
+  failed |= WriteText(key, kIndexNameValue, REG_SZ, settings_store.index_file_name + '\0');
+  RegCloseKey(key);
+  return failed;
 }
 
 }  // namespace
@@ -147,6 +266,8 @@ int LoadSettings() {
     }
   }
   if (general) RegCloseKey(general);
+
+  LoadLinkTypes();
 
   // The five histories; one that cannot be loaded gets its defaults, stored at once.
   for (const HistorySlot& slot : kHistories) {
@@ -231,6 +352,9 @@ int SaveSettings() {
     if (result != 0) history_failed = true;
   }
 
+  // The Link Types values have a key of their own, written whatever became of the others.
+  bool link_types_failed = SaveLinkTypes() != 0;
+
   // A failed history leaves the six values as they were.
   if (history_failed || !general) {
     if (general) RegCloseKey(general);
@@ -245,5 +369,5 @@ int SaveSettings() {
   }
 
   RegCloseKey(general);
-  return value_failed ? 1 : 0;
+  return value_failed || link_types_failed ? 1 : 0;
 }

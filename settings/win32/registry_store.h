@@ -14,6 +14,9 @@ extern const char kFilterHistoryPath[];
 extern const char kWebRootHistoryPath[];
 extern const char kStartingDirHistoryPath[];
 extern const char kRedirDirHistoryPath[];
+// Beside "General": the Link Types values, "Extended link forms" and "Append index file" (REG_DWORD),
+// "Index file name" (REG_SZ) and "Site aliases" (REG_MULTI_SZ).
+extern const char kLinkTypesKeyPath[];
 
 // The key every registry path is taken under: HKEY_CURRENT_USER unless a test points the store
 // at a scratch key of its own (the caller keeps that handle open while the store uses it).
@@ -25,8 +28,8 @@ int LoadSettings();
 // Fills the main window's four input boxes, the check marks of Beep After Long Work and Make
 // Backups (its menu) and the Include subdirectories check box. 0 on success, 1 on the first failure. Remembers the window for SaveSettings.
 int InitWindowFromSettings(HWND main_window);
-// Saves the histories (the four main ones only after InitWindowFromSettings completed) and
-// then the six values. 0 on success, 1 on failure.
+// Saves the histories (the four main ones only after InitWindowFromSettings completed), then
+// the six values, and the Link Types values in their own key. 0 on success, 1 on failure.
 int SaveSettings();
 
 void ReadSettingValue(HKEY key, const char* name, int32_t& field, int32_t default_value);

@@ -101,9 +101,11 @@ std::map<std::string, std::string> TableAfter(const std::string& page, const std
 
 TEST(HelpPages, EveryTopicOfTheTableIsOnItsPageWordForWord) {
   // Each context id the dialogs hand over has a topic, unless the table says there is none.
-  for (const uint32_t* pair = HELP_IDS; pair[0] != 0 || pair[1] != 0; pair += 2) {
-    if (pair[1] == kNoHelpTopic) continue;
-    EXPECT_NE(FindHelpTopic(pair[1]), nullptr) << "control " << pair[0];
+  for (const uint32_t* table : {HELP_IDS, LINK_TYPES_HELP_IDS}) {
+    for (const uint32_t* pair = table; pair[0] != 0 || pair[1] != 0; pair += 2) {
+      if (pair[1] == kNoHelpTopic) continue;
+      EXPECT_NE(FindHelpTopic(pair[1]), nullptr) << "control " << pair[0];
+    }
   }
   for (size_t i = 0; i < kHelpTopicCount; ++i) {
     const HelpTopic& topic = kHelpTopics[i];
@@ -114,8 +116,8 @@ TEST(HelpPages, EveryTopicOfTheTableIsOnItsPageWordForWord) {
 }
 
 // The context ids are the help file's topic map and must not move when a control is renamed:
-// control id times 65536 plus the dialog id, 400 for Advanced Preferences and 500 for Results
-// Redirection, as numbers.
+// control id times 65536 plus the dialog id, 400 for Advanced Preferences, 500 for Results
+// Redirection and 700 for Link Types, as numbers.
 TEST(HelpPages, ContextIdsKeepTheirNumbers) {
   const uint32_t kPairs[][2] = {
       {507, 507u * 65536 + 500}, {401, kNoHelpTopic},       {402, 402u * 65536 + 400},
@@ -127,6 +129,16 @@ TEST(HelpPages, ContextIdsKeepTheirNumbers) {
   for (size_t i = 0; i < sizeof kPairs / sizeof kPairs[0]; ++i) {
     EXPECT_EQ(HELP_IDS[2 * i], kPairs[i][0]) << "pair " << i;
     EXPECT_EQ(HELP_IDS[2 * i + 1], kPairs[i][1]) << "pair " << i;
+  }
+  // Link Types, dialog 700: a label and a note show the topic of the control they describe.
+  const uint32_t kLinkTypesPairs[][2] = {
+      {701, kNoHelpTopic},       {702, 702u * 65536 + 700}, {703, kNoHelpTopic},
+      {704, 705u * 65536 + 700}, {705, 705u * 65536 + 700}, {706, 706u * 65536 + 700},
+      {707, 707u * 65536 + 700}, {708, 706u * 65536 + 700}, {0, 0},
+  };
+  for (size_t i = 0; i < sizeof kLinkTypesPairs / sizeof kLinkTypesPairs[0]; ++i) {
+    EXPECT_EQ(LINK_TYPES_HELP_IDS[2 * i], kLinkTypesPairs[i][0]) << "pair " << i;
+    EXPECT_EQ(LINK_TYPES_HELP_IDS[2 * i + 1], kLinkTypesPairs[i][1]) << "pair " << i;
   }
   // The main window's invalid-combination box asks for the topic of its Web Root Directory box.
   EXPECT_EQ(kDirectoriesHelpContext, 114u * 65536);

@@ -130,6 +130,7 @@ TEST(MenuHelp, EveryCommandHasItsTextAndOthersNone) {
       {603, "Stop processing files"},
       {604, "Set advanced preferences..."},
       {612, "Configure redirection of results to a different directory..."},
+      {613, "Choose which forms of links are converted, and the site's other addresses..."},
       {605, "Check if you want the program to beep after more than 30 seconds of work"},
       {606, "Check if you want backups (.bak files) of changed files to be created"},
       {609, "The Zolvane Help Topics..."},

@@ -50,6 +50,7 @@ TEST_F(MainWindowTest, BusyLookGraysTheJobsControlsAndKeepsTheCheckMarks) {
       {kCmdStartProcessing, true}, {kCmdAdvancedPreferences, true}, {kCmdBeepAfterLongWork, true},
       {kCmdMakeBackups, true},     {kCmdStopProcessing, false},     {kCmdExit, false},
       {kCmdResultsRedirection, false}, {kCmdHelpTopics, false},     {kCmdAbout, false},
+      {kCmdLinkTypes, true},
   };
   for (const auto& item : kMenu) EXPECT_EQ((MenuState(item.id) & MFS_GRAYED) != 0, item.grayed) << item.id;
   EXPECT_TRUE(MenuState(kCmdBeepAfterLongWork) & MFS_CHECKED);

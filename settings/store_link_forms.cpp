@@ -1,0 +1,10 @@
+// store_link_forms.cpp: the settings record's Link Types values turned into a run's link forms.
+#include "settings/store_link_forms.h"
+
+LinkForms LinkFormsOf(const SettingsStore& store) {
+  LinkForms forms;
+  forms.extended = store.extended_links != 0;
+  forms.aliases = store.site_aliases;
+  if (store.append_index_file != 0) forms.index_file = store.index_file_name;
+  return forms;
+}
