@@ -90,6 +90,28 @@ void BM_RewritePage(benchmark::State& state) {
   CloseStreams(state, streams);
 }
 
+// The same corpus through the extended pass (read whole, tokenized, written in one piece).
+void BM_RewritePageExtended(benchmark::State& state) {
+  Streams streams;
+  if (!OpenStreams(state, streams)) return;
+  LinkForms forms;
+  forms.extended = true;
+  PageContext page = kPage;
+  page.link_forms = &forms;
+  int64_t urls = 0;
+  for (auto _ : state) {
+    int64_t url_count = 0, byte_count = 0;
+    if (RewritePage(page, streams.input, streams.output, url_count, byte_count) != kRewriteEndReached ||
+        byte_count != corpus_bytes) {
+      state.SkipWithError("the pass did not reach the end of the corpus");
+      break;
+    }
+    urls = url_count;
+  }
+  state.counters["urls"] = static_cast<double>(urls);
+  CloseStreams(state, streams);
+}
+
 // The floor to compare the pass with: a plain buffered copy in 64 KiB blocks.
 void BM_BufferedCopy(benchmark::State& state) {
   Streams streams;
@@ -119,6 +141,7 @@ void BM_PerByteCopy(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RewritePage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RewritePageExtended)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BufferedCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PerByteCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
