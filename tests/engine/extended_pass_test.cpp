@@ -2,6 +2,7 @@
 // reports a page it cannot read or write.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,45 @@ TEST_F(ExtendedPass, PageWithoutLinksIsCopied) {
   std::string output;
   EXPECT_EQ(0, RewriteTextExtended(page_.Context(), page.data(), page.size(), &output));
   EXPECT_EQ(page, output);
+}
+
+// Generated pages of markup fragments: without a '/' no value can be a URL of the site, so every
+// page comes out as it went in; with one, the pass must still read only inside the page (the
+// sanitizer build checks) and keep every byte before the first converted value.
+TEST_F(ExtendedPass, GeneratedMarkup) {
+  const std::vector<std::string> pieces = {"<", ">", "</", "<!--", "-->", "--!>", "<!", "<?", "<![CDATA[", "]]>",
+                                           "\"", "'", "=", " ", "\t", "\r\n", "a", "href", "src", "srcset",
+                                           "ping", "script", "svg", "title", "style", "math", "foreignObject",
+                                           "meta", "http-equiv", "refresh", "content", "url", ";", ",", "1x", "#",
+                                           "link", "rel", "canonical", "object", "data", "textarea", "p", std::string(1, '\0'),
+                                           "<a href=", "<img src='", "<img srcset=\"", " ping=", "<svg>", "<title>",
+                                           "<script>", "</script>", "<meta http-equiv=refresh content='0;url="};
+  std::mt19937 random(13);
+  int converting_rounds = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const bool with_slash = round % 2 == 1;
+    std::string page;
+    const int count = static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) {
+      page += pieces[random() % pieces.size()];
+      if (with_slash && random() % 3 == 0) page += "/docs/x";
+    }
+    std::string output;
+    const int64_t urls = RewriteTextExtended(page_.Context(), page.data(), page.size(), &output);
+    if (!with_slash) {
+      ASSERT_EQ(page, output) << round;
+      ASSERT_EQ(0, urls) << round;
+    } else if (urls == 0) {
+      ASSERT_EQ(page, output) << round;
+    } else {
+      ++converting_rounds;
+      const size_t first = page.find("/docs/x");
+      ASSERT_NE(std::string::npos, first) << round;
+      ASSERT_EQ(page.substr(0, first), output.substr(0, first)) << round;
+    }
+  }
+  // The pages do reach the conversion, or the rounds above would show nothing.
+  EXPECT_GT(converting_rounds, 500);
 }
 
 // The extended pass is chosen by the link forms, and reports as the double-quoted pass does.
