@@ -626,6 +626,7 @@ namespace {
 // a time) so that their room is not asked for anew each time.
 std::string page_text;
 std::string converted_text;
+constexpr size_t kKeptRoom = 16u << 20;
 
 // Reads the whole of input_file from its beginning into page_text; false when reading failed.
 bool ReadWholePage(FILE* input_file) {
@@ -653,12 +654,23 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
     urls = RewriteTextExtended(context, page_text.data(), page_text.size(), &converted_text);
   } catch (const std::bad_alloc&) {
     // A page too big for memory is not converted; the page itself stays as it is.
+    std::string().swap(page_text);
+    std::string().swap(converted_text);
     errno = ENOMEM;
     return kRewriteReadFailed;
   }
   const size_t written = fwrite(converted_text.data(), 1, converted_text.size(), output_file);
-  if (written != converted_text.size() || fflush(output_file) != 0 || ferror(output_file)) return kRewriteWriteFailed;
+  const bool write_failed = written != converted_text.size() || fflush(output_file) != 0 || ferror(output_file);
+  const int64_t bytes = static_cast<int64_t>(page_text.size());
+  const int write_error = errno;
+  // The room of an unusually big page is given back rather than kept for the rest of the run.
+  if (page_text.capacity() > kKeptRoom) {
+    std::string().swap(page_text);
+    std::string().swap(converted_text);
+  }
+  errno = write_error;  // the write's reason, for the report
+  if (write_failed) return kRewriteWriteFailed;
   url_count += urls;
-  byte_count = static_cast<int64_t>(page_text.size());
+  byte_count = bytes;
   return kRewriteEndReached;
 }
