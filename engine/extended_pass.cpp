@@ -315,6 +315,8 @@ size_t ReadMarkup(Scan& scan, size_t at) {
 int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t length, std::string* output) {
   Scan scan{page, length, &context, output, 0, 0, {}, {}};
   output->clear();
+  // Converted links are mostly shorter than they were; the rest grows the text as it must.
+  output->reserve(length + 4096);
   size_t at = 0;
   while (at < length) {
     const void* found = memchr(page + at, '<', length - at);
@@ -331,12 +333,19 @@ namespace {
 // a time) so that their room is not asked for anew each time.
 std::string page_text;
 std::string converted_text;
-constexpr size_t kKeptRoom = 16u << 20;
+// The room kept for the next page; a bigger page gives its room back once it is done.
+constexpr size_t kKeptRoom = 128u << 20;
 
 // Reads the whole of input_file from its beginning into page_text; false when reading failed.
 bool ReadWholePage(FILE* input_file) {
-  rewind(input_file);
+  // The room is taken once for the size the page has now, and one byte more to see it end there;
+  // a page that grows meanwhile, or whose size cannot be told, is read on in growing steps.
   page_text.clear();
+  if (fseek(input_file, 0, SEEK_END) == 0) {
+    const long size = ftell(input_file);
+    if (size > 0) page_text.resize(static_cast<size_t>(size) + 1);
+  }
+  rewind(input_file);
   size_t have = 0;
   for (;;) {
     if (page_text.size() - have < 64 * 1024) page_text.resize(page_text.size() * 2 + 64 * 1024);
