@@ -73,13 +73,14 @@ void CloseStreams(benchmark::State& state, Streams& streams) {
   state.SetBytesProcessed(state.iterations() * corpus_bytes);
 }
 
-void BM_RewritePage(benchmark::State& state) {
+// One pass over the whole corpus for each iteration, as the page context chooses it.
+void RewriteCorpus(benchmark::State& state, const PageContext& page) {
   Streams streams;
   if (!OpenStreams(state, streams)) return;
   int64_t urls = 0;
   for (auto _ : state) {
     int64_t url_count = 0, byte_count = 0;
-    if (RewritePage(kPage, streams.input, streams.output, url_count, byte_count) != kRewriteEndReached ||
+    if (RewritePage(page, streams.input, streams.output, url_count, byte_count) != kRewriteEndReached ||
         byte_count != corpus_bytes) {
       state.SkipWithError("the pass did not reach the end of the corpus");
       break;
@@ -88,6 +89,17 @@ void BM_RewritePage(benchmark::State& state) {
   }
   state.counters["urls"] = static_cast<double>(urls);
   CloseStreams(state, streams);
+}
+
+void BM_RewritePage(benchmark::State& state) { RewriteCorpus(state, kPage); }
+
+// The same corpus through the extended pass (read whole, tokenized, written in one piece).
+void BM_RewritePageExtended(benchmark::State& state) {
+  LinkForms forms;
+  forms.extended = true;
+  PageContext page = kPage;
+  page.link_forms = &forms;
+  RewriteCorpus(state, page);
 }
 
 // The floor to compare the pass with: a plain buffered copy in 64 KiB blocks.
@@ -119,6 +131,7 @@ void BM_PerByteCopy(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RewritePage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RewritePageExtended)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BufferedCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PerByteCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -26,6 +26,13 @@ const char kUsage[] =
     "  --log FILE              append a record of the run to FILE\n"
     "  --quiet                 show nothing but errors and questions\n"
     "  -v, --verbose           name each page converted or left unchanged\n"
+    "  --extended              also convert https:// and //HOST links, links to the site's other\n"
+    "                          addresses, single-quoted and unquoted values, srcset, refresh and the\n"
+    "                          other link attributes of today's pages\n"
+    "  --alias HOST[/PATH]     another address of the site, written like the Base URL (with\n"
+    "                          --extended; may be given more than once)\n"
+    "  --index-file NAME       end converted links to a folder in NAME (e.g. index.html) where that\n"
+    "                          file exists, so that the copy works when opened from disk\n"
     "  --help                  show this text\n"
     "  --version               show the program's version\n"
     "\n"
@@ -54,6 +61,7 @@ const ValueOption kValueOptions[] = {
     {"--filter", &CliOptions::filter, nullptr},
     {"--redirect", &CliOptions::redirect, &CliOptions::has_redirect},
     {"--log", &CliOptions::log, &CliOptions::has_log},
+    {"--index-file", &CliOptions::index_file, &CliOptions::has_index_file},
 };
 
 struct FlagOption {
@@ -67,7 +75,11 @@ const FlagOption kFlagOptions[] = {
     {"--no-backups", &CliOptions::make_baks, false},
     {"--quiet", &CliOptions::quiet, true},
     {"--verbose", &CliOptions::verbose, true},
+    {"--extended", &CliOptions::extended, true},
 };
+
+// The one option that may be given more than once: each names another address of the site.
+const char kAliasOption[] = "--alias";
 
 // Short spellings, each of the long option it stands for (and counted as that option).
 struct ShortOption {
@@ -129,6 +141,10 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* opt
       target = &on_error;
       on_error_given = true;
     }
+    if (name == kAliasOption) {
+      parsed.aliases.emplace_back();
+      target = &parsed.aliases.back();
+    }
     if (target) {
       if (has_inline) {
         *target = inline_value;
@@ -142,7 +158,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* opt
       if (argument.compare(0, 1, "-") == 0) return Fail(error, "unknown option " + name);
       return Fail(error, "unexpected argument \"" + argument + "\"");
     }
-    seen += name + " ";
+    if (name != kAliasOption) seen += name + " ";
   }
 
   // Both at once cannot be honoured: one of the two would be dropped without a word.

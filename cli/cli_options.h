@@ -3,6 +3,7 @@
 #define ZOLVANE_CLI_CLI_OPTIONS_H
 
 #include <string>
+#include <vector>
 
 // The exit status of a refused command line or input.
 constexpr int kExitUsage = 64;
@@ -23,6 +24,10 @@ struct CliOptions {
   bool has_log = false;
   bool quiet = false;
   bool verbose = false;       // each page that went through named on standard error
+  bool extended = false;      // the extended link forms
+  std::vector<std::string> aliases;  // the site's other addresses, in the order given
+  std::string index_file;     // appended to converted folder links only when given
+  bool has_index_file = false;
 };
 
 enum ParseOutcome { kParseRun, kParseHelp, kParseVersion, kParseError };

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/error_words.h"
+#include "engine/folder_index.h"
 #include "engine/full_path.h"
 #include "job/activity_log.h"
 #include "job/job_state.h"
@@ -29,6 +30,35 @@ int LogWritable(const std::string& path) {
   if (!existed) PlatRemoveFile(path.c_str());
   return 0;
 }
+
+// The link forms of the options; an alias is refused as the Base URL would be, and an index file
+// name that could not end a link in every quoting is refused. Empty when they are accepted,
+// else the one-line refusal.
+std::string CheckLinkForms(const CliOptions& options, LinkForms* forms) {
+  if (!options.aliases.empty() && !options.extended)
+    return "zolvane-cli: --alias needs --extended: the site's other addresses are matched only by the "
+           "extended link forms";
+  for (const std::string& alias : options.aliases) {
+    const std::string quoted = "the address \"" + alias + "\" of --alias ";
+    switch (CheckAddressText(alias)) {
+      case kInputsAccepted: break;
+      case kCheckBaseUrlSlash: return "zolvane-cli: " + quoted + "must not end with a slash; please remove it";
+      case kCheckBaseUrlScheme:
+        return "zolvane-cli: " + quoted + "is written without \"http://\" or \"https://\" in front, for "
+               "example example.com/docs";
+      case kCheckBaseUrlTooLong: return "zolvane-cli: " + quoted + "is too long: it may have at most 126 characters";
+      default:
+        return "zolvane-cli: --alias needs an address: the site's host name, optionally followed by a path";
+    }
+  }
+  if (options.has_index_file && !IndexFileNameUsable(options.index_file))
+    return "zolvane-cli: --index-file takes the bare name of a file, such as index.html, without blanks, "
+           "quotes, slashes or any of ?#<>=`";
+  forms->extended = options.extended;
+  forms->aliases = options.aliases;
+  if (options.has_index_file) forms->index_file = options.index_file;
+  return "";
+}
 }  // namespace
 
 int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std::string* message) {
@@ -47,6 +77,9 @@ int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std
   prepared.inputs.starting_dir = options.has_start ? options.start : options.web_root;
   InputRefusal refusal = CheckJobInputs(prepared.inputs, &prepared.dirs);
   if (refusal.id != kInputsAccepted) return Refused(message, refusal.caption, refusal.text);
+
+  *message = CheckLinkForms(options, &prepared.link_forms);
+  if (!message->empty()) return kExitUsage;
 
   if (options.has_redirect) {
     refusal = CheckRedirectionDirectory(options.redirect, prepared.dirs.web_root_dir, &prepared.redirect_full);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/cli_options.h"
+#include "engine/link_forms.h"
 #include "settings/input_checks.h"
 
 struct PreparedJob {
@@ -13,6 +14,7 @@ struct PreparedJob {
   std::string redirect_full;   // the redirection directory's full path, when redirection is on
   std::string log_full;        // the log's full path, when logging is on
   int error_mode = 0;          // the ErrorHandlingMode in force
+  LinkForms link_forms;        // what the run converts beyond the double-quoted pass
 };
 
 // Checks the options and inputs in the Start command's order. 0 when the job may start;

@@ -105,6 +105,7 @@ RunRequest RequestFor(const PreparedJob& job, int include_subdirs) {
   request.web_root_dir = job.dirs.web_root_dir;
   request.starting_dir = job.dirs.starting_dir;
   request.include_subdirs = include_subdirs != 0;
+  request.link_forms = job.link_forms;
   request.read_settings = StoreLiveSettings;
   return request;
 }

@@ -2,6 +2,8 @@
 #ifndef ZOLVANE_ENGINE_PAGE_CONTEXT_H
 #define ZOLVANE_ENGINE_PAGE_CONTEXT_H
 
+#include "engine/link_forms.h"
+
 // Capacity of a directory text below the web root, terminator included (the walk's own limit).
 constexpr int kPageDirSize = 256;
 
@@ -17,6 +19,9 @@ struct PageContext {
   // case-sensitive file system; equal to relative_dir on Windows); the redirection tree is built
   // from it.
   const char* tree_dir;
+  // The run's extended link forms; nullptr (or extended off and no index file) leaves every value
+  // to the double-quoted pass and today's URL arithmetic alone.
+  const LinkForms* link_forms = nullptr;
 };
 
 #endif

@@ -27,6 +27,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "engine/extended_pass.h"
 #include "engine/look_behind.h"
 #include "engine/output_area.h"
 #include "engine/rewrite_pass.h"
@@ -140,6 +141,9 @@ RewriteOutcome StopAtFailedWrite(FILE* input_file, const PassState& state) {
 
 RewriteOutcome RewritePage(const PageContext& context, FILE* input_file, FILE* output_file, int64_t& url_count,
                            int64_t& byte_count) {
+  // The extended link forms have a pass of their own; this one stays the default.
+  if (context.link_forms && context.link_forms->extended)
+    return RewritePageExtended(context, input_file, output_file, url_count, byte_count);
   PassState state;
   StartPass(state, context, output_file, url_count);
   StartOutput();

@@ -16,6 +16,7 @@ constexpr size_t kRewriteBlockSize = 128 * 1024;
 // Rewinds input_file and copies it to output_file, converting the double-quoted values of the
 // recognised URL attributes with ConvertUrl for the page context describes. url_count is raised
 // for each converted value; byte_count receives the bytes read, only when the end is reached.
+// With the context's extended link forms on, the extended pass (extended_pass.h) does it instead.
 RewriteOutcome RewritePage(const PageContext& context, FILE* input_file, FILE* output_file, int64_t& url_count,
                            int64_t& byte_count);
 

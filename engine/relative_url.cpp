@@ -5,9 +5,12 @@
 // path and the leading parts of relative_dir are compared where they lie instead of being copied
 // out, and the result is moved into place only once it is known to fit.
 #include "engine/relative_url.h"
+#include "engine/folder_index.h"
 #include "engine/text_helpers.h"
 
 #include <string.h>
+
+#include <string>
 
 
 namespace {
@@ -163,13 +166,20 @@ bool Rebase(const char* relative_dir, const char* site_path, char* area) {
   return PlaceResult(area, depth, site, site_length);
 }
 
-// Rebases the site path that begins at site_path (inside value) and puts the result in place of
-// the whole value; a result too long for the value area leaves the value as it was, uncounted.
-void ReplaceWithRebased(const char* relative_dir, char* value, const char* site_path, int64_t& url_count) {
-  if (Rebase(relative_dir, site_path, value)) ++url_count;
-}
-
 }  // namespace
+
+void ReplaceWithSiteLink(const PageContext& context, char* value, const char* site_path, int64_t& url_count) {
+  const LinkForms* forms = context.link_forms;
+  if (!forms || forms->index_file.empty()) {
+    if (Rebase(context.relative_dir, site_path, value)) ++url_count;
+    return;
+  }
+  // The rebase overwrites the site path, which tells the folder that the index file is looked for in.
+  const std::string target(site_path);
+  if (!Rebase(context.relative_dir, target.c_str(), value)) return;
+  ++url_count;
+  AppendIndexFile(context, target.c_str(), value);
+}
 
 void ConvertUrl(const PageContext& context, char* value, int64_t& url_count) {
   // A root-relative URL: always converted, rebased from below the Base URL's path when it lies
@@ -181,7 +191,7 @@ void ConvertUrl(const PageContext& context, char* value, int64_t& url_count) {
       const size_t base_path_length = strlen(base_path);
       if (MatchesWhole(value, base_path, base_path_length)) site_path = value + base_path_length;
     }
-    ReplaceWithRebased(context.relative_dir, value, site_path, url_count);
+    ReplaceWithSiteLink(context, value, site_path, url_count);
     return;
   }
 
@@ -191,11 +201,11 @@ void ConvertUrl(const PageContext& context, char* value, int64_t& url_count) {
       const char* host = value + 7;
       const size_t base_length = strlen(context.base_url);
       if (MatchesWhole(host, context.base_url, base_length))
-        ReplaceWithRebased(context.relative_dir, value, host + base_length, url_count);
+        ReplaceWithSiteLink(context, value, host + base_length, url_count);
       return;
     }
     // "http:" with one '/': a root-relative URL with the scheme in front, whatever the Base URL.
-    if (value[5] == '/') ReplaceWithRebased(context.relative_dir, value, value + 5, url_count);
+    if (value[5] == '/') ReplaceWithSiteLink(context, value, value + 5, url_count);
     return;
   }
 

@@ -16,6 +16,11 @@ constexpr int kComparedPrefixMax = 126;
 // URL of the site, raising url_count by one for each conversion. Uses the Base URL, its path and
 // the relative_dir of context.
 void ConvertUrl(const PageContext& context, char* value, int64_t& url_count);
+// Rebases the site path that begins at site_path (inside value, or a text of its own) onto the
+// page and puts the result in place of the whole value, raising url_count; a result too long for
+// the value area leaves the value as it was, uncounted. With an index file chosen in
+// context.link_forms, a link to a folder that holds it ends in its name (folder_index.h).
+void ReplaceWithSiteLink(const PageContext& context, char* value, const char* site_path, int64_t& url_count);
 // Rewrites a site path (in an area of kValueSize bytes) into a path relative to relative_dir (the
 // form of PageContext::relative_dir).
 void RebaseSitePath(const char* relative_dir, char* site_path);

@@ -36,6 +36,9 @@ char current_dir[kDirSize];
 char relative_dir[kDirSize];
 char tree_dir[kDirSize];
 
+// The run's link forms, handed to every page; the worker only reads them.
+LinkForms link_forms;
+
 // errno of the last failed EnterDirectory, for the log line of a directory that was skipped.
 int enter_error = 0;
 
@@ -115,7 +118,7 @@ PlacementOptions PlacementOptionsNow() {
 // the run must end as failed (the page's texts are apart and must not be disturbed).
 bool ConvertPage(const char* name, int& file_errors) {
   const PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
-                            relative_dir, tree_dir};
+                            relative_dir, tree_dir, &link_forms};
   int64_t url_count = 0;
   int64_t byte_count = 0;
   ConvertResult result =
@@ -137,6 +140,8 @@ bool ConvertPage(const char* name, int& file_errors) {
   return true;
 }
 }  // namespace
+
+void UseLinkForms(const LinkForms& forms) { link_forms = forms; }
 
 void AddPageCounts(ConvertResult result, int64_t url_count, int64_t byte_count) {
   job_statistics.bytes_processed += byte_count;

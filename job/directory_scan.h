@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/link_forms.h"
 #include "engine/output_placement.h"
 #include "platform/platform.h"
 
@@ -29,6 +30,9 @@ int StartWalkAt(const char* dir);
 // The relative and tree forms for the current directory (StripWebRoot, then each in its own
 // form); false, with both left as they were, when the relative form of it does not fit.
 bool UpdateRelativeDir();
+
+// The link forms every page of the run is converted with; set before the run's worker starts.
+void UseLinkForms(const LinkForms& forms);
 
 // The run's totals gain what ConvertFile counted in one page (see there).
 void AddPageCounts(ConvertResult result, int64_t url_count, int64_t byte_count);

@@ -134,6 +134,7 @@ int StartJob(const RunRequest& request) {
     return 1;
   ReleasePreviousRun();
   CopyInputs(request);
+  UseLinkForms(request.link_forms);
   UseLiveSettings(request.read_settings);
 
   // Unnamed: named events would be shared with a second running copy of the program.

@@ -151,9 +151,19 @@ std::string FullPathAgainst(const std::string& text, const std::string& base) {
   return FullPathOf(joined, &full) == kFullPathFormed ? full : std::string();
 }
 
+InputCheckId CheckAddressText(const std::string& address) {
+  if (IsEmpty(address)) return kCheckEmptyBaseUrl;
+  const char last = address.back();
+  if (last == '/' || last == '\\') return kCheckBaseUrlSlash;
+  if (StartsWithScheme(address)) return kCheckBaseUrlScheme;
+  if (address.size() > kMaxBaseUrlLength) return kCheckBaseUrlTooLong;
+  return kInputsAccepted;
+}
+
 InputRefusal CheckInputsBeforeHistories(const JobInputs& inputs, CheckedDirectories* dirs) {
   // The texts first: nothing typed, a slash at the end, a scheme in front, too long.
-  if (IsEmpty(inputs.base_url))
+  const InputCheckId base_url = CheckAddressText(inputs.base_url);
+  if (base_url == kCheckEmptyBaseUrl)
     return Refuse(kCheckEmptyBaseUrl, "Empty Base URL",
                   "You must have at least one character typed for the Base URL.");
   if (IsEmpty(inputs.filter))
@@ -165,16 +175,15 @@ InputRefusal CheckInputsBeforeHistories(const JobInputs& inputs, CheckedDirector
   if (IsEmpty(inputs.starting_dir))
     return Refuse(kCheckEmptyStartingDir, "Empty Starting Directory",
                   "You must have at least one character typed for the Starting Directory.");
-  char last = inputs.base_url.back();
-  if (last == '/' || last == '\\')
+  if (base_url == kCheckBaseUrlSlash)
     return Refuse(kCheckBaseUrlSlash, "Base URL ends with a slash",
                   "The Base URL must not end with a slash. Please remove the slash from the Base URL.");
-  if (StartsWithScheme(inputs.base_url))
+  if (base_url == kCheckBaseUrlScheme)
     return Refuse(kCheckBaseUrlScheme, "Base URL with http:// or https://",
                   "The Base URL is the site's address without \"http://\" or \"https://\" in front, "
                   "for example www.example.com/docs. Please remove it from the Base URL.");
   // Neither may be cut to fit the job, which would convert against another Base URL or filter.
-  if (inputs.base_url.size() > kMaxBaseUrlLength)
+  if (base_url == kCheckBaseUrlTooLong)
     return Refuse(kCheckBaseUrlTooLong, "Base URL too long",
                   "The Base URL is too long. It may have at most 126 characters.");
   if (inputs.filter.size() > kMaxFilterLength)

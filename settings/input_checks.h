@@ -63,6 +63,11 @@ struct CheckedDirectories {
   std::string starting_dir;
 };
 
+// The checks of the Base URL's text, in their order, which an alias of the site (written like the
+// Base URL) passes too: kInputsAccepted, kCheckEmptyBaseUrl, kCheckBaseUrlSlash,
+// kCheckBaseUrlScheme or kCheckBaseUrlTooLong.
+InputCheckId CheckAddressText(const std::string& address);
+
 // The checks of texts, full paths, existence and combination. The window puts the inputs on top of
 // their histories after these pass and before CheckDirectoryLengths. The process's current
 // directory is the same afterwards as before.

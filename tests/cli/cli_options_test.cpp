@@ -50,6 +50,10 @@ void ExpectSameOptions(const CliOptions& got, const CliOptions& want) {
   EXPECT_EQ(got.has_log, want.has_log);
   EXPECT_EQ(got.quiet, want.quiet);
   EXPECT_EQ(got.verbose, want.verbose);
+  EXPECT_EQ(got.extended, want.extended);
+  EXPECT_EQ(got.aliases, want.aliases);
+  EXPECT_EQ(got.index_file, want.index_file);
+  EXPECT_EQ(got.has_index_file, want.has_index_file);
 }
 
 TEST(CliOptions, CommandLinesThatRun) {
@@ -101,6 +105,14 @@ TEST(CliOptions, CommandLinesThatRun) {
          o.web_root = "w";
          o.verbose = true;
        }},
+      {"the link forms, --alias given again and again",
+       {"--extended", "--alias", "example.com", "--alias=old.example.org/site", "--index-file", "index.html"},
+       [](CliOptions& o) {
+         o.extended = true;
+         o.aliases = {"example.com", "old.example.org/site"};
+         o.index_file = "index.html";
+         o.has_index_file = true;
+       }},
       {"--on-error ask", {"--on-error", "ask"}, [](CliOptions& o) { o.on_error = kErrorsAsk; }},
       {"--on-error skip", {"--on-error", "skip"}, [](CliOptions& o) { o.on_error = kErrorsSkip; }},
       {"--on-error stop", {"--on-error", "stop"}, [](CliOptions& o) { o.on_error = kErrorsStop; }},
@@ -134,6 +146,10 @@ TEST(CliOptions, UsageErrorsAreOneLine) {
       {{"-v", "--verbose"}, "--verbose is given more than once"},
       {{"--verbose=yes"}, "takes no value"},
       {{"--quiet", "-v"}, "--quiet and --verbose exclude each other"},
+      {{"--extended=yes"}, "takes no value"},
+      {{"--extended", "--extended"}, "--extended is given more than once"},
+      {{"--index-file", "a", "--index-file", "b"}, "--index-file is given more than once"},
+      {{"--alias"}, "--alias needs a value"},
   };
   for (const auto& c : cases) {
     CliOptions options;
@@ -153,8 +169,8 @@ TEST(CliOptions, HelpAndVersionWinWhereverTheyStand) {
   EXPECT_STREQ(VersionText(), "zolvane-cli 0.99\n");
   std::string usage = UsageText();
   for (const char* option : {"--base-url", "--web-root", "--start", "--filter", "--no-subdirs", "--no-backups",
-                             "--redirect", "--on-error", "--log", "--quiet", "-v, --verbose", "--help",
-                             "--version"})
+                             "--redirect", "--on-error", "--log", "--quiet", "-v, --verbose", "--extended",
+                             "--alias", "--index-file", "--help", "--version"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

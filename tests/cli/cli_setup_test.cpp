@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "job/activity_log.h"
 #include "job/job_state.h"
 #include "settings/settings_store.h"
@@ -55,6 +58,54 @@ TEST(CliSetup, RefusalIsTheBoxCaptionAndText) {
   options.has_redirect = true;
   EXPECT_EQ(PrepareJob(options, false, &job, &message), kExitUsage);
   EXPECT_EQ(message.substr(0, message.find('\n')), "Invalid redirection directory");
+}
+
+// An alias is refused as the Base URL is; the link forms of accepted options reach the job.
+TEST(CliSetup, LinkForms) {
+  TempDir temp;
+  temp.Write("site/index.htm", "x");
+  struct Case {
+    bool extended;
+    std::vector<std::string> aliases;
+    const char* index_file;  // nullptr: not given
+    const char* refusal;     // nullptr: accepted
+  };
+  const std::vector<Case> cases = {
+      {true, {"example.com", "old.example.org/site"}, "index.html", nullptr},
+      {false, {}, "index.html", nullptr},
+      {true, {}, nullptr, nullptr},
+      {false, {"example.com"}, nullptr, "--alias needs --extended"},
+      {true, {"example.com", ""}, nullptr, "--alias needs an address"},
+      {true, {" example.com"}, nullptr, "--alias needs an address"},
+      {true, {"example.com/"}, nullptr, "\"example.com/\" of --alias must not end with a slash"},
+      {true, {"example.com\\"}, nullptr, "must not end with a slash"},
+      {true, {"HTTPS://example.com"}, nullptr, "without \"http://\" or \"https://\""},
+      {true, {std::string(127, 'h')}, nullptr, "at most 126 characters"},
+      {true, {}, "", "--index-file takes the bare name of a file"},
+      {true, {}, "sub/index.html", "--index-file takes the bare name of a file"},
+      {true, {}, "my index.html", "--index-file takes the bare name of a file"},
+  };
+  EXPECT_EQ(CheckAddressText(std::string(126, 'h')), kInputsAccepted);
+  for (const Case& c : cases) {
+    CliOptions options = SiteOptions(temp);
+    options.extended = c.extended;
+    options.aliases = c.aliases;
+    options.has_index_file = c.index_file != nullptr;
+    if (c.index_file) options.index_file = c.index_file;
+    PreparedJob job;
+    std::string message;
+    const int result = PrepareJob(options, false, &job, &message);
+    if (c.refusal) {
+      EXPECT_EQ(result, kExitUsage) << c.refusal;
+      EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+      continue;
+    }
+    ASSERT_EQ(result, 0) << message;
+    EXPECT_EQ(job.link_forms.extended, c.extended);
+    EXPECT_EQ(job.link_forms.aliases, c.aliases);
+    EXPECT_EQ(job.link_forms.index_file, c.index_file ? c.index_file : "");
+  }
 }
 
 TEST(CliSetup, SettingsOfTheRun) {

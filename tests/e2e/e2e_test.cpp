@@ -108,6 +108,34 @@ TEST(EndToEnd, ConversionTrees) {
   }
 }
 
+// A copy of today's pages: with the extended link forms their https://, protocol-relative,
+// unquoted, srcset and refresh links of the site and of its other address convert, and links to
+// folders end in their index file; without them the run is the double-quoted pass's alone.
+TEST(EndToEnd, ExtendedLinkForms) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    const char* expected;
+    const char* summary;
+  };
+  const std::vector<Case> cases = {
+      {"extended", {"--extended", "--alias", "example.com", "--index-file", "index.html"}, "expected/modern-extended",
+       "Files found: 3, files processed: 3, bytes processed: 1000, URLs converted: 14\n"},
+      {"without the extension", {}, "expected/modern-plain",
+       "Files found: 3, files processed: 3, bytes processed: 1000, URLs converted: 4\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir temp;
+    fs::copy(Fixtures() + "/modern-site", temp.Join("site"), fs::copy_options::recursive);
+    std::vector<std::string> args = {"--base-url", "www.example.com", "--web-root", "site", "--no-backups"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProcessRun result = RunProcess(CliPath(), args, "", temp.path, temp.path);
+    ASSERT_EQ(result.exit_code, 0) << c.what << "\n" << result.err;
+    EXPECT_EQ(WithoutCarriageReturns(result.out), c.summary) << c.what;
+    EXPECT_EQ(TreeDifference(ReadTree(Fixtures() + "/" + c.expected), ReadTree(temp.Join("site"))), "") << c.what;
+  }
+}
+
 // The log with its times and the scratch directory masked, and the file lines of each run in
 // name order (the listing order is the file system's own).
 std::string MaskedLog(std::string log, const std::string& root) {
@@ -234,6 +262,9 @@ TEST(EndToEnd, RefusedCommandLinesExitWith64) {
       {{"--base-url", "http://www.example.com", "--web-root", "site"}, nullptr},
       {{"--base-url", "www.example.com", "--web-root", "site", "--redirect", "site/docs"}, nullptr},
       {{"--base-url", "www.example.com", "--web-root", "site/docs", "--redirect", "."}, nullptr},
+      {{"--base-url", "www.example.com", "--web-root", "site", "--alias", "example.com"}, nullptr},
+      {{"--base-url", "www.example.com", "--web-root", "site", "--extended", "--alias", "https://example.com"},
+       nullptr},
   };
   for (const auto& c : cases) {
     CliRun run;

@@ -60,7 +60,9 @@ struct Placing {
 // One page in web/docs below the web root web, converted as the walk would call ConvertFile.
 class PageRun {
  public:
-  PageRun(const Placing& placing, FaultMode mode) : placing_(placing), mode_(mode) {
+  PageRun(const Placing& placing, FaultMode mode, bool extended = false) : placing_(placing), mode_(mode) {
+    forms_.extended = extended;
+    page_.link_forms = &forms_;
     ResetScriptedHost();
     paused_event = PlatCreateEvent();
     continue_event = PlatCreateEvent();
@@ -130,6 +132,7 @@ class PageRun {
   Placing placing_;
   FaultMode mode_;
   TempDir dir_;
+  LinkForms forms_;
   PageValues page_;
   PlacementOptions options_;
 };
@@ -203,14 +206,13 @@ const Placing kPlacings[] = {
     {"redirected into a new tree", true, false, false},
 };
 
-}  // namespace
-
-TEST(FaultLoop, ConvertFileSurvivesEachFailedCall) {
+// The extended pass reads and writes the page in one piece: what it leaves must be as whole.
+void SurvivesEachFailedCall(bool extended, const std::vector<FaultMode>& modes) {
   for (const Placing& placing : kPlacings) {
-    for (FaultMode mode : kFaultModes) {
+    for (FaultMode mode : modes) {
       long count;
       {
-        PageRun clean(placing, mode);
+        PageRun clean(placing, mode, extended);
         ASSERT_EQ(kConvertDone, clean.Convert(0)) << placing.what;
         ExpectWholeAndHonest(placing, clean, kConvertDone);
         count = clean.calls;
@@ -219,7 +221,7 @@ TEST(FaultLoop, ConvertFileSurvivesEachFailedCall) {
       for (long call = 1; call <= count; ++call) {
         SCOPED_TRACE(std::string(placing.what) + ", " + NameOf(mode) + ", call " + std::to_string(call) + " of " +
                      std::to_string(count) + " failed");
-        PageRun run(placing, mode);
+        PageRun run(placing, mode, extended);
         ConvertResult result = run.Convert(call);
         EXPECT_TRUE(run.fired);
         ExpectWholeAndHonest(placing, run, result);
@@ -231,3 +233,11 @@ TEST(FaultLoop, ConvertFileSurvivesEachFailedCall) {
     }
   }
 }
+
+}  // namespace
+
+TEST(FaultLoop, ConvertFileSurvivesEachFailedCall) {
+  SurvivesEachFailedCall(false, std::vector<FaultMode>(std::begin(kFaultModes), std::end(kFaultModes)));
+}
+
+TEST(FaultLoop, ExtendedPassSurvivesEachFailedCall) { SurvivesEachFailedCall(true, {FaultMode::kSkip}); }

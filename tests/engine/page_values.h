@@ -14,10 +14,12 @@ struct PageValues {
   std::string web_root_dir;
   std::string relative_dir = "\\";
   std::string tree_dir = "\\";
+  // The run's extended link forms, or nullptr for a run without them.
+  const LinkForms* link_forms = nullptr;
 
   PageContext Context() const {
     return {base_url.c_str(), std::strchr(base_url.c_str(), '/'), web_root_dir.c_str(), relative_dir.c_str(),
-            tree_dir.c_str()};
+            tree_dir.c_str(), link_forms};
   }
 };
 

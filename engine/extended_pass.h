@@ -1,0 +1,25 @@
+// extended_pass.h: the page pass of the extended link forms: attribute values as an HTML
+// tokenizer reads them, in every quoting, with the modern URL attributes, srcset lists and the
+// refresh's url=. Used only when the run's link forms turn the extension on.
+#ifndef ZOLVANE_ENGINE_EXTENDED_PASS_H
+#define ZOLVANE_ENGINE_EXTENDED_PASS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "engine/page_context.h"
+#include "engine/page_rewriter.h"
+
+// RewritePage's contract with the extended forms: the page is read whole, converted in memory and
+// written in one piece. The outcome, url_count and byte_count are as RewritePage gives them; on a
+// failure neither count is touched.
+RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file, FILE* output_file,
+                                   int64_t& url_count, int64_t& byte_count);
+
+// The conversion of the length bytes at page into output (replaced); the number of URLs converted.
+// Every byte outside a converted URL is copied as it is.
+int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t length, std::string* output);
+
+#endif

@@ -1,0 +1,92 @@
+// extended_scan.h: what the extended pass's tokenizer and its reading of values share: the page
+// being read, the attributes of the tag just read, and the open SVG and MathML elements.
+#ifndef ZOLVANE_ENGINE_EXTENDED_SCAN_H
+#define ZOLVANE_ENGINE_EXTENDED_SCAN_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/page_context.h"
+#include "engine/text_helpers.h"
+
+namespace extended {
+
+// Tag names are compared in this many characters at most; longer ones name nothing looked for.
+constexpr size_t kNameArea = 16;
+
+// ASCII white space as HTML counts it (a carriage return reads as a line feed).
+inline bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+inline bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// What the pass does with an attribute of a start tag.
+enum AttributeKind {
+  kOtherAttribute,
+  kUrlAttribute,     // one URL
+  kObjectData,       // one URL, on <object> only
+  kSrcsetAttribute,  // URL candidates with descriptors, separated by commas
+  kUrlList,          // URLs separated by white space (ping)
+  kRelAttribute,
+  kHttpEquiv,
+  kContent,
+};
+
+struct Attribute {
+  size_t name;
+  size_t name_end;
+  size_t value;      // start of the value's text, quotes excluded
+  size_t value_end;
+  bool has_value;
+  char quote;        // '"', '\'', or 0 for an unquoted value
+  AttributeKind kind;
+};
+
+// One open element of SVG or MathML. An integration point (svg foreignObject, desc and title;
+// MathML's text elements) holds markup read as HTML again.
+struct ForeignElement {
+  char name[kNameArea];
+  bool svg;
+  bool integration_point;
+};
+
+struct Scan {
+  const char* page;
+  size_t length;
+  const PageContext* context;
+  std::string* output;
+  size_t copied;  // the page's bytes before this are in output
+  int64_t urls;
+  std::vector<ForeignElement> foreign;
+  std::vector<Attribute> attributes;
+};
+
+// A name in lower case, in a terminated area; an empty text when it is too long to be one looked for.
+inline void LowerName(const char* text, size_t length, char* out) {
+  if (length >= kNameArea) length = 0;
+  for (size_t i = 0; i < length; ++i) out[i] = LowerAscii(text[i]);
+  out[length] = '\0';
+}
+
+inline bool SameNoCase(const char* a, size_t a_length, const char* b, size_t b_length) {
+  if (a_length != b_length) return false;
+  for (size_t i = 0; i < a_length; ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+inline bool IsOneOf(const char* name, const char* const* names) {
+  for (; *names; ++names)
+    if (strcmp(name, *names) == 0) return true;
+  return false;
+}
+
+// Converts the URLs in the values of the start tag tag (in lower case) that scan.attributes hold.
+void ConvertAttributes(Scan& scan, const char* tag);
+// Converts the values of the server-side include directive in [begin, end) of the page.
+void ConvertDirective(Scan& scan, size_t begin, size_t end);
+
+}  // namespace extended
+
+#endif

@@ -1,0 +1,243 @@
+// extended_values.cpp: the URLs inside the attribute values of a tag that the extended pass has
+// read: which attributes hold URLs, the lists of srcset and ping, a refresh's url=, the links that
+// stay absolute, and the double-quoted values of a server-side include directive.
+#include "engine/extended_scan.h"
+
+#include <string.h>
+
+#include "engine/relative_url.h"
+#include "engine/site_address.h"
+
+namespace extended {
+namespace {
+
+
+// The double-quoted pass recognises a name by its end (lowsrc, datasrc and xlink:href included);
+// the extension keeps every value it converts.
+const char* const kSpecifiedNameEnds[] = {"href", "src", "usemap", "cgi", "codebase", "action", "background", nullptr};
+const char* const kUrlNames[] = {"poster", "cite", "longdesc", "manifest", "icon", nullptr};
+const char* const kSrcsetNames[] = {"srcset", "imagesrcset", "data-srcset", nullptr};
+
+bool EndsWithOneOf(const char* name, size_t length, const char* const* ends) {
+  for (; *ends; ++ends) {
+    const size_t end_length = strlen(*ends);
+    if (end_length <= length && memcmp(name + length - end_length, *ends, end_length) == 0) return true;
+  }
+  return false;
+}
+
+AttributeKind KindOf(const char* text, size_t length) {
+  // Long names (data-anything) are looked at only as far as their end and their own form.
+  char name[64];
+  if (length == 0 || length >= sizeof name) return kOtherAttribute;
+  for (size_t i = 0; i < length; ++i) name[i] = LowerAscii(text[i]);
+  name[length] = '\0';
+  if (EndsWithOneOf(name, length, kSpecifiedNameEnds)) return kUrlAttribute;
+  if (IsOneOf(name, kUrlNames)) return kUrlAttribute;
+  if (IsOneOf(name, kSrcsetNames)) return kSrcsetAttribute;
+  if (strcmp(name, "ping") == 0) return kUrlList;
+  if (strcmp(name, "data") == 0) return kObjectData;
+  if (strcmp(name, "rel") == 0) return kRelAttribute;
+  if (strcmp(name, "http-equiv") == 0) return kHttpEquiv;
+  if (strcmp(name, "content") == 0) return kContent;
+  return kOtherAttribute;
+}
+
+// --- converting the URLs of a value ------------------------------------------------------------
+
+// Converts the URL in [begin, end) of the page and puts the result in place of it. In a list, or
+// in a value without quotes, an empty result would join the next item or attribute: "./" (the
+// same folder) stands for it there.
+void ConvertSpan(Scan& scan, size_t begin, size_t end, bool never_empty) {
+  const size_t length = end - begin;
+  if (length == 0 || length >= static_cast<size_t>(kValueSize)) return;
+  if (memchr(scan.page + begin, '\0', length)) return;  // the text ConvertUrl sees would be cut
+  char area[kValueSize];
+  memcpy(area, scan.page + begin, length);
+  area[length] = '\0';
+  const int64_t before = scan.urls;
+  ConvertUrlExtended(*scan.context, area, scan.urls);
+  if (scan.urls == before) return;
+  scan.output->append(scan.page + scan.copied, begin - scan.copied);
+  scan.output->append(area[0] == '\0' && never_empty ? "./" : area);
+  scan.copied = end;
+}
+
+
+// Each URL of a srcset: a run of non-blanks (trailing commas are separators), then descriptors up
+// to a comma outside parentheses.
+void ConvertSrcset(Scan& scan, size_t begin, size_t end) {
+  const char* page = scan.page;
+  size_t at = begin;
+  for (;;) {
+    while (at < end && (IsAsciiSpace(page[at]) || page[at] == ',')) ++at;
+    if (at >= end) return;
+    const size_t url = at;
+    while (at < end && !IsAsciiSpace(page[at])) ++at;
+    size_t url_end = at;
+    if (page[url_end - 1] == ',') {
+      while (url_end > url && page[url_end - 1] == ',') --url_end;
+    } else {
+      bool in_parentheses = false;
+      for (; at < end; ++at) {
+        const char c = page[at];
+        if (c == '(') in_parentheses = true;
+        else if (c == ')') in_parentheses = false;
+        else if (c == ',' && !in_parentheses) break;
+      }
+    }
+    ConvertSpan(scan, url, url_end, true);
+  }
+}
+
+void ConvertUrlList(Scan& scan, size_t begin, size_t end) {
+  size_t at = begin;
+  for (;;) {
+    while (at < end && IsAsciiSpace(scan.page[at])) ++at;
+    if (at >= end) return;
+    const size_t url = at;
+    while (at < end && !IsAsciiSpace(scan.page[at])) ++at;
+    ConvertSpan(scan, url, at, true);
+  }
+}
+
+// The URL of a refresh's content ("5; url=/next.html", with or without "url=" and quotes).
+void ConvertRefresh(Scan& scan, size_t begin, size_t end) {
+  const char* page = scan.page;
+  size_t at = begin;
+  while (at < end && IsAsciiSpace(page[at])) ++at;
+  const size_t time = at;
+  while (at < end && ((page[at] >= '0' && page[at] <= '9') || page[at] == '.')) ++at;
+  if (at == time || at >= end) return;
+  if (!IsAsciiSpace(page[at]) && page[at] != ';' && page[at] != ',') return;
+  while (at < end && IsAsciiSpace(page[at])) ++at;
+  if (at < end && (page[at] == ';' || page[at] == ',')) ++at;
+  while (at < end && IsAsciiSpace(page[at])) ++at;
+  if (end - at >= 3 && StartsWithNoCaseIn(page + at, end - at, "url")) {
+    size_t after = at + 3;
+    while (after < end && IsAsciiSpace(page[after])) ++after;
+    if (after < end && page[after] == '=') {
+      at = after + 1;
+      while (at < end && IsAsciiSpace(page[at])) ++at;
+    }
+  }
+  size_t url_end = end;
+  if (at < end && (page[at] == '"' || page[at] == '\'')) {
+    const void* closing = memchr(page + at + 1, page[at], end - at - 1);
+    if (closing) url_end = static_cast<size_t>(static_cast<const char*>(closing) - page);
+    ++at;
+  }
+  while (url_end > at && IsAsciiSpace(page[url_end - 1])) --url_end;
+  ConvertSpan(scan, at, url_end, true);
+}
+
+// Whether the white-space separated list in [begin, end) holds token, without case.
+bool HasToken(const char* page, size_t begin, size_t end, const char* token) {
+  const size_t token_length = strlen(token);
+  size_t at = begin;
+  for (;;) {
+    while (at < end && IsAsciiSpace(page[at])) ++at;
+    if (at >= end) return false;
+    const size_t word = at;
+    while (at < end && !IsAsciiSpace(page[at])) ++at;
+    if (SameNoCase(page + word, at - word, token, token_length)) return true;
+  }
+}
+
+}  // namespace
+
+// The values of a start tag, once the tag is complete. A duplicate attribute is dropped, as the
+// tokenizer drops it; the canonical address and alternate versions (feeds, translations) of a
+// <link> stay absolute, as they must to mean anything.
+void ConvertAttributes(Scan& scan, const char* tag) {
+  const char* page = scan.page;
+  std::vector<Attribute>& attributes = scan.attributes;
+  const Attribute* rel = nullptr;
+  const Attribute* http_equiv = nullptr;
+  bool any_url = false;
+  for (size_t i = 0; i < attributes.size(); ++i) {
+    Attribute& attribute = attributes[i];
+    attribute.kind = KindOf(page + attribute.name, attribute.name_end - attribute.name);
+    if (attribute.kind == kOtherAttribute) continue;
+    for (size_t j = 0; j < i; ++j) {
+      if (attributes[j].kind != kOtherAttribute &&
+          SameNoCase(page + attributes[j].name, attributes[j].name_end - attributes[j].name, page + attribute.name,
+                     attribute.name_end - attribute.name)) {
+        attribute.kind = kOtherAttribute;
+        break;
+      }
+    }
+    if (attribute.kind == kRelAttribute) rel = &attribute;
+    else if (attribute.kind == kHttpEquiv) http_equiv = &attribute;
+    else if (attribute.kind != kOtherAttribute && attribute.kind != kContent) any_url = true;
+  }
+
+  if (strcmp(tag, "link") == 0 && rel) {
+    const bool canonical = HasToken(page, rel->value, rel->value_end, "canonical");
+    const bool alternate = HasToken(page, rel->value, rel->value_end, "alternate") &&
+                           !HasToken(page, rel->value, rel->value_end, "stylesheet");
+    if (canonical || alternate) return;
+  }
+  bool refresh = false;
+  if (strcmp(tag, "meta") == 0 && http_equiv) {
+    size_t begin = http_equiv->value, end = http_equiv->value_end;
+    while (begin < end && IsAsciiSpace(page[begin])) ++begin;
+    while (end > begin && IsAsciiSpace(page[end - 1])) --end;
+    refresh = SameNoCase(page + begin, end - begin, "refresh", 7);
+  }
+  if (!any_url && !refresh) return;
+
+  for (const Attribute& attribute : attributes) {
+    if (!attribute.has_value) continue;
+    const bool never_empty = attribute.quote == 0;
+    switch (attribute.kind) {
+      case kUrlAttribute: ConvertSpan(scan, attribute.value, attribute.value_end, never_empty); break;
+      case kObjectData:
+        if (strcmp(tag, "object") == 0) ConvertSpan(scan, attribute.value, attribute.value_end, never_empty);
+        break;
+      case kSrcsetAttribute: ConvertSrcset(scan, attribute.value, attribute.value_end); break;
+      case kUrlList: ConvertUrlList(scan, attribute.value, attribute.value_end); break;
+      case kContent:
+        if (refresh) ConvertRefresh(scan, attribute.value, attribute.value_end);
+        break;
+      default: break;
+    }
+  }
+}
+
+// A server-side include directive is read as the double-quoted pass reads it: a double-quoted
+// value whose name (white space around '=' aside) ends in one of that pass's names, up to the
+// first '>' outside a value.
+void ConvertDirective(Scan& scan, size_t begin, size_t end) {
+  const char* page = scan.page;
+  size_t at = begin;
+  while (at < end) {
+    const char c = page[at];
+    if (c == '>') return;
+    if (c != '"') {
+      ++at;
+      continue;
+    }
+    const void* closing = memchr(page + at + 1, '"', end - at - 1);
+    if (!closing) return;
+    const size_t value_end = static_cast<size_t>(static_cast<const char*>(closing) - page);
+    size_t back = at;
+    while (back > begin && IsAsciiSpace(page[back - 1])) --back;
+    if (back > begin && page[back - 1] == '=') {
+      size_t name_end = back - 1;
+      while (name_end > begin && IsAsciiSpace(page[name_end - 1])) --name_end;
+      size_t name = name_end;
+      while (name > begin && !IsAsciiSpace(page[name - 1]) && page[name - 1] != '"' && page[name - 1] != '#') --name;
+      char lowered[64];
+      const size_t name_length = name_end - name;
+      if (name_length > 0 && name_length < sizeof lowered) {
+        for (size_t i = 0; i < name_length; ++i) lowered[i] = LowerAscii(page[name + i]);
+        lowered[name_length] = '\0';
+        if (EndsWithOneOf(lowered, name_length, kSpecifiedNameEnds)) ConvertSpan(scan, at + 1, value_end, false);
+      }
+    }
+    at = value_end + 1;
+  }
+}
+
+}  // namespace extended

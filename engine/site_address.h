@@ -1,0 +1,24 @@
+// site_address.h: the extended spellings of a URL of the site: "http://", "https://" or "//" in
+// front of the Base URL or one of the site's other addresses, in any letter case, with or without
+// the scheme's default port.
+#ifndef ZOLVANE_ENGINE_SITE_ADDRESS_H
+#define ZOLVANE_ENGINE_SITE_ADDRESS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/page_context.h"
+
+// Where the site path of value begins (a separator or the end of value) when value names the
+// site in one of the extended spellings; nullptr otherwise. An address is a host, compared
+// without case, and an optional path, compared byte for byte; the bytes after the match are left
+// as they are.
+const char* ExtendedSitePath(const char* value, const char* base_url, const std::vector<std::string>& aliases);
+
+// ConvertUrl with the extended spellings as well: a value in area (kValueSize bytes) that names
+// the site is rebased onto the page and counted. A protocol-relative value ("//host/...") of
+// another host stays as it is: it is not a root-relative one.
+void ConvertUrlExtended(const PageContext& context, char* value, int64_t& url_count);
+
+#endif

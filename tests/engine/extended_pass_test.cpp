@@ -1,0 +1,272 @@
+// extended_pass_test.cpp: which values the extended pass converts, byte for byte, and how it
+// reports a page it cannot read or write.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/extended_pass.h"
+#include "engine/page_rewriter.h"
+#include "tests/engine/page_values.h"
+#include "tests/engine/rewrite_streams.h"
+
+namespace {
+
+struct Case {
+  const char* what;
+  std::string page;
+  std::string expected;  // empty: the page comes out as it went in
+  int64_t url_count;
+};
+
+// A page in \docs\ of www.example.com, also known as example.com.
+class ExtendedPass : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    forms_.extended = true;
+    forms_.aliases = {"example.com"};
+    page_.relative_dir = page_.tree_dir = "\\docs\\";
+    page_.link_forms = &forms_;
+  }
+
+  void CheckCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      std::string output;
+      const int64_t urls = RewriteTextExtended(page_.Context(), c.page.data(), c.page.size(), &output);
+      EXPECT_EQ(c.expected.empty() ? c.page : c.expected, output) << c.what;
+      EXPECT_EQ(c.url_count, urls) << c.what;
+    }
+  }
+
+  LinkForms forms_;
+  PageValues page_;
+};
+
+TEST_F(ExtendedPass, QuotingAndNames) {
+  CheckCases({
+      {"double quotes", "<a href=\"https://www.example.com/docs/a.html\">", "<a href=\"a.html\">", 1},
+      {"single quotes", "<img src='/img/x.gif'>", "<img src='../img/x.gif'>", 1},
+      {"no quotes", "<a href=//example.com/docs/a.html title=x>", "<a href=a.html title=x>", 1},
+      {"no quotes before >", "<a href=/docs/a.html>", "<a href=a.html>", 1},
+      {"name in capitals, blanks and a line break around =", "<A HREF \r\n=\t'/docs/a.html'>",
+       "<A HREF \r\n=\t'a.html'>", 1},
+      {"two in one tag, the second without a blank before it",
+       "<img src=\"/a.gif\"usemap='/docs/m.map'>", "<img src=\"../a.gif\"usemap='m.map'>", 2},
+      {"a duplicate attribute is dropped", "<a href='/docs/a.html' HREF='/docs/b.html'>",
+       "<a href='a.html' HREF='/docs/b.html'>", 1},
+      {"a slash after an unquoted value is part of it", "<img src=/docs/x/>", "<img src=x/>", 1},
+      {"self-closing after a quoted value", "<img src='/docs/x.gif'/>", "<img src='x.gif'/>", 1},
+      {"a link to the page's own folder", "<a href=/docs/ title=x>", "<a href=. title=x>", 1},
+      {"an empty quoted value", "<a href=\"\">", "", 0},
+      {"an attribute without a value", "<a href download>", "", 0},
+      {"another host", "<a href='https://other.org/docs/a.html'>", "", 0},
+      {"another host, protocol-relative", "<script src=//cdn.other.org/x.js></script>", "", 0},
+      {"the specified names by their end", "<img lowsrc='/docs/l.gif'><use xlink:href=\"/docs/s.svg#i\">",
+       "<img lowsrc='l.gif'><use xlink:href=\"s.svg#i\">", 2},
+      {"the page ends inside a tag", "<a href='/docs/a.html'", "", 0},
+      {"the page ends inside a value", "<a href='/docs/a.html>x</a>", "", 0},
+      {"a value with a character reference is matched as written",
+       "<a href='https://www.example.com/docs/a.html?x=1&amp;y=2'>", "<a href='a.html?x=1&amp;y=2'>", 1},
+  });
+}
+
+TEST_F(ExtendedPass, EveryAttribute) {
+  CheckCases({
+      {"the specified seven",
+       "<a href=/docs/1><img src=/docs/2 usemap=/docs/3><applet codebase=/docs/4><form action=/docs/5>"
+       "<body background=/docs/6><x cgi=/docs/7>",
+       "<a href=1><img src=2 usemap=3><applet codebase=4><form action=5><body background=6><x cgi=7>", 7},
+      {"the modern ones",
+       "<video poster=/docs/p.jpg><button formaction=/docs/f><q cite=/docs/c><img longdesc=/docs/l>"
+       "<html manifest=/docs/m><menuitem icon=/docs/i><img data-src=/docs/d><a data-href=/docs/h>",
+       "<video poster=p.jpg><button formaction=f><q cite=c><img longdesc=l><html manifest=m>"
+       "<menuitem icon=i><img data-src=d><a data-href=h>",
+       8},
+      {"data of object only", "<object data='/docs/o.swf'></object><div data='/docs/x'>",
+       "<object data='o.swf'></object><div data='/docs/x'>", 1},
+      {"ping, each URL of the list", "<a ping=\"/docs/p1  https://example.com/docs/p2\t/x\">",
+       "<a ping=\"p1  p2\t../x\">", 3},
+      {"href in svg", "<svg><a href='/docs/a.html'><text>x</text></a></svg>",
+       "<svg><a href='a.html'><text>x</text></a></svg>", 1},
+  });
+}
+
+TEST_F(ExtendedPass, SrcsetAndRefresh) {
+  CheckCases({
+      {"srcset with descriptors",
+       "<img srcset=\"/docs/a.jpg 1x, https://www.example.com/docs/b.jpg 2x,/c.jpg 100w\">",
+       "<img srcset=\"a.jpg 1x, b.jpg 2x,../c.jpg 100w\">", 3},
+      {"srcset, a comma inside a URL, commas ending one and inside descriptors",
+       "<img srcset='/docs/a.jpg,/docs/b.jpg,, /docs/c.jpg (x, y), /docs/d.jpg'>",
+       "<img srcset='a.jpg,/docs/b.jpg,, c.jpg (x, y), d.jpg'>", 3},
+      {"imagesrcset and data-srcset", "<link rel=preload imagesrcset='/docs/a.jpg 1x'><img data-srcset=/docs/b.jpg>",
+       "<link rel=preload imagesrcset='a.jpg 1x'><img data-srcset=b.jpg>", 2},
+      {"srcset of another host", "<img srcset='https://cdn.org/a.jpg 1x, /docs/b.jpg 2x'>",
+       "<img srcset='https://cdn.org/a.jpg 1x, b.jpg 2x'>", 1},
+      {"refresh", "<meta http-equiv=\"Refresh\" content=\"5; url=https://www.example.com/docs/next.html\">",
+       "<meta http-equiv=\"Refresh\" content=\"5; url=next.html\">", 1},
+      {"refresh, content first, URL in quotes", "<meta content=\"0;URL='/docs/n.html'\" http-equiv=refresh>",
+       "<meta content=\"0;URL='n.html'\" http-equiv=refresh>", 1},
+      {"refresh without url=", "<meta http-equiv=refresh content='3, /docs/n.html'>",
+       "<meta http-equiv=refresh content='3, n.html'>", 1},
+      {"content of another meta", "<meta name=x content='/docs/n.html'>", "", 0},
+  });
+}
+
+TEST_F(ExtendedPass, LeftAbsolute) {
+  CheckCases({
+      {"canonical", "<link rel=\"canonical\" href=\"https://www.example.com/docs/a.html\">", "", 0},
+      {"a feed", "<link rel='alternate' type='application/rss+xml' href='https://www.example.com/feed.xml'>", "", 0},
+      {"an alternate style sheet is a style sheet",
+       "<link rel='alternate stylesheet' href='https://www.example.com/docs/s.css'>",
+       "<link rel='alternate stylesheet' href='s.css'>", 1},
+      {"og and twitter", "<meta property='og:url' content='https://www.example.com/docs/a.html'>"
+                         "<meta name='twitter:image' content='https://www.example.com/docs/i.png'>",
+       "", 0},
+  });
+}
+
+TEST_F(ExtendedPass, WhereNothingCounts) {
+  CheckCases({
+      {"a comment", "<!-- <a href='/docs/a.html'> --><a href='/docs/b.html'>",
+       "<!-- <a href='/docs/a.html'> --><a href='b.html'>", 1},
+      {"a comment closed by --!>", "<!-- x --!><a href=/docs/b>", "<!-- x --!><a href=b>", 1},
+      {"short comments", "<!--><a href=/docs/b><!---><a href=/docs/c>", "<!--><a href=b><!---><a href=c>", 2},
+      {"a server-side directive", "<!--#exec cgi=\"/cgi-bin/count\" -->", "<!--#exec cgi=\"../cgi-bin/count\" -->",
+       1},
+      {"a directive's single-quoted value, as the double-quoted pass reads it",
+       "<!--#include virtual='/docs/x.shtml' -->", "", 0},
+      {"script", "<script>document.write('<a href=\"/docs/a.html\">')</script><a href=/docs/b>",
+       "<script>document.write('<a href=\"/docs/a.html\">')</script><a href=b>", 1},
+      {"script end tag in any case", "<script>x</SCRIPT ><img src=/docs/i>", "<script>x</SCRIPT ><img src=i>", 1},
+      {"an escaped script holding a script",
+       "<script><!-- <script></script> <a href=/docs/a> --></script><a href=/docs/b>",
+       "<script><!-- <script></script> <a href=/docs/a> --></script><a href=b>", 1},
+      {"textarea", "<textarea><a href=/docs/a></textarea><a href=/docs/b>", "<textarea><a href=/docs/a></textarea><a href=b>",
+       1},
+      {"title", "<title><a href=/docs/a></title >", "", 0},
+      {"style", "<style>a[href='/docs/a'] {}</style><a href=/docs/b>", "<style>a[href='/docs/a'] {}</style><a href=b>", 1},
+      {"plaintext", "<plaintext><a href=/docs/a>", "", 0},
+      {"noscript is markup with scripting off", "<noscript><img src=/docs/i></noscript>", "<noscript><img src=i></noscript>",
+       1},
+      {"svg title and style are markup", "<svg><title><a href=/docs/a></a></title><style><a href=/docs/b></style></svg>",
+       "<svg><title><a href=a></a></title><style><a href=b></style></svg>", 2},
+      {"after svg, title is text again", "<svg><g/></svg><title><a href=/docs/a></title>", "", 0},
+      {"an HTML element breaks out of svg", "<svg><p><title><a href=/docs/a></title>", "", 0},
+      {"CDATA in svg", "<svg><![CDATA[<a href=/docs/a>]]><a href=/docs/b></svg>",
+       "<svg><![CDATA[<a href=/docs/a>]]><a href=b></svg>", 1},
+      {"not in text or an end tag", "<p>href='/docs/a' < a href=/docs/b></p href=/docs/c>", "", 0},
+      {"a doctype and a processing instruction", "<!DOCTYPE html><?xml href='/docs/a'?><a href=/docs/b>",
+       "<!DOCTYPE html><?xml href='/docs/a'?><a href=b>", 1},
+  });
+}
+
+// In the web root a link to the root comes out empty: where that would join the next item or
+// attribute, it is written as the same folder.
+TEST_F(ExtendedPass, EmptyResultsKeepTheirPlace) {
+  page_.relative_dir = page_.tree_dir = "\\";
+  CheckCases({
+      {"unquoted", "<a href=/ title=x>", "<a href=./ title=x>", 1},
+      {"in a srcset", "<img srcset='https://example.com 1x, /b.jpg 2x'>", "<img srcset='./ 1x, b.jpg 2x'>", 2},
+      {"in quotes it stays empty", "<a href='/'>", "<a href=''>", 1},
+  });
+}
+
+// Without any extended link, every byte of the page comes out as it went in, line ends and all.
+TEST_F(ExtendedPass, PageWithoutLinksIsCopied) {
+  using namespace std::string_literals;
+  const std::string page = "\xEF\xBB\xBF<html>\r\n<a href='other.html'>x</a>\n\0<p a=b>\r\0\xFF<"s;
+  std::string output;
+  EXPECT_EQ(0, RewriteTextExtended(page_.Context(), page.data(), page.size(), &output));
+  EXPECT_EQ(page, output);
+}
+
+// Generated pages of markup fragments: without a '/' no value can be a URL of the site, so every
+// page comes out as it went in; with one, the pass must still read only inside the page (the
+// sanitizer build checks) and keep every byte before the first converted value.
+TEST_F(ExtendedPass, GeneratedMarkup) {
+  const std::vector<std::string> pieces = {"<", ">", "</", "<!--", "-->", "--!>", "<!", "<?", "<![CDATA[", "]]>",
+                                           "\"", "'", "=", " ", "\t", "\r\n", "a", "href", "src", "srcset",
+                                           "ping", "script", "svg", "title", "style", "math", "foreignObject",
+                                           "meta", "http-equiv", "refresh", "content", "url", ";", ",", "1x", "#",
+                                           "link", "rel", "canonical", "object", "data", "textarea", "p", std::string(1, '\0'),
+                                           "<a href=", "<img src='", "<img srcset=\"", " ping=", "<svg>", "<title>",
+                                           "<script>", "</script>", "<meta http-equiv=refresh content='0;url="};
+  std::mt19937 random(13);
+  int converting_rounds = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const bool with_slash = round % 2 == 1;
+    std::string page;
+    const int count = static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) {
+      page += pieces[random() % pieces.size()];
+      if (with_slash && random() % 3 == 0) page += "/docs/x";
+    }
+    std::string output;
+    const int64_t urls = RewriteTextExtended(page_.Context(), page.data(), page.size(), &output);
+    if (!with_slash) {
+      ASSERT_EQ(page, output) << round;
+      ASSERT_EQ(0, urls) << round;
+    } else if (urls == 0) {
+      ASSERT_EQ(page, output) << round;
+    } else {
+      ++converting_rounds;
+      const size_t first = page.find("/docs/x");
+      ASSERT_NE(std::string::npos, first) << round;
+      ASSERT_EQ(page.substr(0, first), output.substr(0, first)) << round;
+    }
+  }
+  // The pages do reach the conversion, or the rounds above would show nothing.
+  EXPECT_GT(converting_rounds, 500);
+}
+
+// The extended pass is chosen by the link forms, and reports as the double-quoted pass does.
+TEST_F(ExtendedPass, RewritePageChoosesItAndReportsFailures) {
+  TempDir dir;
+  const std::string page = "<img src='/docs/x.gif'>";
+  {
+    FILE* input = OpenPage(dir, page);
+    FILE* output = OpenOutput(dir);
+    int64_t urls = 0, bytes = -1;
+    EXPECT_EQ(kRewriteEndReached, RewritePage(page_.Context(), input, output, urls, bytes));
+    EXPECT_EQ("<img src='x.gif'>", ReadBack(output));
+    EXPECT_EQ(1, urls);
+    EXPECT_EQ(static_cast<int64_t>(page.size()), bytes);
+    fclose(input);
+    fclose(output);
+  }
+  {
+    FILE* input = OpenUnreadablePage(dir, page);
+    FILE* output = OpenOutput(dir);
+    int64_t urls = 0, bytes = -1;
+    EXPECT_EQ(kRewriteReadFailed, RewritePage(page_.Context(), input, output, urls, bytes));
+    EXPECT_EQ(0, urls);
+    EXPECT_EQ(-1, bytes);
+    fclose(input);
+    fclose(output);
+  }
+  if (kLimitedStreamsAvailable) {
+    for (bool buffered : {false, true}) {
+      std::string sink;
+      FILE* input = OpenPage(dir, page);
+      FILE* output = OpenLimitedWriter(&sink, 5, buffered);
+      int64_t urls = 0, bytes = -1;
+      EXPECT_EQ(kRewriteWriteFailed, RewritePage(page_.Context(), input, output, urls, bytes)) << buffered;
+      EXPECT_EQ(0, urls);
+      EXPECT_EQ(-1, bytes);
+      fclose(input);
+      fclose(output);
+    }
+    std::string sink;
+    FILE* input = OpenLimitedReader(page, 4);
+    FILE* output = OpenOutput(dir);
+    int64_t urls = 0, bytes = -1;
+    EXPECT_EQ(kRewriteReadFailed, RewritePage(page_.Context(), input, output, urls, bytes));
+    EXPECT_EQ("", ReadBack(output)) << "nothing of a page that could not be read is written";
+    fclose(input);
+    fclose(output);
+  }
+}
+
+}  // namespace
