@@ -15,5 +15,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.
 # the system calls thread entry points, window procedures and other callbacks with it as it is:
 # -mstackrealign makes every function that keeps 16- or 32-byte data on the stack (SSE2, and the
 # AVX2 search chosen at run time) align its own frame instead of assuming an aligned caller.
-set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
+# The C runtime's time_t is 32 bits on 32-bit Windows unless asked otherwise: asked for 64, times
+# past January 2038 work as in the 64-bit build.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign -D__MINGW_USE_VC2005_COMPAT")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign -D__MINGW_USE_VC2005_COMPAT")

@@ -3,8 +3,11 @@
 // is shown to hold past what 32 bits can count, in either width of the build.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/platform.h"
@@ -41,6 +44,11 @@ long long SizeAndTail(const std::string& name, size_t length, std::string* tail)
 
 TEST(LargePage, APageOverTwoGibibytesIsConvertedWithItsLastLink) {
   TempDir temp;
+  // Room for the output, and for the page itself where the file system keeps no holes.
+  std::error_code error;
+  const std::filesystem::space_info space = std::filesystem::space(temp.path, error);
+  if (!error && space.available < static_cast<std::uintmax_t>(2 * kHoleSize + (512LL << 20)))
+    GTEST_SKIP() << "the disk has " << (space.available >> 20) << " MiB free, too little for a page of over 2 GiB";
   ASSERT_EQ(PlatCreateDirectory(temp.Join("site").c_str()), 0);
   ASSERT_EQ(PlatCreateDirectory(temp.Join("scratch").c_str()), 0);
   ASSERT_EQ(PlatCreateDirectory(temp.Join("out").c_str()), 0);
