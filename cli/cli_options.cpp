@@ -43,7 +43,7 @@ const char kUsage[] =
     "\n"
     "Example: zolvane-cli --base-url www.example.com --web-root ~/mirror --redirect ~/converted\n";
 
-const char kVersion[] = "zolvane-cli " ZOLVANE_VERSION "\n";
+const char kVersion[] = "zolvane-cli " ZOLVANE_VERSION " (" ZOLVANE_WIDTH_TEXT ")\n";
 
 const char kTryHelp[] = " (try zolvane-cli --help)";
 

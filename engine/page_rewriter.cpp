@@ -33,6 +33,7 @@
 #include "engine/rewrite_pass.h"
 #include "engine/search_widths.h"
 #include "engine/value_capture.h"
+#include "platform/platform.h"
 
 namespace rewriter {
 
@@ -132,7 +133,7 @@ RewriteOutcome PassIntoFailedStream(FILE* input_file, FILE* output_file) {
 // stopped, and the write's errno stays.
 RewriteOutcome StopAtFailedWrite(FILE* input_file, const PassState& state) {
   const int write_error = errno;
-  fseek(input_file, static_cast<long>(state.failed_after), SEEK_SET);
+  PlatSeekFile(input_file, state.failed_after);
   errno = write_error;
   return kRewriteWriteFailed;
 }

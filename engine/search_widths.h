@@ -10,9 +10,10 @@
 #define ZOLVANE_REWRITER_SSE2 1
 #endif
 
-// 32 bytes at a time on x86-64, compiled beside the 16-byte search and used only where the
-// processor has AVX2.
-#if defined(__x86_64__) || defined(_M_X64)
+// 32 bytes at a time on x86 (64- and 32-bit), compiled beside the 16-byte search and used only
+// where the processor has AVX2.
+#if defined(ZOLVANE_REWRITER_SSE2) && \
+    (defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86))
 #define ZOLVANE_REWRITER_AVX2 1
 #endif
 

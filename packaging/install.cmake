@@ -21,8 +21,17 @@ list(TRANSFORM help_files PREPEND ${CMAKE_SOURCE_DIR}/help/)
 # A help page added or removed later changes the packages: the glob is looked at again on each build.
 file(GLOB_RECURSE help_watch CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/help/*)
 
+# The 32-bit build packages its zip alone: the installer is the 64-bit build's.
+if(ZOLVANE_WIDTH STREQUAL win64)
+  set(installer_name ${ZOLVANE_INSTALLER_NAME})
+  set(package_outputs ${ZOLVANE_INSTALLER} ${ZOLVANE_ZIP})
+else()
+  set(installer_name "")
+  set(package_outputs ${ZOLVANE_ZIP})
+endif()
+
 add_custom_command(
-  OUTPUT ${ZOLVANE_INSTALLER} ${ZOLVANE_ZIP}
+  OUTPUT ${package_outputs}
   COMMAND ${CMAKE_COMMAND}
     -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
     -DWORK_DIR=${CMAKE_BINARY_DIR}/packaging-stage
@@ -32,19 +41,19 @@ add_custom_command(
     -DVERSION=${ZOLVANE_VERSION}
     -DVERSION_QUAD=${ZOLVANE_VERSION_QUAD}
     -DMAKENSIS=${ZOLVANE_MAKENSIS}
-    -DINSTALLER_NAME=${ZOLVANE_INSTALLER_NAME}
+    -DINSTALLER_NAME=${installer_name}
     -DZIP_NAME=${ZOLVANE_ZIP_NAME}
     -P ${CMAKE_SOURCE_DIR}/packaging/build_packages.cmake
   DEPENDS zolvane zolvane-cli ${help_files}
     ${CMAKE_SOURCE_DIR}/packaging/build_packages.cmake ${CMAKE_SOURCE_DIR}/packaging/help_files.cmake
     ${CMAKE_SOURCE_DIR}/packaging/zolvane.nsi ${CMAKE_SOURCE_DIR}/resources/big.ico
-  COMMENT "Building the installer and the portable zip"
+  COMMENT "Building the packages"
   VERBATIM)
 
-if(ZOLVANE_MAKENSIS)
-  add_custom_target(packages ALL DEPENDS ${ZOLVANE_INSTALLER} ${ZOLVANE_ZIP})
+if(ZOLVANE_MAKENSIS OR NOT installer_name)
+  add_custom_target(packages ALL DEPENDS ${package_outputs})
 else()
   # Without makensis the default build still works; asking for the packages says what is missing.
   message(STATUS "Packages: makensis not found (package nsis); the packages target will fail")
-  add_custom_target(packages DEPENDS ${ZOLVANE_INSTALLER} ${ZOLVANE_ZIP})
+  add_custom_target(packages DEPENDS ${package_outputs})
 endif()

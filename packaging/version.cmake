@@ -13,10 +13,19 @@ endif()
 # The four numbers of a Windows version resource and of the installer.
 set(ZOLVANE_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${ZOLVANE_VERSION_MINOR}.${ZOLVANE_VERSION_PATCH}.0")
 set(ZOLVANE_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
-# The windows build's packages (packaging/install.cmake), named here for their tests too.
+# The width of the build's programs, as the packages' names and --version say it.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(ZOLVANE_WIDTH win32)
+  set(ZOLVANE_WIDTH_BITS 32)
+else()
+  set(ZOLVANE_WIDTH win64)
+  set(ZOLVANE_WIDTH_BITS 64)
+endif()
+# The windows builds' packages (packaging/install.cmake), named here for their tests too. The
+# installer is made by the 64-bit build only; each width has its own zip.
 set(ZOLVANE_PACKAGE_DIR ${CMAKE_BINARY_DIR}/packages)
 set(ZOLVANE_INSTALLER_NAME zolvane-${ZOLVANE_VERSION}-win64-setup.exe)
-set(ZOLVANE_ZIP_NAME zolvane-${ZOLVANE_VERSION}-win64.zip)
+set(ZOLVANE_ZIP_NAME zolvane-${ZOLVANE_VERSION}-${ZOLVANE_WIDTH}.zip)
 set(ZOLVANE_INSTALLER ${ZOLVANE_PACKAGE_DIR}/${ZOLVANE_INSTALLER_NAME})
 set(ZOLVANE_ZIP ${ZOLVANE_PACKAGE_DIR}/${ZOLVANE_ZIP_NAME})
 
@@ -35,7 +44,8 @@ function(zolvane_add_version_resource target description)
   if(already)
     return()
   endif()
-  set(ZOLVANE_FILE_DESCRIPTION "${description}")
+  # The file's properties say which width of the program it is.
+  set(ZOLVANE_FILE_DESCRIPTION "${description} (${ZOLVANE_WIDTH_BITS}-bit)")
   set(ZOLVANE_ORIGINAL_FILENAME "${target}.exe")
   set(ZOLVANE_INTERNAL_NAME "${target}")
   string(REPLACE "." "," ZOLVANE_VERSION_COMMAS "${ZOLVANE_VERSION_QUAD}")

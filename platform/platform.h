@@ -43,6 +43,9 @@ constexpr int kPlatErrorFilenameExcedRange = 206;
 // --- files -------------------------------------------------------------------------------------
 // Opens a buffered stream ("rb", "wb", "a", ...); nullptr with errno set on failure.
 FILE* PlatOpenFile(const char* name, const char* mode);
+// Moves an open stream to offset bytes from the start of its file, past 2 GiB too (a long is 32
+// bits on Windows); 0, or the errno value of the failure.
+int PlatSeekFile(FILE* file, long long offset);
 // Removes a file; 0, or the errno value of the failure.
 int PlatRemoveFile(const char* name);
 // Renames a file onto a name that must not exist; 0, or the errno value of the failure.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# build.sh [native|asan|windows|all]: configures and builds one build tree (default native) under build/.
+# build.sh [native|asan|windows|windows32|all]: configures and builds one build tree (default native) under
+# build/. windows is the 64-bit Windows build, windows32 the 32-bit one.
 # ZOLVANE_BUILD_SUFFIX=-x builds into build/native-x (and so on), so that separate work trees of one
 # checkout do not share a build.
 set -euo pipefail
@@ -18,13 +19,15 @@ build_one() {
     asan)    configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DZOLVANE_SANITIZE=ON ;;
     windows) configure_and_build windows -DCMAKE_BUILD_TYPE=RelWithDebInfo \
                -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" ;;
-    *) echo "usage: build.sh [native|asan|windows|all]" >&2; exit 64 ;;
+    windows32) configure_and_build windows32 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+               -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" ;;
+    *) echo "usage: build.sh [native|asan|windows|windows32|all]" >&2; exit 64 ;;
   esac
 }
 
 target=${1:-native}
 if [ "$target" = all ]; then
-  for b in native asan windows; do build_one "$b"; done
+  for b in native asan windows windows32; do build_one "$b"; done
 else
   build_one "$target"
 fi

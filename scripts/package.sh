@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # package.sh [BUILD_DIR]: installs what is missing, builds the windows build and its installer and
-# portable zip, and says where they are. Without BUILD_DIR the build is build/windows, or
-# build/windows-x with ZOLVANE_BUILD_SUFFIX=-x, made by scripts/build.sh as every other build is.
+# portable zip, and the windows32 build and its own zip, and says where they are. Without BUILD_DIR the
+# builds are build/windows and build/windows32 (build/windows-x and build/windows32-x with
+# ZOLVANE_BUILD_SUFFIX=-x), made by scripts/build.sh as every other build is; with it, the 64-bit
+# packages alone are made there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 bash "$root/scripts/setup.sh"
+builds32=()
 if [ $# -eq 0 ]; then
   build=$root/build/windows${ZOLVANE_BUILD_SUFFIX:-}
   bash "$root/scripts/build.sh" windows
+  bash "$root/scripts/build.sh" windows32
+  builds32=("$root/build/windows32${ZOLVANE_BUILD_SUFFIX:-}")
 else
   build=$1
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -17,6 +22,8 @@ else
 fi
 # The default build makes the packages only where makensis was found; asking for them says what is missing.
 cmake --build "$build" -j "$jobs" --target packages
+for build32 in "${builds32[@]}"; do cmake --build "$build32" -j "$jobs" --target packages; done
 
 echo "== packages"
 ls -l "$build"/packages/*-setup.exe "$build"/packages/*.zip
+for build32 in "${builds32[@]}"; do ls -l "$build32"/packages/*.zip; done

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# test.sh: installs what is missing, builds the native, sanitizer and windows builds, and runs every
-# test of each (the windows build's under Wine). Exits non-zero when any test fails.
+# test.sh: installs what is missing, builds the native, sanitizer, windows (64-bit) and windows32 (32-bit)
+# builds, and runs every test of each (the windows builds' under 64- and 32-bit Wine). Exits non-zero when
+# any test fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 bash "$root/scripts/setup.sh" || exit 1
 status=0
-for build in native asan windows; do
+for build in native asan windows windows32; do
   started=$SECONDS
   echo "== $build build"
   if ! bash "$root/scripts/build.sh" "$build"; then

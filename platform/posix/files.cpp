@@ -45,6 +45,10 @@ FILE* PlatOpenFile(const char* name, const char* mode) {
   return fopen(name, mode);
 }
 
+int PlatSeekFile(FILE* file, long long offset) {
+  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 ? 0 : errno;
+}
+
 int PlatRemoveFile(const char* name) {
   if (int fault = PlatFaultNext()) return fault;
   // A directory is not a file: remove() would take an empty one away.

@@ -19,6 +19,10 @@ FILE* PlatOpenFile(const char* name, const char* mode) {
   return fopen(name, mode);
 }
 
+int PlatSeekFile(FILE* file, long long offset) {
+  return _fseeki64(file, offset, SEEK_SET) == 0 ? 0 : errno;
+}
+
 int PlatRemoveFile(const char* name) {
   if (int fault = PlatFaultNext()) return fault;
   return remove(name) == 0 ? 0 : errno;

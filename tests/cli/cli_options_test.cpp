@@ -166,7 +166,7 @@ TEST(CliOptions, HelpAndVersionWinWhereverTheyStand) {
   std::string error;
   EXPECT_EQ(Parse({"--base-url", "h", "--help", "--bogus"}, &options, &error), kParseHelp);
   EXPECT_EQ(Parse({"--version"}, &options, &error), kParseVersion);
-  EXPECT_STREQ(VersionText(), "zolvane-cli 0.99\n");
+  EXPECT_EQ(std::string(VersionText()), "zolvane-cli 0.99 (" + std::to_string(sizeof(void*) * 8) + "-bit)\n");
   std::string usage = UsageText();
   for (const char* option : {"--base-url", "--web-root", "--start", "--filter", "--no-subdirs", "--no-backups",
                              "--redirect", "--on-error", "--log", "--quiet", "-v, --verbose", "--extended",

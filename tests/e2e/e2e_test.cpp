@@ -364,7 +364,9 @@ TEST(EndToEnd, VersionAndHelp) {
   CliRun run;
   ProcessRun version = run.Cli({"--version"});
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(WithoutCarriageReturns(version.out), "zolvane-cli 0.99\n");
+  // The program is of the test's own width.
+  EXPECT_EQ(WithoutCarriageReturns(version.out),
+            "zolvane-cli 0.99 (" + std::to_string(sizeof(void*) * 8) + "-bit)\n");
   ProcessRun help = run.Cli({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("--redirect DIR"), std::string::npos);

@@ -114,6 +114,16 @@ TEST_F(ActivityLog, RunIsWrittenExactlyAndEveryRunAppends) {
   EXPECT_EQ(TextFile(run + second), Log());
 }
 
+// The 32-bit build's time_t has 64 bits too: a run after January 2038 is dated as it happened.
+TEST_F(ActivityLog, RunsAfter2038AreDatedRightly) {
+  const long long kIn2040 = 2209006800LL;  // 2040-01-01 05:00:00 UTC
+  fixed_now = static_cast<time_t>(kIn2040);
+  ASSERT_EQ(static_cast<long long>(fixed_now.load()), kIn2040);
+  ASSERT_EQ(0, LogStart());
+  EXPECT_EQ(0, LogStop(5, 0, 0, 0));
+  EXPECT_NE(Log().find("Started processing: [January 01, 2040  05:00:00AM]"), std::string::npos) << Log();
+}
+
 TEST_F(ActivityLog, FileLinesNameTheUrlCountAndPrintEveryCounter) {
   struct Case {
     int64_t bytes;

@@ -17,7 +17,7 @@ page=$prefix/share/man/man1/zolvane-cli.1
 [ -f "$page" ] || fail "no manual page $page"
 
 # The program runs from the prefix: version, help, a refused command line, a conversion.
-[ "$("$cli" --version)" = "zolvane-cli $version" ] || fail "--version says $("$cli" --version)"
+[[ "$("$cli" --version)" =~ ^"zolvane-cli $version ("(32|64)"-bit)"$ ]] || fail "--version says $("$cli" --version)"
 "$cli" --help >"$work/help.txt" || fail "--help exit status $?"
 status=0
 "$cli" --web-root "$work" </dev/null 2>/dev/null || status=$?

@@ -6,6 +6,7 @@
 # silently and checks what is gone and what stays (once keeping the user's log and settings, once
 # with /PURGE). Then installs over earlier installations of each kind and checks that one copy and one
 # uninstall entry remain. Last it unpacks the portable zip and runs the program from it.
+# INSTALLER "-" (a build without an installer: the 32-bit one) tests the zip alone.
 # Under Wine every process has administrator rights, so the rights an installer asks for are read
 # from the execution level its manifest declares.
 set -euo pipefail
@@ -15,7 +16,8 @@ installer=$1 zip=$2 version_info=$3 manifest_info=$4 work=$5 version=$6 version_
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 if [ "${8:-}" != --inside-display ]; then
-  [ -f "$installer" ] || { echo "FAILED: no installer $installer (is makensis installed?)" >&2; exit 1; }
+  [ "$installer" = - ] || [ -f "$installer" ] ||
+    { echo "FAILED: no installer $installer (is makensis installed?)" >&2; exit 1; }
   [ -f "$zip" ] || { echo "FAILED: no zip $zip" >&2; exit 1; }
   rm -rf "$work"
   mkdir -p "$work"
@@ -35,9 +37,10 @@ settle() { bounded wineserver -w || fail "the prefix's processes did not end"; }
 
 # A folder of the prefix's shell, as Windows names it.
 # Wine's own tools (reg, cmd) as 64-bit programs: with the 32-bit Wine installed beside the 64-bit
-# one, "wine reg" would be the 32-bit reg, which sees the registry's 32-bit view.
+# one, "wine reg" would be the 32-bit reg, which sees the registry's 32-bit view. A 32-bit prefix
+# (WINEARCH=win32) has the 32-bit tools alone.
 wine_tool() {
-  if [ -x /usr/lib/wine/wine64 ]; then WINELOADER=/usr/lib/wine/wine64 /usr/lib/wine/wine64 "$@"; else wine "$@"; fi
+  if [ "${WINEARCH:-}" != win32 ] && [ -x /usr/lib/wine/wine64 ]; then WINELOADER=/usr/lib/wine/wine64 /usr/lib/wine/wine64 "$@"; else wine "$@"; fi
 }
 shell_folder() { wine_tool cmd /c echo "%$1%" | tr -d '\r'; }
 user_programs_dir="$(shell_folder LOCALAPPDATA)\\Programs\\The Zolvane"
@@ -78,7 +81,12 @@ check_version_resource() {
   for line in "Fixed=$version_quad" "ProductName=The Zolvane" "FileVersion=$version" "ProductVersion=$version"; do
     grep -qxF "$line" <<<"$info" || fail "$file: version resource lacks $line: $info"
   done
-  if [ -n "$name" ]; then grep -qxF "OriginalFilename=$name" <<<"$info" || fail "$file: $info"; fi
+  if [ -n "$name" ]; then
+    grep -qxF "OriginalFilename=$name" <<<"$info" || fail "$file: $info"
+    # The file's properties say the program's width (ZOLVANE_WIDTH_BITS, given by the build).
+    grep -qx "FileDescription=The Zolvane.* (${ZOLVANE_WIDTH_BITS:-64}-bit)" <<<"$info" ||
+      fail "$file: the description does not name the ${ZOLVANE_WIDTH_BITS:-64}-bit program: $info"
+  fi
 }
 
 # zolvane.exe is started, its window awaited, and closed as the user would close it (Alt+F4, which
@@ -167,7 +175,8 @@ use_programs() {
   local windows_dir=$1
   check_version_resource "$windows_dir\\zolvane.exe" zolvane.exe
   check_version_resource "$windows_dir\\zolvane-cli.exe" zolvane-cli.exe
-  [ "$(wine "$windows_dir\\zolvane-cli.exe" --version | tr -d '\r')" = "zolvane-cli $version" ] ||
+  [ "$(wine "$windows_dir\\zolvane-cli.exe" --version | tr -d '\r')" = \
+    "zolvane-cli $version (${ZOLVANE_WIDTH_BITS:-64}-bit)" ] ||
     fail "the installed zolvane-cli.exe --version says otherwise"
   run_window_program "$windows_dir\\zolvane.exe"
   settle
@@ -244,12 +253,14 @@ upgrade_rounds() {
   rm -r "$(unix_dir "$own")"
 }
 
-check_installer_itself
-# For the current user, plain silent uninstall: the log and the settings stay.
-install_round user "$user_programs_dir" no /S
-# For all users, silent uninstall with /PURGE: the log and the settings go too.
-install_round all "$all_programs_dir" yes /S /PURGE
-upgrade_rounds
+if [ "$installer" != - ]; then
+  check_installer_itself
+  # For the current user, plain silent uninstall: the log and the settings stay.
+  install_round user "$user_programs_dir" no /S
+  # For all users, silent uninstall with /PURGE: the log and the settings go too.
+  install_round all "$all_programs_dir" yes /S /PURGE
+  upgrade_rounds
+fi
 
 # The portable zip: one folder with the same files, that runs where it is unpacked.
 portable=$drive/portable
@@ -257,9 +268,17 @@ mkdir -p "$portable"
 cmake -E chdir "$portable" cmake -E tar xf "$zip" || fail "the zip does not unpack"
 diff <(expected_files | sed "s|^|zolvane-$version/|") <(files_below "$portable") >"$work/zip.diff" ||
   fail "the zip's files differ (< expected, > in the zip): $(cat "$work/zip.diff")"
-[ "$(wine "C:\\portable\\zolvane-$version\\zolvane-cli.exe" --version | tr -d '\r')" = "zolvane-cli $version" ] ||
-  fail "the unpacked zolvane-cli.exe does not run"
+[ "$(wine "C:\\portable\\zolvane-$version\\zolvane-cli.exe" --version | tr -d '\r')" = \
+  "zolvane-cli $version (${ZOLVANE_WIDTH_BITS:-64}-bit)" ] || fail "the unpacked zolvane-cli.exe does not run"
+check_version_resource "C:\\portable\\zolvane-$version\\zolvane.exe" zolvane.exe
+check_version_resource "C:\\portable\\zolvane-$version\\zolvane-cli.exe" zolvane-cli.exe
 run_window_program "C:\\portable\\zolvane-$version\\zolvane.exe"
 
 wineserver -k >/dev/null 2>&1 || true
-echo "installed, used and uninstalled The Zolvane $version; the portable zip runs"
+# Passed: the prefix is not needed to look into, and takes a gigabyte.
+bash "$root/scripts/wine-prefix.sh" --remove "$WINEPREFIX"
+if [ "$installer" != - ]; then
+  echo "installed, used and uninstalled The Zolvane $version; the portable zip runs"
+else
+  echo "the portable zip of The Zolvane $version runs"
+fi

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   }
   printf("Fixed=%u.%u.%u.%u\n", unsigned{HIWORD(fixed->dwFileVersionMS)}, unsigned{LOWORD(fixed->dwFileVersionMS)},
          unsigned{HIWORD(fixed->dwFileVersionLS)}, unsigned{LOWORD(fixed->dwFileVersionLS)});
-  for (const char* name : {"ProductName", "FileVersion", "ProductVersion", "OriginalFilename"})
+  for (const char* name : {"ProductName", "FileVersion", "ProductVersion", "OriginalFilename", "FileDescription"})
     printf("%s=%s\n", name, StringValue(data, name));
   return 0;
 }

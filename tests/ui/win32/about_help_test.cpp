@@ -44,18 +44,20 @@ struct MenuChoice {
   static void Arm(bool choose_item) {
     choose = choose_item;
     seen = false;
-    timer = SetTimer(nullptr, 0, 5, [](HWND, UINT, UINT_PTR, DWORD) {
-      HWND menu = FindWindowA("#32768", nullptr);
-      if (!menu || !IsWindowVisible(menu)) return;
-      KillTimer(nullptr, timer);
-      seen = true;
-      if (choose) {
-        PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
-        PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
-      } else {
-        PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
-      }
-    });
+    timer = SetTimer(nullptr, 0, 5, OnTimer);
+  }
+  // A timer procedure of its own, not a lambda: a 32-bit TIMERPROC is stdcall.
+  static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
+    HWND menu = FindWindowA("#32768", nullptr);
+    if (!menu || !IsWindowVisible(menu)) return;
+    KillTimer(nullptr, timer);
+    seen = true;
+    if (choose) {
+      PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+      PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+    } else {
+      PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    }
   }
 };
 bool MenuChoice::choose = false;
