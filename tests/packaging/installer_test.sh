@@ -35,13 +35,13 @@ bounded() { timeout 120 "$@"; }
 # and its first process returns at once.
 settle() { bounded wineserver -w || fail "the prefix's processes did not end"; }
 
-# A folder of the prefix's shell, as Windows names it.
 # Wine's own tools (reg, cmd) as 64-bit programs: with the 32-bit Wine installed beside the 64-bit
 # one, "wine reg" would be the 32-bit reg, which sees the registry's 32-bit view. A 32-bit prefix
 # (WINEARCH=win32) has the 32-bit tools alone.
 wine_tool() {
   if [ "${WINEARCH:-}" != win32 ] && [ -x /usr/lib/wine/wine64 ]; then WINELOADER=/usr/lib/wine/wine64 /usr/lib/wine/wine64 "$@"; else wine "$@"; fi
 }
+# A folder of the prefix's shell, as Windows names it.
 shell_folder() { wine_tool cmd /c echo "%$1%" | tr -d '\r'; }
 user_programs_dir="$(shell_folder LOCALAPPDATA)\\Programs\\The Zolvane"
 all_programs_dir='C:\Program Files\The Zolvane'
