@@ -26,31 +26,9 @@ printf '<a href="http://www.site.test/docs/a.html">a</a>\n' >"$site/index.html"
 printf '<a href="/index.html">home</a> <img src="http://www.site.test/img/x.gif">\n' >"$site/docs/a.html"
 win_site=$(winepath -w "$site")
 
-# Wine's own fonts (the caption buttons' glyphs among them), where the system has them but Wine
-# does not look for them.
-if [ -d /usr/share/wine/fonts ]; then
-  cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
-fi
-
-# No window manager here: Wine draws the caption itself, as the window looks on Windows.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
-
-wine "$program" &
-pid=$!
-timeout 60 xdotool search --sync --name '^The Zolvane$' >/dev/null || fail "no window"
-window=$(xdotool search --name '^The Zolvane$' | head -1)
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-
-# The focus starts in the Base URL field; each field is emptied and typed, Tab moves on.
-type_field() {
-  xdotool key --clearmodifiers Home shift+End BackSpace
-  xdotool type --delay 20 -- "$1"
-}
-type_field "www.site.test"; xdotool key Tab
-type_field "*.html"; xdotool key Tab
-type_field "$win_site"; xdotool key Tab
-type_field "$win_site\\docs"
-xdotool key ctrl+s
+source "$root/tests/ui/window_e2e.sh"
+start_window "$program"
+type_run "www.site.test" "*.html" "$win_site" "$win_site\\docs"
 
 status=""
 for _ in $(seq $tries); do

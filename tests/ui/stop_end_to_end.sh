@@ -38,23 +38,9 @@ for ((folder = 0; folder < pages / 100; ++folder)); do
 done
 win_site=$(winepath -w "$site")
 
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
-
-wine "$program" &
-pid=$!
-timeout 60 xdotool search --sync --name '^The Zolvane$' >/dev/null || fail "no window"
-window=$(xdotool search --name '^The Zolvane$' | head -1)
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-
-type_field() {
-  xdotool key --clearmodifiers Home shift+End BackSpace
-  xdotool type --delay 20 -- "$1"
-}
-type_field "www.site.test"; xdotool key Tab
-type_field "*.html"; xdotool key Tab
-type_field "$win_site"; xdotool key Tab
-type_field "$win_site"
-xdotool key ctrl+s
+source "$root/tests/ui/window_e2e.sh"
+start_window "$program"
+type_run "www.site.test" "*.html" "$win_site" "$win_site"
 
 # Stop is clicked as soon as the processing pass shows its first page.
 status=""
