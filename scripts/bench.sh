@@ -142,7 +142,9 @@ bench_rewrite() {
   local medians
   medians=$(awk -F'"' '/"name":/ { name = $4 } /"bytes_per_second":/ { if (name ~ /_median$/) { split($3, v, /[:,]/); print name, v[2] + 0 } }' "$data/rewrite.json")
   local rw copy byte
-  rw=$(awk '/^BM_RewritePage/ { print $2 }' <<<"$medians")
+  rw=$(awk '/^BM_RewritePage\// { print $2 }' <<<"$medians")
+  local extended
+  extended=$(awk '/^BM_RewritePageExtended\// { print $2 }' <<<"$medians")
   copy=$(awk '/^BM_BufferedCopy/ { print $2 }' <<<"$medians")
   byte=$(awk '/^BM_PerByteCopy/ { print $2 }' <<<"$medians")
   local gbs ratio_copy ratio_byte
@@ -152,6 +154,7 @@ bench_rewrite() {
   say ""
   say "RewritePage over the corpus, $(head -n 1 "$data/corpus.info") (median of $reps):"
   say "  RewritePage             $(awk -v b="$rw" 'BEGIN { printf "%.1f MB/s", b / 1e6 }')   target >= 1 GB/s: $(verdict "$gbs" ge 1)"
+  say "  RewritePage, extended   $(awk -v b="$extended" 'BEGIN { printf "%.1f MB/s", b / 1e6 }')   target >= 400 MB/s: $(verdict "$(awk -v b="$extended" 'BEGIN { printf "%.3f", b / 1e6 }')" ge 400)"
   say "  buffered copy (64 KiB)  $(awk -v b="$copy" 'BEGIN { printf "%.1f MB/s", b / 1e6 }')"
   say "  getc/putc copy          $(awk -v b="$byte" 'BEGIN { printf "%.1f MB/s", b / 1e6 }')"
   say "  RewritePage / buffered copy = $ratio_copy   target >= 0.5: $(verdict "$ratio_copy" ge 0.5)"
