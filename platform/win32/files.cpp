@@ -10,6 +10,7 @@
 
 #include "platform/fault_point.h"
 #include "platform/platform.h"
+#include "platform/win32/file_information.h"
 
 FILE* PlatOpenFile(const char* name, const char* mode) {
   if (int fault = PlatFaultNext()) {
@@ -43,23 +44,11 @@ bool PlatFileExists(const char* name) {
   return true;
 }
 
-namespace {
-bool FileIdentity(const char* name, BY_HANDLE_FILE_INFORMATION* info) {
-  HANDLE file = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool known = GetFileInformationByHandle(file, info) != 0;
-  CloseHandle(file);
-  return known;
-}
-}  // namespace
-
 bool PlatSameFile(const char* a, const char* b) {
   if (PlatFaultNext()) return false;
   BY_HANDLE_FILE_INFORMATION first, second;
-  if (!FileIdentity(a, &first) || !FileIdentity(b, &second)) return false;
-  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+  if (!FileInformationOf(a, &first) || !FileInformationOf(b, &second)) return false;
+  return SameIdentity(first, second);
 }
 
 int PlatCreateDirectory(const char* path) {
@@ -139,7 +128,7 @@ bool LeadsElsewhere(const WIN32_FIND_DATAA& found) {
 // What a link points to, followed to its end.
 PlatEntryType TargetOf(const char* name) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!FileIdentity(name, &info)) return kPlatEntryOther;
+  if (!FileInformationOf(name, &info)) return kPlatEntryOther;
   return TypeOfAttributes(info.dwFileAttributes);
 }
 
@@ -206,7 +195,7 @@ int PlatListClose(PlatListing* listing) {
 int PlatCurrentDirectoryId(PlatFileId* id) {
   if (int fault = PlatFaultNext()) return fault;
   BY_HANDLE_FILE_INFORMATION info;
-  if (!FileIdentity(".", &info)) {
+  if (!FileInformationOf(".", &info)) {
     int error = ListingErrno(GetLastError());
     return error != 0 ? error : ENOENT;
   }

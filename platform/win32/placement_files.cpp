@@ -9,6 +9,7 @@
 
 #include "platform/fault_point.h"
 #include "platform/platform.h"
+#include "platform/win32/file_information.h"
 
 namespace {
 // The errno value the engine's questions and texts expect for a Win32 error code.
@@ -57,21 +58,6 @@ void StateOf(const BY_HANDLE_FILE_INFORMATION& info, PlatFileState* state) {
   state->size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   state->modified = (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                     info.ftLastWriteTime.dwLowDateTime;
-}
-
-// The identity of what a name leads to, file or directory.
-bool InformationOf(const char* name, BY_HANDLE_FILE_INFORMATION* info) {
-  HANDLE file = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool known = GetFileInformationByHandle(file, info) != 0;
-  CloseHandle(file);
-  return known;
-}
-
-bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -145,7 +131,7 @@ bool PlatStateOfName(const char* name, PlatFileState* state) {
     return false;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  if (!InformationOf(name, &info)) return false;
+  if (!FileInformationOf(name, &info)) return false;
   StateOf(info, state);
   return true;
 }
@@ -171,7 +157,7 @@ int PlatKeepRights(FILE* page, FILE* output, bool) {
 bool PlatIsWithin(const char* path, const char* directory) {
   if (PlatFaultNext()) return false;
   BY_HANDLE_FILE_INFORMATION target, here;
-  if (!InformationOf(directory, &target)) return false;
+  if (!FileInformationOf(directory, &target)) return false;
   char full[MAX_PATH + 1];
   DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
   if (length == 0 || length >= sizeof full) return false;
@@ -179,7 +165,7 @@ bool PlatIsWithin(const char* path, const char* directory) {
   // Up through the path's own parents, each compared by identity: letter case and spelling do not
   // matter. A root, of a drive or a share, ends the way up.
   for (;;) {
-    if (InformationOf(at.c_str(), &here) && SameIdentity(here, target)) return true;
+    if (FileInformationOf(at.c_str(), &here) && SameIdentity(here, target)) return true;
     std::string trimmed = at;
     while (trimmed.size() > 3 && IsSeparator(trimmed.back())) trimmed.pop_back();
     size_t cut = trimmed.find_last_of("\\/");
