@@ -11,6 +11,7 @@ packages=(
   wine wine64 wine32:i386 fonts-wine
   xvfb xauth xdotool imagemagick
   nsis groff-base
+  libgumbo-dev pkg-config developers-reference debian-reference-en
 )
 
 sudo=""
