@@ -2,7 +2,8 @@
 // (scripting off), so that a value counts exactly where a browser would see an attribute: in any
 // quoting, never inside a comment, a script, a style sheet or other raw text, with <title> and
 // <style> of SVG and MathML read as markup. Server-side include directives in comments keep the
-// double-quoted pass's reading.
+// double-quoted pass's reading. Style sheets (style attributes, <style> text, whole .css files)
+// are read by css_links.cpp.
 //
 // The page is searched for '<' with memchr; only the markup itself is read byte by byte. Values
 // are collected for a whole tag before any is converted, since whether one is converted can depend
@@ -17,6 +18,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/css_links.h"
 #include "engine/extended_scan.h"
 #include "engine/text_helpers.h"
 
@@ -273,7 +275,15 @@ size_t ReadMarkup(Scan& scan, size_t at) {
   if (IsAsciiAlpha(c)) {
     Tag tag;
     if (!ReadTag(scan, next, &tag)) return length;
-    return AfterStartTag(scan, tag);
+    // The text of a <style> is a style sheet: raw text up to its end tag in HTML, the character
+    // data in SVG; a <style> of MathML styles nothing.
+    const bool foreign = InForeignContent(scan);
+    const bool svg = foreign && scan.foreign.back().svg;
+    const size_t after = AfterStartTag(scan, tag);
+    if (strcmp(tag.name, "style") != 0) return after;
+    if (!foreign) ConvertStyleSheet(scan, tag.end, after);
+    else if (svg && !tag.self_closing) return ConvertSvgStyle(scan, tag.end);
+    return after;
   }
   if (c == '/') {
     if (next + 1 >= length) return length;
@@ -318,6 +328,10 @@ int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t
   // Converted links are mostly shorter than they were; the rest grows the text as it must.
   output->reserve(length + 4096);
   size_t at = 0;
+  if (context.style_sheet) {
+    ConvertStyleSheet(scan, 0, length);
+    at = length;
+  }
   while (at < length) {
     const void* found = memchr(page + at, '<', length - at);
     if (!found) break;

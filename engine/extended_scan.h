@@ -31,6 +31,7 @@ enum AttributeKind {
   kRelAttribute,
   kHttpEquiv,
   kContent,
+  kStyleAttribute,   // a style sheet's declarations
 };
 
 struct Attribute {
@@ -86,6 +87,8 @@ inline bool IsOneOf(const char* name, const char* const* names) {
 void ConvertAttributes(Scan& scan, const char* tag);
 // Converts the values of the server-side include directive in [begin, end) of the page.
 void ConvertDirective(Scan& scan, size_t begin, size_t end);
+// Converts the URL in [begin, end) of the page in place; never_empty writes an empty result "./".
+void ConvertSpan(Scan& scan, size_t begin, size_t end, bool never_empty);
 
 }  // namespace extended
 

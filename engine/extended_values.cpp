@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "engine/css_links.h"
 #include "engine/relative_url.h"
 #include "engine/site_address.h"
 
@@ -40,8 +41,11 @@ AttributeKind KindOf(const char* text, size_t length) {
   if (strcmp(name, "rel") == 0) return kRelAttribute;
   if (strcmp(name, "http-equiv") == 0) return kHttpEquiv;
   if (strcmp(name, "content") == 0) return kContent;
+  if (strcmp(name, "style") == 0) return kStyleAttribute;
   return kOtherAttribute;
 }
+
+}  // namespace
 
 // --- converting the URLs of a value ------------------------------------------------------------
 
@@ -63,6 +67,7 @@ void ConvertSpan(Scan& scan, size_t begin, size_t end, bool never_empty) {
   scan.copied = end;
 }
 
+namespace {
 
 // Each URL of a srcset: a run of non-blanks (trailing commas are separators), then descriptors up
 // to a comma outside parentheses.
@@ -197,6 +202,7 @@ void ConvertAttributes(Scan& scan, const char* tag) {
         break;
       case kSrcsetAttribute: ConvertSrcset(scan, attribute.value, attribute.value_end); break;
       case kUrlList: ConvertUrlList(scan, attribute.value, attribute.value_end); break;
+      case kStyleAttribute: ConvertStyleSheet(scan, attribute.value, attribute.value_end); break;
       case kContent:
         if (refresh) ConvertRefresh(scan, attribute.value, attribute.value_end);
         break;

@@ -114,11 +114,15 @@ PlacementOptions PlacementOptionsNow() {
   return options;
 }
 
+// With the extended forms on, a style sheet is taken whatever the filter and converted as CSS.
+// Letter case is ignored, as Windows ignores it in a name.
+bool IsStyleSheet(const char* name) { return link_forms.extended && EndsWithNoCase(name, ".css"); }
+
 // Converts the page name of the current directory; its counts join the run's totals. False when
 // the run must end as failed (the page's texts are apart and must not be disturbed).
 bool ConvertPage(const char* name, int& file_errors) {
   const PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
-                            relative_dir, tree_dir, &link_forms};
+                            relative_dir, tree_dir, &link_forms, IsStyleSheet(name)};
   int64_t url_count = 0;
   int64_t byte_count = 0;
   ConvertResult result =
@@ -246,7 +250,7 @@ EntryVerdict ClassifyEntry(const PlatDirEntry& entry) {
     if (!subdirs) return {kRoleIgnored, nullptr};
     return {kRoleSkipped, "a symbolic link to a directory, which is not followed"};
   }
-  if (!MatchesFilter(entry.name, job_settings.filter)) return {kRoleIgnored, nullptr};
+  if (!MatchesFilter(entry.name, job_settings.filter) && !IsStyleSheet(entry.name)) return {kRoleIgnored, nullptr};
   if (IsWorkingName(entry.name)) return {kRoleSkipped, "a working file of the conversion, never taken as a page"};
   if (entry.target != kPlatEntryFile) {
     if (entry.type == kPlatEntryLink) return {kRoleSkipped, "a symbolic link to something that is not a regular file"};
