@@ -380,3 +380,93 @@ TEST_F(ProcessingPassTest, TotalsHaveTheBytesOfEveryPassAndTheUrlsOfPagesThatWen
   EXPECT_EQ(2, job_statistics.urls_converted) << "only the page that went through counts its URLs";
   EXPECT_EQ(2, job_statistics.files_processed);
 }
+
+namespace {
+// Walks with the extended link forms on: style sheets are taken whatever the filter.
+class StyleSheetWalkTest : public ProcessingPassTest {
+ protected:
+  void UseExtended(bool on) {
+    LinkForms forms;
+    forms.extended = on;
+    UseLinkForms(forms);
+  }
+  void TearDown() override {
+    UseLinkForms(LinkForms{});
+    ReplaceRedirectionHistory(HistoryList{});
+    ProcessingPassTest::TearDown();
+  }
+};
+}  // namespace
+
+TEST_F(StyleSheetWalkTest, StyleSheetsAreFoundWhateverTheFilterWithinTheWalksReach) {
+  dir.Write("a.htm", "");
+  dir.Write("s.css", "");
+  dir.Write("T.CSS", "");
+  dir.Write("s.css.bak", "");
+  dir.Write("s.cssx", "");
+  dir.Write("sub/u.css", "");
+  dir.Write("sub/p.htm", "");
+  struct Case {
+    const char* filter;
+    bool subdirs;
+    const char* start;
+    bool extended;
+    int32_t expected;
+  } cases[] = {
+      {"*.htm", true, "", true, 5},      // a, s, T, sub/u, sub/p; never the backup or s.cssx
+      {"*.htm", false, "", true, 3},     // a, s, T
+      {"*.htm", true, "sub", true, 2},   // only below the starting folder
+      {"*.css", true, "", true, 3},      // each once, though the filter takes them too
+      {"*.none", true, "", true, 3},
+      {"*.htm", true, "", false, 2},     // without the extension, the filter alone
+  };
+  for (const Case& c : cases) {
+    UseExtended(c.extended);
+    PrepareWalk(dir, c.start, c.filter, c.subdirs);
+    int32_t count = 0;
+    EXPECT_EQ(kScanDone, ScanDirectory(&count)) << c.filter << " " << c.subdirs << " " << c.start;
+    EXPECT_EQ(c.expected, count) << c.filter << " " << c.subdirs << " '" << c.start << "' " << c.extended;
+  }
+}
+
+// A style sheet is converted as CSS against its own folder, backed up and logged like a page; with
+// redirection on it goes to the tree and the original stays.
+TEST_F(StyleSheetWalkTest, StyleSheetsAreConvertedAgainstTheirFolderAndPlacedLikePages) {
+  const std::string top_sheet = "@import \"http://www.example.com/Sub/u.css\";";
+  const std::string low_sheet = "a{background:url(/img/x.png)}/* url(/img/y.png) */";
+  const std::string page = "<p style=\"background:url('/img/x.png')\">";
+  for (bool redirecting : {false, true}) {
+    TempDir tree;
+    TempDir out;
+    tree.Write("top.css", top_sheet);
+    tree.Write("Sub/u.css", low_sheet);
+    tree.Write("a.htm", page);
+    ScopedCurrentDir in_tree(tree.path);
+    UseExtended(true);
+    settings_store.make_baks = 1;
+    settings_store.results_redirection = redirecting ? 1 : 0;
+    HistoryList history;
+    if (redirecting) history.entries.push_back(out.path);
+    ReplaceRedirectionHistory(std::move(history));
+    PrepareWalk(tree, "", "*.htm", true);
+    job_statistics.files_found = 3;
+    log_dir.Write("zolvane.log", "");  // each round reads its own lines
+    const std::vector<std::string> logged = LoggedPaths(RunPass(kScanDone));
+
+    const TempDir& result = redirecting ? out : tree;
+    EXPECT_EQ("@import \"Sub/u.css\";", result.Read("top.css")) << redirecting;
+    EXPECT_EQ("a{background:url(../img/x.png)}/* url(/img/y.png) */", result.Read("Sub/u.css")) << redirecting;
+    EXPECT_EQ("<p style=\"background:url('img/x.png')\">", result.Read("a.htm")) << redirecting;
+    EXPECT_EQ(3, job_statistics.urls_converted) << redirecting;
+    EXPECT_EQ(3u, logged.size()) << redirecting;
+    EXPECT_NE(logged.end(), std::find(logged.begin(), logged.end(), tree.Join("Sub/u.css"))) << redirecting;
+    if (redirecting) {
+      EXPECT_EQ(low_sheet, tree.Read("Sub/u.css")) << "the original stays";
+      EXPECT_EQ(top_sheet, tree.Read("top.css"));
+    } else {
+      EXPECT_EQ(low_sheet, tree.Read("Sub/u.css.bak"));
+      EXPECT_EQ(top_sheet, tree.Read("top.css.bak"));
+      EXPECT_FALSE(tree.Exists("~tempfil.$$$"));
+    }
+  }
+}
