@@ -109,8 +109,10 @@ TEST(EndToEnd, ConversionTrees) {
 }
 
 // A copy of today's pages: with the extended link forms their https://, protocol-relative,
-// unquoted, srcset and refresh links of the site and of its other address convert, and links to
-// folders end in their index file; without them the run is the double-quoted pass's alone.
+// unquoted, srcset and refresh links of the site and of its other address convert, so do the
+// url() and @import links of its style sheet (taken outside the filter) and of its <style> and
+// style attribute, and links to folders end in their index file; without them the run is the
+// double-quoted pass's alone.
 TEST(EndToEnd, ExtendedLinkForms) {
   struct Case {
     const char* what;
@@ -120,9 +122,9 @@ TEST(EndToEnd, ExtendedLinkForms) {
   };
   const std::vector<Case> cases = {
       {"extended", {"--extended", "--alias", "example.com", "--index-file", "index.html"}, "expected/modern-extended",
-       "Files found: 3, files processed: 3, bytes processed: 1000, URLs converted: 14\n"},
+       "Files found: 4, files processed: 4, bytes processed: 1554, URLs converted: 21\n"},
       {"without the extension", {}, "expected/modern-plain",
-       "Files found: 3, files processed: 3, bytes processed: 1000, URLs converted: 4\n"},
+       "Files found: 3, files processed: 3, bytes processed: 1133, URLs converted: 4\n"},
   };
   for (const auto& c : cases) {
     TempDir temp;
