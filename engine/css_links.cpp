@@ -77,6 +77,7 @@ struct Token {
   size_t text_end;
   size_t next;      // where the reading goes on
   bool usable;      // neither a bad string or url nor written with escapes
+  bool unquoted;    // the bytes of a url token, which a parenthesis would end or spoil
 };
 
 // The string whose opening quote is at at. A line break ends it as a bad string (the break is
@@ -84,7 +85,7 @@ struct Token {
 Token ReadString(const Sheet& sheet, size_t at) {
   const char* page = sheet.page;
   const char quote = page[at];
-  Token token{at + 1, sheet.end, sheet.end, true};
+  Token token{at + 1, sheet.end, sheet.end, true, false};
   size_t q = at + 1;
   while (q < sheet.end) {
     const char c = page[q];
@@ -128,7 +129,7 @@ Token ReadUrl(const Sheet& sheet, size_t at) {
   const char* page = sheet.page;
   while (at < sheet.end && IsCssSpace(page[at])) ++at;
   if (at < sheet.end && (page[at] == '"' || page[at] == '\'')) return ReadString(sheet, at);
-  Token token{at, sheet.end, sheet.end, true};
+  Token token{at, sheet.end, sheet.end, true, true};
   size_t q = at;
   while (q < sheet.end) {
     const char c = page[q];
@@ -165,7 +166,7 @@ Token ReadUrl(const Sheet& sheet, size_t at) {
 // In a style sheet an empty URL names no resource at all, whatever its quoting; a link to the
 // sheet's own folder is therefore written "./".
 void ConvertToken(Sheet& sheet, const Token& token) {
-  if (token.usable) ConvertSpan(sheet.scan, token.text, token.text_end, true);
+  if (token.usable) ConvertSpan(sheet.scan, token.text, token.text_end, true, token.unquoted ? "()" : nullptr);
 }
 
 // Past the blanks and comments from at.

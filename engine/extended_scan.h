@@ -88,7 +88,9 @@ void ConvertAttributes(Scan& scan, const char* tag);
 // Converts the values of the server-side include directive in [begin, end) of the page.
 void ConvertDirective(Scan& scan, size_t begin, size_t end);
 // Converts the URL in [begin, end) of the page in place; never_empty writes an empty result "./".
-void ConvertSpan(Scan& scan, size_t begin, size_t end, bool never_empty);
+// A result holding one of the bytes of refused (an index file name can bring them) would break
+// the token it stands in: the URL then stays as found, uncounted.
+void ConvertSpan(Scan& scan, size_t begin, size_t end, bool never_empty, const char* refused = nullptr);
 
 }  // namespace extended
 

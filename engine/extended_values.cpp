@@ -52,7 +52,7 @@ AttributeKind KindOf(const char* text, size_t length) {
 // Converts the URL in [begin, end) of the page and puts the result in place of it. In a list, or
 // in a value without quotes, an empty result would join the next item or attribute: "./" (the
 // same folder) stands for it there.
-void ConvertSpan(Scan& scan, size_t begin, size_t end, bool never_empty) {
+void ConvertSpan(Scan& scan, size_t begin, size_t end, bool never_empty, const char* refused) {
   const size_t length = end - begin;
   if (length == 0 || length >= static_cast<size_t>(kValueSize)) return;
   if (memchr(scan.page + begin, '\0', length)) return;  // the text ConvertUrl sees would be cut
@@ -62,6 +62,10 @@ void ConvertSpan(Scan& scan, size_t begin, size_t end, bool never_empty) {
   const int64_t before = scan.urls;
   ConvertUrlExtended(*scan.context, area, scan.urls);
   if (scan.urls == before) return;
+  if (refused && strpbrk(area, refused)) {
+    scan.urls = before;
+    return;
+  }
   scan.output->append(scan.page + scan.copied, begin - scan.copied);
   scan.output->append(area[0] == '\0' && never_empty ? "./" : area);
   scan.copied = end;

@@ -8,6 +8,7 @@
 
 #include "engine/extended_pass.h"
 #include "engine/page_rewriter.h"
+#include "platform/platform.h"
 #include "tests/engine/page_values.h"
 #include "tests/engine/rewrite_streams.h"
 
@@ -115,6 +116,19 @@ TEST_F(CssLinks, EmptyResultIsTheSameFolder) {
   CheckSheets({
       {"each quoting and @import", "a{b:url(/) c:url(\"/\") d:url('https://www.example.com')}@import '/';",
        "a{b:url(./) c:url(\"./\") d:url('./')}@import './';", 4},
+  });
+}
+
+// An index file name may hold parentheses: in an unquoted url() they would end or spoil the URL,
+// so that link stays as found; in quotes the name is added.
+TEST_F(CssLinks, IndexFileThatWouldBreakAnUnquotedUrl) {
+  TempDir root;
+  root.Write("docs/index(1).html", "");
+  page_.web_root_dir = root.path + kPlatSeparator;
+  forms_.index_file = "index(1).html";
+  CheckSheets({
+      {"unquoted and quoted folder links", "a{b:url(/docs/) c:url('/docs/') d:url(/docs/a.png)}",
+       "a{b:url(/docs/) c:url('index(1).html') d:url(a.png)}", 2},
   });
 }
 
