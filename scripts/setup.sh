@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool imagemagick
   nsis groff-base
   libgumbo-dev pkg-config developers-reference debian-reference-en
+  libcli11-dev
 )
 
 sudo=""
