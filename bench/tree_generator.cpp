@@ -156,3 +156,16 @@ void GenerateCorpus(uint64_t seed, uint64_t total_bytes, size_t mean_page_bytes,
     GeneratePage(rng, spec, out, stats);
   }
 }
+
+void GenerateModernCorpus(uint64_t seed, uint64_t total_bytes, size_t mean_page_bytes, const std::string& host,
+                          const std::string& alias, std::string& out, ModernPageStats& stats) {
+  BenchRng rng = MakeRng(seed);
+  out.reserve(static_cast<size_t>(total_bytes) + 2 * mean_page_bytes);
+  while (out.size() < total_bytes) {
+    ModernPageRecipe recipe;
+    recipe.target_bytes = PageSize(rng, mean_page_bytes);
+    recipe.host = host;
+    recipe.alias = alias;
+    GenerateModernPage(rng, recipe, out, stats);
+  }
+}
