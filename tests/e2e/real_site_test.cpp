@@ -221,8 +221,8 @@ struct Link {
   std::string modern;       // the value the modernised tree holds
   std::string terminators;  // the bytes that end the converted value
   std::string attribute;    // the attribute's name, "url()" in a style sheet
-  const Form* form;
-  bool seen_by_plain_pass;  // the whole double-quoted value of one of the seven names
+  const Form* form = nullptr;
+  bool seen_by_plain_pass = false;  // the whole double-quoted value of one of the seven names
 };
 
 // literals[0], links[0], literals[1], ... literals[links.size()]: the file's bytes in order.
