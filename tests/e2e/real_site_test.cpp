@@ -414,7 +414,8 @@ void ModernisePage(const std::string& page, Rng& rng, ModernFile& file) {
       refresh = refresh || (a.name == "http-equiv" &&
                             LowerText(page.substr(a.value_begin, a.value_end - a.value_begin)) == "refresh");
     for (const Attribute& a : attributes) {
-      const auto parts = LinksOfAttribute(tag, a.name, page.substr(a.value_begin, a.value_end - a.value_begin), refresh);
+      const std::string value = page.substr(a.value_begin, a.value_end - a.value_begin);
+      const auto parts = LinksOfAttribute(tag, a.name, value, refresh);
       if (std::none_of(parts.begin(), parts.end(), [](const ValuePart& p) { return p.is_link; })) continue;
       const size_t value_start = a.value_begin - (a.quote ? 1 : 0);
       file.Text(page.substr(copied, value_start - copied));
@@ -444,7 +445,8 @@ void ModerniseStyleSheet(const std::string& sheet, Rng& rng, ModernFile& file) {
     size_t begin = at + 4;
     const char quote = (sheet[begin] == '"' || sheet[begin] == '\'') ? sheet[begin] : 0;
     if (quote) ++begin;
-    const size_t end = std::min(quote ? sheet.find(quote, begin) : sheet.find_first_of(") \t\n\f\r", begin), sheet.size());
+    const size_t end =
+        std::min(quote ? sheet.find(quote, begin) : sheet.find_first_of(") \t\n\f\r", begin), sheet.size());
     const std::string url = sheet.substr(begin, end - begin);
     at = end;
     if (!IsRelativeLink(url)) continue;
@@ -553,7 +555,8 @@ void CheckFile(const std::string& name, const ModernFile& file, const std::strin
       problems.push_back(what + ", which leads to " + Resolve(file.url, value) + ", not " + link.target);
     }
   }
-  if (at != converted.size()) problems.push_back(name + ": " + std::to_string(converted.size() - at) + " bytes too many");
+  if (at != converted.size())
+    problems.push_back(name + ": " + std::to_string(converted.size() - at) + " bytes too many");
 }
 
 struct Layout {
