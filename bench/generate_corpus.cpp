@@ -1,5 +1,5 @@
-// generate_corpus.cpp: command that writes the benchmarks' seeded data: one corpus file of pages,
-// or a whole site tree.
+// generate_corpus.cpp: command that writes the benchmarks' seeded data: one corpus file of pages
+// (as the first corpus writes them, or in today's forms), or a whole site tree.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +13,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: zolvane-bench-generate corpus FILE BYTES [--seed N] [--host HOST]\n"
+               "       zolvane-bench-generate modern-corpus FILE BYTES [--seed N] [--host HOST] [--alias ADDRESS]\n"
                "       zolvane-bench-generate tree DIR PAGES DIRECTORIES BYTES [--depth N] [--seed N] [--host HOST]\n");
   return 64;
 }
@@ -36,16 +37,43 @@ void PrintStats(const PageStats& stats) {
               stats.values ? 100.0 * static_cast<double>(stats.site_values) / static_cast<double>(stats.values) : 0.0);
 }
 
+void PrintModernStats(const ModernPageStats& stats) {
+  const double bytes = static_cast<double>(stats.bytes);
+  std::printf("bytes %llu, URL values %llu (%.2f%% of bytes), site URLs %llu (%.1f%% of values), "
+              "site URLs in style %llu, URLs that stay %llu\n",
+              static_cast<unsigned long long>(stats.bytes), static_cast<unsigned long long>(stats.values),
+              bytes > 0 ? 100.0 * static_cast<double>(stats.value_bytes) / bytes : 0.0,
+              static_cast<unsigned long long>(stats.site_values),
+              stats.values ? 100.0 * static_cast<double>(stats.site_values) / static_cast<double>(stats.values) : 0.0,
+              static_cast<unsigned long long>(stats.style_site_values), static_cast<unsigned long long>(stats.decoys));
+}
+
+// Writes corpus to path whole, or removes what was written; 0 on success.
+int WriteCorpus(const char* path, const std::string& corpus) {
+  FILE* file = std::fopen(path, "wb");
+  if (!file) {
+    std::fprintf(stderr, "cannot create %s: %s\n", path, std::strerror(errno));
+    return 1;
+  }
+  bool ok = std::fwrite(corpus.data(), 1, corpus.size(), file) == corpus.size();
+  if (std::fclose(file) != 0 || !ok) {
+    std::fprintf(stderr, "cannot write %s\n", path);
+    std::remove(path);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   std::string mode = argv[1];
-  int positional = mode == "corpus" ? 2 : mode == "tree" ? 4 : -1;
+  int positional = (mode == "corpus" || mode == "modern-corpus") ? 2 : mode == "tree" ? 4 : -1;
   if (positional < 0 || argc < 2 + positional) return Usage();
 
   uint64_t seed = 1, depth = 6;
-  std::string host = "www.example.com";
+  std::string host = "www.example.com", alias = "example.com";
   for (int i = 2 + positional; i < argc; i += 2) {
     std::string option = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -56,6 +84,8 @@ int main(int argc, char** argv) {
       if (!ParseNumber(value, depth)) return Usage();
     } else if (option == "--host") {
       host = value;
+    } else if (option == "--alias" && mode == "modern-corpus") {
+      alias = value;
     } else {
       return Usage();
     }
@@ -67,18 +97,18 @@ int main(int argc, char** argv) {
     if (!ParseNumber(argv[3], bytes) || bytes == 0) return Usage();
     std::string corpus;
     GenerateCorpus(seed, bytes, 16384, host, corpus, stats);
-    FILE* file = std::fopen(argv[2], "wb");
-    if (!file) {
-      std::fprintf(stderr, "cannot create %s: %s\n", argv[2], std::strerror(errno));
-      return 1;
-    }
-    bool ok = std::fwrite(corpus.data(), 1, corpus.size(), file) == corpus.size();
-    if (std::fclose(file) != 0 || !ok) {
-      std::fprintf(stderr, "cannot write %s\n", argv[2]);
-      std::remove(argv[2]);
-      return 1;
-    }
+    if (WriteCorpus(argv[2], corpus) != 0) return 1;
     PrintStats(stats);
+    return 0;
+  }
+  if (mode == "modern-corpus") {
+    uint64_t bytes = 0;
+    if (!ParseNumber(argv[3], bytes) || bytes == 0) return Usage();
+    std::string corpus;
+    ModernPageStats modern;
+    GenerateModernCorpus(seed, bytes, 16384, host, alias, corpus, modern);
+    if (WriteCorpus(argv[2], corpus) != 0) return 1;
+    PrintModernStats(modern);
     return 0;
   }
 

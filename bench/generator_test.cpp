@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/tree_generator.h"
+#include "engine/extended_pass.h"
 
 namespace {
 
@@ -132,6 +133,50 @@ TEST(BenchCorpus, StatsMatchAnIndependentReadingAndTheStatedShares) {
   EXPECT_LE(value_share, 0.05);
   EXPECT_GT(site_share, 0.25);
   EXPECT_LT(site_share, 0.42);
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+// The modern corpus holds what its counts say: the extended pass converts exactly its site URLs,
+// in every spelling and quoting, and none of the URL-like texts that must stay.
+TEST(BenchModernCorpus, SeededAndTheExtendedPassConvertsExactlyItsSiteUrls) {
+  const std::string host = "www.example.com", alias = "example.com";
+  std::string a, b, c;
+  ModernPageStats sa, sb, sc;
+  GenerateModernCorpus(7, 1 << 20, 16384, host, alias, a, sa);
+  GenerateModernCorpus(7, 1 << 20, 16384, host, alias, b, sb);
+  GenerateModernCorpus(8, 1 << 20, 16384, host, alias, c, sc);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+  EXPECT_EQ(sa.bytes, a.size());
+  EXPECT_GE(a.size(), 1u << 20);
+  EXPECT_LT(a.size(), (1u << 20) + 2 * 16384u);
+  const double value_share = static_cast<double>(sa.value_bytes) / static_cast<double>(a.size());
+  const double site_share = static_cast<double>(sa.site_values) / static_cast<double>(sa.values);
+  EXPECT_GE(value_share, 0.04);
+  EXPECT_LE(value_share, 0.07);
+  EXPECT_GT(site_share, 0.25);
+  EXPECT_LT(site_share, 0.42);
+  EXPECT_GT(sa.style_site_values, 0u);
+  // Each URL that must stay names the site once, after its decoy path.
+  const std::string decoy = alias + kDecoyPath;
+  EXPECT_EQ(Occurrences(a, decoy), sa.decoys);
+
+  LinkForms forms;
+  forms.extended = true;
+  forms.aliases = {alias};
+  const PageContext page{host.c_str(), nullptr, "", "\\meeting\\minutes\\notes\\", "/meeting/minutes/notes/", &forms};
+  std::string converted;
+  const int64_t urls = RewriteTextExtended(page, a.data(), a.size(), &converted);
+  // Whether url() in style attributes and <style> is read yet or not, the count is exact.
+  const int64_t site = static_cast<int64_t>(sa.site_values), style = static_cast<int64_t>(sa.style_site_values);
+  EXPECT_TRUE(urls == site || urls == site + style) << urls << " converted, " << site << " site URLs and " << style
+                                                    << " in style";
+  EXPECT_EQ(Occurrences(converted, decoy), sa.decoys);
 }
 
 TEST(BenchTree, PlanHasTheAskedShape) {

@@ -297,6 +297,13 @@ void AppendTextBlock(BenchRng& rng, std::string& out, const std::string& eol) {
 
 }  // namespace
 
+const char* RandomWord(BenchRng& rng) { return Word(rng); }
+void AppendRandomWords(BenchRng& rng, std::string& out, int count) { AppendWords(rng, out, count); }
+void AppendRandomProse(BenchRng& rng, std::string& out, size_t n, const std::string& eol) {
+  AppendProse(rng, out, n, eol);
+}
+std::string RandomSitePath(BenchRng& rng, bool allow_queries) { return MadeUpPath(rng, allow_queries); }
+
 void GeneratePage(BenchRng& rng, const PageRecipe& spec, std::string& out, PageStats& stats) {
   const size_t start = out.size();
   const std::string eol = RandomChance(rng, 0.2) ? "\r\n" : "\n";

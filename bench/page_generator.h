@@ -50,6 +50,14 @@ struct PageStats {
 // Appends one complete page (it ends outside any tag or comment) of about spec.target_bytes to out.
 void GeneratePage(BenchRng& rng, const PageRecipe& spec, std::string& out, PageStats& stats);
 
+// The parts pages are made of, for the other generators: a word of the pages' vocabulary, count
+// words with blanks between them, prose of about n bytes (never a bare '<'), and a made-up
+// root-relative path of the site (a folder, a page or an asset, sometimes with a query).
+const char* RandomWord(BenchRng& rng);
+void AppendRandomWords(BenchRng& rng, std::string& out, int count);
+void AppendRandomProse(BenchRng& rng, std::string& out, size_t n, const std::string& eol);
+std::string RandomSitePath(BenchRng& rng, bool allow_queries);
+
 // Share of page bytes the generator aims to put into recognised values.
 constexpr double kTargetValueShare = 0.035;
 

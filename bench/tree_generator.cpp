@@ -145,14 +145,39 @@ int WriteTree(const TreeShape& spec, const std::string& root, PageStats& stats, 
   return 0;
 }
 
-void GenerateCorpus(uint64_t seed, uint64_t total_bytes, size_t mean_page_bytes, const std::string& host,
-                    std::string& out, PageStats& stats) {
+namespace {
+
+// Pages until out holds total_bytes or more; append_page(rng, size) appends one of about size bytes.
+template <typename AppendPage>
+void AppendPages(uint64_t seed, uint64_t total_bytes, size_t mean_page_bytes, std::string& out,
+                 AppendPage append_page) {
   BenchRng rng = MakeRng(seed);
   out.reserve(static_cast<size_t>(total_bytes) + 2 * mean_page_bytes);
   while (out.size() < total_bytes) {
+    const size_t size = PageSize(rng, mean_page_bytes);
+    append_page(rng, size);
+  }
+}
+
+}  // namespace
+
+void GenerateCorpus(uint64_t seed, uint64_t total_bytes, size_t mean_page_bytes, const std::string& host,
+                    std::string& out, PageStats& stats) {
+  AppendPages(seed, total_bytes, mean_page_bytes, out, [&](BenchRng& rng, size_t size) {
     PageRecipe spec;
-    spec.target_bytes = PageSize(rng, mean_page_bytes);
+    spec.target_bytes = size;
     spec.host = host;
     GeneratePage(rng, spec, out, stats);
-  }
+  });
+}
+
+void GenerateModernCorpus(uint64_t seed, uint64_t total_bytes, size_t mean_page_bytes, const std::string& host,
+                          const std::string& alias, std::string& out, ModernPageStats& stats) {
+  AppendPages(seed, total_bytes, mean_page_bytes, out, [&](BenchRng& rng, size_t size) {
+    ModernPageRecipe recipe;
+    recipe.target_bytes = size;
+    recipe.host = host;
+    recipe.alias = alias;
+    GenerateModernPage(rng, recipe, out, stats);
+  });
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/modern_page_generator.h"
 #include "bench/page_generator.h"
 
 struct TreeShape {
@@ -46,5 +47,8 @@ int WriteTree(const TreeShape& spec, const std::string& root, PageStats& stats, 
 // Appends pages of about mean_page_bytes each to out until it holds total_bytes or more.
 void GenerateCorpus(uint64_t seed, uint64_t total_bytes, size_t mean_page_bytes, const std::string& host,
                     std::string& out, PageStats& stats);
+// The same for pages in today's forms, with alias as the site's other address.
+void GenerateModernCorpus(uint64_t seed, uint64_t total_bytes, size_t mean_page_bytes, const std::string& host,
+                          const std::string& alias, std::string& out, ModernPageStats& stats);
 
 #endif

@@ -38,7 +38,7 @@ mkdir -p "$data"
 
 # --- data -----------------------------------------------------------------------------------------
 # A data set is remade only when its recipe (arguments and generator sources) changes.
-recipe_hash=$(cat "$root"/bench/page_generator.cpp "$root"/bench/tree_generator.cpp "$root"/bench/generate_corpus.cpp | sha256sum | cut -c1-16)
+recipe_hash=$(cat "$root"/bench/page_generator.cpp "$root"/bench/modern_page_generator.cpp "$root"/bench/tree_generator.cpp "$root"/bench/generate_corpus.cpp | sha256sum | cut -c1-16)
 # make_data NAME PATH ARGS...: PATH is what it checks; ARGS are the generator's own arguments.
 make_data() {
   local name=$1 target=$2; shift 2
@@ -50,6 +50,10 @@ make_data() {
   echo "$want_stamp" >"$stamp"
 }
 gen_corpus() { make_data corpus "$data/corpus.html" corpus "$data/corpus.html" 67108864 --seed 1; }
+gen_modern_corpus() {
+  make_data modern-corpus "$data/modern-corpus.html" modern-corpus "$data/modern-corpus.html" 67108864 --seed 1 \
+    --alias example.com
+}
 gen_tree() {  # name, pages, directories
   make_data "$1" "$data/$1" tree "$data/$1" "$2" "$3" $(( $2 * 10000 )) --depth 6 --seed 2 --host "$host"
 }
@@ -134,7 +138,9 @@ check_outputs() {  # tree, redirection output, in-place output
 # --- 1. the rewriter beside plain copies ----------------------------------------------------------
 bench_rewrite() {
   gen_corpus
-  ZOLVANE_BENCH_CORPUS=$data/corpus.html "$build/bench/zolvane_bench_rewrite" \
+  gen_modern_corpus
+  ZOLVANE_BENCH_CORPUS=$data/corpus.html ZOLVANE_BENCH_MODERN_CORPUS=$data/modern-corpus.html \
+    "$build/bench/zolvane_bench_rewrite" \
     --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_min_time=0.5 \
     --benchmark_out="$data/rewrite.json" --benchmark_out_format=json
@@ -143,8 +149,10 @@ bench_rewrite() {
   medians=$(awk -F'"' '/"name":/ { name = $4 } /"bytes_per_second":/ { if (name ~ /_median$/) { split($3, v, /[:,]/); print name, v[2] + 0 } }' "$data/rewrite.json")
   local rw copy byte
   rw=$(awk '/^BM_RewritePage\// { print $2 }' <<<"$medians")
-  local extended
+  local extended modern_extended modern_plain
   extended=$(awk '/^BM_RewritePageExtended\// { print $2 }' <<<"$medians")
+  modern_extended=$(awk '/^BM_RewritePageExtendedModern\// { print $2 }' <<<"$medians")
+  modern_plain=$(awk '/^BM_RewritePageModern\// { print $2 }' <<<"$medians")
   copy=$(awk '/^BM_BufferedCopy/ { print $2 }' <<<"$medians")
   byte=$(awk '/^BM_PerByteCopy/ { print $2 }' <<<"$medians")
   local gbs ratio_copy ratio_byte
@@ -159,6 +167,10 @@ bench_rewrite() {
   say "  getc/putc copy          $(awk -v b="$byte" 'BEGIN { printf "%.1f MB/s", b / 1e6 }')"
   say "  RewritePage / buffered copy = $ratio_copy   target >= 0.5: $(verdict "$ratio_copy" ge 0.5)"
   say "  RewritePage / getc-putc copy = $ratio_byte"
+  say ""
+  say "RewritePage over the modern-forms corpus, $(head -n 1 "$data/modern-corpus.info") (median of $reps):"
+  say "  RewritePage, extended   $(awk -v b="$modern_extended" 'BEGIN { printf "%.1f MB/s", b / 1e6 }')   target >= 400 MB/s: $(verdict "$(awk -v b="$modern_extended" 'BEGIN { printf "%.3f", b / 1e6 }')" ge 400)"
+  say "  RewritePage             $(awk -v b="$modern_plain" 'BEGIN { printf "%.1f MB/s", b / 1e6 }')   (the double-quoted pass, for comparison)"
 }
 
 # --- 2. whole runs beside cp -r -------------------------------------------------------------------
