@@ -172,10 +172,8 @@ TEST(BenchModernCorpus, SeededAndTheExtendedPassConvertsExactlyItsSiteUrls) {
   const PageContext page{host.c_str(), nullptr, "", "\\meeting\\minutes\\notes\\", "/meeting/minutes/notes/", &forms};
   std::string converted;
   const int64_t urls = RewriteTextExtended(page, a.data(), a.size(), &converted);
-  // Whether url() in style attributes and <style> is read yet or not, the count is exact.
-  const int64_t site = static_cast<int64_t>(sa.site_values), style = static_cast<int64_t>(sa.style_site_values);
-  EXPECT_TRUE(urls == site || urls == site + style) << urls << " converted, " << site << " site URLs and " << style
-                                                    << " in style";
+  // Every site URL is converted, those in style attributes and <style> included.
+  EXPECT_EQ(static_cast<int64_t>(sa.site_values + sa.style_site_values), urls);
   EXPECT_EQ(Occurrences(converted, decoy), sa.decoys);
 }
 

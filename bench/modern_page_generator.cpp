@@ -103,12 +103,12 @@ struct PageWriter {
     return address + kDecoyPath + RandomWord(rng) + ".html";
   }
 
-  // A site URL inside CSS (of an image, or of a style sheet after @import): converted only where
-  // style sheets are read.
-  std::string StyleUrl(const char* folder, const char* suffix) {
+  // A site URL inside CSS (of an image, or of a style sheet after @import). Inside a double-quoted
+  // attribute a double quote would end the value, so there it is quoted otherwise.
+  std::string StyleUrl(const char* folder, const char* suffix, bool in_double_quotes) {
     stats.style_site_values += 1;
     const std::string url = SiteAddress(rng, recipe) + folder + RandomWord(rng) + suffix;
-    switch (RandomBelow(rng, 3)) {
+    switch (RandomBelow(rng, in_double_quotes ? 2 : 3)) {
       case 0: return "url(" + url + ")";
       case 1: return "url('" + url + "')";
       default: return "url(\"" + url + "\")";
@@ -137,8 +137,8 @@ struct PageWriter {
       stats.value_bytes += url.size();
       out += ">" + eol;
     }
-    out += "<style>" + eol + "  .hero { background: " + StyleUrl("/img/", ".jpg") + " no-repeat; }" + eol;
-    out += "  @import " + StyleUrl("/css/", ".css") + ";" + eol + "  /* " + Decoy() + " */" + eol + "</style>" + eol;
+    out += "<style>" + eol + "  .hero { background: " + StyleUrl("/img/", ".jpg", false) + " no-repeat; }" + eol;
+    out += "  @import " + StyleUrl("/css/", ".css", false) + ";" + eol + "  /* " + Decoy() + " */" + eol + "</style>" + eol;
     out += "<script src=\"" + std::string("https://cdn.elsewhere.org/lib/app.js") + "\" defer></script>" + eol;
     out += "</head>" + eol + "<body class=page>" + eol;
   }
@@ -225,7 +225,7 @@ struct PageWriter {
         out += "></use></svg>" + eol;
         break;
       case 12:
-        out += "<div class=card style=\"background-image: " + StyleUrl("/img/", ".png") + "\"><a";
+        out += "<div class=card style=\"background-image: " + StyleUrl("/img/", ".png", true) + "\"><a";
         UrlAttribute("href", true);
         out += ">";
         Words(3);

@@ -32,10 +32,6 @@ const char kTreePackage[] = "developers-reference";
 const char kSiteOrigin[] = "http://www.example.com";
 const char kTreeUrl[] = "http://www.example.com/docs/";
 
-// Whether the url() links of the tree's .css files are modernised too. Their conversion is not
-// part of the run yet; turn this on once the walk takes style sheets.
-constexpr bool kModerniseStyleSheets = false;
-
 // A small fixed generator: the same seed gives the same spread with every library.
 struct Rng {
   uint64_t state;
@@ -509,7 +505,7 @@ std::map<std::string, ModernFile> ModernisedTree(uint64_t seed) {
     file.url = kTreeUrl + name;
     const std::string bytes = ReadFile(entry.path());
     if (EndsWith(name, ".html")) ModernisePage(WithModernElements(bytes, rng), rng, file);
-    else if (kModerniseStyleSheets && EndsWith(name, ".css")) ModerniseStyleSheet(bytes, rng, file);
+    else if (EndsWith(name, ".css")) ModerniseStyleSheet(bytes, rng, file);
     else file.Text(bytes);
   }
   return tree;
