@@ -1,31 +1,82 @@
 # build_packages.cmake: stages the programs and help pages, then builds the installer and the portable zip.
-# Run as cmake -P with SOURCE_DIR, WORK_DIR, OUT_DIR, GUI_EXE, CLI_EXE, VERSION, VERSION_QUAD, MAKENSIS,
-# INSTALLER_NAME (empty: the zip alone) and ZIP_NAME. Each package is written under a temporary name and takes its own
-# name only when complete, so a failed build never leaves a package that looks finished.
+# Run as cmake -P with SOURCE_DIR, WORK_DIR, OUT_DIR, GUI_EXE and CLI_EXE (this build's programs, of
+# WIDTH_BITS 32 or 64), VERSION, VERSION_QUAD, MAKENSIS, INSTALLER_NAME (empty: the zip alone), ZIP_NAME,
+# and for the installer OTHER_GUI_EXE and OTHER_CLI_EXE, the programs of the other width: the installer
+# holds both and installs the one that matches the system, the zip this build's alone. Each package is
+# written under a temporary name and takes its own name only when complete, so a failed build never
+# leaves a package that looks finished.
 cmake_minimum_required(VERSION 3.20)
 
-foreach(name SOURCE_DIR WORK_DIR OUT_DIR GUI_EXE CLI_EXE VERSION VERSION_QUAD ZIP_NAME)
+set(required SOURCE_DIR WORK_DIR OUT_DIR GUI_EXE CLI_EXE WIDTH_BITS VERSION VERSION_QUAD ZIP_NAME)
+if(INSTALLER_NAME)
+  list(APPEND required OTHER_GUI_EXE OTHER_CLI_EXE)
+endif()
+foreach(name ${required})
   if(NOT DEFINED ${name} OR "${${name}}" STREQUAL "")
     message(FATAL_ERROR "build_packages.cmake: ${name} is not given")
   endif()
 endforeach()
+if(NOT WIDTH_BITS MATCHES "^(32|64)$")
+  message(FATAL_ERROR "build_packages.cmake: WIDTH_BITS is ${WIDTH_BITS}, not 32 or 64")
+endif()
 if(INSTALLER_NAME AND NOT MAKENSIS)
   message(FATAL_ERROR "makensis was not found: install the nsis package (bash scripts/setup.sh)")
 endif()
-foreach(program ${GUI_EXE} ${CLI_EXE})
+
+# BITS (32 or 64) of the Windows program FILE, from the machine field of its PE header: a package
+# that would install a program of the wrong width, or something that is not one, is never made.
+function(zolvane_program_bits file out)
+  file(SIZE ${file} size)
+  if(size LESS 64)
+    message(FATAL_ERROR "build_packages.cmake: ${file} is not a Windows program")
+  endif()
+  file(READ ${file} lfanew OFFSET 60 LIMIT 4 HEX)
+  string(REGEX REPLACE "^(..)(..)(..)(..)$" "0x\\4\\3\\2\\1" lfanew "${lfanew}")
+  math(EXPR lfanew "${lfanew}")
+  file(READ ${file} header OFFSET ${lfanew} LIMIT 6 HEX)
+  if(header STREQUAL "504500004c01")
+    set(${out} 32 PARENT_SCOPE)
+  elseif(header STREQUAL "504500006486")
+    set(${out} 64 PARENT_SCOPE)
+  else()
+    message(FATAL_ERROR "build_packages.cmake: ${file} is not a 32- or 64-bit x86 Windows program")
+  endif()
+endfunction()
+
+if(WIDTH_BITS EQUAL 64)
+  set(other_bits 32)
+else()
+  set(other_bits 64)
+endif()
+set(programs ${GUI_EXE} ${CLI_EXE})
+set(programs_bits ${WIDTH_BITS} ${WIDTH_BITS})
+if(INSTALLER_NAME)
+  list(APPEND programs ${OTHER_GUI_EXE} ${OTHER_CLI_EXE})
+  list(APPEND programs_bits ${other_bits} ${other_bits})
+endif()
+foreach(program bits IN ZIP_LISTS programs programs_bits)
   if(NOT EXISTS ${program})
     message(FATAL_ERROR "build_packages.cmake: ${program} has not been built")
   endif()
+  zolvane_program_bits(${program} found)
+  if(NOT found EQUAL bits)
+    message(FATAL_ERROR "build_packages.cmake: ${program} is a ${found}-bit program where the ${bits}-bit one belongs")
+  endif()
 endforeach()
 
-# 1. The staged tree, made anew so that nothing removed from the sources lingers in a package.
+# The staged tree, made anew so that nothing removed from the sources lingers in a package.
 set(folder zolvane-${VERSION})
 set(stage ${WORK_DIR}/${folder})
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${stage})
 file(COPY ${GUI_EXE} ${CLI_EXE} DESTINATION ${stage})
+# The installer's programs of each width, each pair in a folder of its own as their names are the same.
+if(INSTALLER_NAME)
+  file(COPY ${GUI_EXE} ${CLI_EXE} DESTINATION ${WORK_DIR}/programs${WIDTH_BITS})
+  file(COPY ${OTHER_GUI_EXE} ${OTHER_CLI_EXE} DESTINATION ${WORK_DIR}/programs${other_bits})
+endif()
 
-# 2. Whatever help pages exist, with their pictures and style sheets; none is not an error.
+# Whatever help pages exist, with their pictures and style sheets; none is not an error.
 include(${SOURCE_DIR}/packaging/help_files.cmake)
 zolvane_help_files(${SOURCE_DIR}/help help_files)
 foreach(relative ${help_files})
@@ -33,11 +84,20 @@ foreach(relative ${help_files})
   file(COPY ${SOURCE_DIR}/help/${relative} DESTINATION ${stage}/help/${dir})
 endforeach()
 
-# 3. The installer's file list: what the installer writes is exactly what the uninstaller removes.
+# The installer's file list: what the installer writes is exactly what the uninstaller removes, the
+# same names in either width. The programs are the system's width: the 64-bit ones on a 64-bit Windows.
 # Names are kept to plain characters, which need no quoting in the installer's script.
 set(install_lines "  SetOutPath \"$INSTDIR\"\n")
-string(APPEND install_lines "  File \"/oname=zolvane.exe\" \"${stage}/zolvane.exe\"\n")
-string(APPEND install_lines "  File \"/oname=zolvane-cli.exe\" \"${stage}/zolvane-cli.exe\"\n")
+string(APPEND install_lines "  \${If} \${RunningX64}\n")
+foreach(bits 64 32)
+  if(bits EQUAL 32)
+    string(APPEND install_lines "  \${Else}\n")
+  endif()
+  foreach(name zolvane.exe zolvane-cli.exe)
+    string(APPEND install_lines "    File \"/oname=${name}\" \"${WORK_DIR}/programs${bits}/${name}\"\n")
+  endforeach()
+endforeach()
+string(APPEND install_lines "  \${EndIf}\n")
 set(uninstall_lines "  Delete \"$INSTDIR\\zolvane.exe\"\n  Delete \"$INSTDIR\\zolvane-cli.exe\"\n")
 set(help_dirs "")
 foreach(relative ${help_files})
@@ -73,7 +133,7 @@ file(WRITE ${WORK_DIR}/files.nsh "; files.nsh: generated by build_packages.cmake
   "!macro ZolvaneInstallFiles\n${install_lines}!macroend\n"
   "!macro ZolvaneUninstallFiles\n${uninstall_lines}!macroend\n")
 
-# 4. The installer, where one is asked for.
+# The installer, where one is asked for.
 file(MAKE_DIRECTORY ${OUT_DIR})
 if(INSTALLER_NAME)
   set(installer ${OUT_DIR}/${INSTALLER_NAME})
@@ -93,7 +153,7 @@ if(INSTALLER_NAME)
   file(RENAME ${partial_installer} ${installer})
 endif()
 
-# 5. The portable zip: the same files in one folder, to unpack and run.
+# The portable zip: this build's programs and the help in one folder, to unpack and run.
 set(zip ${OUT_DIR}/${ZIP_NAME})
 set(partial_zip ${OUT_DIR}/partial-${ZIP_NAME})
 file(REMOVE ${partial_zip})

@@ -22,9 +22,10 @@ else()
   set(ZOLVANE_WIDTH_BITS 64)
 endif()
 # The windows builds' packages (packaging/install.cmake), named here for their tests too. The
-# installer is made by the 64-bit build only; each width has its own zip.
+# installer holds both widths, so its name names neither (each windows build makes the same one);
+# each width has its own zip.
 set(ZOLVANE_PACKAGE_DIR ${CMAKE_BINARY_DIR}/packages)
-set(ZOLVANE_INSTALLER_NAME zolvane-${ZOLVANE_VERSION}-win64-setup.exe)
+set(ZOLVANE_INSTALLER_NAME zolvane-${ZOLVANE_VERSION}-setup.exe)
 set(ZOLVANE_ZIP_NAME zolvane-${ZOLVANE_VERSION}-${ZOLVANE_WIDTH}.zip)
 set(ZOLVANE_INSTALLER ${ZOLVANE_PACKAGE_DIR}/${ZOLVANE_INSTALLER_NAME})
 set(ZOLVANE_ZIP ${ZOLVANE_PACKAGE_DIR}/${ZOLVANE_ZIP_NAME})

@@ -1,6 +1,11 @@
-; zolvane.nsi: the installer and uninstaller of The Zolvane for 64-bit Windows.
+; zolvane.nsi: the installer and uninstaller of The Zolvane for 32- and 64-bit Windows.
 ; packaging/build_packages.cmake runs makensis on it with the version, the staged files and the
 ; generated file list (FILES_NSH), so that the uninstaller removes exactly what this build installs.
+;
+; The installer is a 32-bit program, so that it runs on both; it holds the programs of both widths and
+; installs the one that matches the system, into the same folder and under the same uninstall entry
+; either way. On a 64-bit Windows it reads and writes the registry's 64-bit view, where the entry of
+; an earlier 64-bit-only installer already is.
 ;
 ; It installs for the current user by default (a folder of the user's own, an uninstall entry under
 ; HKCU, no administrator rights: the activity log beside the program can then be written), or for all
@@ -13,7 +18,7 @@
 !endif
 
 Unicode true
-Target amd64-unicode
+Target x86-unicode
 ManifestDPIAware true
 ; Rights are asked for only by an installation for all users, which relaunches itself to get them.
 RequestExecutionLevel user
@@ -52,6 +57,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright ${PUBLISHER}"
 !include "LogicLib.nsh"
 !include "nsDialogs.nsh"
 !include "Sections.nsh"
+!include "x64.nsh"
 !include "${FILES_NSH}"
 
 !define MUI_ICON "${ICON}"
@@ -78,9 +84,16 @@ Page custom KindPageShow KindPageLeave
 
 !insertmacro MUI_LANGUAGE "English"
 
+; The registry's native view: the 64-bit one on a 64-bit Windows, the only one on a 32-bit Windows.
+!macro UseNativeRegView
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
+!macroend
+
 ; Both kinds' uninstall entries, read once: they say where an earlier installation is.
 !macro ReadEarlierInstallations
-  SetRegView 64
+  !insertmacro UseNativeRegView
   ReadRegStr $EarlierUserDir HKCU "${UNINSTALL_KEY}" "InstallLocation"
   ReadRegStr $EarlierAllDir HKLM "${UNINSTALL_KEY}" "InstallLocation"
 !macroend
@@ -150,7 +163,12 @@ Function ChooseFolder
     Return
   ${EndIf}
   ${If} $AllUsers == 1
-    StrCpy $INSTDIR "$PROGRAMFILES64\${PRODUCT}"
+    ; The Program Files of the system's width: $PROGRAMFILES on a 32-bit Windows.
+    ${If} ${RunningX64}
+      StrCpy $INSTDIR "$PROGRAMFILES64\${PRODUCT}"
+    ${Else}
+      StrCpy $INSTDIR "$PROGRAMFILES\${PRODUCT}"
+    ${EndIf}
     ${If} $EarlierAllDir != ""
       StrCpy $INSTDIR $EarlierAllDir
     ${EndIf}
@@ -269,7 +287,7 @@ Function RemoveEarlierInstallation
 FunctionEnd
 
 Section "-Program"
-  SetRegView 64
+  !insertmacro UseNativeRegView
   ; The earlier installations go first, each with its own uninstaller, which knows what it installed.
   StrCpy $R0 $EarlierUserDir
   StrCpy $R1 "/CURRENTUSER"
@@ -312,7 +330,7 @@ Var OwnsEntry
 ; the user's log, or be one the user chose that holds other things. The entry and the shortcut go
 ; only when the entry names this folder, as they may belong to another installation otherwise.
 Section "-un.Program"
-  SetRegView 64
+  !insertmacro UseNativeRegView
   !insertmacro UseKindContext
   ${If} $OwnsEntry == 1
     Delete "${SHORTCUT}"

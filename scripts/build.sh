@@ -17,10 +17,14 @@ build_one() {
   case $1 in
     native)  configure_and_build native -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
     asan)    configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DZOLVANE_SANITIZE=ON ;;
+    # The installer holds both widths: each windows build takes the other's programs from its tree,
+    # building them there first when needed, so the two share that work.
     windows) configure_and_build windows -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-               -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" ;;
+               -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+               -DZOLVANE_OTHER_WIDTH_BUILD_DIR="$root/build/windows32${ZOLVANE_BUILD_SUFFIX:-}" ;;
     windows32) configure_and_build windows32 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-               -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" ;;
+               -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
+               -DZOLVANE_OTHER_WIDTH_BUILD_DIR="$root/build/windows${ZOLVANE_BUILD_SUFFIX:-}" ;;
     *) echo "usage: build.sh [native|asan|windows|windows32|all]" >&2; exit 64 ;;
   esac
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# package.sh [BUILD_DIR]: installs what is missing, builds the windows build and its installer and
-# portable zip, and the windows32 build and its own zip, and says where they are. Without BUILD_DIR the
-# builds are build/windows and build/windows32 (build/windows-x and build/windows32-x with
-# ZOLVANE_BUILD_SUFFIX=-x), made by scripts/build.sh as every other build is; with it, the 64-bit
-# packages alone are made there.
+# package.sh [BUILD_DIR]: installs what is missing, builds the windows build with the installer (which
+# holds both widths' programs) and the 64-bit portable zip, and the windows32 build with the 32-bit zip,
+# and says where they are. Without BUILD_DIR the builds are build/windows and build/windows32
+# (build/windows-x and build/windows32-x with ZOLVANE_BUILD_SUFFIX=-x), made by scripts/build.sh as every
+# other build is; with it, the installer and the 64-bit zip are made there, the installer's 32-bit
+# programs in BUILD_DIR/other-width.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)

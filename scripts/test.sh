@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # test.sh: installs what is missing, builds the native, sanitizer, windows (64-bit) and windows32 (32-bit)
 # builds, and runs every test of each (the windows builds' under 64- and 32-bit Wine). Exits non-zero when
-# any test fails.
+# any test fails. The windows build also compiles the 32-bit programs for the installer, which holds
+# both widths; the windows32 build then finds them done and compiles its tests alone.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)

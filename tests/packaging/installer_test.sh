@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # installer_test.sh INSTALLER ZIP VERSION_INFO_EXE MANIFEST_INFO_EXE WORKDIR VERSION VERSION_QUAD: installs
 # the installer silently into a fresh Wine prefix on a virtual display, for the current user (the
-# default) and for all users (/ALLUSERS), and checks the folder, the files, the shortcut, the uninstall
-# key of each kind and the version resources; starts and closes both installed programs, uninstalls
-# silently and checks what is gone and what stays (once keeping the user's log and settings, once
-# with /PURGE). Then installs over earlier installations of each kind and checks that one copy and one
-# uninstall entry remain. Last it unpacks the portable zip and runs the program from it.
-# INSTALLER "-" (a build without an installer: the 32-bit one) tests the zip alone.
+# default) and for all users (/ALLUSERS), and checks the folder, the files and their width, the
+# shortcut, the uninstall key of each kind and the version resources; starts and closes both installed
+# programs, uninstalls silently and checks what is gone and what stays (once keeping the user's log and
+# settings, once with /PURGE). Then installs over earlier installations of each kind and checks that one
+# copy and one uninstall entry remain. Last it unpacks the portable zip and runs the program from it.
+# The prefix is of the build's width (WINEARCH, ZOLVANE_WIDTH_BITS): the installer, which holds both
+# widths, must install the programs of that width there. INSTALLER "-" tests the zip alone.
 # Under Wine every process has administrator rights, so the rights an installer asks for are read
 # from the execution level its manifest declares.
 set -euo pipefail
@@ -46,6 +47,7 @@ shell_folder() { wine_tool cmd /c echo "%$1%" | tr -d '\r'; }
 user_programs_dir="$(shell_folder LOCALAPPDATA)\\Programs\\The Zolvane"
 all_programs_dir='C:\Program Files\The Zolvane'
 uninstall_subkey='Software\Microsoft\Windows\CurrentVersion\Uninstall\The Zolvane'
+wow64_uninstall_key='HKLM\Software\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall\The Zolvane'
 settings_key='HKCU\Software\Ombrix\The Zolvane'
 user_shortcut="$(winepath -u "$(shell_folder APPDATA)")/Microsoft/Windows/Start Menu/Programs/The Zolvane.lnk"
 all_shortcut="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/The Zolvane.lnk"
@@ -59,6 +61,27 @@ reg_value() {
   wine_tool reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
 }
 has_key() { wine_tool reg query "$1" >/dev/null 2>&1; }
+
+width_bits=${ZOLVANE_WIDTH_BITS:-64}
+# The width of the Windows program FILE (32 or 64), from the machine field of its PE header; "none"
+# for a file that is not one.
+pe_bits() {
+  local file=$1 offset signature machine
+  offset=$(od -An -t u4 -j 60 -N 4 "$file" 2>/dev/null | tr -d ' ') || { echo none; return; }
+  [ -n "$offset" ] || { echo none; return; }
+  signature=$(od -An -t x1 -j "$offset" -N 4 "$file" | tr -d ' ')
+  machine=$(od -An -t x1 -j $((offset + 4)) -N 2 "$file" | tr -d ' ')
+  case $signature:$machine in
+    50450000:4c01) echo 32 ;;
+    50450000:6486) echo 64 ;;
+    *) echo none ;;
+  esac
+}
+check_program_width() {
+  local file=$1 bits
+  bits=$(pe_bits "$file")
+  [ "$bits" = "$width_bits" ] || fail "$file is $bits-bit, not the ${width_bits}-bit program of this system"
+}
 
 # The files a package holds, as paths below its folder; the help pages are whatever help/ has.
 expected_files() {
@@ -84,8 +107,8 @@ check_version_resource() {
   if [ -n "$name" ]; then
     grep -qxF "OriginalFilename=$name" <<<"$info" || fail "$file: $info"
     # The file's properties say the program's width (ZOLVANE_WIDTH_BITS, given by the build).
-    grep -qx "FileDescription=The Zolvane.* (${ZOLVANE_WIDTH_BITS:-64}-bit)" <<<"$info" ||
-      fail "$file: the description does not name the ${ZOLVANE_WIDTH_BITS:-64}-bit program: $info"
+    grep -qx "FileDescription=The Zolvane.* (${width_bits}-bit)" <<<"$info" ||
+      fail "$file: the description does not name the ${width_bits}-bit program: $info"
   fi
 }
 
@@ -121,6 +144,8 @@ execution_level() {
 
 check_installer_itself() {
   check_version_resource "$installer" ""
+  # One installer for both systems: a 32-bit program, which a 32-bit Windows can start.
+  [ "$(pe_bits "$installer")" = 32 ] || fail "the installer is $(pe_bits "$installer")-bit, not 32-bit"
   # Started by a standard user, it runs as that user: no administrator rights unless all users are chosen.
   [ "$(execution_level "$installer")" = asInvoker ] ||
     fail "the installer's manifest asks for \"$(execution_level "$installer")\", not asInvoker"
@@ -148,10 +173,16 @@ check_installed() {
   diff <( (expected_files; echo uninstall.exe; for name in $extra; do echo "$name"; done) | sort) \
     <(files_below "$dir") >"$work/files.diff" ||
     fail "$kind: files in $windows_dir differ from the package's (< expected, > installed): $(cat "$work/files.diff")"
+  check_program_width "$dir/zolvane.exe"
+  check_program_width "$dir/zolvane-cli.exe"
   [ -f "$(shortcut_of "$kind")" ] || fail "$kind: no Start-menu shortcut"
   [ ! -e "$(shortcut_of "$other")" ] || fail "$kind: a shortcut for $other stayed"
   [ "$(reg_value "$key" DisplayName)" = "The Zolvane" ] || fail "$kind: no uninstall key $key"
   ! has_key "$(key_of "$other")" || fail "$kind: an uninstall key for $other stayed"
+  # On a 64-bit system the entry is in the registry's 64-bit view, where an earlier 64-bit installer
+  # left its own: none in the 32-bit view, where a 32-bit installer writes by default.
+  ! has_key "$wow64_uninstall_key" ||
+    fail "$kind: an uninstall key in the registry's 32-bit view"
   [ "$(reg_value "$key" DisplayVersion)" = "$version" ] || fail "DisplayVersion is $(reg_value "$key" DisplayVersion)"
   [ "$(reg_value "$key" UninstallString)" = "\"$windows_dir\\uninstall.exe\"" ] ||
     fail "UninstallString is $(reg_value "$key" UninstallString)"
@@ -176,7 +207,7 @@ use_programs() {
   check_version_resource "$windows_dir\\zolvane.exe" zolvane.exe
   check_version_resource "$windows_dir\\zolvane-cli.exe" zolvane-cli.exe
   [ "$(wine "$windows_dir\\zolvane-cli.exe" --version | tr -d '\r')" = \
-    "zolvane-cli $version (${ZOLVANE_WIDTH_BITS:-64}-bit)" ] ||
+    "zolvane-cli $version (${width_bits}-bit)" ] ||
     fail "the installed zolvane-cli.exe --version says otherwise"
   run_window_program "$windows_dir\\zolvane.exe"
   settle
@@ -268,8 +299,10 @@ mkdir -p "$portable"
 cmake -E chdir "$portable" cmake -E tar xf "$zip" || fail "the zip does not unpack"
 diff <(expected_files | sed "s|^|zolvane-$version/|") <(files_below "$portable") >"$work/zip.diff" ||
   fail "the zip's files differ (< expected, > in the zip): $(cat "$work/zip.diff")"
+check_program_width "$portable/zolvane-$version/zolvane.exe"
+check_program_width "$portable/zolvane-$version/zolvane-cli.exe"
 [ "$(wine "C:\\portable\\zolvane-$version\\zolvane-cli.exe" --version | tr -d '\r')" = \
-  "zolvane-cli $version (${ZOLVANE_WIDTH_BITS:-64}-bit)" ] || fail "the unpacked zolvane-cli.exe does not run"
+  "zolvane-cli $version (${width_bits}-bit)" ] || fail "the unpacked zolvane-cli.exe does not run"
 check_version_resource "C:\\portable\\zolvane-$version\\zolvane.exe" zolvane.exe
 check_version_resource "C:\\portable\\zolvane-$version\\zolvane-cli.exe" zolvane-cli.exe
 run_window_program "C:\\portable\\zolvane-$version\\zolvane.exe"
