@@ -190,6 +190,12 @@ size_t ScriptEnd(const Scan& scan, size_t at) {
 
 bool InForeignContent(const Scan& scan) { return !scan.foreign.empty() && !scan.foreign.back().integration_point; }
 
+// Whether the current node is an SVG or MathML element (an integration point included), not an
+// HTML element opened inside one: there "<![CDATA[" begins a CDATA section.
+bool ForeignElementIsCurrent(const Scan& scan) {
+  return !scan.foreign.empty() && scan.open_html.size() == scan.foreign.back().html_depth;
+}
+
 // HTML start tags that end foreign content where they appear in it.
 const char* const kBreakoutTags[] = {"b", "big", "blockquote", "body", "br", "center", "code", "dd", "div", "dl",
                                      "dt", "em", "embed", "h1", "h2", "h3", "h4", "h5", "h6", "head", "hr", "i",
@@ -197,18 +203,43 @@ const char* const kBreakoutTags[] = {"b", "big", "blockquote", "body", "br", "ce
                                      "small", "span", "strong", "strike", "sub", "sup", "table", "tt", "u", "ul",
                                      "var", nullptr};
 const char* const kRawTextTags[] = {"style", "xmp", "iframe", "noembed", "noframes", "textarea", "title", nullptr};
+// HTML elements without an end tag: never left open.
+const char* const kVoidTags[] = {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr",
+                                 "img", "input", "keygen", "link", "meta", "param", "source", "track", "wbr",
+                                 nullptr};
 
-bool FontBreaksOut(const Scan& scan) {
+bool HasAttribute(const Scan& scan, const char* wanted) {
   for (const Attribute& attribute : scan.attributes) {
     char name[kNameArea];
     LowerName(scan.page + attribute.name, attribute.name_end - attribute.name, name);
-    if (strcmp(name, "color") == 0 || strcmp(name, "face") == 0 || strcmp(name, "size") == 0) return true;
+    if (strcmp(name, wanted) == 0) return true;
+  }
+  return false;
+}
+
+bool FontBreaksOut(const Scan& scan) {
+  return HasAttribute(scan, "color") || HasAttribute(scan, "face") || HasAttribute(scan, "size");
+}
+
+// MathML's annotation-xml holds HTML when its encoding (without case, blanks count) says so.
+bool HoldsHtml(const Scan& scan) {
+  for (const Attribute& attribute : scan.attributes) {
+    if (!SameNoCase(scan.page + attribute.name, attribute.name_end - attribute.name, "encoding", 8)) continue;
+    const char* value = scan.page + attribute.value;
+    const size_t length = attribute.value_end - attribute.value;
+    return SameNoCase(value, length, "text/html", 9) || SameNoCase(value, length, "application/xhtml+xml", 21);
   }
   return false;
 }
 
 void LeaveForeignContent(Scan& scan) {
   while (InForeignContent(scan)) scan.foreign.pop_back();
+}
+
+// Closes the foreign element at index and everything opened inside it, HTML included.
+void CloseForeign(Scan& scan, size_t index) {
+  if (scan.open_html.size() > scan.foreign[index].html_depth) scan.open_html.resize(scan.foreign[index].html_depth);
+  scan.foreign.resize(index);
 }
 
 // Enters an SVG or MathML element that stays open.
@@ -218,17 +249,34 @@ void OpenForeign(Scan& scan, const char* name, bool svg) {
   element.svg = svg;
   static const char* const kSvgPoints[] = {"foreignobject", "desc", "title", nullptr};
   static const char* const kMathPoints[] = {"mi", "mo", "mn", "ms", "mtext", nullptr};
-  element.integration_point = IsOneOf(name, svg ? kSvgPoints : kMathPoints);
+  element.integration_point = IsOneOf(name, svg ? kSvgPoints : kMathPoints) ||
+                              (!svg && strcmp(name, "annotation-xml") == 0 && HoldsHtml(scan));
+  element.html_depth = scan.open_html.size();
   scan.foreign.push_back(element);
+}
+
+void OpenHtml(Scan& scan, const char* name) {
+  if (scan.open_html.size() >= kOpenElementsMax || IsOneOf(name, kVoidTags)) return;
+  OpenElement element{};
+  strcpy(element.name, name);
+  scan.open_html.push_back(element);
 }
 
 // Where the reading goes on after a start tag: past it, or past the text of a raw text element.
 size_t AfterStartTag(Scan& scan, const Tag& tag) {
-  if (InForeignContent(scan)) {
-    const bool breaks_out = IsOneOf(tag.name, kBreakoutTags) || (strcmp(tag.name, "font") == 0 && FontBreaksOut(scan));
+  // In MathML's text elements, mglyph and malignmark are MathML still.
+  const bool math_text_child = ForeignElementIsCurrent(scan) && !scan.foreign.back().svg &&
+                               strcmp(scan.foreign.back().name, "annotation-xml") != 0 &&
+                               (strcmp(tag.name, "mglyph") == 0 || strcmp(tag.name, "malignmark") == 0);
+  if (InForeignContent(scan) || math_text_child) {
+    const bool breaks_out = !math_text_child && (IsOneOf(tag.name, kBreakoutTags) ||
+                                                 (strcmp(tag.name, "font") == 0 && FontBreaksOut(scan)));
     if (!breaks_out) {
       ConvertAttributes(scan, tag.name);
-      const bool svg = strcmp(tag.name, "svg") == 0 || (strcmp(tag.name, "math") != 0 && scan.foreign.back().svg);
+      // An element takes the namespace of the one it is in ("<svg><math>" is an SVG element);
+      // only annotation-xml lets an <svg> in.
+      const ForeignElement& parent = scan.foreign.back();
+      const bool svg = parent.svg || (strcmp(parent.name, "annotation-xml") == 0 && strcmp(tag.name, "svg") == 0);
       if (!tag.self_closing) OpenForeign(scan, tag.name, svg);
       return tag.end;
     }
@@ -239,27 +287,100 @@ size_t AfterStartTag(Scan& scan, const Tag& tag) {
     if (!tag.self_closing) OpenForeign(scan, tag.name, tag.name[0] == 's');
     return tag.end;
   }
+  OpenHtml(scan, tag.name);
   if (strcmp(tag.name, "script") == 0) return ScriptEnd(scan, tag.end);
   if (strcmp(tag.name, "plaintext") == 0) return scan.length;
   if (IsOneOf(tag.name, kRawTextTags)) return RawTextEnd(scan, tag.end, tag.name);
   return tag.end;
 }
 
-// An end tag closes the foreign element it names, and what was opened inside it; it does not
-// reach past an integration point it is not the end of.
-void AfterEndTag(Scan& scan, const Tag& tag) {
-  if (scan.foreign.empty()) return;
-  if (InForeignContent(scan) && (strcmp(tag.name, "br") == 0 || strcmp(tag.name, "p") == 0)) {
-    LeaveForeignContent(scan);
-    return;
+// Whether an end tag of an HTML element below element is out of its reach: the integration
+// points and annotation-xml bound the scope the tree looks for an open element in.
+bool BoundsScope(const ForeignElement& element) {
+  static const char* const kSvgBounds[] = {"foreignobject", "desc", "title", nullptr};
+  static const char* const kMathBounds[] = {"mi", "mo", "mn", "ms", "mtext", "annotation-xml", nullptr};
+  return IsOneOf(element.name, element.svg ? kSvgBounds : kMathBounds);
+}
+
+// End tags that close an element wherever it is in scope; any other end tag closes only one that
+// no element of the special kind lies above.
+const char* const kScopedEndTags[] = {
+    "address", "applet", "article", "aside", "blockquote", "body", "button", "center", "details", "dialog", "dir",
+    "div", "dl", "fieldset", "figcaption", "figure", "footer", "form", "header", "hgroup", "html", "listing",
+    "main", "marquee", "menu", "nav", "object", "ol", "pre", "search", "section", "summary", "template", "ul", "p",
+    "li", "dd", "dt", "h1", "h2", "h3", "h4", "h5", "h6", "a", "b", "big", "code", "em", "font", "i", "nobr", "s",
+    "small", "strike", "strong", "tt", "u", nullptr};
+const char* const kSpecialTags[] = {
+    "address", "applet", "area", "article", "aside", "base", "basefont", "bgsound", "blockquote", "body", "br",
+    "button", "caption", "center", "col", "colgroup", "dd", "details", "dir", "div", "dl", "dt", "embed",
+    "fieldset", "figcaption", "figure", "footer", "form", "frame", "frameset", "h1", "h2", "h3", "h4", "h5", "h6",
+    "head", "header", "hgroup", "hr", "html", "iframe", "img", "input", "keygen", "li", "link", "listing", "main",
+    "marquee", "menu", "meta", "nav", "noembed", "noframes", "noscript", "object", "ol", "p", "param",
+    "plaintext", "pre", "script", "search", "section", "select", "source", "style", "summary", "table", "tbody",
+    "td", "template", "textarea", "tfoot", "th", "thead", "title", "tr", "track", "ul", "wbr", "xmp", nullptr};
+
+// The depth just past the open HTML element named name among open_html[lower, upper), or 0 when
+// none is in reach: tables, their cells, object, applet, marquee and template bound it as the
+// integration points do, and every special element bounds it for an end tag without a scope.
+size_t FindOpenHtml(const Scan& scan, const char* name, size_t lower, size_t upper) {
+  static const char* const kBounds[] = {"applet", "caption", "html", "table", "td", "th", "marquee", "object",
+                                        "template", nullptr};
+  const char* const* bounds = IsOneOf(name, kScopedEndTags) ? kBounds : kSpecialTags;
+  for (size_t k = upper; k > lower; --k) {
+    if (strcmp(scan.open_html[k - 1].name, name) == 0) return k;
+    if (IsOneOf(scan.open_html[k - 1].name, bounds)) return 0;
   }
-  for (size_t i = scan.foreign.size(); i > 0; --i) {
-    const ForeignElement& element = scan.foreign[i - 1];
-    if (strcmp(element.name, tag.name) == 0) {
-      scan.foreign.resize(i - 1);
+  return 0;
+}
+
+// An end tag where a foreign element is the current node closes the nearest one it names, looking
+// down through the SVG and MathML elements that hold one another; past them, it closes an HTML
+// element it names that holds them, and them with it, when that is in reach, or else is ignored.
+// </br> and </p> leave foreign content, as an HTML start tag does. Elsewhere an end tag closes the
+// HTML element it names, within the integration point it is in. Which elements an end tag or a
+// start tag closes by itself (p, li, a misnested) is not followed.
+void AfterEndTag(Scan& scan, const Tag& tag) {
+  if (ForeignElementIsCurrent(scan)) {
+    if (InForeignContent(scan) && (strcmp(tag.name, "br") == 0 || strcmp(tag.name, "p") == 0)) {
+      LeaveForeignContent(scan);
+    } else {
+      size_t bottom = scan.foreign.size() - 1;
+      bool bounded = false;
+      for (;;) {
+        if (strcmp(scan.foreign[bottom].name, tag.name) == 0) {
+          CloseForeign(scan, bottom);
+          return;
+        }
+        bounded = bounded || BoundsScope(scan.foreign[bottom]);
+        if (bottom == 0 || scan.foreign[bottom].html_depth != scan.foreign[bottom - 1].html_depth) break;
+        --bottom;
+      }
+      if (bounded) return;
+      const size_t lower = bottom > 0 ? scan.foreign[bottom - 1].html_depth : 0;
+      if (const size_t found = FindOpenHtml(scan, tag.name, lower, scan.foreign[bottom].html_depth)) {
+        scan.foreign.resize(bottom);
+        scan.open_html.resize(found - 1);
+      }
       return;
     }
-    if (element.integration_point) return;
+  }
+  const size_t lower = scan.foreign.empty() ? 0 : scan.foreign.back().html_depth;
+  if (const size_t found = FindOpenHtml(scan, tag.name, lower, scan.open_html.size()))
+    scan.open_html.resize(found - 1);
+}
+
+// Adds the values of the start tag just read to scan.considered. An unquoted empty value
+// ("x=>") is no value to the tokenizer; a later duplicate of a name is dropped.
+void RecordValues(Scan& scan) {
+  const std::vector<Attribute>& attributes = scan.attributes;
+  for (size_t i = 0; i < attributes.size(); ++i) {
+    const Attribute& attribute = attributes[i];
+    if (!attribute.has_value || (attribute.quote == 0 && attribute.value == attribute.value_end)) continue;
+    bool duplicate = false;
+    for (size_t j = 0; j < i && !duplicate; ++j)
+      duplicate = SameNoCase(scan.page + attributes[j].name, attributes[j].name_end - attributes[j].name,
+                             scan.page + attribute.name, attribute.name_end - attribute.name);
+    if (!duplicate) scan.considered->push_back({attribute.value, attribute.value_end});
   }
 }
 
@@ -273,6 +394,7 @@ size_t ReadMarkup(Scan& scan, size_t at) {
   if (IsAsciiAlpha(c)) {
     Tag tag;
     if (!ReadTag(scan, next, &tag)) return length;
+    if (scan.considered) RecordValues(scan);
     return AfterStartTag(scan, tag);
   }
   if (c == '/') {
@@ -294,7 +416,7 @@ size_t ReadMarkup(Scan& scan, size_t at) {
       if (directive < end && page[directive] == '#') ConvertDirective(scan, directive, end);
       return end;
     }
-    if (InForeignContent(scan) && rest >= 7 && memcmp(page + next + 1, "[CDATA[", 7) == 0) {
+    if (ForeignElementIsCurrent(scan) && rest >= 7 && memcmp(page + next + 1, "[CDATA[", 7) == 0) {
       const size_t body = next + 8;
       for (size_t q = body; q + 2 < length; ++q) {
         const void* found = memchr(page + q, ']', length - q);
@@ -313,7 +435,12 @@ size_t ReadMarkup(Scan& scan, size_t at) {
 }  // namespace
 
 int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t length, std::string* output) {
-  Scan scan{page, length, &context, output, 0, 0, {}, {}};
+  return RewriteTextExtended(context, page, length, output, nullptr);
+}
+
+int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t length, std::string* output,
+                            std::vector<ValueSpan>* considered) {
+  Scan scan{page, length, &context, output, 0, 0, {}, {}, considered, {}};
   output->clear();
   // Converted links are mostly shorter than they were; the rest grows the text as it must.
   output->reserve(length + 4096);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/extended_pass.h"
 #include "engine/page_context.h"
 #include "engine/text_helpers.h"
 
@@ -49,7 +50,15 @@ struct ForeignElement {
   char name[kNameArea];
   bool svg;
   bool integration_point;
+  size_t html_depth;  // how many of Scan::open_html were open when it was
 };
+
+// An open HTML element, as far as an end tag's leaving foreign content needs to know.
+struct OpenElement {
+  char name[kNameArea];
+};
+// The open HTML elements followed; a page nested deeper is followed to this depth.
+constexpr size_t kOpenElementsMax = 256;
 
 struct Scan {
   const char* page;
@@ -60,6 +69,9 @@ struct Scan {
   int64_t urls;
   std::vector<ForeignElement> foreign;
   std::vector<Attribute> attributes;
+  // When set (by the tests only), the value of each attribute of each start tag read is added here.
+  std::vector<ValueSpan>* considered;
+  std::vector<OpenElement> open_html;
 };
 
 // A name in lower case, in a terminated area; an empty text when it is too long to be one looked for.
