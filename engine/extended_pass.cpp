@@ -325,7 +325,12 @@ const char* const kSpecialTags[] = {
 size_t FindOpenHtml(const Scan& scan, const char* name, size_t lower, size_t upper) {
   static const char* const kBounds[] = {"applet", "caption", "html", "table", "td", "th", "marquee", "object",
                                         "template", nullptr};
-  const char* const* bounds = IsOneOf(name, kScopedEndTags) ? kBounds : kSpecialTags;
+  // A table's end tags close its open cells and rows on the way.
+  static const char* const kTableParts[] = {"table", "tbody", "thead", "tfoot", "tr", "td", "th", "caption", nullptr};
+  static const char* const kTableBounds[] = {"html", "table", "template", nullptr};
+  const char* const* bounds = IsOneOf(name, kTableParts)       ? kTableBounds
+                              : IsOneOf(name, kScopedEndTags) ? kBounds
+                                                               : kSpecialTags;
   for (size_t k = upper; k > lower; --k) {
     if (strcmp(scan.open_html[k - 1].name, name) == 0) return k;
     if (IsOneOf(scan.open_html[k - 1].name, bounds)) return 0;

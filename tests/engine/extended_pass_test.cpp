@@ -162,6 +162,58 @@ TEST_F(ExtendedPass, WhereNothingCounts) {
   });
 }
 
+// What SVG and MathML do to the reading: where <title>, <style> and <script> are raw text again,
+// where "<![CDATA[" begins a section, and which end tags leave foreign content. "/docs/a" in a raw
+// text stays as it is; read as markup, it becomes "a".
+TEST_F(ExtendedPass, ForeignContentAndTheTree) {
+  CheckCases({
+      {"annotation-xml holding HTML: its title is raw text",
+       "<math><annotation-xml encoding=\"text/html\"><title><a href=/docs/a></title></annotation-xml></math>", "", 0},
+      {"annotation-xml holding XHTML, in any case",
+       "<math><annotation-xml encoding='Application/XHTML+XML'><style><a href=/docs/a></style>", "", 0},
+      {"annotation-xml of another encoding (a blank counts) holds MathML",
+       "<math><annotation-xml encoding=\"text/html \"><title><a href=/docs/a></title>",
+       "<math><annotation-xml encoding=\"text/html \"><title><a href=a></title>", 1},
+      {"svg in annotation-xml is SVG, with its integration points",
+       "<math><annotation-xml><svg><foreignObject><title><a href=/docs/a></title>", "", 0},
+      {"svg right inside math is a MathML element, and so is what it holds",
+       "<math><svg><foreignObject><title><a href=/docs/a></title>",
+       "<math><svg><foreignObject><title><a href=a></title>", 1},
+      {"math right inside svg is an SVG element", "<svg><math><mi><script><a href=/docs/a></script>",
+       "<svg><math><mi><script><a href=a></script>", 1},
+      {"mglyph in a MathML text element is MathML", "<math><mi><mglyph><title><a href=/docs/a></title></mglyph></mi>",
+       "<math><mi><mglyph><title><a href=a></title></mglyph></mi>", 1},
+      {"other elements in it are HTML", "<math><mi><title><a href=/docs/a></title></mi>", "", 0},
+      {"CDATA in an integration point", "<svg><foreignObject><![CDATA[ > <a href=/docs/a> ]]><a href=/docs/b>",
+       "<svg><foreignObject><![CDATA[ > <a href=/docs/a> ]]><a href=b>", 1},
+      {"not in HTML inside it: a bogus comment up to the first '>'",
+       "<svg><foreignObject><div><![CDATA[ > <a href=/docs/a> ]]>",
+       "<svg><foreignObject><div><![CDATA[ > <a href=a> ]]>", 1},
+      {"an end tag of the HTML element around svg leaves it", "<div><svg><g></div><title><a href=/docs/a></title>", "",
+       0},
+      {"a stray end tag does not", "<div><svg><g></span><title><a href=/docs/a></title>",
+       "<div><svg><g></span><title><a href=a></title>", 1},
+      {"</br> leaves foreign content", "<p><svg></br><title><a href=/docs/a></title>", "", 0},
+      {"</svg> right inside foreignObject closes the svg", "<svg><foreignObject></svg><title><a href=/docs/a></title>",
+       "", 0},
+      {"an integration point's end tag is ignored while HTML is open in it",
+       "<svg><desc><span></desc><title><a href=/docs/a></title>", "", 0},
+      {"and closes it otherwise", "<svg><desc></desc><title><a href=/docs/a></title>",
+       "<svg><desc></desc><title><a href=a></title>", 1},
+      {"an end tag of HTML below an integration point does not reach past it",
+       "<b><svg><desc><svg></b><title><a href=/docs/a></title>", "<b><svg><desc><svg></b><title><a href=a></title>", 1},
+      {"svg in a table cell", "<table><tr><td><svg><title><a href=/docs/a></title></svg></td></tr></table>",
+       "<table><tr><td><svg><title><a href=a></title></svg></td></tr></table>", 1},
+      {"svg right in a table, moved out of it, is SVG still", "<table><svg><style><a href=/docs/a></style></svg></table>",
+       "<table><svg><style><a href=a></style></svg></table>", 1},
+      {"</table> closes its cell and the svg in it", "<table><tr><td><svg><g></table><title><a href=/docs/a></title>", "",
+       0},
+      {"svg in a select is SVG, as a select's content is read today",
+       "<select><svg><title><a href=/docs/a></title></svg></select>",
+       "<select><svg><title><a href=a></title></svg></select>", 1},
+  });
+}
+
 // In the web root a link to the root comes out empty: where that would join the next item or
 // attribute, it is written as the same folder.
 TEST_F(ExtendedPass, EmptyResultsKeepTheirPlace) {
