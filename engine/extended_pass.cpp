@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/extended_scan.h"
+#include "engine/relative_url.h"
 #include "engine/text_helpers.h"
 
 using namespace extended;
@@ -262,6 +263,36 @@ void OpenHtml(Scan& scan, const char* name) {
   scan.open_html.push_back(element);
 }
 
+// Notes the href of the <base> just read, if it has one: the first counts for the whole page.
+void NoteBase(Scan& scan) {
+  for (const Attribute& attribute : scan.attributes) {
+    if (!SameNoCase(scan.page + attribute.name, attribute.name_end - attribute.name, "href", 4)) continue;
+    scan.base_found = true;
+    scan.base_href = attribute.value;
+    scan.base_href_end = attribute.has_value ? attribute.value_end : attribute.value;
+    return;
+  }
+}
+
+// The attributes of a start tag (html: of an HTML element): converted, or, in the search for the
+// page's base, looked at only.
+void TakeAttributes(Scan& scan, const Tag& tag, bool html) {
+  const bool base = html && strcmp(tag.name, "base") == 0;
+  if (scan.finding_base) {
+    if (base && !scan.base_found) NoteBase(scan);
+    return;
+  }
+  if (scan.keep_links) return;
+  if (!base || !scan.page_context) {
+    ConvertAttributes(scan, tag.name);
+    return;
+  }
+  const PageContext* links = scan.context;
+  scan.context = scan.page_context;
+  ConvertAttributes(scan, tag.name);
+  scan.context = links;
+}
+
 // Where the reading goes on after a start tag: past it, or past the text of a raw text element.
 size_t AfterStartTag(Scan& scan, const Tag& tag) {
   // In MathML's text elements, mglyph and malignmark are MathML still.
@@ -272,7 +303,7 @@ size_t AfterStartTag(Scan& scan, const Tag& tag) {
     const bool breaks_out = !math_text_child && (IsOneOf(tag.name, kBreakoutTags) ||
                                                  (strcmp(tag.name, "font") == 0 && FontBreaksOut(scan)));
     if (!breaks_out) {
-      ConvertAttributes(scan, tag.name);
+      TakeAttributes(scan, tag, false);
       // An element takes the namespace of the one it is in ("<svg><math>" is an SVG element);
       // only annotation-xml lets an <svg> in.
       const ForeignElement& parent = scan.foreign.back();
@@ -282,7 +313,7 @@ size_t AfterStartTag(Scan& scan, const Tag& tag) {
     }
     LeaveForeignContent(scan);
   }
-  ConvertAttributes(scan, tag.name);
+  TakeAttributes(scan, tag, true);
   if (strcmp(tag.name, "svg") == 0 || strcmp(tag.name, "math") == 0) {
     if (!tag.self_closing) OpenForeign(scan, tag.name, tag.name[0] == 's');
     return tag.end;
@@ -418,7 +449,12 @@ size_t ReadMarkup(Scan& scan, size_t at) {
       const size_t end = CommentEnd(scan, body);
       size_t directive = body;
       while (directive < end && IsAsciiSpace(page[directive])) ++directive;
-      if (directive < end && page[directive] == '#') ConvertDirective(scan, directive, end);
+      if (directive < end && page[directive] == '#' && !scan.finding_base) {
+        const PageContext* links = scan.context;
+        if (scan.page_context) scan.context = scan.page_context;
+        ConvertDirective(scan, directive, end);
+        scan.context = links;
+      }
       return end;
     }
     if (ForeignElementIsCurrent(scan) && rest >= 7 && memcmp(page + next + 1, "[CDATA[", 7) == 0) {
@@ -443,18 +479,57 @@ int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t
   return RewriteTextExtended(context, page, length, output, nullptr);
 }
 
+namespace {
+
+// Whether a "<base" might begin somewhere in the page: the search for it is read only then.
+bool MayHoldBase(const char* page, size_t length) {
+  for (size_t at = 0; at + 5 < length;) {
+    const void* found = memchr(page + at, '<', length - at - 5);
+    if (!found) return false;
+    const size_t q = static_cast<size_t>(static_cast<const char*>(found) - page);
+    if (SameNoCase(page + q + 1, 4, "base", 4)) return true;
+    at = q + 1;
+  }
+  return false;
+}
+
+void ReadPage(Scan& scan) {
+  size_t at = 0;
+  while (at < scan.length && !scan.base_found) {
+    const void* found = memchr(scan.page + at, '<', scan.length - at);
+    if (!found) break;
+    at = ReadMarkup(scan, static_cast<size_t>(static_cast<const char*>(found) - scan.page));
+  }
+}
+
+}  // namespace
+
 int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t length, std::string* output,
                             std::vector<ValueSpan>* considered) {
-  Scan scan{page, length, &context, output, 0, 0, {}, {}, considered, {}};
   output->clear();
+  // A browser resolves every relative link of the page against its first <base href>, wherever
+  // that is: the links converted are made relative to the base's folder, and none is converted
+  // where the base leads off the site.
+  PageContext links = context;
+  char base_folder[kPageDirSize];
+  bool keep_links = false;
+  if (MayHoldBase(page, length)) {
+    Scan search{page, length, &context, output, 0, 0, {}, {}, nullptr, {}};
+    search.finding_base = true;
+    ReadPage(search);
+    if (search.base_found) {
+      const BaseEffect effect =
+          ResolveBase(context, page + search.base_href, search.base_href_end - search.base_href, base_folder);
+      if (effect == kBaseInSite) links.relative_dir = base_folder;
+      keep_links = effect == kBaseElsewhere;
+    }
+  }
+  Scan scan{page, length, &links, output, 0, 0, {}, {}, considered, {}};
+  scan.page_context = &context;
+  scan.keep_links = keep_links;
   // Converted links are mostly shorter than they were; the rest grows the text as it must.
   output->reserve(length + 4096);
-  size_t at = 0;
-  while (at < length) {
-    const void* found = memchr(page + at, '<', length - at);
-    if (!found) break;
-    at = ReadMarkup(scan, static_cast<size_t>(static_cast<const char*>(found) - page));
-  }
+  ReadPage(scan);
   output->append(page + scan.copied, length - scan.copied);
   return scan.urls;
 }

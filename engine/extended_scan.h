@@ -72,6 +72,16 @@ struct Scan {
   // When set (by the tests only), the value of each attribute of each start tag read is added here.
   std::vector<ValueSpan>* considered;
   std::vector<OpenElement> open_html;
+  // The page's own context where context is the one of its <base>: the base's href and the
+  // server-side directives resolve against the page.
+  const PageContext* page_context = nullptr;
+  // Links are left as they are: the page's base leads elsewhere.
+  bool keep_links = false;
+  // The reading only looks for the first <base> with an href; nothing is converted.
+  bool finding_base = false;
+  bool base_found = false;
+  size_t base_href = 0;  // its value in the page, quotes excluded
+  size_t base_href_end = 0;
 };
 
 // A name in lower case, in a terminated area; an empty text when it is too long to be one looked for.
