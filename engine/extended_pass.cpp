@@ -27,9 +27,12 @@ namespace {
 
 struct Tag {
   char name[kNameArea];  // lower case; empty when too long to be one looked for
+  size_t start;          // its '<'
   size_t end;            // just past its '>'
   bool self_closing;
 };
+
+void ReadPage(Scan& scan);
 
 // Reads the tag whose name begins at at, its attributes into scan.attributes. False when the page
 // ends inside it: the tokenizer then emits no tag, and nothing of it is converted.
@@ -204,10 +207,134 @@ const char* const kBreakoutTags[] = {"b", "big", "blockquote", "body", "br", "ce
                                      "small", "span", "strong", "strike", "sub", "sup", "table", "tt", "u", "ul",
                                      "var", nullptr};
 const char* const kRawTextTags[] = {"style", "xmp", "iframe", "noembed", "noframes", "textarea", "title", nullptr};
-// HTML elements without an end tag: never left open.
-const char* const kVoidTags[] = {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr",
-                                 "img", "input", "keygen", "link", "meta", "param", "source", "track", "wbr",
-                                 nullptr};
+// What an HTML element is to the following of open elements.
+enum ElementKind : unsigned char {
+  kVoid = 1,         // has no end tag: never left open
+  kSpecial = 2,      // bounds the reach of an end tag without a scope of its own
+  kScopeBound = 4,   // bounds the scope an end tag looks for an open element in
+  kScopedEnd = 8,    // its end tag closes it wherever it is in scope
+  kTablePart = 16,   // its end tag closes the cells and rows on the way
+  kTableBound = 32,  // bounds the reach of a table part's end tag
+};
+
+struct KnownElement {
+  const char* name;
+  unsigned char kind;
+};
+
+// In the order of strcmp, for the binary search.
+const KnownElement kKnownElements[] = {
+    {"a", kScopedEnd},
+    {"address", kSpecial | kScopedEnd},
+    {"applet", kSpecial | kScopeBound | kScopedEnd},
+    {"area", kVoid | kSpecial},
+    {"article", kSpecial | kScopedEnd},
+    {"aside", kSpecial | kScopedEnd},
+    {"b", kScopedEnd},
+    {"base", kVoid | kSpecial},
+    {"basefont", kVoid | kSpecial},
+    {"bgsound", kVoid | kSpecial},
+    {"big", kScopedEnd},
+    {"blockquote", kSpecial | kScopedEnd},
+    {"body", kSpecial | kScopedEnd},
+    {"br", kVoid | kSpecial},
+    {"button", kSpecial | kScopedEnd},
+    {"caption", kSpecial | kScopeBound | kTablePart},
+    {"center", kSpecial | kScopedEnd},
+    {"code", kScopedEnd},
+    {"col", kVoid | kSpecial},
+    {"colgroup", kSpecial},
+    {"dd", kSpecial | kScopedEnd},
+    {"details", kSpecial | kScopedEnd},
+    {"dialog", kScopedEnd},
+    {"dir", kSpecial | kScopedEnd},
+    {"div", kSpecial | kScopedEnd},
+    {"dl", kSpecial | kScopedEnd},
+    {"dt", kSpecial | kScopedEnd},
+    {"em", kScopedEnd},
+    {"embed", kVoid | kSpecial},
+    {"fieldset", kSpecial | kScopedEnd},
+    {"figcaption", kSpecial | kScopedEnd},
+    {"figure", kSpecial | kScopedEnd},
+    {"font", kScopedEnd},
+    {"footer", kSpecial | kScopedEnd},
+    {"form", kSpecial | kScopedEnd},
+    {"frame", kVoid | kSpecial},
+    {"frameset", kSpecial},
+    {"h1", kSpecial | kScopedEnd},
+    {"h2", kSpecial | kScopedEnd},
+    {"h3", kSpecial | kScopedEnd},
+    {"h4", kSpecial | kScopedEnd},
+    {"h5", kSpecial | kScopedEnd},
+    {"h6", kSpecial | kScopedEnd},
+    {"head", kSpecial},
+    {"header", kSpecial | kScopedEnd},
+    {"hgroup", kSpecial | kScopedEnd},
+    {"hr", kVoid | kSpecial},
+    {"html", kSpecial | kScopeBound | kScopedEnd | kTableBound},
+    {"i", kScopedEnd},
+    {"iframe", kSpecial},
+    {"img", kVoid | kSpecial},
+    {"input", kVoid | kSpecial},
+    {"keygen", kVoid | kSpecial},
+    {"li", kSpecial | kScopedEnd},
+    {"link", kVoid | kSpecial},
+    {"listing", kSpecial | kScopedEnd},
+    {"main", kSpecial | kScopedEnd},
+    {"marquee", kSpecial | kScopeBound | kScopedEnd},
+    {"menu", kSpecial | kScopedEnd},
+    {"meta", kVoid | kSpecial},
+    {"nav", kSpecial | kScopedEnd},
+    {"nobr", kScopedEnd},
+    {"noembed", kSpecial},
+    {"noframes", kSpecial},
+    {"noscript", kSpecial},
+    {"object", kSpecial | kScopeBound | kScopedEnd},
+    {"ol", kSpecial | kScopedEnd},
+    {"p", kSpecial | kScopedEnd},
+    {"param", kVoid | kSpecial},
+    {"plaintext", kSpecial},
+    {"pre", kSpecial | kScopedEnd},
+    {"s", kScopedEnd},
+    {"script", kSpecial},
+    {"search", kSpecial | kScopedEnd},
+    {"section", kSpecial | kScopedEnd},
+    {"select", kSpecial},
+    {"small", kScopedEnd},
+    {"source", kVoid | kSpecial},
+    {"strike", kScopedEnd},
+    {"strong", kScopedEnd},
+    {"style", kSpecial},
+    {"summary", kSpecial | kScopedEnd},
+    {"table", kSpecial | kScopeBound | kTablePart | kTableBound},
+    {"tbody", kSpecial | kTablePart},
+    {"td", kSpecial | kScopeBound | kTablePart},
+    {"template", kSpecial | kScopeBound | kScopedEnd | kTableBound},
+    {"textarea", kSpecial},
+    {"tfoot", kSpecial | kTablePart},
+    {"th", kSpecial | kScopeBound | kTablePart},
+    {"thead", kSpecial | kTablePart},
+    {"title", kSpecial},
+    {"tr", kSpecial | kTablePart},
+    {"track", kVoid | kSpecial},
+    {"tt", kScopedEnd},
+    {"u", kScopedEnd},
+    {"ul", kSpecial | kScopedEnd},
+    {"wbr", kVoid | kSpecial},
+    {"xmp", kSpecial},
+};
+
+unsigned char KindOfElement(const char* name) {
+  size_t low = 0, high = sizeof kKnownElements / sizeof kKnownElements[0];
+  while (low < high) {
+    const size_t middle = (low + high) / 2;
+    const int order = strcmp(kKnownElements[middle].name, name);
+    if (order == 0) return kKnownElements[middle].kind;
+    if (order < 0) low = middle + 1;
+    else high = middle;
+  }
+  return 0;
+}
 
 bool HasAttribute(const Scan& scan, const char* wanted) {
   for (const Attribute& attribute : scan.attributes) {
@@ -256,41 +383,76 @@ void OpenForeign(Scan& scan, const char* name, bool svg) {
   scan.foreign.push_back(element);
 }
 
+// Follows an HTML element opened, where the page has SVG or MathML for it to matter to.
 void OpenHtml(Scan& scan, const char* name) {
-  if (scan.open_html.size() >= kOpenElementsMax || IsOneOf(name, kVoidTags)) return;
+  if (!scan.follow_html || scan.open_html.size() >= kOpenElementsMax) return;
   OpenElement element{};
+  element.kind = KindOfElement(name);
+  if (element.kind & kVoid) return;
   strcpy(element.name, name);
   scan.open_html.push_back(element);
 }
 
-// Notes the href of the <base> just read, if it has one: the first counts for the whole page.
-void NoteBase(Scan& scan) {
+// Where the href of the <base> just read lies; false when it has none.
+bool BaseHref(const Scan& scan, size_t* href, size_t* href_end) {
   for (const Attribute& attribute : scan.attributes) {
     if (!SameNoCase(scan.page + attribute.name, attribute.name_end - attribute.name, "href", 4)) continue;
-    scan.base_found = true;
-    scan.base_href = attribute.value;
-    scan.base_href_end = attribute.has_value ? attribute.value_end : attribute.value;
-    return;
+    *href = attribute.value;
+    *href_end = attribute.has_value ? attribute.value_end : attribute.value;
+    return true;
   }
+  return false;
 }
 
-// The attributes of a start tag (html: of an HTML element): converted, or, in the search for the
-// page's base, looked at only.
+// From here on, the links are converted as the page's base (its href in [href, href_end)) has
+// them resolve: relative to its folder, or not at all when it leads elsewhere.
+void ApplyBase(Scan& scan, size_t href, size_t href_end) {
+  BaseContext& base = *scan.base_context;
+  const BaseEffect effect = ResolveBase(*scan.page_context, scan.page + href, href_end - href, base.folder);
+  if (effect == kBaseInSite) {
+    base.links = *scan.page_context;
+    base.links.relative_dir = base.folder;
+    scan.context = &base.links;
+  }
+  scan.keep_links = effect == kBaseElsewhere;
+}
+
+// The attributes of a start tag (html: of an HTML element), converted. A browser resolves every
+// relative link of the page against its first <base href>, wherever that is: met after a
+// converted link, it has the page read again.
 void TakeAttributes(Scan& scan, const Tag& tag, bool html) {
+  if (scan.reading_only) return;
   const bool base = html && strcmp(tag.name, "base") == 0;
-  if (scan.finding_base) {
-    if (base && !scan.base_found) NoteBase(scan);
-    return;
+  if (base && !scan.base_known && BaseHref(scan, &scan.base_href, &scan.base_href_end)) {
+    scan.base_known = true;
+    if (scan.copied > 0) {
+      scan.restart = true;
+      return;
+    }
+    ApplyBase(scan, scan.base_href, scan.base_href_end);
   }
   if (scan.keep_links) return;
-  if (!base || !scan.page_context) {
+  if (!base) {
     ConvertAttributes(scan, tag.name);
     return;
   }
+  // The base's own href resolves against the page.
   const PageContext* links = scan.context;
   scan.context = scan.page_context;
   ConvertAttributes(scan, tag.name);
   scan.context = links;
+}
+
+// At the page's first SVG or MathML element, which HTML elements are open around it: the page
+// before it is read again for them, converting nothing. Pages without either never need them.
+void CatchUpOpenElements(Scan& scan, size_t upto) {
+  Scan before{scan.page, upto, scan.context, scan.output, 0, 0, {}, {}, nullptr, {}};
+  before.base_known = true;
+  before.follow_html = true;
+  before.reading_only = true;
+  ReadPage(before);
+  scan.open_html = std::move(before.open_html);
+  scan.follow_html = true;
 }
 
 // Where the reading goes on after a start tag: past it, or past the text of a raw text element.
@@ -315,6 +477,7 @@ size_t AfterStartTag(Scan& scan, const Tag& tag) {
   }
   TakeAttributes(scan, tag, true);
   if (strcmp(tag.name, "svg") == 0 || strcmp(tag.name, "math") == 0) {
+    if (!scan.follow_html) CatchUpOpenElements(scan, tag.start);
     if (!tag.self_closing) OpenForeign(scan, tag.name, tag.name[0] == 's');
     return tag.end;
   }
@@ -333,38 +496,16 @@ bool BoundsScope(const ForeignElement& element) {
   return IsOneOf(element.name, element.svg ? kSvgBounds : kMathBounds);
 }
 
-// End tags that close an element wherever it is in scope; any other end tag closes only one that
-// no element of the special kind lies above.
-const char* const kScopedEndTags[] = {
-    "address", "applet", "article", "aside", "blockquote", "body", "button", "center", "details", "dialog", "dir",
-    "div", "dl", "fieldset", "figcaption", "figure", "footer", "form", "header", "hgroup", "html", "listing",
-    "main", "marquee", "menu", "nav", "object", "ol", "pre", "search", "section", "summary", "template", "ul", "p",
-    "li", "dd", "dt", "h1", "h2", "h3", "h4", "h5", "h6", "a", "b", "big", "code", "em", "font", "i", "nobr", "s",
-    "small", "strike", "strong", "tt", "u", nullptr};
-const char* const kSpecialTags[] = {
-    "address", "applet", "area", "article", "aside", "base", "basefont", "bgsound", "blockquote", "body", "br",
-    "button", "caption", "center", "col", "colgroup", "dd", "details", "dir", "div", "dl", "dt", "embed",
-    "fieldset", "figcaption", "figure", "footer", "form", "frame", "frameset", "h1", "h2", "h3", "h4", "h5", "h6",
-    "head", "header", "hgroup", "hr", "html", "iframe", "img", "input", "keygen", "li", "link", "listing", "main",
-    "marquee", "menu", "meta", "nav", "noembed", "noframes", "noscript", "object", "ol", "p", "param",
-    "plaintext", "pre", "script", "search", "section", "select", "source", "style", "summary", "table", "tbody",
-    "td", "template", "textarea", "tfoot", "th", "thead", "title", "tr", "track", "ul", "wbr", "xmp", nullptr};
-
 // The depth just past the open HTML element named name among open_html[lower, upper), or 0 when
 // none is in reach: tables, their cells, object, applet, marquee and template bound it as the
-// integration points do, and every special element bounds it for an end tag without a scope.
+// integration points do, and every special element bounds it for an end tag without a scope; a
+// table's end tags reach through its cells and rows.
 size_t FindOpenHtml(const Scan& scan, const char* name, size_t lower, size_t upper) {
-  static const char* const kBounds[] = {"applet", "caption", "html", "table", "td", "th", "marquee", "object",
-                                        "template", nullptr};
-  // A table's end tags close its open cells and rows on the way.
-  static const char* const kTableParts[] = {"table", "tbody", "thead", "tfoot", "tr", "td", "th", "caption", nullptr};
-  static const char* const kTableBounds[] = {"html", "table", "template", nullptr};
-  const char* const* bounds = IsOneOf(name, kTableParts)       ? kTableBounds
-                              : IsOneOf(name, kScopedEndTags) ? kBounds
-                                                               : kSpecialTags;
+  const unsigned char kind = KindOfElement(name);
+  const unsigned char bounds = (kind & kTablePart) ? kTableBound : (kind & kScopedEnd) ? kScopeBound : kSpecial;
   for (size_t k = upper; k > lower; --k) {
     if (strcmp(scan.open_html[k - 1].name, name) == 0) return k;
-    if (IsOneOf(scan.open_html[k - 1].name, bounds)) return 0;
+    if (scan.open_html[k - 1].kind & bounds) return 0;
   }
   return 0;
 }
@@ -376,6 +517,7 @@ size_t FindOpenHtml(const Scan& scan, const char* name, size_t lower, size_t upp
 // HTML element it names, within the integration point it is in. Which elements an end tag or a
 // start tag closes by itself (p, li, a misnested) is not followed.
 void AfterEndTag(Scan& scan, const Tag& tag) {
+  if (!scan.follow_html) return;
   if (ForeignElementIsCurrent(scan)) {
     if (InForeignContent(scan) && (strcmp(tag.name, "br") == 0 || strcmp(tag.name, "p") == 0)) {
       LeaveForeignContent(scan);
@@ -430,6 +572,7 @@ size_t ReadMarkup(Scan& scan, size_t at) {
   if (IsAsciiAlpha(c)) {
     Tag tag;
     if (!ReadTag(scan, next, &tag)) return length;
+    tag.start = at;
     if (scan.considered) RecordValues(scan);
     return AfterStartTag(scan, tag);
   }
@@ -439,6 +582,7 @@ size_t ReadMarkup(Scan& scan, size_t at) {
     if (!IsAsciiAlpha(page[next + 1])) return PastGreater(scan, next);
     Tag tag;
     if (!ReadTag(scan, next + 1, &tag)) return length;
+    tag.start = at;
     AfterEndTag(scan, tag);
     return tag.end;
   }
@@ -449,9 +593,10 @@ size_t ReadMarkup(Scan& scan, size_t at) {
       const size_t end = CommentEnd(scan, body);
       size_t directive = body;
       while (directive < end && IsAsciiSpace(page[directive])) ++directive;
-      if (directive < end && page[directive] == '#' && !scan.finding_base) {
+      if (directive < end && page[directive] == '#' && !scan.reading_only) {
+        // The server resolves a directive against the page, whatever its base.
         const PageContext* links = scan.context;
-        if (scan.page_context) scan.context = scan.page_context;
+        scan.context = scan.page_context;
         ConvertDirective(scan, directive, end);
         scan.context = links;
       }
@@ -481,21 +626,9 @@ int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t
 
 namespace {
 
-// Whether a "<base" might begin somewhere in the page: the search for it is read only then.
-bool MayHoldBase(const char* page, size_t length) {
-  for (size_t at = 0; at + 5 < length;) {
-    const void* found = memchr(page + at, '<', length - at - 5);
-    if (!found) return false;
-    const size_t q = static_cast<size_t>(static_cast<const char*>(found) - page);
-    if (SameNoCase(page + q + 1, 4, "base", 4)) return true;
-    at = q + 1;
-  }
-  return false;
-}
-
 void ReadPage(Scan& scan) {
   size_t at = 0;
-  while (at < scan.length && !scan.base_found) {
+  while (at < scan.length && !scan.restart) {
     const void* found = memchr(scan.page + at, '<', scan.length - at);
     if (!found) break;
     at = ReadMarkup(scan, static_cast<size_t>(static_cast<const char*>(found) - scan.page));
@@ -507,29 +640,26 @@ void ReadPage(Scan& scan) {
 int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t length, std::string* output,
                             std::vector<ValueSpan>* considered) {
   output->clear();
-  // A browser resolves every relative link of the page against its first <base href>, wherever
-  // that is: the links converted are made relative to the base's folder, and none is converted
-  // where the base leads off the site.
-  PageContext links = context;
-  char base_folder[kPageDirSize];
-  bool keep_links = false;
-  if (MayHoldBase(page, length)) {
-    Scan search{page, length, &context, output, 0, 0, {}, {}, nullptr, {}};
-    search.finding_base = true;
-    ReadPage(search);
-    if (search.base_found) {
-      const BaseEffect effect =
-          ResolveBase(context, page + search.base_href, search.base_href_end - search.base_href, base_folder);
-      if (effect == kBaseInSite) links.relative_dir = base_folder;
-      keep_links = effect == kBaseElsewhere;
-    }
-  }
-  Scan scan{page, length, &links, output, 0, 0, {}, {}, considered, {}};
-  scan.page_context = &context;
-  scan.keep_links = keep_links;
   // Converted links are mostly shorter than they were; the rest grows the text as it must.
   output->reserve(length + 4096);
+  const size_t recorded = considered ? considered->size() : 0;
+  BaseContext base;
+  Scan scan{page, length, &context, output, 0, 0, {}, {}, considered, {}};
+  scan.page_context = &context;
+  scan.base_context = &base;
   ReadPage(scan);
+  if (scan.restart) {
+    output->clear();
+    if (considered) considered->resize(recorded);
+    Scan again{page, length, &context, output, 0, 0, {}, {}, considered, {}};
+    again.page_context = &context;
+    again.base_context = &base;
+    again.base_known = true;
+    ApplyBase(again, scan.base_href, scan.base_href_end);
+    ReadPage(again);
+    scan.copied = again.copied;
+    scan.urls = again.urls;
+  }
   output->append(page + scan.copied, length - scan.copied);
   return scan.urls;
 }

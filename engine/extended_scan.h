@@ -56,9 +56,16 @@ struct ForeignElement {
 // An open HTML element, as far as an end tag's leaving foreign content needs to know.
 struct OpenElement {
   char name[kNameArea];
+  unsigned char kind;  // what the pass knows of it (extended_pass.cpp)
 };
 // The open HTML elements followed; a page nested deeper is followed to this depth.
 constexpr size_t kOpenElementsMax = 256;
+
+// The page's links as its first <base href> makes them.
+struct BaseContext {
+  PageContext links;
+  char folder[kPageDirSize];
+};
 
 struct Scan {
   const char* page;
@@ -72,16 +79,21 @@ struct Scan {
   // When set (by the tests only), the value of each attribute of each start tag read is added here.
   std::vector<ValueSpan>* considered;
   std::vector<OpenElement> open_html;
-  // The page's own context where context is the one of its <base>: the base's href and the
-  // server-side directives resolve against the page.
+  // The page's own context, against which its <base> and its server-side directives resolve;
+  // context is the one of the base, once that is known.
   const PageContext* page_context = nullptr;
+  BaseContext* base_context = nullptr;
+  bool base_known = false;  // the first <base href> has been read, or there is none to read
   // Links are left as they are: the page's base leads elsewhere.
   bool keep_links = false;
-  // The reading only looks for the first <base> with an href; nothing is converted.
-  bool finding_base = false;
-  bool base_found = false;
-  size_t base_href = 0;  // its value in the page, quotes excluded
+  // A base came after a converted link: the page is read again, with the base known from the start.
+  bool restart = false;
+  size_t base_href = 0;  // the base's href value in the page, quotes excluded
   size_t base_href_end = 0;
+  // Open HTML elements are followed, from the page's first SVG or MathML element on.
+  bool follow_html = false;
+  // Nothing is converted or recorded: the reading that catches up on the open elements.
+  bool reading_only = false;
 };
 
 // A name in lower case, in a terminated area; an empty text when it is too long to be one looked for.
