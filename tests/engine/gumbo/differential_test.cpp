@@ -99,7 +99,8 @@ std::string Difference(const std::string& page) {
 // - an end tag with blanks or attributes in SVG or MathML (see Close);
 // - an unquoted value that begins with a character reference (see Attributes);
 // - "</>", which the tokenizer drops: the other parser then reads the tag after it wrongly;
-// - a stray end tag in an integration point (see PointContent);
+// - a stray end tag in an integration point (see PointContent), and SVG or MathML inside one
+//   (see Flow): around their end tags the other parser strays from the current rules;
 // - CDATA inside a table (see Bogus).
 // Every element is ended, and none is made self-closing unless void or foreign: around elements
 // left open, the reopening of formatting elements and the moving of content out of tables decide
