@@ -285,6 +285,8 @@ TEST_F(ExtendedPass, BaseHref) {
        "<base href=\"../x/\"><a href=\"../docs/a.html\"><a href=\".\">", 2},
       {"with dot segments", "<base href=\"/docs/sub/../deep/.\"><a href=\"/docs/deep/d.html\">",
        "<base href=\"sub/../deep/.\"><a href=\"d.html\">", 2},
+      {"a last segment of \"..\" names a folder", "<base href=\"/docs/sub/..\"><a href=\"/docs/a.html\">",
+       "<base href=\"sub/..\"><a href=\"a.html\">", 2},
       {"only the first with an href counts",
        "<base target=\"_top\"><base href=\"/a/\"><base href=\"/b/\"><a href=\"/x.html\">",
        "<base target=\"_top\"><base href=\"../a/\"><base href=\"../b/\"><a href=\"../x.html\">", 3},
