@@ -20,6 +20,7 @@
 
 #include "engine/css_links.h"
 #include "engine/extended_scan.h"
+#include "engine/relative_url.h"
 #include "engine/text_helpers.h"
 
 using namespace extended;
@@ -28,9 +29,12 @@ namespace {
 
 struct Tag {
   char name[kNameArea];  // lower case; empty when too long to be one looked for
+  size_t start;          // its '<'
   size_t end;            // just past its '>'
   bool self_closing;
 };
+
+void ReadPage(Scan& scan);
 
 // Reads the tag whose name begins at at, its attributes into scan.attributes. False when the page
 // ends inside it: the tokenizer then emits no tag, and nothing of it is converted.
@@ -192,6 +196,12 @@ size_t ScriptEnd(const Scan& scan, size_t at) {
 
 bool InForeignContent(const Scan& scan) { return !scan.foreign.empty() && !scan.foreign.back().integration_point; }
 
+// Whether the current node is an SVG or MathML element (an integration point included), not an
+// HTML element opened inside one: there "<![CDATA[" begins a CDATA section.
+bool ForeignElementIsCurrent(const Scan& scan) {
+  return !scan.foreign.empty() && scan.open_html.size() == scan.foreign.back().html_depth;
+}
+
 // HTML start tags that end foreign content where they appear in it.
 const char* const kBreakoutTags[] = {"b", "big", "blockquote", "body", "br", "center", "code", "dd", "div", "dl",
                                      "dt", "em", "embed", "h1", "h2", "h3", "h4", "h5", "h6", "head", "hr", "i",
@@ -199,18 +209,167 @@ const char* const kBreakoutTags[] = {"b", "big", "blockquote", "body", "br", "ce
                                      "small", "span", "strong", "strike", "sub", "sup", "table", "tt", "u", "ul",
                                      "var", nullptr};
 const char* const kRawTextTags[] = {"style", "xmp", "iframe", "noembed", "noframes", "textarea", "title", nullptr};
+// What an HTML element is to the following of open elements.
+enum ElementKind : unsigned char {
+  kVoid = 1,         // has no end tag: never left open
+  kSpecial = 2,      // bounds the reach of an end tag without a scope of its own
+  kScopeBound = 4,   // bounds the scope an end tag looks for an open element in
+  kScopedEnd = 8,    // its end tag closes it wherever it is in scope
+  kTablePart = 16,   // its end tag closes the cells and rows on the way
+  kTableBound = 32,  // bounds the reach of a table part's end tag
+};
 
-bool FontBreaksOut(const Scan& scan) {
+struct KnownElement {
+  const char* name;
+  unsigned char kind;
+};
+
+// In the order of strcmp, for the binary search.
+const KnownElement kKnownElements[] = {
+    {"a", kScopedEnd},
+    {"address", kSpecial | kScopedEnd},
+    {"applet", kSpecial | kScopeBound | kScopedEnd},
+    {"area", kVoid | kSpecial},
+    {"article", kSpecial | kScopedEnd},
+    {"aside", kSpecial | kScopedEnd},
+    {"b", kScopedEnd},
+    {"base", kVoid | kSpecial},
+    {"basefont", kVoid | kSpecial},
+    {"bgsound", kVoid | kSpecial},
+    {"big", kScopedEnd},
+    {"blockquote", kSpecial | kScopedEnd},
+    {"body", kSpecial | kScopedEnd},
+    {"br", kVoid | kSpecial},
+    {"button", kSpecial | kScopedEnd},
+    {"caption", kSpecial | kScopeBound | kTablePart},
+    {"center", kSpecial | kScopedEnd},
+    {"code", kScopedEnd},
+    {"col", kVoid | kSpecial},
+    {"colgroup", kSpecial},
+    {"dd", kSpecial | kScopedEnd},
+    {"details", kSpecial | kScopedEnd},
+    {"dialog", kScopedEnd},
+    {"dir", kSpecial | kScopedEnd},
+    {"div", kSpecial | kScopedEnd},
+    {"dl", kSpecial | kScopedEnd},
+    {"dt", kSpecial | kScopedEnd},
+    {"em", kScopedEnd},
+    {"embed", kVoid | kSpecial},
+    {"fieldset", kSpecial | kScopedEnd},
+    {"figcaption", kSpecial | kScopedEnd},
+    {"figure", kSpecial | kScopedEnd},
+    {"font", kScopedEnd},
+    {"footer", kSpecial | kScopedEnd},
+    {"form", kSpecial | kScopedEnd},
+    {"frame", kVoid | kSpecial},
+    {"frameset", kSpecial},
+    {"h1", kSpecial | kScopedEnd},
+    {"h2", kSpecial | kScopedEnd},
+    {"h3", kSpecial | kScopedEnd},
+    {"h4", kSpecial | kScopedEnd},
+    {"h5", kSpecial | kScopedEnd},
+    {"h6", kSpecial | kScopedEnd},
+    {"head", kSpecial},
+    {"header", kSpecial | kScopedEnd},
+    {"hgroup", kSpecial | kScopedEnd},
+    {"hr", kVoid | kSpecial},
+    {"html", kSpecial | kScopeBound | kScopedEnd | kTableBound},
+    {"i", kScopedEnd},
+    {"iframe", kSpecial},
+    {"img", kVoid | kSpecial},
+    {"input", kVoid | kSpecial},
+    {"keygen", kVoid | kSpecial},
+    {"li", kSpecial | kScopedEnd},
+    {"link", kVoid | kSpecial},
+    {"listing", kSpecial | kScopedEnd},
+    {"main", kSpecial | kScopedEnd},
+    {"marquee", kSpecial | kScopeBound | kScopedEnd},
+    {"menu", kSpecial | kScopedEnd},
+    {"meta", kVoid | kSpecial},
+    {"nav", kSpecial | kScopedEnd},
+    {"nobr", kScopedEnd},
+    {"noembed", kSpecial},
+    {"noframes", kSpecial},
+    {"noscript", kSpecial},
+    {"object", kSpecial | kScopeBound | kScopedEnd},
+    {"ol", kSpecial | kScopedEnd},
+    {"p", kSpecial | kScopedEnd},
+    {"param", kVoid | kSpecial},
+    {"plaintext", kSpecial},
+    {"pre", kSpecial | kScopedEnd},
+    {"s", kScopedEnd},
+    {"script", kSpecial},
+    {"search", kSpecial | kScopedEnd},
+    {"section", kSpecial | kScopedEnd},
+    {"select", kSpecial},
+    {"small", kScopedEnd},
+    {"source", kVoid | kSpecial},
+    {"strike", kScopedEnd},
+    {"strong", kScopedEnd},
+    {"style", kSpecial},
+    {"summary", kSpecial | kScopedEnd},
+    {"table", kSpecial | kScopeBound | kTablePart | kTableBound},
+    {"tbody", kSpecial | kTablePart},
+    {"td", kSpecial | kScopeBound | kTablePart},
+    {"template", kSpecial | kScopeBound | kScopedEnd | kTableBound},
+    {"textarea", kSpecial},
+    {"tfoot", kSpecial | kTablePart},
+    {"th", kSpecial | kScopeBound | kTablePart},
+    {"thead", kSpecial | kTablePart},
+    {"title", kSpecial},
+    {"tr", kSpecial | kTablePart},
+    {"track", kVoid | kSpecial},
+    {"tt", kScopedEnd},
+    {"u", kScopedEnd},
+    {"ul", kSpecial | kScopedEnd},
+    {"wbr", kVoid | kSpecial},
+    {"xmp", kSpecial},
+};
+
+unsigned char KindOfElement(const char* name) {
+  size_t low = 0, high = sizeof kKnownElements / sizeof kKnownElements[0];
+  while (low < high) {
+    const size_t middle = (low + high) / 2;
+    const int order = strcmp(kKnownElements[middle].name, name);
+    if (order == 0) return kKnownElements[middle].kind;
+    if (order < 0) low = middle + 1;
+    else high = middle;
+  }
+  return 0;
+}
+
+bool HasAttribute(const Scan& scan, const char* wanted) {
   for (const Attribute& attribute : scan.attributes) {
     char name[kNameArea];
     LowerName(scan.page + attribute.name, attribute.name_end - attribute.name, name);
-    if (strcmp(name, "color") == 0 || strcmp(name, "face") == 0 || strcmp(name, "size") == 0) return true;
+    if (strcmp(name, wanted) == 0) return true;
+  }
+  return false;
+}
+
+bool FontBreaksOut(const Scan& scan) {
+  return HasAttribute(scan, "color") || HasAttribute(scan, "face") || HasAttribute(scan, "size");
+}
+
+// MathML's annotation-xml holds HTML when its encoding (without case, blanks count) says so.
+bool HoldsHtml(const Scan& scan) {
+  for (const Attribute& attribute : scan.attributes) {
+    if (!SameNoCase(scan.page + attribute.name, attribute.name_end - attribute.name, "encoding", 8)) continue;
+    const char* value = scan.page + attribute.value;
+    const size_t length = attribute.value_end - attribute.value;
+    return SameNoCase(value, length, "text/html", 9) || SameNoCase(value, length, "application/xhtml+xml", 21);
   }
   return false;
 }
 
 void LeaveForeignContent(Scan& scan) {
   while (InForeignContent(scan)) scan.foreign.pop_back();
+}
+
+// Closes the foreign element at index and everything opened inside it, HTML included.
+void CloseForeign(Scan& scan, size_t index) {
+  if (scan.open_html.size() > scan.foreign[index].html_depth) scan.open_html.resize(scan.foreign[index].html_depth);
+  scan.foreign.resize(index);
 }
 
 // Enters an SVG or MathML element that stays open.
@@ -220,48 +379,188 @@ void OpenForeign(Scan& scan, const char* name, bool svg) {
   element.svg = svg;
   static const char* const kSvgPoints[] = {"foreignobject", "desc", "title", nullptr};
   static const char* const kMathPoints[] = {"mi", "mo", "mn", "ms", "mtext", nullptr};
-  element.integration_point = IsOneOf(name, svg ? kSvgPoints : kMathPoints);
+  element.integration_point = IsOneOf(name, svg ? kSvgPoints : kMathPoints) ||
+                              (!svg && strcmp(name, "annotation-xml") == 0 && HoldsHtml(scan));
+  element.html_depth = scan.open_html.size();
   scan.foreign.push_back(element);
+}
+
+// Follows an HTML element opened, where the page has SVG or MathML for it to matter to.
+void OpenHtml(Scan& scan, const char* name) {
+  if (!scan.follow_html || scan.open_html.size() >= kOpenElementsMax) return;
+  OpenElement element{};
+  element.kind = KindOfElement(name);
+  if (element.kind & kVoid) return;
+  strcpy(element.name, name);
+  scan.open_html.push_back(element);
+}
+
+// Where the href of the <base> just read lies; false when it has none.
+bool BaseHref(const Scan& scan, size_t* href, size_t* href_end) {
+  for (const Attribute& attribute : scan.attributes) {
+    if (!SameNoCase(scan.page + attribute.name, attribute.name_end - attribute.name, "href", 4)) continue;
+    *href = attribute.value;
+    *href_end = attribute.has_value ? attribute.value_end : attribute.value;
+    return true;
+  }
+  return false;
+}
+
+// From here on, the links are converted as the page's base (its href in [href, href_end)) has
+// them resolve: relative to its folder, or not at all when it leads elsewhere.
+void ApplyBase(Scan& scan, size_t href, size_t href_end) {
+  BaseContext& base = *scan.base_context;
+  const BaseEffect effect = ResolveBase(*scan.page_context, scan.page + href, href_end - href, base.folder);
+  if (effect == kBaseInSite) {
+    base.links = *scan.page_context;
+    base.links.relative_dir = base.folder;
+    scan.context = &base.links;
+  }
+  scan.keep_links = effect == kBaseElsewhere;
+}
+
+// The attributes of a start tag (html: of an HTML element), converted. A browser resolves every
+// relative link of the page against its first <base href>, wherever that is: met after a
+// converted link, it has the page read again.
+void TakeAttributes(Scan& scan, const Tag& tag, bool html) {
+  if (scan.reading_only) return;
+  const bool base = html && strcmp(tag.name, "base") == 0;
+  if (base && !scan.base_known && BaseHref(scan, &scan.base_href, &scan.base_href_end)) {
+    scan.base_known = true;
+    if (scan.copied > 0) {
+      scan.restart = true;
+      return;
+    }
+    ApplyBase(scan, scan.base_href, scan.base_href_end);
+  }
+  if (scan.keep_links) return;
+  if (!base) {
+    ConvertAttributes(scan, tag.name);
+    return;
+  }
+  // The base's own href resolves against the page.
+  const PageContext* links = scan.context;
+  scan.context = scan.page_context;
+  ConvertAttributes(scan, tag.name);
+  scan.context = links;
+}
+
+// At the page's first SVG or MathML element, which HTML elements are open around it: the page
+// before it is read again for them, converting nothing. Pages without either never need them.
+void CatchUpOpenElements(Scan& scan, size_t upto) {
+  Scan before{scan.page, upto, scan.context, scan.output, 0, 0, {}, {}, nullptr, {}};
+  before.base_known = true;
+  before.follow_html = true;
+  before.reading_only = true;
+  ReadPage(before);
+  scan.open_html = std::move(before.open_html);
+  scan.follow_html = true;
 }
 
 // Where the reading goes on after a start tag: past it, or past the text of a raw text element.
 size_t AfterStartTag(Scan& scan, const Tag& tag) {
-  if (InForeignContent(scan)) {
-    const bool breaks_out = IsOneOf(tag.name, kBreakoutTags) || (strcmp(tag.name, "font") == 0 && FontBreaksOut(scan));
+  // In MathML's text elements, mglyph and malignmark are MathML still.
+  const bool math_text_child = ForeignElementIsCurrent(scan) && !scan.foreign.back().svg &&
+                               strcmp(scan.foreign.back().name, "annotation-xml") != 0 &&
+                               (strcmp(tag.name, "mglyph") == 0 || strcmp(tag.name, "malignmark") == 0);
+  if (InForeignContent(scan) || math_text_child) {
+    const bool breaks_out = !math_text_child && (IsOneOf(tag.name, kBreakoutTags) ||
+                                                 (strcmp(tag.name, "font") == 0 && FontBreaksOut(scan)));
     if (!breaks_out) {
-      ConvertAttributes(scan, tag.name);
-      const bool svg = strcmp(tag.name, "svg") == 0 || (strcmp(tag.name, "math") != 0 && scan.foreign.back().svg);
+      TakeAttributes(scan, tag, false);
+      // An element takes the namespace of the one it is in ("<svg><math>" is an SVG element);
+      // only annotation-xml lets an <svg> in.
+      const ForeignElement& parent = scan.foreign.back();
+      const bool svg = parent.svg || (strcmp(parent.name, "annotation-xml") == 0 && strcmp(tag.name, "svg") == 0);
       if (!tag.self_closing) OpenForeign(scan, tag.name, svg);
       return tag.end;
     }
     LeaveForeignContent(scan);
   }
-  ConvertAttributes(scan, tag.name);
+  TakeAttributes(scan, tag, true);
   if (strcmp(tag.name, "svg") == 0 || strcmp(tag.name, "math") == 0) {
+    if (!scan.follow_html) CatchUpOpenElements(scan, tag.start);
     if (!tag.self_closing) OpenForeign(scan, tag.name, tag.name[0] == 's');
     return tag.end;
   }
+  OpenHtml(scan, tag.name);
   if (strcmp(tag.name, "script") == 0) return ScriptEnd(scan, tag.end);
   if (strcmp(tag.name, "plaintext") == 0) return scan.length;
   if (IsOneOf(tag.name, kRawTextTags)) return RawTextEnd(scan, tag.end, tag.name);
   return tag.end;
 }
 
-// An end tag closes the foreign element it names, and what was opened inside it; it does not
-// reach past an integration point it is not the end of.
-void AfterEndTag(Scan& scan, const Tag& tag) {
-  if (scan.foreign.empty()) return;
-  if (InForeignContent(scan) && (strcmp(tag.name, "br") == 0 || strcmp(tag.name, "p") == 0)) {
-    LeaveForeignContent(scan);
-    return;
+// Whether an end tag of an HTML element below element is out of its reach: the integration
+// points and annotation-xml bound the scope the tree looks for an open element in.
+bool BoundsScope(const ForeignElement& element) {
+  static const char* const kSvgBounds[] = {"foreignobject", "desc", "title", nullptr};
+  static const char* const kMathBounds[] = {"mi", "mo", "mn", "ms", "mtext", "annotation-xml", nullptr};
+  return IsOneOf(element.name, element.svg ? kSvgBounds : kMathBounds);
+}
+
+// The depth just past the open HTML element named name among open_html[lower, upper), or 0 when
+// none is in reach: tables, their cells, object, applet, marquee and template bound it as the
+// integration points do, and every special element bounds it for an end tag without a scope; a
+// table's end tags reach through its cells and rows.
+size_t FindOpenHtml(const Scan& scan, const char* name, size_t lower, size_t upper) {
+  const unsigned char kind = KindOfElement(name);
+  const unsigned char bounds = (kind & kTablePart) ? kTableBound : (kind & kScopedEnd) ? kScopeBound : kSpecial;
+  for (size_t k = upper; k > lower; --k) {
+    if (strcmp(scan.open_html[k - 1].name, name) == 0) return k;
+    if (scan.open_html[k - 1].kind & bounds) return 0;
   }
-  for (size_t i = scan.foreign.size(); i > 0; --i) {
-    const ForeignElement& element = scan.foreign[i - 1];
-    if (strcmp(element.name, tag.name) == 0) {
-      scan.foreign.resize(i - 1);
+  return 0;
+}
+
+// An end tag where a foreign element is the current node closes the nearest one it names, looking
+// down through the SVG and MathML elements that hold one another; past them, it closes an HTML
+// element it names that holds them, and them with it, when that is in reach, or else is ignored.
+// </br> and </p> leave foreign content, as an HTML start tag does. Elsewhere an end tag closes the
+// HTML element it names, within the integration point it is in. Which elements an end tag or a
+// start tag closes by itself (p, li, a misnested) is not followed.
+void AfterEndTag(Scan& scan, const Tag& tag) {
+  if (!scan.follow_html) return;
+  if (ForeignElementIsCurrent(scan)) {
+    if (InForeignContent(scan) && (strcmp(tag.name, "br") == 0 || strcmp(tag.name, "p") == 0)) {
+      LeaveForeignContent(scan);
+    } else {
+      size_t bottom = scan.foreign.size() - 1;
+      bool bounded = false;
+      for (;;) {
+        if (strcmp(scan.foreign[bottom].name, tag.name) == 0) {
+          CloseForeign(scan, bottom);
+          return;
+        }
+        bounded = bounded || BoundsScope(scan.foreign[bottom]);
+        if (bottom == 0 || scan.foreign[bottom].html_depth != scan.foreign[bottom - 1].html_depth) break;
+        --bottom;
+      }
+      if (bounded) return;
+      const size_t lower = bottom > 0 ? scan.foreign[bottom - 1].html_depth : 0;
+      if (const size_t found = FindOpenHtml(scan, tag.name, lower, scan.foreign[bottom].html_depth)) {
+        scan.foreign.resize(bottom);
+        scan.open_html.resize(found - 1);
+      }
       return;
     }
-    if (element.integration_point) return;
+  }
+  const size_t lower = scan.foreign.empty() ? 0 : scan.foreign.back().html_depth;
+  if (const size_t found = FindOpenHtml(scan, tag.name, lower, scan.open_html.size()))
+    scan.open_html.resize(found - 1);
+}
+
+// Adds the values of the start tag just read to scan.considered. An unquoted empty value
+// ("x=>") is no value to the tokenizer; a later duplicate of a name is dropped.
+void RecordValues(Scan& scan) {
+  const std::vector<Attribute>& attributes = scan.attributes;
+  for (size_t i = 0; i < attributes.size(); ++i) {
+    const Attribute& attribute = attributes[i];
+    if (!attribute.has_value || (attribute.quote == 0 && attribute.value == attribute.value_end)) continue;
+    bool duplicate = false;
+    for (size_t j = 0; j < i && !duplicate; ++j)
+      duplicate = SameNoCase(scan.page + attributes[j].name, attributes[j].name_end - attributes[j].name,
+                             scan.page + attribute.name, attribute.name_end - attribute.name);
+    if (!duplicate) scan.considered->push_back({attribute.value, attribute.value_end});
   }
 }
 
@@ -275,12 +574,14 @@ size_t ReadMarkup(Scan& scan, size_t at) {
   if (IsAsciiAlpha(c)) {
     Tag tag;
     if (!ReadTag(scan, next, &tag)) return length;
+    tag.start = at;
+    if (scan.considered) RecordValues(scan);
     // The text of a <style> is a style sheet: raw text up to its end tag in HTML, the character
     // data in SVG; a <style> of MathML styles nothing.
     const bool foreign = InForeignContent(scan);
     const bool svg = foreign && scan.foreign.back().svg;
     const size_t after = AfterStartTag(scan, tag);
-    if (strcmp(tag.name, "style") != 0) return after;
+    if (strcmp(tag.name, "style") != 0 || scan.reading_only || scan.keep_links) return after;
     if (!foreign) ConvertStyleSheet(scan, tag.end, after);
     else if (svg && !tag.self_closing) return ConvertSvgStyle(scan, tag.end);
     return after;
@@ -291,6 +592,7 @@ size_t ReadMarkup(Scan& scan, size_t at) {
     if (!IsAsciiAlpha(page[next + 1])) return PastGreater(scan, next);
     Tag tag;
     if (!ReadTag(scan, next + 1, &tag)) return length;
+    tag.start = at;
     AfterEndTag(scan, tag);
     return tag.end;
   }
@@ -301,10 +603,16 @@ size_t ReadMarkup(Scan& scan, size_t at) {
       const size_t end = CommentEnd(scan, body);
       size_t directive = body;
       while (directive < end && IsAsciiSpace(page[directive])) ++directive;
-      if (directive < end && page[directive] == '#') ConvertDirective(scan, directive, end);
+      if (directive < end && page[directive] == '#' && !scan.reading_only) {
+        // The server resolves a directive against the page, whatever its base.
+        const PageContext* links = scan.context;
+        scan.context = scan.page_context;
+        ConvertDirective(scan, directive, end);
+        scan.context = links;
+      }
       return end;
     }
-    if (InForeignContent(scan) && rest >= 7 && memcmp(page + next + 1, "[CDATA[", 7) == 0) {
+    if (ForeignElementIsCurrent(scan) && rest >= 7 && memcmp(page + next + 1, "[CDATA[", 7) == 0) {
       const size_t body = next + 8;
       for (size_t q = body; q + 2 < length; ++q) {
         const void* found = memchr(page + q, ']', length - q);
@@ -323,19 +631,49 @@ size_t ReadMarkup(Scan& scan, size_t at) {
 }  // namespace
 
 int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t length, std::string* output) {
-  Scan scan{page, length, &context, output, 0, 0, {}, {}};
+  return RewriteTextExtended(context, page, length, output, nullptr);
+}
+
+namespace {
+
+void ReadPage(Scan& scan) {
+  size_t at = 0;
+  while (at < scan.length && !scan.restart) {
+    const void* found = memchr(scan.page + at, '<', scan.length - at);
+    if (!found) break;
+    at = ReadMarkup(scan, static_cast<size_t>(static_cast<const char*>(found) - scan.page));
+  }
+}
+
+}  // namespace
+
+int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t length, std::string* output,
+                            std::vector<ValueSpan>* considered) {
   output->clear();
   // Converted links are mostly shorter than they were; the rest grows the text as it must.
   output->reserve(length + 4096);
-  size_t at = 0;
+  const size_t recorded = considered ? considered->size() : 0;
+  BaseContext base;
+  Scan scan{page, length, &context, output, 0, 0, {}, {}, considered, {}};
+  scan.page_context = &context;
+  scan.base_context = &base;
   if (context.style_sheet) {
+    // A style sheet's links are relative to its own folder; it has no markup and no base.
     ConvertStyleSheet(scan, 0, length);
-    at = length;
+  } else {
+    ReadPage(scan);
   }
-  while (at < length) {
-    const void* found = memchr(page + at, '<', length - at);
-    if (!found) break;
-    at = ReadMarkup(scan, static_cast<size_t>(static_cast<const char*>(found) - page));
+  if (scan.restart) {
+    output->clear();
+    if (considered) considered->resize(recorded);
+    Scan again{page, length, &context, output, 0, 0, {}, {}, considered, {}};
+    again.page_context = &context;
+    again.base_context = &base;
+    again.base_known = true;
+    ApplyBase(again, scan.base_href, scan.base_href_end);
+    ReadPage(again);
+    scan.copied = again.copied;
+    scan.urls = again.urls;
   }
   output->append(page + scan.copied, length - scan.copied);
   return scan.urls;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/page_context.h"
 #include "engine/page_rewriter.h"
@@ -21,5 +22,16 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
 // The conversion of the length bytes at page into output (replaced); the number of URLs converted.
 // Every byte outside a converted URL is copied as it is.
 int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t length, std::string* output);
+
+// Where an attribute value lies in the page: [begin, end), quotes excluded.
+struct ValueSpan {
+  size_t begin;
+  size_t end;
+};
+// As above, and adds to considered the value of every attribute of every start tag the pass read
+// as markup, a duplicate attribute left out as the tokenizer leaves it out. For the tests, which
+// compare that reading with another tokenizer's.
+int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t length, std::string* output,
+                            std::vector<ValueSpan>* considered);
 
 #endif

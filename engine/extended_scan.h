@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/extended_pass.h"
 #include "engine/page_context.h"
 #include "engine/text_helpers.h"
 
@@ -50,6 +51,21 @@ struct ForeignElement {
   char name[kNameArea];
   bool svg;
   bool integration_point;
+  size_t html_depth;  // how many of Scan::open_html were open when it was
+};
+
+// An open HTML element, as far as an end tag's leaving foreign content needs to know.
+struct OpenElement {
+  char name[kNameArea];
+  unsigned char kind;  // what the pass knows of it (extended_pass.cpp)
+};
+// The open HTML elements followed; a page nested deeper is followed to this depth.
+constexpr size_t kOpenElementsMax = 256;
+
+// The page's links as its first <base href> makes them.
+struct BaseContext {
+  PageContext links;
+  char folder[kPageDirSize];
 };
 
 struct Scan {
@@ -61,6 +77,24 @@ struct Scan {
   int64_t urls;
   std::vector<ForeignElement> foreign;
   std::vector<Attribute> attributes;
+  // When set (by the tests only), the value of each attribute of each start tag read is added here.
+  std::vector<ValueSpan>* considered;
+  std::vector<OpenElement> open_html;
+  // The page's own context, against which its <base> and its server-side directives resolve;
+  // context is the one of the base, once that is known.
+  const PageContext* page_context = nullptr;
+  BaseContext* base_context = nullptr;
+  bool base_known = false;  // the first <base href> has been read, or there is none to read
+  // Links are left as they are: the page's base leads elsewhere.
+  bool keep_links = false;
+  // A base came after a converted link: the page is read again, with the base known from the start.
+  bool restart = false;
+  size_t base_href = 0;  // the base's href value in the page, quotes excluded
+  size_t base_href_end = 0;
+  // Open HTML elements are followed, from the page's first SVG or MathML element on.
+  bool follow_html = false;
+  // Nothing is converted or recorded: the reading that catches up on the open elements.
+  bool reading_only = false;
 };
 
 // A name in lower case, in a terminated area; an empty text when it is too long to be one looked for.

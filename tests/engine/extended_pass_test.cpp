@@ -162,6 +162,178 @@ TEST_F(ExtendedPass, WhereNothingCounts) {
   });
 }
 
+// What SVG and MathML do to the reading: where <title>, <style> and <script> are raw text again,
+// where "<![CDATA[" begins a section, and which end tags leave foreign content. "/docs/a" in a raw
+// text stays as it is; read as markup, it becomes "a".
+TEST_F(ExtendedPass, ForeignContentAndTheTree) {
+  CheckCases({
+      {"annotation-xml holding HTML: its title is raw text",
+       "<math><annotation-xml encoding=\"text/html\"><title><a href=/docs/a></title></annotation-xml></math>", "", 0},
+      {"annotation-xml holding XHTML, in any case",
+       "<math><annotation-xml encoding='Application/XHTML+XML'><style><a href=/docs/a></style>", "", 0},
+      {"annotation-xml of another encoding (a blank counts) holds MathML",
+       "<math><annotation-xml encoding=\"text/html \"><title><a href=/docs/a></title>",
+       "<math><annotation-xml encoding=\"text/html \"><title><a href=a></title>", 1},
+      {"svg in annotation-xml is SVG, with its integration points",
+       "<math><annotation-xml><svg><foreignObject><title><a href=/docs/a></title>", "", 0},
+      {"svg right inside math is a MathML element, and so is what it holds",
+       "<math><svg><foreignObject><title><a href=/docs/a></title>",
+       "<math><svg><foreignObject><title><a href=a></title>", 1},
+      {"math right inside svg is an SVG element", "<svg><math><mi><script><a href=/docs/a></script>",
+       "<svg><math><mi><script><a href=a></script>", 1},
+      {"mglyph in a MathML text element is MathML", "<math><mi><mglyph><title><a href=/docs/a></title></mglyph></mi>",
+       "<math><mi><mglyph><title><a href=a></title></mglyph></mi>", 1},
+      {"other elements in it are HTML", "<math><mi><title><a href=/docs/a></title></mi>", "", 0},
+      {"CDATA in an integration point", "<svg><foreignObject><![CDATA[ > <a href=/docs/a> ]]><a href=/docs/b>",
+       "<svg><foreignObject><![CDATA[ > <a href=/docs/a> ]]><a href=b>", 1},
+      {"not in HTML inside it: a bogus comment up to the first '>'",
+       "<svg><foreignObject><div><![CDATA[ > <a href=/docs/a> ]]>",
+       "<svg><foreignObject><div><![CDATA[ > <a href=a> ]]>", 1},
+      {"an end tag of the HTML element around svg leaves it", "<div><svg><g></div><title><a href=/docs/a></title>", "",
+       0},
+      {"a stray end tag does not", "<div><svg><g></span><title><a href=/docs/a></title>",
+       "<div><svg><g></span><title><a href=a></title>", 1},
+      {"</br> leaves foreign content", "<p><svg></br><title><a href=/docs/a></title>", "", 0},
+      {"</svg> right inside foreignObject closes the svg", "<svg><foreignObject></svg><title><a href=/docs/a></title>",
+       "", 0},
+      {"an integration point's end tag is ignored while HTML is open in it",
+       "<svg><desc><span></desc><title><a href=/docs/a></title>", "", 0},
+      {"and closes it otherwise", "<svg><desc></desc><title><a href=/docs/a></title>",
+       "<svg><desc></desc><title><a href=a></title>", 1},
+      {"an end tag of HTML below an integration point does not reach past it",
+       "<b><svg><desc><svg></b><title><a href=/docs/a></title>", "<b><svg><desc><svg></b><title><a href=a></title>", 1},
+      {"svg in a table cell", "<table><tr><td><svg><title><a href=/docs/a></title></svg></td></tr></table>",
+       "<table><tr><td><svg><title><a href=a></title></svg></td></tr></table>", 1},
+      {"svg right in a table, moved out of it, is SVG still", "<table><svg><style><a href=/docs/a></style></svg></table>",
+       "<table><svg><style><a href=a></style></svg></table>", 1},
+      {"</table> closes its cell and the svg in it", "<table><tr><td><svg><g></table><title><a href=/docs/a></title>", "",
+       0},
+      {"svg in a select is SVG, as a select's content is read today",
+       "<select><svg><title><a href=/docs/a></title></svg></select>",
+       "<select><svg><title><a href=a></title></svg></select>", 1},
+  });
+}
+
+// The path a reference leads to from the page or folder at base (a path from the root): a URL
+// of the site (any scheme, or none) gives its path, a relative one is joined to base's folder,
+// and the dot segments go.
+std::string Resolve(const std::string& base, const std::string& reference) {
+  std::string path;
+  const size_t scheme = reference.find("//");
+  if (scheme != std::string::npos && (scheme == 0 || reference[scheme - 1] == ':')) {
+    const size_t slash = reference.find('/', scheme + 2);
+    path = slash == std::string::npos ? "/" : reference.substr(slash);
+  } else if (!reference.empty() && reference[0] == '/') {
+    path = reference;
+  } else {
+    path = base.substr(0, base.rfind('/') + 1) + reference;
+  }
+  std::vector<std::string> kept;
+  size_t at = 1;
+  for (;;) {
+    const size_t slash = path.find('/', at);
+    const std::string segment = path.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+    if (segment == "..") {
+      if (!kept.empty()) kept.pop_back();
+      if (slash == std::string::npos) kept.push_back("");
+    } else if (segment == ".") {
+      if (slash == std::string::npos) kept.push_back("");
+    } else {
+      kept.push_back(segment);
+    }
+    if (slash == std::string::npos) break;
+    at = slash + 1;
+  }
+  std::string resolved;
+  for (const std::string& segment : kept) resolved += "/" + segment;
+  return resolved.empty() ? "/" : resolved;
+}
+
+// The double-quoted values of href and src in order, and the first <base href>.
+std::vector<std::string> QuotedLinks(const std::string& page, std::string* base) {
+  std::vector<std::string> links;
+  base->clear();
+  bool base_seen = false;
+  for (size_t at = 0; (at = page.find("=\"", at)) != std::string::npos; at += 2) {
+    const size_t end = page.find('"', at + 2);
+    const std::string value = page.substr(at + 2, end - at - 2);
+    const size_t tag = page.rfind('<', at);
+    if (!base_seen && page.compare(tag, 10, "<base href") == 0) {
+      *base = value;
+      base_seen = true;
+    } else if (page.compare(tag, 5, "<base") != 0) {
+      links.push_back(value);
+    }
+  }
+  return links;
+}
+
+// A page in /docs/ with a <base href>: each converted link, resolved against the converted base
+// (itself resolved against the page), leads where the link led from the original base. Links
+// that lead elsewhere, or a base that does, leave the page as it is.
+TEST_F(ExtendedPass, BaseHref) {
+  const std::vector<Case> cases = {
+      {"a base naming a folder of the site",
+       "<base href=\"https://www.example.com/docs/sub/\"><a href=\"/docs/a.html\"><img src=\"https://example.com/img/x.gif\">"
+       "<a href=\"rel.html\">",
+       "<base href=\"sub/\"><a href=\"../a.html\"><img src=\"../../img/x.gif\"><a href=\"rel.html\">", 3},
+      {"after the links it applies to", "<a href=\"/docs/a.html\"><head><base href=\"/other/\">",
+       "<a href=\"../docs/a.html\"><head><base href=\"../other/\">", 2},
+      {"naming a page: its folder counts", "<base href=\"http://www.example.com/docs/sub/index.html\"><a href=\"/docs/sub/b.html\">",
+       "<base href=\"sub/index.html\"><a href=\"b.html\">", 2},
+      {"relative to the page", "<base href=\"../x/\"><a href=\"/docs/a.html\"><a href=\"/x/\">",
+       "<base href=\"../x/\"><a href=\"../docs/a.html\"><a href=\".\">", 2},
+      {"with dot segments", "<base href=\"/docs/sub/../deep/.\"><a href=\"/docs/deep/d.html\">",
+       "<base href=\"sub/../deep/.\"><a href=\"d.html\">", 2},
+      {"a last segment of \"..\" names a folder", "<base href=\"/docs/sub/..\"><a href=\"/docs/a.html\">",
+       "<base href=\"sub/..\"><a href=\"a.html\">", 2},
+      {"only the first with an href counts",
+       "<base target=\"_top\"><base href=\"/a/\"><base href=\"/b/\"><a href=\"/x.html\">",
+       "<base target=\"_top\"><base href=\"../a/\"><base href=\"../b/\"><a href=\"../x.html\">", 3},
+      {"naming the page's own folder", "<base href=\"//example.com/docs/\"><a href=\"/docs/a.html\">",
+       "<base href=\".\"><a href=\"a.html\">", 2},
+      {"an empty one is the page's address", "<base href=\"\"><a href=\"/docs/a.html\">",
+       "<base href=\"\"><a href=\"a.html\">", 1},
+      {"a base in SVG is not the page's", "<svg><base href=\"/other/\"></base></svg><a href=\"/docs/a.html\">",
+       "<svg><base href=\"../other/\"></base></svg><a href=\"a.html\">", 2},
+      {"a directive is resolved by the server, against the page",
+       "<base href=\"/x/\"><!--#exec cgi=\"/docs/c.cgi\" -->",
+       "<base href=\"../x/\"><!--#exec cgi=\"c.cgi\" -->", 2},
+      {"a base on another host", "<base href=\"https://cdn.other.org/\"><a href=\"/docs/a.html\"><a href=\"https://www.example.com/b\">",
+       "", 0},
+      {"a directive still converted under a base elsewhere",
+       "<base href=\"https://cdn.other.org/\"><!--#exec cgi=\"/docs/c.cgi\" --><a href=\"/docs/a.html\">",
+       "<base href=\"https://cdn.other.org/\"><!--#exec cgi=\"c.cgi\" --><a href=\"/docs/a.html\">", 1},
+      {"the same, the base after it",
+       "<!--#exec cgi=\"/docs/c.cgi\" --><a href=\"/docs/a.html\"><base href=\"https://cdn.other.org/\">",
+       "<!--#exec cgi=\"c.cgi\" --><a href=\"/docs/a.html\"><base href=\"https://cdn.other.org/\">", 1},
+      {"protocol-relative, on another host", "<base href=\"//other.org/docs/\"><a href=\"/docs/a.html\">", "", 0},
+      {"another scheme", "<base href=\"file:///c:/site/\"><a href=\"/docs/a.html\">", "", 0},
+      {"one above the web root", "<base href=\"/../x/\"><a href=\"/docs/a.html\">", "", 0},
+      {"one with an empty segment", "<base href=\"/x//y/\"><a href=\"/docs/a.html\">", "", 0},
+      {"a style sheet before the base resolves against it too",
+       "<style>p{background:url(/docs/sub/p.png)}</style><base href=\"/docs/sub/\"><p style='background:url(/img/x.gif)'>",
+       "<style>p{background:url(p.png)}</style><base href=\"sub/\"><p style='background:url(../../img/x.gif)'>", 3},
+      {"style sheets kept under a base elsewhere",
+       "<style>p{background:url(/docs/p.png)}</style><base href=\"https://cdn.other.org/\"><p style='background:url(/img/x.gif)'>",
+       "", 0},
+  };
+  CheckCases(cases);
+  const std::string page_address = "/docs/page.html";
+  for (const Case& c : cases) {
+    if (c.expected.empty() || c.page.find("<!--") != std::string::npos || c.page.find("<svg>") != std::string::npos)
+      continue;
+    std::string base_before, base_after;
+    const std::vector<std::string> before = QuotedLinks(c.page, &base_before);
+    const std::vector<std::string> after = QuotedLinks(c.expected, &base_after);
+    ASSERT_EQ(before.size(), after.size()) << c.what;
+    const std::string resolved_before = Resolve(page_address, base_before.empty() ? page_address : base_before);
+    const std::string resolved_after = Resolve(page_address, base_after.empty() ? page_address : base_after);
+    for (size_t i = 0; i < before.size(); ++i)
+      EXPECT_EQ(Resolve(resolved_before, before[i]), Resolve(resolved_after, after[i])) << c.what << ": " << before[i];
+  }
+}
+
 // In the web root a link to the root comes out empty: where that would join the next item or
 // attribute, it is written as the same folder.
 TEST_F(ExtendedPass, EmptyResultsKeepTheirPlace) {
