@@ -64,6 +64,13 @@ bool IsFlag(const std::string& name) {
                      [&](const FlagOption& option) { return name == LongName(option.names); });
 }
 
+// A short spelling: "-q" of "-q,--quiet".
+bool IsShortFlag(const std::string& name) {
+  return std::any_of(std::begin(kFlagOptions), std::end(kFlagOptions), [&](const FlagOption& option) {
+    return option.names[0] == '-' && option.names[1] != '-' && name == std::string(option.names, 2);
+  });
+}
+
 ParseOutcome Fail(std::string* error, const std::string& message) {
   *error = "zolvane-cli: " + message + kTryHelp;
   return kParseError;
@@ -88,6 +95,12 @@ ParseOutcome PrepareArguments(int argc, const char* const* argv, std::vector<std
     std::string name = is_long ? argument.substr(0, equals) : argument;
     if (is_long && equals != std::string::npos && IsFlag(name))
       return Fail(error, "the option " + name + " takes no value");
+    // The parser would take "-q=1" apart into flags of its own letters.
+    if (!is_long && argument.size() > 1 && argument[0] == '-' && equals != std::string::npos) {
+      std::string short_name = argument.substr(0, equals);
+      if (IsShortFlag(short_name)) return Fail(error, "the option " + short_name + " takes no value");
+      return Fail(error, "unknown option " + argument);
+    }
     if (is_long && IsValueOption(name)) {
       std::string value;
       if (equals != std::string::npos) {
@@ -136,7 +149,11 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* opt
   CliOptions parsed;
   std::string on_error;
   CLI::App app{"zolvane-cli"};
-  app.set_help_flag();  // --help is answered before the parser runs
+  app.set_help_flag();  // answered below, where the usage text is this program's own
+  // Standing alone they were answered before the parser ran; here they come written together
+  // with other short options ("-vh").
+  CLI::Option* help = app.add_flag("-h,--help");
+  CLI::Option* version = app.add_flag("-V,--version");
   app.allow_extras();   // left-over arguments are refused below, in this program's words
   // A repeated option is refused rather than one of its values silently dropped: every result is
   // kept, and the count decides.
@@ -158,6 +175,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* opt
   } catch (const CLI::ParseError& failure) {
     return Fail(error, failure.what());
   }
+  if (help->count() > 0) return kParseHelp;
+  if (version->count() > 0) return kParseVersion;
   ParseOutcome left_over = FailLeftOver(app.remaining(), error);
   if (left_over != kParseRun) return left_over;
 

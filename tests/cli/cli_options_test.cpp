@@ -183,6 +183,9 @@ TEST(CliOptions, UsageErrorsAreOneLine) {
       {{"--", "--help"}, "unexpected argument \"--help\""},
       {{"--filter", "a", "--", "--"}, "unexpected argument \"--\""},
       {{"--colour=red"}, "unknown option --colour"},
+      {{"-q=1"}, "the option -q takes no value"},
+      {{"-x=1"}, "unknown option -x=1"},
+      {{"-qx"}, "unknown option -x"},
   };
   for (const auto& c : cases) {
     CliOptions options;
@@ -205,6 +208,8 @@ TEST(CliOptions, HelpAndVersionWinOverWhatFollows) {
       {{"--version"}, kParseVersion},
       {{"-V", "stray"}, kParseVersion},
       {{"-q", "-V", "-h"}, kParseVersion},
+      {{"-vh"}, kParseHelp},
+      {{"-qV"}, kParseVersion},
       // A value refused before them stands; a value of an option is not one of them.
       {{"--quiet=yes", "--help"}, kParseError},
       {{"--base-url", "h", "--web-root", "w", "--filter", "--help"}, kParseRun},
