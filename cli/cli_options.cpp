@@ -155,8 +155,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* opt
   CLI::Option* help = app.add_flag("-h,--help");
   CLI::Option* version = app.add_flag("-V,--version");
   app.allow_extras();   // left-over arguments are refused below, in this program's words
-  // A repeated option is refused rather than one of its values silently dropped: every result is
-  // kept, and the count decides.
+  // A repeated option is refused rather than one of its values silently dropped: the parser
+  // counts every time an option is given, and the count decides below.
   std::vector<std::pair<std::string, CLI::Option*>> single;
   for (const auto& option : kValueOptions)
     single.emplace_back(option.name, app.add_option(option.name, parsed.*option.field)
