@@ -1,52 +1,16 @@
 // cli_options.cpp: the parser of zolvane-cli's options; a value is the next argument or follows '='.
 #include "cli/cli_options.h"
 
-#include <cstring>
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
 
 #include "job/job_state.h"
-#include "zolvane_version.h"
 
 namespace {
 
-const char kUsage[] =
-    "Usage: zolvane-cli --base-url HOST[/PATH] --web-root DIR [options]\n"
-    "\n"
-    "Rewrites the absolute and root-relative links of a web site copy on disk into links\n"
-    "relative to each page.\n"
-    "\n"
-    "  --base-url HOST[/PATH]  the site's address without the scheme, e.g. www.example.com\n"
-    "  --web-root DIR          the directory that stands for the root of the Base URL\n"
-    "  --start DIR             where the walk begins: the web root (default) or below it\n"
-    "  --filter PATTERN        which file names are converted (default \"*.htm*\")\n"
-    "  --no-subdirs            leave the subdirectories of the starting directory alone\n"
-    "  --no-backups            keep no \".bak\" copy of a changed file\n"
-    "  --redirect DIR          write the results into a tree below DIR instead of replacing the pages\n"
-    "  --on-error ask|skip|stop  what to do with a file that cannot be processed (default ask;\n"
-    "                          skip when standard input is not a terminal)\n"
-    "  --log FILE              append a record of the run to FILE\n"
-    "  --quiet                 show nothing but errors and questions\n"
-    "  -v, --verbose           name each page converted or left unchanged\n"
-    "  --extended              also convert https:// and //HOST links, links to the site's other\n"
-    "                          addresses, single-quoted and unquoted values, srcset, refresh and the\n"
-    "                          other link attributes of today's pages, and url() and @import in\n"
-    "                          style attributes, <style> and .css files (taken whatever the filter)\n"
-    "  --alias HOST[/PATH]     another address of the site, written like the Base URL (with\n"
-    "                          --extended; may be given more than once)\n"
-    "  --index-file NAME       end converted links to a folder in NAME (e.g. index.html) where that\n"
-    "                          file exists, so that the copy works when opened from disk\n"
-    "  --help                  show this text\n"
-    "  --version               show the program's version\n"
-    "\n"
-    "Ctrl+C pauses the run and asks whether to stop it; a second Ctrl+C answers yes and a third\n"
-    "stops without asking. SIGTERM and SIGHUP stop the run like a confirmed stop.\n"
-    "Exit status: 0 finished, 1 failed, 2 stopped, 3 no file matched, 4 finished with file errors,\n"
-    "5 stopped automatically after an error, 64 a refused command line or input.\n"
-    "\n"
-    "Example: zolvane-cli --base-url www.example.com --web-root ~/mirror --redirect ~/converted\n";
-
-const char kVersion[] = "zolvane-cli " ZOLVANE_VERSION " (" ZOLVANE_WIDTH_TEXT ")\n";
-
 const char kTryHelp[] = " (try zolvane-cli --help)";
+const char kEndOfOptions[] = "--";
 
 struct ValueOption {
   const char* name;
@@ -54,7 +18,7 @@ struct ValueOption {
   bool CliOptions::*given;  // nullptr: the option is always "given" (a default exists)
 };
 
-// Options taking a value; --on-error is read through a text and checked after.
+// Options taking a value; --on-error and --alias are read apart (a checked word; a list).
 const ValueOption kValueOptions[] = {
     {"--base-url", &CliOptions::base_url, nullptr},
     {"--web-root", &CliOptions::web_root, nullptr},
@@ -64,9 +28,12 @@ const ValueOption kValueOptions[] = {
     {"--log", &CliOptions::log, &CliOptions::has_log},
     {"--index-file", &CliOptions::index_file, &CliOptions::has_index_file},
 };
+const char kOnErrorOption[] = "--on-error";
+// The one option that may be given more than once: each names another address of the site.
+const char kAliasOption[] = "--alias";
 
 struct FlagOption {
-  const char* name;
+  const char* names;  // as the parser takes them: the short spelling first, where there is one
   bool CliOptions::*field;
   bool value;
 };
@@ -74,98 +41,156 @@ struct FlagOption {
 const FlagOption kFlagOptions[] = {
     {"--no-subdirs", &CliOptions::include_subdirs, false},
     {"--no-backups", &CliOptions::make_baks, false},
-    {"--quiet", &CliOptions::quiet, true},
-    {"--verbose", &CliOptions::verbose, true},
+    {"-q,--quiet", &CliOptions::quiet, true},
+    {"-v,--verbose", &CliOptions::verbose, true},
     {"--extended", &CliOptions::extended, true},
+    {"--no-beep", &CliOptions::beep, false},
 };
 
-// The one option that may be given more than once: each names another address of the site.
-const char kAliasOption[] = "--alias";
+// The long name of a flag's spellings.
+std::string LongName(const char* names) {
+  std::string all = names;
+  return all.substr(all.rfind(',') + 1);
+}
 
-// Short spellings, each of the long option it stands for (and counted as that option).
-struct ShortOption {
-  const char* name;
-  const char* long_name;
-};
+bool IsValueOption(const std::string& name) {
+  if (name == kOnErrorOption || name == kAliasOption) return true;
+  return std::any_of(std::begin(kValueOptions), std::end(kValueOptions),
+                     [&](const ValueOption& option) { return name == option.name; });
+}
 
-const ShortOption kShortOptions[] = {
-    {"-v", "--verbose"},
-};
+bool IsFlag(const std::string& name) {
+  return std::any_of(std::begin(kFlagOptions), std::end(kFlagOptions),
+                     [&](const FlagOption& option) { return name == LongName(option.names); });
+}
+
+// A short spelling: "-q" of "-q,--quiet".
+bool IsShortFlag(const std::string& name) {
+  return std::any_of(std::begin(kFlagOptions), std::end(kFlagOptions), [&](const FlagOption& option) {
+    return option.names[0] == '-' && option.names[1] != '-' && name == std::string(option.names, 2);
+  });
+}
 
 ParseOutcome Fail(std::string* error, const std::string& message) {
   *error = "zolvane-cli: " + message + kTryHelp;
   return kParseError;
 }
 
+// The arguments as the parser is to read them. A value option and the next argument become one
+// "--name=value", whatever that argument looks like (a web root may be called "-w", a filter
+// "-*"), and a flag with '=' is refused: the parser would read "--quiet=no" as --quiet. --help and
+// --version end the reading where they stand, as they did before any error after them.
+ParseOutcome PrepareArguments(int argc, const char* const* argv, std::vector<std::string>* out,
+                              std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (argument == kEndOfOptions) {
+      out->insert(out->end(), argv + i, argv + argc);
+      return kParseRun;
+    }
+    if (argument == "--help" || argument == "-h") return kParseHelp;
+    if (argument == "--version" || argument == "-V") return kParseVersion;
+    size_t equals = argument.find('=');
+    bool is_long = argument.compare(0, 2, "--") == 0;
+    std::string name = is_long ? argument.substr(0, equals) : argument;
+    if (is_long && equals != std::string::npos && IsFlag(name))
+      return Fail(error, "the option " + name + " takes no value");
+    // The parser would take "-q=1" apart into flags of its own letters.
+    if (!is_long && argument.size() > 1 && argument[0] == '-' && equals != std::string::npos) {
+      std::string short_name = argument.substr(0, equals);
+      if (IsShortFlag(short_name)) return Fail(error, "the option " + short_name + " takes no value");
+      return Fail(error, "unknown option " + argument);
+    }
+    if (is_long && IsValueOption(name)) {
+      std::string value;
+      if (equals != std::string::npos) {
+        value = argument.substr(equals + 1);
+      } else {
+        if (i + 1 >= argc) return Fail(error, "the option " + name + " needs a value");
+        value = argv[++i];
+      }
+      // The parser reads "--name=" as a missing value, and an empty argument after the name as the
+      // empty value it is.
+      if (value.empty()) {
+        out->insert(out->end(), {name, value});
+        continue;
+      }
+      argument = name + "=" + value;
+    }
+    out->push_back(argument);
+  }
+  return kParseRun;
+}
+
+// The first argument the parser left over, refused in words.
+ParseOutcome FailLeftOver(const std::vector<std::string>& left_over, std::string* error) {
+  bool after_end = false;
+  for (const std::string& argument : left_over) {
+    if (argument == kEndOfOptions && !after_end) {
+      after_end = true;
+      continue;
+    }
+    // Nothing is taken but options, so whatever follows "--" is as unexpected as a stray word.
+    if (!after_end && argument.size() > 1 && argument[0] == '-')
+      return Fail(error, "unknown option " + argument.substr(0, argument.find('=')));
+    return Fail(error, "unexpected argument \"" + argument + "\"");
+  }
+  return kParseRun;
+}
+
 }  // namespace
 
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* options, std::string* error) {
+  if (argc <= 1) return Fail(error, "the options --base-url and --web-root are needed");
+  std::vector<std::string> arguments;
+  ParseOutcome prepared = PrepareArguments(argc, argv, &arguments, error);
+  if (prepared != kParseRun) return prepared;
+
   CliOptions parsed;
   std::string on_error;
-  bool on_error_given = false;
-  // A repeated option is refused rather than one of its values silently dropped.
-  std::string seen = " ";
-  if (argc <= 1) return Fail(error, "the options --base-url and --web-root are needed");
+  CLI::App app{"zolvane-cli"};
+  app.set_help_flag();  // answered below, where the usage text is this program's own
+  // Standing alone they were answered before the parser ran; here they come written together
+  // with other short options ("-vh").
+  CLI::Option* help = app.add_flag("-h,--help");
+  CLI::Option* version = app.add_flag("-V,--version");
+  app.allow_extras();   // left-over arguments are refused below, in this program's words
+  // A repeated option is refused rather than one of its values silently dropped: the parser
+  // counts every time an option is given, and the count decides below.
+  std::vector<std::pair<std::string, CLI::Option*>> single;
+  for (const auto& option : kValueOptions)
+    single.emplace_back(option.name, app.add_option(option.name, parsed.*option.field)
+                                         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
+  single.emplace_back(kOnErrorOption, app.add_option(kOnErrorOption, on_error)
+                                          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
+  app.add_option(kAliasOption, parsed.aliases)->allow_extra_args(false);
+  std::vector<std::pair<const FlagOption*, CLI::Option*>> flags;
+  for (const auto& option : kFlagOptions)
+    flags.emplace_back(&option, app.add_flag(option.names));
+  for (const auto& flag : flags) single.emplace_back(LongName(flag.first->names), flag.second);
 
-  for (int i = 1; i < argc; ++i) {
-    std::string argument = argv[i];
-    if (argument == "--help") return kParseHelp;
-    if (argument == "--version") return kParseVersion;
-
-    std::string name = argument, inline_value;
-    bool has_inline = false;
-    size_t equals = argument.find('=');
-    if (argument.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-      name = argument.substr(0, equals);
-      inline_value = argument.substr(equals + 1);
-      has_inline = true;
-    }
-    for (const auto& option : kShortOptions)
-      if (name == option.name) name = option.long_name;
-    if (seen.find(" " + name + " ") != std::string::npos)
-      return Fail(error, "the option " + name + " is given more than once");
-
-    bool known = false;
-    for (const auto& option : kFlagOptions) {
-      if (name != option.name) continue;
-      if (has_inline) return Fail(error, "the option " + name + " takes no value");
-      parsed.*option.field = option.value;
-      known = true;
-    }
-    std::string* target = nullptr;
-    for (const auto& option : kValueOptions) {
-      if (name != option.name) continue;
-      target = &(parsed.*option.field);
-      if (option.given) parsed.*option.given = true;
-    }
-    if (name == "--on-error") {
-      target = &on_error;
-      on_error_given = true;
-    }
-    if (name == kAliasOption) {
-      parsed.aliases.emplace_back();
-      target = &parsed.aliases.back();
-    }
-    if (target) {
-      if (has_inline) {
-        *target = inline_value;
-      } else {
-        if (i + 1 >= argc) return Fail(error, "the option " + name + " needs a value");
-        *target = argv[++i];
-      }
-      known = true;
-    }
-    if (!known) {
-      if (argument.compare(0, 1, "-") == 0) return Fail(error, "unknown option " + name);
-      return Fail(error, "unexpected argument \"" + argument + "\"");
-    }
-    if (name != kAliasOption) seen += name + " ";
+  std::reverse(arguments.begin(), arguments.end());  // the parser takes them last first
+  try {
+    app.parse(arguments);
+  } catch (const CLI::ParseError& failure) {
+    return Fail(error, failure.what());
   }
+  if (help->count() > 0) return kParseHelp;
+  if (version->count() > 0) return kParseVersion;
+  ParseOutcome left_over = FailLeftOver(app.remaining(), error);
+  if (left_over != kParseRun) return left_over;
+
+  for (const auto& option : single)
+    if (option.second->count() > 1) return Fail(error, "the option " + option.first + " is given more than once");
+  for (const auto& flag : flags)
+    if (flag.second->count() > 0) parsed.*flag.first->field = flag.first->value;
+  for (const auto& option : kValueOptions)
+    if (option.given) parsed.*option.given = app.count(option.name) > 0;
 
   // Both at once cannot be honoured: one of the two would be dropped without a word.
   if (parsed.quiet && parsed.verbose) return Fail(error, "the options --quiet and --verbose exclude each other");
 
-  if (on_error_given) {
+  if (app.count(kOnErrorOption) > 0) {
     if (on_error == "ask") parsed.on_error = kErrorsAsk;
     else if (on_error == "skip") parsed.on_error = kErrorsSkip;
     else if (on_error == "stop") parsed.on_error = kErrorsStop;
@@ -174,6 +199,3 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* opt
   *options = parsed;
   return kParseRun;
 }
-
-const char* UsageText() { return kUsage; }
-const char* VersionText() { return kVersion; }

@@ -1,4 +1,4 @@
-// cli_options.h: zolvane-cli's command line: its options, their defaults and the usage text.
+// cli_options.h: zolvane-cli's command line: its options and their defaults.
 #ifndef ZOLVANE_CLI_CLI_OPTIONS_H
 #define ZOLVANE_CLI_CLI_OPTIONS_H
 
@@ -24,6 +24,7 @@ struct CliOptions {
   bool has_log = false;
   bool quiet = false;
   bool verbose = false;       // each page that went through named on standard error
+  bool beep = true;           // the terminal's bell after a run of more than half a minute
   bool extended = false;      // the extended link forms
   std::vector<std::string> aliases;  // the site's other addresses, in the order given
   std::string index_file;     // appended to converted folder links only when given
@@ -32,11 +33,8 @@ struct CliOptions {
 
 enum ParseOutcome { kParseRun, kParseHelp, kParseVersion, kParseError };
 
-// Reads argv[1..argc-1]. On kParseError, error is the one-line message for standard error.
+// Reads argv[1..argc-1]; "--" ends the options. On kParseError, error is the one-line message for
+// standard error.
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* options, std::string* error);
-
-// The --help text and the --version line.
-const char* UsageText();
-const char* VersionText();
 
 #endif

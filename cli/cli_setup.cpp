@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/error_words.h"
+#include "cli/refusal_words.h"
 #include "engine/folder_index.h"
 #include "engine/full_path.h"
 #include "job/activity_log.h"
@@ -14,8 +15,8 @@
 #include "settings/start_checks.h"
 
 namespace {
-int Refused(std::string* message, const char* caption, const char* text) {
-  *message = std::string(caption) + "\n" + text;
+int Refused(std::string* message, const InputRefusal& refusal, const CliOptions& options) {
+  *message = RefusalInOptionWords(refusal, options);
   return kExitUsage;
 }
 
@@ -39,17 +40,8 @@ std::string CheckLinkForms(const CliOptions& options, LinkForms* forms) {
     return "zolvane-cli: --alias needs --extended: the site's other addresses are matched only by the "
            "extended link forms";
   for (const std::string& alias : options.aliases) {
-    const std::string quoted = "the address \"" + alias + "\" of --alias ";
-    switch (CheckAddressText(alias)) {
-      case kInputsAccepted: break;
-      case kCheckBaseUrlSlash: return "zolvane-cli: " + quoted + "must not end with a slash; please remove it";
-      case kCheckBaseUrlScheme:
-        return "zolvane-cli: " + quoted + "is written without \"http://\" or \"https://\" in front, for "
-               "example example.com/docs";
-      case kCheckBaseUrlTooLong: return "zolvane-cli: " + quoted + "is too long: it may have at most 126 characters";
-      default:
-        return "zolvane-cli: --alias needs an address: the site's host name, optionally followed by a path";
-    }
+    InputCheckId id = CheckAddressText(alias);
+    if (id != kInputsAccepted) return AddressRefusal("--alias", alias, id);
   }
   if (options.has_index_file && !IndexFileNameUsable(options.index_file))
     return "zolvane-cli: --index-file takes the bare name of a file, such as index.html, without blanks, "
@@ -76,14 +68,14 @@ int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std
   prepared.inputs.web_root_dir = options.web_root;
   prepared.inputs.starting_dir = options.has_start ? options.start : options.web_root;
   InputRefusal refusal = CheckJobInputs(prepared.inputs, &prepared.dirs);
-  if (refusal.id != kInputsAccepted) return Refused(message, refusal.caption, refusal.text);
+  if (refusal.id != kInputsAccepted) return Refused(message, refusal, options);
 
   *message = CheckLinkForms(options, &prepared.link_forms);
   if (!message->empty()) return kExitUsage;
 
   if (options.has_redirect) {
     refusal = CheckRedirectionDirectory(options.redirect, prepared.dirs.web_root_dir, &prepared.redirect_full);
-    if (refusal.id != kInputsAccepted) return Refused(message, refusal.caption, refusal.text);
+    if (refusal.id != kInputsAccepted) return Refused(message, refusal, options);
   }
 
   if (options.has_log) {
@@ -96,7 +88,7 @@ int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std
     // Refused now, before any page is touched, rather than found out when the run starts.
     int error = LogWritable(prepared.log_full);
     if (error != 0) {
-      *message = "zolvane-cli: the log " + prepared.log_full + " cannot be written: " + ErrorInWords(error);
+      *message = "zolvane-cli: " + prepared.log_full + ": the log (--log) cannot be written: " + ErrorInWords(error);
       return kExitUsage;
     }
   }
@@ -105,15 +97,17 @@ int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std
   SettingsStore probe{};
   probe.results_redirection = options.has_redirect ? 1 : 0;
   if (options.has_redirect) probe.redir_dir_history.entries.push_back(prepared.redirect_full);
-  if (RedirectionWithoutDirectory(probe))
-    return Refused(message, kNoRedirectionDirCaption, kNoRedirectionDirText);
+  if (RedirectionWithoutDirectory(probe)) {
+    *message = "zolvane-cli: --redirect needs a directory";
+    return kExitUsage;
+  }
 
   *job = prepared;
   return 0;
 }
 
 void ApplyJobSettings(const CliOptions& options, const PreparedJob& job) {
-  settings_store.long_work_beep = 1;
+  settings_store.long_work_beep = options.beep ? 1 : 0;
   settings_store.make_baks = options.make_baks ? 1 : 0;
   settings_store.corrupt_files_action = job.error_mode;
   settings_store.logging = options.has_log ? 1 : 0;

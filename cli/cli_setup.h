@@ -18,7 +18,7 @@ struct PreparedJob {
 };
 
 // Checks the options and inputs in the Start command's order. 0 when the job may start;
-// kExitUsage with the refusal (a box's caption and text on two lines, or one line) in message.
+// kExitUsage with the one-line refusal, in terms of the options, in message.
 // answerable: whether standard input is a terminal someone can answer questions on.
 int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std::string* message);
 

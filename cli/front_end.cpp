@@ -123,6 +123,8 @@ bool DrainQueue() {
 
 }  // namespace
 
+int FilesPassedOver() { return files_passed_over; }
+
 int RunJobFromTerminal(const PreparedJob& job, int include_subdirs) {
   QueueReset(DispatchSentOnLoop);
   stop_pending = false;

@@ -9,4 +9,7 @@
 // been handled and the worker has ended. Returns the run's WorkerResult (1 when it never started).
 int RunJobFromTerminal(const PreparedJob& job, int include_subdirs);
 
+// The files of the last run that failed and were passed over.
+int FilesPassedOver();
+
 #endif

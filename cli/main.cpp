@@ -1,13 +1,14 @@
 // main.cpp: zolvane-cli: the job of the window program, driven from a terminal or a script.
-#include <cinttypes>
 #include <cstdio>
 #include <string>
 
 #include "cli/cli_options.h"
 #include "cli/cli_setup.h"
 #include "cli/front_end.h"
+#include "cli/run_summary.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_io.h"
+#include "cli/usage_text.h"
 #include "job/run_values.h"
 
 int main(int argc, char** argv) {
@@ -39,12 +40,21 @@ int main(int argc, char** argv) {
 
   TermInstallInterruptHandler();
   TerminalHostInit(options.quiet, options.verbose, answerable, TermStderrIsTerminal() && !options.quiet);
+  ResultsPlace place;
+  place.make_baks = options.make_baks;
+  place.web_root_dir = job.dirs.web_root_dir;
+  place.redirect_full = job.redirect_full;
+  TerminalSetResultsPlace(place);
   int result = RunJobFromTerminal(job, options.include_subdirs ? 1 : 0);
 
-  printf("Files found: %" PRId32 ", files processed: %" PRId32 ", bytes processed: %" PRId64
-         ", URLs converted: %" PRId64 "\n",
-         job_statistics.files_found, job_statistics.files_processed, job_statistics.bytes_processed,
-         job_statistics.urls_converted);
+  RunFigures figures;
+  figures.files_found = job_statistics.files_found;
+  figures.files_processed = job_statistics.files_processed;
+  figures.bytes_processed = job_statistics.bytes_processed;
+  figures.urls_converted = job_statistics.urls_converted;
+  RunTally tally = TerminalTally();
+  tally.pages_failed = FilesPassedOver();
+  fputs(SummaryText(figures, tally, place).c_str(), stdout);
   fflush(stdout);
   TermEndHandled();
   return result;

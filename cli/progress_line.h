@@ -7,7 +7,8 @@
 constexpr int kProgressBarCells = 20;
 
 // found is the progress range (0 before the processing pass: no bar then); width is the
-// terminal's, and the line is cut to one character less so that it never wraps.
+// terminal's, and the line is cut to one character less so that it never wraps, never inside a
+// figure, and without the bar where the figures would not fit beside it.
 std::string FormatProgressLine(long long done, long long found, long long elapsed_seconds,
                                const std::string& status, int width);
 // Elapsed seconds as h:mm:ss.

@@ -10,6 +10,7 @@
 
 #include "cli/answers.h"
 #include "cli/error_words.h"
+#include "cli/page_lines.h"
 #include "cli/progress_line.h"
 #include "cli/terminal_io.h"
 #include "job/activity_log.h"
@@ -25,6 +26,10 @@ bool verbose = false;
 bool answerable = false;
 bool live = false;
 bool input_ended = false;
+
+// What the run did, counted as the job names its pages.
+RunTally tally;
+ResultsPlace results_place;
 
 // Standard error is written by the loop and, for the worker's own closing boxes, by the worker.
 std::mutex out_lock;
@@ -122,13 +127,6 @@ int Ask(unsigned type, FILE* out, const char** why) {
   }
 }
 
-// The line that names a page the run went through: "converted: PATH: 3 URLs", or
-// "unchanged: PATH: no URL to convert" when nothing in it was converted.
-std::string PageDoneLine(const char* path, long long url_count) {
-  if (url_count == 0) return std::string("unchanged: ") + path + ": no URL to convert";
-  return std::string("converted: ") + path + ": " + std::to_string(url_count) + (url_count == 1 ? " URL" : " URLs");
-}
-
 // A question: asked on the terminal, and recorded on standard error too when that is not the
 // terminal (a log of the run then shows every question and its answer).
 int AskQuestion(const char* text, const char* caption, unsigned type) {
@@ -182,10 +180,20 @@ void TerminalSetInterruptsHandled(int count) { interrupts_handled = count; }
 
 void TerminalRunGoesOn() { presses_at_resume = TermInterruptCount(); }
 
+void TerminalSetResultsPlace(const ResultsPlace& place) {
+  results_place = place;
+  tally = RunTally();
+}
+
+RunTally TerminalTally() {
+  std::lock_guard<std::mutex> hold(out_lock);
+  return tally;
+}
+
 void TerminalNameFailure(const char* path, const std::string& reason) {
   std::lock_guard<std::mutex> hold(out_lock);
   ClearLine();
-  fprintf(stderr, "failed: %s: %s\n", path, reason.c_str());
+  fprintf(stderr, "%s\n", PageFailedLine(path, reason).c_str());
   fflush(stderr);
   if (live) DrawLine();
 }
@@ -203,11 +211,10 @@ bool TerminalEndStopCommand() {
 // --- job/host.h ---------------------------------------------------------------------------------
 
 void HostPostJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
-  // Quiet shows no status texts: waking the loop for each file's text would only cost time.
-  if (quiet && message == WM_JOB_STATUS) {
-    QueuePostUnhurried(JobMessage{message, wparam, lparam});
-    return;
-  }
+  // The worker posts only its running counts as status texts ("file 3 of 40"). Without the live
+  // line each would be a line of its own, one for every page that went well: they are left out,
+  // and the phases, sent by the worker, still show.
+  if (message == WM_JOB_STATUS && !live) return;
   QueuePost(JobMessage{message, wparam, lparam});
 }
 
@@ -258,6 +265,8 @@ int HostMessageBox(const char* text, const char* caption, unsigned type) {
   return answer;
 }
 
+// The bell after a long run (the job asks for it only when the run's settings keep it on): on a
+// terminal alone, where someone may have turned away; never into a file or pipe.
 void HostBeep() {
   if (quiet || !TermStderrIsTerminal()) return;
   std::lock_guard<std::mutex> hold(out_lock);
@@ -271,7 +280,7 @@ void HostNoteSkipped(const char* path, const char* reason) {
   if (quiet) return;
   std::lock_guard<std::mutex> hold(out_lock);
   ClearLine();
-  fprintf(stderr, "skipped: %s: %s\n", path, reason);
+  fprintf(stderr, "%s\n", PageSkippedLine(path, reason).c_str());
   fflush(stderr);
   if (live) DrawLine();
 }
@@ -279,15 +288,19 @@ void HostNoteSkipped(const char* path, const char* reason) {
 // Failures are named also with --quiet: they change the exit status.
 void HostNoteFailed(const char* path, int error_number) {
   std::lock_guard<std::mutex> hold(out_lock);
+  ++tally.folders_failed;
   ClearLine();
-  fprintf(stderr, "failed: %s: %s\n", path, ErrorInWords(error_number).c_str());
+  fprintf(stderr, "%s\n", PageFailedLine(path, ErrorInWords(error_number)).c_str());
   fflush(stderr);
   if (live) DrawLine();
 }
 
 void HostNotePageDone(const char* path, int64_t url_count) {
-  if (!verbose) return;
+  const bool backup = BackupWritten(results_place, path, static_cast<long long>(url_count));
   std::lock_guard<std::mutex> hold(out_lock);
+  ++(url_count > 0 ? tally.pages_converted : tally.pages_unchanged);
+  if (backup) ++tally.backups;
+  if (!verbose) return;
   ClearLine();
   fprintf(stderr, "%s\n", PageDoneLine(path, static_cast<long long>(url_count)).c_str());
   fflush(stderr);

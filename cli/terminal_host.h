@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "cli/run_summary.h"
+
 // quiet: only errors and questions; verbose: each page that went through named as well;
 // answerable: someone can type answers on standard input; live: standard error is a terminal,
 // so the status is one line redrawn in place.
@@ -15,6 +17,12 @@ void TerminalRedraw(bool force);
 void TerminalFinishLine();
 // A line on standard error that the live line makes room for (errors are shown even when quiet).
 void TerminalPrintError(const char* text);
+
+// Where the results go, for the count of backups; the count of the run begins again here.
+void TerminalSetResultsPlace(const ResultsPlace& place);
+// The pages the run went through by outcome, as the job named them (files passed over after a
+// failure are the front end's count, not part of it).
+RunTally TerminalTally();
 
 // A failed file or directory named on standard error with its reason in words (also when quiet).
 void TerminalNameFailure(const char* path, const std::string& reason);

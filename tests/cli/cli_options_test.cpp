@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/usage_text.h"
 #include "job/job_state.h"
 
 namespace {
@@ -32,6 +33,7 @@ CliOptions FirstStartSettings() {
   options.has_log = false;
   options.quiet = false;
   options.verbose = false;
+  options.beep = true;
   return options;
 }
 
@@ -50,6 +52,7 @@ void ExpectSameOptions(const CliOptions& got, const CliOptions& want) {
   EXPECT_EQ(got.has_log, want.has_log);
   EXPECT_EQ(got.quiet, want.quiet);
   EXPECT_EQ(got.verbose, want.verbose);
+  EXPECT_EQ(got.beep, want.beep);
   EXPECT_EQ(got.extended, want.extended);
   EXPECT_EQ(got.aliases, want.aliases);
   EXPECT_EQ(got.index_file, want.index_file);
@@ -113,6 +116,25 @@ TEST(CliOptions, CommandLinesThatRun) {
          o.index_file = "index.html";
          o.has_index_file = true;
        }},
+      {"-q", {"-q"}, [](CliOptions& o) { o.quiet = true; }},
+      {"--no-beep", {"--no-beep"}, [](CliOptions& o) { o.beep = false; }},
+      // A value that looks like an option, a short one included, is still the value.
+      {"values spelt like options", {"--web-root", "-q", "--filter", "--", "--start", "--help", "--log", "-V"},
+       [](CliOptions& o) {
+         o.web_root = "-q";
+         o.filter = "--";
+         o.start = "--help";
+         o.has_start = true;
+         o.log = "-V";
+         o.has_log = true;
+       }},
+      {"an empty value after '=', and '=' inside a value", {"--start=", "--filter=a=b", "--alias="},
+       [](CliOptions& o) {
+         o.has_start = true;
+         o.filter = "a=b";
+         o.aliases = {""};
+       }},
+      {"-- at the end", {"-v", "--"}, [](CliOptions& o) { o.verbose = true; }},
       {"--on-error ask", {"--on-error", "ask"}, [](CliOptions& o) { o.on_error = kErrorsAsk; }},
       {"--on-error skip", {"--on-error", "skip"}, [](CliOptions& o) { o.on_error = kErrorsSkip; }},
       {"--on-error stop", {"--on-error", "stop"}, [](CliOptions& o) { o.on_error = kErrorsStop; }},
@@ -150,6 +172,20 @@ TEST(CliOptions, UsageErrorsAreOneLine) {
       {{"--extended", "--extended"}, "--extended is given more than once"},
       {{"--index-file", "a", "--index-file", "b"}, "--index-file is given more than once"},
       {{"--alias"}, "--alias needs a value"},
+      {{"-q", "--quiet"}, "--quiet is given more than once"},
+      {{"-vv"}, "--verbose is given more than once"},
+      {{"-qv"}, "--quiet and --verbose exclude each other"},
+      {{"--no-beep=1"}, "--no-beep takes no value"},
+      {{"--no-beep", "--no-beep"}, "--no-beep is given more than once"},
+      {{"--on-error", "ask", "--on-error=skip"}, "--on-error is given more than once"},
+      // Nothing after "--" is an option, and zolvane-cli takes no other arguments.
+      {{"-v", "--", "-q"}, "unexpected argument \"-q\""},
+      {{"--", "--help"}, "unexpected argument \"--help\""},
+      {{"--filter", "a", "--", "--"}, "unexpected argument \"--\""},
+      {{"--colour=red"}, "unknown option --colour"},
+      {{"-q=1"}, "the option -q takes no value"},
+      {{"-x=1"}, "unknown option -x=1"},
+      {{"-qx"}, "unknown option -x"},
   };
   for (const auto& c : cases) {
     CliOptions options;
@@ -161,16 +197,33 @@ TEST(CliOptions, UsageErrorsAreOneLine) {
   }
 }
 
-TEST(CliOptions, HelpAndVersionWinWhereverTheyStand) {
-  CliOptions options;
-  std::string error;
-  EXPECT_EQ(Parse({"--base-url", "h", "--help", "--bogus"}, &options, &error), kParseHelp);
-  EXPECT_EQ(Parse({"--version"}, &options, &error), kParseVersion);
+TEST(CliOptions, HelpAndVersionWinOverWhatFollows) {
+  struct Case {
+    std::vector<const char*> args;
+    ParseOutcome outcome;
+  };
+  const std::vector<Case> cases = {
+      {{"--base-url", "h", "--help", "--bogus"}, kParseHelp},
+      {{"-h", "--quiet=yes"}, kParseHelp},
+      {{"--version"}, kParseVersion},
+      {{"-V", "stray"}, kParseVersion},
+      {{"-q", "-V", "-h"}, kParseVersion},
+      {{"-vh"}, kParseHelp},
+      {{"-qV"}, kParseVersion},
+      // A value refused before them stands; a value of an option is not one of them.
+      {{"--quiet=yes", "--help"}, kParseError},
+      {{"--base-url", "h", "--web-root", "w", "--filter", "--help"}, kParseRun},
+  };
+  for (const Case& c : cases) {
+    CliOptions options;
+    std::string error;
+    EXPECT_EQ(Parse(c.args, &options, &error), c.outcome) << c.args[0] << " " << error;
+  }
   EXPECT_EQ(std::string(VersionText()), "zolvane-cli 0.99 (" + std::to_string(sizeof(void*) * 8) + "-bit)\n");
   std::string usage = UsageText();
   for (const char* option : {"--base-url", "--web-root", "--start", "--filter", "--no-subdirs", "--no-backups",
-                             "--redirect", "--on-error", "--log", "--quiet", "-v, --verbose", "--extended",
-                             "--alias", "--index-file", "--help", "--version"})
+                             "--redirect", "--on-error", "--log", "-q, --quiet", "-v, --verbose", "--no-beep",
+                             "--extended", "--alias", "--index-file", "-h, --help", "-V, --version", "  --  "})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

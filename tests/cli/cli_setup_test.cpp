@@ -45,19 +45,73 @@ TEST(CliSetup, ErrorModeFollowsWhetherAnyoneCanAnswer) {
   }
 }
 
-TEST(CliSetup, RefusalIsTheBoxCaptionAndText) {
+// Each refusal is one line in the options' terms, the path it is about in front where there is
+// one; none speaks of typing or of Help as the window's boxes do.
+TEST(CliSetup, RefusalsNameThePathAndTheOption) {
   TempDir temp;
-  CliOptions options = SiteOptions(temp);  // the web root does not exist
-  PreparedJob job;
-  std::string message;
-  EXPECT_EQ(PrepareJob(options, false, &job, &message), kExitUsage);
-  EXPECT_EQ(message,
-            "Invalid Web Root Directory\nThe Web Root Directory does not exist. Please specify an existing directory.");
-  temp.Write("site/index.htm", "x");
-  options.redirect = temp.Join("out");
-  options.has_redirect = true;
-  EXPECT_EQ(PrepareJob(options, false, &job, &message), kExitUsage);
-  EXPECT_EQ(message.substr(0, message.find('\n')), "Invalid redirection directory");
+  temp.Write("site/docs/index.htm", "x");
+  temp.Write("out/keep", "");
+  ScopedCurrentDir in(temp.path);
+  struct Case {
+    const char* what;
+    void (*change)(CliOptions&);
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"a web root that does not exist", [](CliOptions& o) { o.web_root = "nowhere"; },
+       "zolvane-cli: nowhere: no such directory (--web-root)"},
+      {"a starting directory that does not exist",
+       [](CliOptions& o) {
+         o.start = "site/none";
+         o.has_start = true;
+       },
+       "zolvane-cli: site/none: no such directory (--start)"},
+      {"a starting directory outside the web root",
+       [](CliOptions& o) {
+         o.web_root = "site/docs";
+         o.start = "out";
+         o.has_start = true;
+       },
+       "zolvane-cli: out: --start must be the directory of --web-root (site/docs) or one below it"},
+      {"no Base URL", [](CliOptions& o) { o.base_url.clear(); },
+       "zolvane-cli: --base-url needs an address: the site's host name, optionally followed by a path"},
+      {"a Base URL with a slash at the end", [](CliOptions& o) { o.base_url = "www.example.com/"; },
+       "zolvane-cli: the address \"www.example.com/\" of --base-url must not end with a slash; please remove it"},
+      {"an empty filter", [](CliOptions& o) { o.filter.clear(); },
+       "zolvane-cli: --filter needs a pattern of file names, such as \"*.htm*\""},
+      {"a redirection directory that does not exist",
+       [](CliOptions& o) {
+         o.redirect = "gone";
+         o.has_redirect = true;
+       },
+       "zolvane-cli: gone: no such directory (--redirect)"},
+      {"the web root as the redirection directory",
+       [](CliOptions& o) {
+         o.redirect = "site";
+         o.has_redirect = true;
+       },
+       "zolvane-cli: site: --redirect names the web root itself, whose pages would be overwritten while they "
+       "are read; give a directory outside --web-root"},
+      {"a log that cannot be written",
+       [](CliOptions& o) {
+         o.log = "missing/run.log";
+         o.has_log = true;
+       },
+       "zolvane-cli: " + temp.Join("missing/run.log") + ": the log (--log) cannot be written: "},
+  };
+  for (const Case& c : cases) {
+    CliOptions options;
+    options.base_url = "www.example.com";
+    options.web_root = "site";
+    c.change(options);
+    PreparedJob job;
+    std::string message;
+    EXPECT_EQ(PrepareJob(options, false, &job, &message), kExitUsage) << c.what;
+    EXPECT_EQ(message.substr(0, c.expected.size()), c.expected) << c.what;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    for (const char* window_word : {"typed", "Help", "click", "Please"})
+      EXPECT_EQ(message.find(window_word), std::string::npos) << message;
+  }
 }
 
 // An alias is refused as the Base URL is; the link forms of accepted options reach the job.
@@ -145,6 +199,10 @@ TEST(CliSetup, SettingsOfTheRun) {
   EXPECT_EQ(settings_store.make_baks, 1);
   EXPECT_EQ(settings_store.include_subdirs, 1);
   EXPECT_EQ(settings_store.long_work_beep, 1);
+
+  plain.beep = false;  // --no-beep
+  ApplyJobSettings(plain, job);
+  EXPECT_EQ(settings_store.long_work_beep, 0);
 }
 
 }  // namespace

@@ -75,6 +75,20 @@ struct CliRun {
 
 const char kSummaryAll[] = "Files found: 4, files processed: 4, bytes processed: 615, URLs converted: 10\n";
 
+// The summary's lines: the figures, the pages by outcome with the backups, and where the results are.
+std::vector<std::string> SummaryLines(const std::string& out) {
+  std::istringstream lines(WithoutCarriageReturns(out));
+  std::vector<std::string> summary;
+  for (std::string line; std::getline(lines, line);) summary.push_back(line + "\n");
+  return summary;
+}
+
+// A directory below the run's directory as the program names it in full, ending in its separator
+// as a web root does.
+std::string FullDir(const TempDir& temp, const char* relative) {
+  return (fs::path(temp.path) / relative / "").make_preferred().string();
+}
+
 TEST(EndToEnd, ConversionTrees) {
   struct Case {
     const char* what;
@@ -82,22 +96,38 @@ TEST(EndToEnd, ConversionTrees) {
     int runs;
     const char* compared;  // the directory of the run compared with the expected tree
     const char* expected;
+    const char* pages;     // the summary's pages line of the last run
   };
   const std::vector<Case> cases = {
-      {"in place with backups", {}, 1, "site", "expected/inplace-baks"},
-      {"in place without backups", {"--no-backups"}, 1, "site", "expected/inplace-nobaks"},
-      {"redirected without backups", {"--redirect", "out", "--no-backups"}, 1, "out", "expected/redirect"},
-      {"redirected twice with backups", {"--redirect", "out"}, 2, "out", "expected/redirect-twice"},
+      {"in place with backups", {}, 1, "site", "expected/inplace-baks",
+       "Pages converted: 3, unchanged: 1, failed: 0; backups written: 3\n"},
+      {"in place without backups", {"--no-backups"}, 1, "site", "expected/inplace-nobaks",
+       "Pages converted: 3, unchanged: 1, failed: 0; backups written: 0\n"},
+      {"redirected without backups", {"--redirect", "out", "--no-backups"}, 1, "out", "expected/redirect",
+       "Pages converted: 3, unchanged: 1, failed: 0; backups written: 0\n"},
+      // The second run keeps each copy of the first as its backup, the unchanged page's too.
+      {"redirected twice with backups", {"--redirect", "out"}, 2, "out", "expected/redirect-twice",
+       "Pages converted: 3, unchanged: 1, failed: 0; backups written: 4\n"},
   };
   for (const auto& c : cases) {
     CliRun run;
     fs::create_directories(run.temp.Join("out"));
     std::vector<std::string> args = run.SiteArgs();
     args.insert(args.end(), c.options.begin(), c.options.end());
+    std::vector<std::string> summary;
     for (int i = 0; i < c.runs; ++i) {
       ProcessRun result = run.Cli(args);
       ASSERT_EQ(result.exit_code, 0) << c.what << "\n" << result.err;
-      EXPECT_EQ(WithoutCarriageReturns(result.out), kSummaryAll) << c.what;
+      summary = SummaryLines(result.out);
+      ASSERT_EQ(summary.size(), 3u) << c.what << "\n" << result.out;
+      EXPECT_EQ(summary[0], kSummaryAll) << c.what;
+    }
+    EXPECT_EQ(summary[1], c.pages) << c.what;
+    if (std::string(c.compared) == "out") {
+      const std::string out = FullDir(run.temp, "out");
+      EXPECT_EQ(summary[2], "Results: in " + out.substr(0, out.size() - 1) + "\n") << c.what;
+    } else {
+      EXPECT_EQ(summary[2], "Results: in place in " + FullDir(run.temp, "site") + "\n") << c.what;
     }
     EXPECT_EQ(TreeDifference(ReadTree(Fixtures() + "/" + c.expected), ReadTree(run.temp.Join(c.compared))), "")
         << c.what;
@@ -133,7 +163,7 @@ TEST(EndToEnd, ExtendedLinkForms) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     ProcessRun result = RunProcess(CliPath(), args, "", temp.path, temp.path);
     ASSERT_EQ(result.exit_code, 0) << c.what << "\n" << result.err;
-    EXPECT_EQ(WithoutCarriageReturns(result.out), c.summary) << c.what;
+    EXPECT_EQ(SummaryLines(result.out).at(0), c.summary) << c.what;
     EXPECT_EQ(TreeDifference(ReadTree(Fixtures() + "/" + c.expected), ReadTree(temp.Join("site"))), "") << c.what;
   }
 }
@@ -219,10 +249,11 @@ TEST(EndToEnd, FailuresAreNamedInWords) {
     std::string what = variant.empty() ? "plain" : variant[0];
     const std::string guide = (fs::path(run.temp.path) / "site" / "docs" / "guide.html").make_preferred().string();
     const std::string deep = (fs::path(run.temp.path) / "site" / "docs" / "sub" / "deep.htm").make_preferred().string();
-    size_t at = err.find("failed: " + guide + ": ");
-    if (at == std::string::npos) at = err.find("failed: " + deep + ": ");
+    const std::string failed = ": failed: ";
+    size_t at = err.find("zolvane-cli: " + guide + failed);
+    if (at == std::string::npos) at = err.find("zolvane-cli: " + deep + failed);
     ASSERT_NE(at, std::string::npos) << what << "\n" << err;
-    std::string reason = err.substr(err.find(": ", at + 8) + 2);
+    std::string reason = err.substr(err.find(failed, at) + failed.size());
     reason = reason.substr(0, reason.find('\n'));
     EXPECT_TRUE(std::regex_search(reason, std::regex("^[A-Z][a-z]+ [a-z]"))) << what << ": " << reason;
     EXPECT_EQ(err.find("index.html"), std::string::npos) << what << "\n" << err;
@@ -242,6 +273,7 @@ TEST(EndToEnd, FileErrorsAreLoggedAndTheRestConverted) {
   EXPECT_NE(log.find("[<TIME>] Error: <ROOT>/site/docs/sub/deep.htm: "), std::string::npos) << log;
   EXPECT_NE(log.find("Successful finish (one or more file skipped)"), std::string::npos) << log;
   EXPECT_EQ(run.temp.Read("out/index.html"), ReadFile(Fixtures() + "/expected/redirect/index.html"));
+  EXPECT_EQ(SummaryLines(result.out).at(1), "Pages converted: 1, unchanged: 1, failed: 2; backups written: 0\n");
   // Quiet: the two errors and nothing else.
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
 }
@@ -252,11 +284,15 @@ TEST(EndToEnd, RefusedCommandLinesExitWith64) {
     const char* stderr_text;  // the whole of it
   };
   const std::vector<Case> cases = {
-      {{"--base-url", "www.example.com", "--web-root", "nowhere"},
-       "Invalid Web Root Directory\nThe Web Root Directory does not exist. Please specify an existing directory.\n"},
+      {{"--base-url", "www.example.com", "--web-root", "nowhere"}, "zolvane-cli: nowhere: no such directory (--web-root)\n"},
       {{"--base-url", "www.example.com/", "--web-root", "site"},
-       "Base URL ends with a slash\nThe Base URL must not end with a slash. Please remove the slash from the Base URL.\n"},
-      {{"--web-root", "site"}, "Empty Base URL\nYou must have at least one character typed for the Base URL.\n"},
+       "zolvane-cli: the address \"www.example.com/\" of --base-url must not end with a slash; please remove it\n"},
+      {{"--web-root", "site"},
+       "zolvane-cli: --base-url needs an address: the site's host name, optionally followed by a path\n"},
+      {{"-q", "--base-url", "www.example.com", "--web-root", "site", "-x"},
+       "zolvane-cli: unknown option -x (try zolvane-cli --help)\n"},
+      {{"--base-url", "www.example.com", "--web-root", "site", "--", "more"},
+       "zolvane-cli: unexpected argument \"more\" (try zolvane-cli --help)\n"},
       {{"--base-url", "www.example.com", "--web-root", "site", "--redirect", "site"}, nullptr},
       {{"--base-url", "www.example.com", "--web-root", "site", "--on-error", "ask"}, nullptr},
       {{"--base-url", "www.example.com", "--web-root", "site", "--colour"}, nullptr},
@@ -300,8 +336,8 @@ TEST(EndToEnd, AnUnwritableLogIsRefusedBeforeTheRun) {
     std::string named = (fs::path(run.temp.path) / c.named).make_preferred().string();
     if (!*c.named) named = run.temp.path;
     std::string err = WithoutCarriageReturns(result.err);
-    EXPECT_EQ(err.rfind("zolvane-cli: the log " + named, 0), 0u) << err;
-    EXPECT_NE(err.find(" cannot be written: "), std::string::npos) << err;
+    EXPECT_EQ(err.rfind("zolvane-cli: " + named, 0), 0u) << err;
+    EXPECT_NE(err.find(": the log (--log) cannot be written: "), std::string::npos) << err;
     EXPECT_EQ(err.find('#'), std::string::npos) << err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(TreeDifference(ReadTree(Fixtures() + "/site"), ReadTree(run.temp.Join("site"))), "") << c.log;
@@ -343,21 +379,24 @@ TEST(EndToEnd, LeftOutEntriesAreNamedAndPagesOnlyWithVerbose) {
     const std::string what = c.options.empty() ? "plain" : c.options[0];
 
     EXPECT_EQ(result.exit_code, as_root ? 0 : 4) << what << "\n" << err;
-    EXPECT_EQ(WithoutCarriageReturns(result.out), kSummaryAll) << what;
+    EXPECT_EQ(SummaryLines(result.out).at(0), kSummaryAll) << what;
     const std::vector<std::string> skipped = {
-        "skipped: " + site + "/fifo.html: not a regular file\n",
-        "skipped: " + site + "/docs/up: a symbolic link to a directory, which is not followed\n"};
+        "zolvane-cli: " + site + "/fifo.html: skipped: not a regular file\n",
+        "zolvane-cli: " + site + "/docs/up: skipped: a symbolic link to a directory, which is not followed\n"};
     for (const std::string& line : skipped)
       EXPECT_EQ(err.find(line) != std::string::npos, c.names_skipped) << what << ": " << line << err;
     if (!as_root) {
-      EXPECT_NE(err.find("failed: " + site + "/locked: Permission denied\n"), std::string::npos) << what << "\n" << err;
+      EXPECT_NE(err.find("zolvane-cli: " + site + "/locked: failed: Permission denied\n"), std::string::npos)
+          << what << "\n" << err;
     }
-    const std::regex page_line("(converted: .*: [0-9]+ URLs?|unchanged: .*: no URL to convert)\n");
+    const std::regex page_line("zolvane-cli: .*: (converted [0-9]+ URLs?|unchanged \\(no URL to convert\\))\n");
     const auto named = std::distance(std::sregex_iterator(err.begin(), err.end(), page_line), std::sregex_iterator());
     EXPECT_EQ(named, c.names_pages ? 4 : 0) << what << "\n" << err;
     if (c.names_pages) {
-      EXPECT_NE(err.find("converted: " + site + "/index.html: "), std::string::npos) << err;
+      EXPECT_NE(err.find("zolvane-cli: " + site + "/index.html: converted 4 URLs\n"), std::string::npos) << err;
     }
+    // In a pipe the walk's running counts would be a line for each page: there are none.
+    EXPECT_EQ(err.find("(file "), std::string::npos) << what << "\n" << err;
   }
 }
 #endif

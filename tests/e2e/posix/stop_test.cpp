@@ -114,12 +114,12 @@ TEST(EndToEndStop, SignalsDuringTheRunStopItLikeAConfirmedStop) {
     fcntl(log, F_SETFL, fcntl(log, F_GETFL) & ~O_NONBLOCK);
     int err_pipe[2];
     ASSERT_EQ(pipe(err_pipe), 0);
-    pid_t child = StartCli(temp, -1, err_pipe[1], {"--log", "run.log"});
+    pid_t child = StartCli(temp, -1, err_pipe[1], {"--log", "run.log", "--verbose"});
     close(err_pipe[1]);
 
     std::string err, log_text;
-    // The first page has gone through ("(N match the filter)" comes before any page).
-    ASSERT_TRUE(ReadUntil(err_pipe[0], "Processing files... (file ", &err)) << err;
+    // The first page has gone through: --verbose names it.
+    ASSERT_TRUE(ReadUntil(err_pipe[0], ": converted 1 URL\n", &err)) << err;
     kill(child, c.signal_number);
     ASSERT_TRUE(ReadUntil(err_pipe[0], "Pausing processing...", &err)) << err;
     ReadAllToEnd({err_pipe[0], log}, {&err, &log_text});

@@ -1,0 +1,34 @@
+// run_summary.cpp: the backups a run wrote and the summary printed after it.
+#include "cli/run_summary.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "platform/platform.h"
+
+bool BackupWritten(const ResultsPlace& place, const std::string& page_full, long long url_count) {
+  if (!place.make_baks) return false;
+  if (place.redirect_full.empty()) return url_count > 0;
+  const std::string& root = place.web_root_dir;
+  if (page_full.size() <= root.size() || page_full.compare(0, root.size(), root) != 0) return false;
+  std::string copy = place.redirect_full;
+  if (!copy.empty() && copy.back() != kPlatSeparator) copy += kPlatSeparator;
+  copy += page_full.substr(root.size()) + ".bak";
+  return PlatSameFile(copy.c_str(), copy.c_str());
+}
+
+std::string SummaryText(const RunFigures& figures, const RunTally& tally, const ResultsPlace& place) {
+  char line[256];
+  snprintf(line, sizeof line,
+           "Files found: %" PRId32 ", files processed: %" PRId32 ", bytes processed: %" PRId64
+           ", URLs converted: %" PRId64 "\n",
+           figures.files_found, figures.files_processed, figures.bytes_processed, figures.urls_converted);
+  std::string text = line;
+  text += "Pages converted: " + std::to_string(tally.pages_converted) +
+          ", unchanged: " + std::to_string(tally.pages_unchanged) + ", failed: " + std::to_string(tally.pages_failed);
+  if (tally.folders_failed > 0) text += ", directories not read: " + std::to_string(tally.folders_failed);
+  text += "; backups written: " + std::to_string(tally.backups) + "\n";
+  if (place.redirect_full.empty()) text += "Results: in place in " + place.web_root_dir + "\n";
+  else text += "Results: in " + place.redirect_full + "\n";
+  return text;
+}

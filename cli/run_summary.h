@@ -1,0 +1,40 @@
+// run_summary.h: what a run did, counted from the job's per-page notes, and the summary lines
+// zolvane-cli prints on standard output at the end.
+#ifndef ZOLVANE_CLI_RUN_SUMMARY_H
+#define ZOLVANE_CLI_RUN_SUMMARY_H
+
+#include <cstdint>
+#include <string>
+
+struct RunTally {
+  long long pages_converted = 0;
+  long long pages_unchanged = 0;
+  long long pages_failed = 0;    // passed over after a failure (these make exit status 4)
+  long long folders_failed = 0;  // directories the walk could not read
+  long long backups = 0;
+};
+
+// Where the results of a run go, which decides where its backups are.
+struct ResultsPlace {
+  bool make_baks = false;
+  std::string web_root_dir;   // full path ending in the separator
+  std::string redirect_full;  // empty: the pages are replaced in place
+};
+
+// The backup of a page the run went through is the page's own in place, written whenever its
+// text changed; with redirection it is the tree copy's, which is made where a copy was there
+// before, so it is looked for where the copy went.
+bool BackupWritten(const ResultsPlace& place, const std::string& page_full, long long url_count);
+
+struct RunFigures {
+  int32_t files_found = 0;
+  int32_t files_processed = 0;
+  int64_t bytes_processed = 0;
+  int64_t urls_converted = 0;
+};
+
+// The summary: the figures line scripts have read all along, then the pages by outcome with the
+// backups, and where the results are.
+std::string SummaryText(const RunFigures& figures, const RunTally& tally, const ResultsPlace& place);
+
+#endif

@@ -1,0 +1,64 @@
+// run_summary_test.cpp: the summary after a run and the count of the backups it wrote.
+#include "cli/run_summary.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string Sep(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = kPlatSeparator;
+  return path;
+}
+
+TEST(RunSummary, FiguresPagesBackupsAndWhere) {
+  RunFigures figures{4, 4, 615, 10};
+  RunTally tally;
+  tally.pages_converted = 3;
+  tally.pages_unchanged = 1;
+  tally.pages_failed = 2;
+  tally.backups = 3;
+  ResultsPlace in_place;
+  in_place.web_root_dir = Sep("/m/site/");
+  EXPECT_EQ(SummaryText(figures, tally, in_place),
+            "Files found: 4, files processed: 4, bytes processed: 615, URLs converted: 10\n"
+            "Pages converted: 3, unchanged: 1, failed: 2; backups written: 3\n"
+            "Results: in place in " + Sep("/m/site/") + "\n");
+  tally.folders_failed = 1;
+  ResultsPlace redirected = in_place;
+  redirected.redirect_full = Sep("/m/out");
+  EXPECT_EQ(SummaryText(figures, tally, redirected),
+            "Files found: 4, files processed: 4, bytes processed: 615, URLs converted: 10\n"
+            "Pages converted: 3, unchanged: 1, failed: 2, directories not read: 1; backups written: 3\n"
+            "Results: in " + Sep("/m/out") + "\n");
+}
+
+TEST(RunSummary, BackupWrittenInPlaceAndInTheTree) {
+  TempDir temp;
+  temp.Write("out/docs/a.html.bak", "old copy");
+  temp.Write("out/b.html", "copy without backup");
+  ResultsPlace place;
+  place.make_baks = true;
+  place.web_root_dir = temp.Join("site") + kPlatSeparator;
+  const std::string page_a = temp.Join("site") + kPlatSeparator + Sep("docs/a.html");
+  const std::string page_b = temp.Join("site") + kPlatSeparator + "b.html";
+  // In place: every page whose text changed has its backup, one that did not change has none.
+  EXPECT_TRUE(BackupWritten(place, page_b, 2));
+  EXPECT_FALSE(BackupWritten(place, page_b, 0));
+  // Redirected: where the tree's copy has its backup, converted or not; a page outside the web
+  // root is none of the tree's.
+  place.redirect_full = temp.Join("out");
+  EXPECT_TRUE(BackupWritten(place, page_a, 0));
+  EXPECT_FALSE(BackupWritten(place, page_b, 3));
+  EXPECT_FALSE(BackupWritten(place, temp.Join("elsewhere") + kPlatSeparator + Sep("docs/a.html"), 1));
+  // Without backups, never.
+  place.make_baks = false;
+  EXPECT_FALSE(BackupWritten(place, page_a, 1));
+  place.redirect_full.clear();
+  EXPECT_FALSE(BackupWritten(place, page_b, 1));
+}
+
+}  // namespace
