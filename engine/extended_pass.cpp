@@ -27,8 +27,38 @@ using namespace extended;
 
 namespace {
 
+// What a tag's name makes of it in HTML, told once per tag: most tags are none of these.
+enum TagRole : unsigned char {
+  kPlainTag = 0,
+  kBaseTag = 1,
+  kForeignRoot = 2,  // svg or math
+  kScriptTag = 4,
+  kPlaintextTag = 8,
+  kRawTextTag = 16,  // its text is raw text up to its end tag
+  kStyleTag = 32,
+};
+
+// The role of the lower-case name; the first letter picks the few names it could be.
+unsigned char RoleOf(const char* name) {
+  switch (name[0]) {
+    case 'b': return strcmp(name, "base") == 0 ? kBaseTag : kPlainTag;
+    case 'i': return strcmp(name, "iframe") == 0 ? kRawTextTag : kPlainTag;
+    case 'm': return strcmp(name, "math") == 0 ? kForeignRoot : kPlainTag;
+    case 'n': return strcmp(name, "noembed") == 0 || strcmp(name, "noframes") == 0 ? kRawTextTag : kPlainTag;
+    case 'p': return strcmp(name, "plaintext") == 0 ? kPlaintextTag : kPlainTag;
+    case 's':
+      if (strcmp(name, "style") == 0) return kRawTextTag | kStyleTag;
+      if (strcmp(name, "script") == 0) return kScriptTag;
+      return strcmp(name, "svg") == 0 ? kForeignRoot : kPlainTag;
+    case 't': return strcmp(name, "textarea") == 0 || strcmp(name, "title") == 0 ? kRawTextTag : kPlainTag;
+    case 'x': return strcmp(name, "xmp") == 0 ? kRawTextTag : kPlainTag;
+    default: return kPlainTag;
+  }
+}
+
 struct Tag {
   char name[kNameArea];  // lower case; empty when too long to be one looked for
+  unsigned char role;    // a TagRole set
   size_t start;          // its '<'
   size_t end;            // just past its '>'
   bool self_closing;
@@ -45,6 +75,7 @@ bool ReadTag(Scan& scan, size_t at, Tag* tag) {
   const size_t name = at;
   while (at < length && !IsAsciiSpace(page[at]) && page[at] != '/' && page[at] != '>') ++at;
   LowerName(page + name, at - name, tag->name);
+  tag->role = RoleOf(tag->name);
   tag->self_closing = false;
   for (;;) {
     while (at < length && IsAsciiSpace(page[at])) ++at;
@@ -208,7 +239,6 @@ const char* const kBreakoutTags[] = {"b", "big", "blockquote", "body", "br", "ce
                                      "img", "li", "listing", "menu", "meta", "nobr", "ol", "p", "pre", "ruby", "s",
                                      "small", "span", "strong", "strike", "sub", "sup", "table", "tt", "u", "ul",
                                      "var", nullptr};
-const char* const kRawTextTags[] = {"style", "xmp", "iframe", "noembed", "noframes", "textarea", "title", nullptr};
 // What an HTML element is to the following of open elements.
 enum ElementKind : unsigned char {
   kVoid = 1,         // has no end tag: never left open
@@ -424,7 +454,7 @@ void ApplyBase(Scan& scan, size_t href, size_t href_end) {
 // converted link, it has the page read again.
 void TakeAttributes(Scan& scan, const Tag& tag, bool html) {
   if (scan.reading_only) return;
-  const bool base = html && strcmp(tag.name, "base") == 0;
+  const bool base = html && (tag.role & kBaseTag);
   if (base && !scan.base_known && BaseHref(scan, &scan.base_href, &scan.base_href_end)) {
     scan.base_known = true;
     if (scan.copied > 0) {
@@ -478,15 +508,15 @@ size_t AfterStartTag(Scan& scan, const Tag& tag) {
     LeaveForeignContent(scan);
   }
   TakeAttributes(scan, tag, true);
-  if (strcmp(tag.name, "svg") == 0 || strcmp(tag.name, "math") == 0) {
+  if (tag.role & kForeignRoot) {
     if (!scan.follow_html) CatchUpOpenElements(scan, tag.start);
     if (!tag.self_closing) OpenForeign(scan, tag.name, tag.name[0] == 's');
     return tag.end;
   }
   OpenHtml(scan, tag.name);
-  if (strcmp(tag.name, "script") == 0) return ScriptEnd(scan, tag.end);
-  if (strcmp(tag.name, "plaintext") == 0) return scan.length;
-  if (IsOneOf(tag.name, kRawTextTags)) return RawTextEnd(scan, tag.end, tag.name);
+  if (tag.role & kScriptTag) return ScriptEnd(scan, tag.end);
+  if (tag.role & kPlaintextTag) return scan.length;
+  if (tag.role & kRawTextTag) return RawTextEnd(scan, tag.end, tag.name);
   return tag.end;
 }
 
@@ -581,7 +611,7 @@ size_t ReadMarkup(Scan& scan, size_t at) {
     const bool foreign = InForeignContent(scan);
     const bool svg = foreign && scan.foreign.back().svg;
     const size_t after = AfterStartTag(scan, tag);
-    if (strcmp(tag.name, "style") != 0 || scan.reading_only || scan.keep_links) return after;
+    if (!(tag.role & kStyleTag) || scan.reading_only || scan.keep_links) return after;
     if (!foreign) ConvertStyleSheet(scan, tag.end, after);
     else if (svg && !tag.self_closing) return ConvertSvgStyle(scan, tag.end);
     return after;

@@ -12,36 +12,69 @@
 namespace extended {
 namespace {
 
-
 // The double-quoted pass recognises a name by its end (lowsrc, datasrc and xlink:href included);
-// the extension keeps every value it converts.
-const char* const kSpecifiedNameEnds[] = {"href", "src", "usemap", "cgi", "codebase", "action", "background", nullptr};
-const char* const kUrlNames[] = {"poster", "cite", "longdesc", "manifest", "icon", nullptr};
-const char* const kSrcsetNames[] = {"srcset", "imagesrcset", "data-srcset", nullptr};
-
-bool EndsWithOneOf(const char* name, size_t length, const char* const* ends) {
-  for (; *ends; ++ends) {
-    const size_t end_length = strlen(*ends);
-    if (end_length <= length && memcmp(name + length - end_length, *ends, end_length) == 0) return true;
+// the extension keeps every value it converts. The name's last letter picks the one ending it
+// could have.
+bool EndsWithSpecifiedName(const char* name, size_t length) {
+  const char* end;
+  switch (name[length - 1]) {
+    case 'f': end = "href"; break;
+    case 'c': end = "src"; break;
+    case 'p': end = "usemap"; break;
+    case 'i': end = "cgi"; break;
+    case 'e': end = "codebase"; break;
+    case 'n': end = "action"; break;
+    case 'd': end = "background"; break;
+    default: return false;
   }
-  return false;
+  const size_t end_length = strlen(end);
+  return end_length <= length && memcmp(name + length - end_length, end, end_length) == 0;
 }
 
+// The kind of the attribute by its name, in any case. The names looked for exactly are found by
+// their first letter, since every attribute of every tag is asked about.
 AttributeKind KindOf(const char* text, size_t length) {
   // Long names (data-anything) are looked at only as far as their end and their own form.
   char name[64];
   if (length == 0 || length >= sizeof name) return kOtherAttribute;
   for (size_t i = 0; i < length; ++i) name[i] = LowerAscii(text[i]);
   name[length] = '\0';
-  if (EndsWithOneOf(name, length, kSpecifiedNameEnds)) return kUrlAttribute;
-  if (IsOneOf(name, kUrlNames)) return kUrlAttribute;
-  if (IsOneOf(name, kSrcsetNames)) return kSrcsetAttribute;
-  if (strcmp(name, "ping") == 0) return kUrlList;
-  if (strcmp(name, "data") == 0) return kObjectData;
-  if (strcmp(name, "rel") == 0) return kRelAttribute;
-  if (strcmp(name, "http-equiv") == 0) return kHttpEquiv;
-  if (strcmp(name, "content") == 0) return kContent;
-  if (strcmp(name, "style") == 0) return kStyleAttribute;
+  if (EndsWithSpecifiedName(name, length)) return kUrlAttribute;
+  switch (name[0]) {
+    case 'c':
+      if (strcmp(name, "cite") == 0) return kUrlAttribute;
+      if (strcmp(name, "content") == 0) return kContent;
+      break;
+    case 'd':
+      if (strcmp(name, "data") == 0) return kObjectData;
+      if (strcmp(name, "data-srcset") == 0) return kSrcsetAttribute;
+      break;
+    case 'h':
+      if (strcmp(name, "http-equiv") == 0) return kHttpEquiv;
+      break;
+    case 'i':
+      if (strcmp(name, "icon") == 0) return kUrlAttribute;
+      if (strcmp(name, "imagesrcset") == 0) return kSrcsetAttribute;
+      break;
+    case 'l':
+      if (strcmp(name, "longdesc") == 0) return kUrlAttribute;
+      break;
+    case 'm':
+      if (strcmp(name, "manifest") == 0) return kUrlAttribute;
+      break;
+    case 'p':
+      if (strcmp(name, "poster") == 0) return kUrlAttribute;
+      if (strcmp(name, "ping") == 0) return kUrlList;
+      break;
+    case 'r':
+      if (strcmp(name, "rel") == 0) return kRelAttribute;
+      break;
+    case 's':
+      if (strcmp(name, "srcset") == 0) return kSrcsetAttribute;
+      if (strcmp(name, "style") == 0) return kStyleAttribute;
+      break;
+    default: break;
+  }
   return kOtherAttribute;
 }
 
@@ -243,7 +276,7 @@ void ConvertDirective(Scan& scan, size_t begin, size_t end) {
       if (name_length > 0 && name_length < sizeof lowered) {
         for (size_t i = 0; i < name_length; ++i) lowered[i] = LowerAscii(page[name + i]);
         lowered[name_length] = '\0';
-        if (EndsWithOneOf(lowered, name_length, kSpecifiedNameEnds)) ConvertSpan(scan, at + 1, value_end, false);
+        if (EndsWithSpecifiedName(lowered, name_length)) ConvertSpan(scan, at + 1, value_end, false);
       }
     }
     at = value_end + 1;
