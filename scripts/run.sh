@@ -57,7 +57,11 @@ diff -ru samples/site "$out" | grep -v '^Only in samples/site' || true
 
 echo "== the window program"
 bash "$root/scripts/build.sh" windows >/dev/null
-[ -f "$WINEPREFIX/system.reg" ] || bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX"
+# A prefix that cannot start a program (one made before Wine's 32-bit half was installed, or left
+# half made) is made anew.
+if [ ! -f "$WINEPREFIX/system.reg" ] || ! timeout 120 wine cmd /c exit >/dev/null 2>&1; then
+  bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX"
+fi
 if [ -d /usr/share/wine/fonts ]; then
   cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 fi
