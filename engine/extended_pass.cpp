@@ -18,9 +18,9 @@
 #include <new>
 #include <vector>
 
+#include "engine/base_href.h"
 #include "engine/css_links.h"
 #include "engine/extended_scan.h"
-#include "engine/relative_url.h"
 #include "engine/text_helpers.h"
 
 using namespace extended;

@@ -20,13 +20,6 @@ namespace {
 // The form a character takes in a directory part: separators become '\'.
 char InDirectoryPart(char c) { return IsSeparator(c) ? '\\' : c; }
 
-// A matched Base URL or Base URL path counts only as a whole: the next character must end the
-// value or be a separator. Otherwise http://example.com.other.org/ would pass for example.com,
-// and a site path would not begin with a separator.
-bool MatchesWhole(const char* text, const char* prefix, size_t length) {
-  return strncmp(text, prefix, length) == 0 && (text[length] == '\0' || IsSeparator(text[length]));
-}
-
 // How many characters of path the directory part of CopyUpTo keeps: up to and including the
 // count-th separator, or (with fewer separators, count 0, or a path ending in a separator when
 // whole_when_ending_in_separator) all of it, at most kValueSize - 1.
@@ -212,97 +205,6 @@ void ConvertUrl(const PageContext& context, char* value, int64_t& url_count) {
   }
 
   // Anything else stays as it is.
-}
-
-namespace {
-
-// Whether value begins with a URL scheme ("mailto:", "file:"): letters, digits, '+', '-' or '.'
-// after a letter, up to a ':'.
-bool HasScheme(const char* value) {
-  if (!((value[0] >= 'a' && value[0] <= 'z') || (value[0] >= 'A' && value[0] <= 'Z'))) return false;
-  for (const char* c = value + 1; *c; ++c) {
-    if (*c == ':') return true;
-    const bool letter_or_digit = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
-    if (!letter_or_digit && *c != '+' && *c != '-' && *c != '.') return false;
-  }
-  return false;
-}
-
-// Puts the folder of path (a path from the web root, its query or fragment ignored) into folder
-// in the relative_dir form, its "." and ".." segments resolved; false when it would leave the web
-// root, holds an empty segment or does not fit.
-bool FolderOf(const char* path, char* folder) {
-  std::string text(path, strcspn(path, "?#"));
-  // A last segment of "." or ".." is a folder's, not a file's.
-  const size_t last = text.find_last_of("/\\");
-  const std::string tail = last == std::string::npos ? text : text.substr(last + 1);
-  if (tail == "." || tail == "..") text += '/';
-  size_t end = text.size();
-  while (end > 0 && !IsSeparator(text[end - 1])) --end;  // the last segment names a file
-  size_t length = 0;
-  folder[length++] = '\\';
-  size_t at = 0;
-  while (at < end && IsSeparator(text[at])) ++at;  // the root
-  if (at > 1) return false;
-  while (at < end) {
-    size_t segment_end = at;
-    while (segment_end < end && !IsSeparator(text[segment_end])) ++segment_end;
-    const size_t segment = segment_end - at;
-    if (segment == 0) return false;
-    if (segment == 2 && text[at] == '.' && text[at + 1] == '.') {
-      if (length == 1) return false;
-      do --length;
-      while (folder[length - 1] != '\\');
-    } else if (!(segment == 1 && text[at] == '.')) {
-      if (length + segment + 1 >= static_cast<size_t>(kPageDirSize)) return false;
-      for (size_t i = 0; i < segment; ++i) folder[length++] = LowerAscii(text[at + i]);
-      folder[length++] = '\\';
-    }
-    at = segment_end + 1;
-  }
-  folder[length] = '\0';
-  return true;
-}
-
-// What the URL parser strips from both ends of a value: controls and spaces.
-bool IsUrlBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-}  // namespace
-
-BaseEffect ResolveBase(const PageContext& context, const char* href, size_t length, char* folder) {
-  while (length > 0 && IsUrlBlank(href[0])) {
-    ++href;
-    --length;
-  }
-  while (length > 0 && IsUrlBlank(href[length - 1])) --length;
-  // An empty base, or a fragment or query alone, is the page's own address.
-  if (length == 0 || href[0] == '#' || href[0] == '?') return kBaseNone;
-  if (length >= static_cast<size_t>(kValueSize) || memchr(href, '\0', length)) return kBaseElsewhere;
-  char value[kValueSize];
-  memcpy(value, href, length);
-  value[length] = '\0';
-
-  static const std::vector<std::string> kNoAliases;
-  const std::vector<std::string>& aliases = context.link_forms ? context.link_forms->aliases : kNoAliases;
-  std::string path;
-  if (const char* site_path = ExtendedSitePath(value, context.base_url, aliases)) {
-    path = site_path[0] ? site_path : "/";
-  } else if (IsSeparator(value[0]) && IsSeparator(value[1])) {
-    return kBaseElsewhere;  // another host
-  } else if (IsSeparator(value[0])) {
-    const char* site_path = value;
-    const char* base_path = context.base_url_path;
-    if (base_path && MatchesWhole(value, base_path, strlen(base_path))) site_path = value + strlen(base_path);
-    path = site_path[0] ? site_path : "/";
-  } else if (HasScheme(value)) {
-    return kBaseElsewhere;
-  } else {
-    // Relative to the page's own folder.
-    path = context.relative_dir;
-    path += value;
-  }
-  if (!FolderOf(path.c_str(), folder)) return kBaseElsewhere;
-  return strcmp(folder, context.relative_dir) == 0 ? kBaseNone : kBaseInSite;
 }
 
 void RebaseSitePath(const char* relative_dir, char* site_path) { Rebase(relative_dir, site_path, site_path); }

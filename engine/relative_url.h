@@ -24,18 +24,6 @@ void ReplaceWithSiteLink(const PageContext& context, char* value, const char* si
 // Rewrites a site path (in an area of kValueSize bytes) into a path relative to relative_dir (the
 // form of PageContext::relative_dir).
 void RebaseSitePath(const char* relative_dir, char* site_path);
-// What the first <base href> of a page does to the links a run converts in it. The links resolve
-// against the base, before the run and after it (the base's own href is converted against the
-// page, so that it still names the same folder).
-enum BaseEffect {
-  kBaseNone,       // no base, or one naming the page's own folder: links are relative to the page
-  kBaseInSite,     // a folder of the site: links are made relative to it
-  kBaseElsewhere,  // another host or scheme, or a base not read: no link can be made relative
-};
-// The effect of the href value (length bytes, as written) of a page's base element; for
-// kBaseInSite, folder (kPageDirSize bytes) receives the base's folder in the form of
-// PageContext::relative_dir.
-BaseEffect ResolveBase(const PageContext& context, const char* href, size_t length, char* folder);
 // Separators ('/' or '\') before the first '?'.
 uint8_t CountSeparators(const char* text);
 // Copies path with every separator made '\' into out (kValueSize bytes), stopping after the

@@ -13,6 +13,13 @@ inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<cha
 // A separator of a URL or of relative_dir: '/' or '\', the same on every platform.
 inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+// A matched Base URL or Base URL path counts only as a whole: the next character must end the
+// value or be a separator. Otherwise http://example.com.other.org/ would pass for example.com,
+// and a site path would not begin with a separator.
+inline bool MatchesWhole(const char* text, const char* prefix, size_t length) {
+  return strncmp(text, prefix, length) == 0 && (text[length] == '\0' || IsSeparator(text[length]));
+}
+
 // A separator of a file name on this platform: either slash on Windows, '/' elsewhere (where '\'
 // is a character of a name).
 inline bool IsPlatformSeparator(char c) {
