@@ -144,6 +144,17 @@ int LogPageNote(const char* full_path, const char* note) {
   return FinishWrite(log_file);
 }
 
+int LogRestoreCounts(int32_t restored, int32_t left) {
+  char when[32];
+  FormatNow(kShortTime, when, sizeof when);
+  std::lock_guard<std::mutex> hold(log_lock);
+  if (!log_file) return EBADF;
+  errno = 0;
+  fprintf(log_file, "[%s] Restored from their backups: %" PRId32 " %s; left as they are: %" PRId32 "\n", when,
+          restored, restored == 1 ? "page" : "pages", left);
+  return FinishWrite(log_file);
+}
+
 int LogFileError(const char* full_path, int error_number) {
   char when[32];
   FormatNow(kShortTime, when, sizeof when);

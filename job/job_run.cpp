@@ -37,6 +37,8 @@ void InformationBox(const char* caption, const char* text) {
 
 // The worker's last act: the window learns of the end only through this message.
 int Finish(FinishReason reason, WorkerResult result) {
+  // A restore's counts go into the log ahead of the summary the window writes.
+  if (restoring && LogIsOpen()) LogRestoreCounts(job_statistics.pages_restored, job_statistics.pages_left);
   HostPostJobMessage(WM_JOB_FINISHED, static_cast<uintptr_t>(reason), 0);
   return result;
 }
