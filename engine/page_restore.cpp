@@ -99,7 +99,7 @@ RestoreResult RestorePage(const char* name, const PageContext& context, const Pl
     refusal = ENAMETOOLONG;
   } else if (!PlatNameFits(kHoldName)) {
     refusal = kErrorNameTooLong;
-  } else if (!dry_run && IsTaken(kHoldName)) {
+  } else if (IsTaken(kHoldName)) {
     refusal = kErrorLeftoverHolding;
   }
   if (refusal != 0) {

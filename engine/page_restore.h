@@ -25,7 +25,8 @@ enum RestoreResult {
 
 // Restores the page name (a bare name in the current directory, context telling its place below
 // the web root) from name.bak. Only options.user_answers is read: a restore is always in place.
-// With dry_run nothing on disk is changed, and the result says what a restore would do.
+// With dry_run nothing on disk is changed, and the result says what a restore would do (a refusal
+// is reported as the restore would report it).
 RestoreResult RestorePage(const char* name, const PageContext& context, const PlacementOptions& options,
                           const PlacementQuestions& questions, bool dry_run);
 

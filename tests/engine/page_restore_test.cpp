@@ -115,10 +115,13 @@ TEST_F(Restoring, RefusedWithoutChangeBesideALeftoverHoldingFileOrWhenTheTextCha
   ConvertWithBackup(kPage);
   dir.Write("web/~tempold.$$$", "only copy of something");
   auto before = dir.Tree();
-  EXPECT_EQ(kRestoreFailed, RestoreHere());
-  EXPECT_EQ(before, dir.Tree());
-  ASSERT_EQ(1u, reports.size());
-  EXPECT_EQ(kErrorLeftoverHolding, reports[0].error);
+  for (bool dry_run : {true, false}) {
+    reports.clear();
+    EXPECT_EQ(kRestoreFailed, RestoreHere(dry_run));
+    EXPECT_EQ(before, dir.Tree());
+    ASSERT_EQ(1u, reports.size());
+    EXPECT_EQ(kErrorLeftoverHolding, reports[0].error);
+  }
 
   // Another program writes the page between the comparison and the renaming.
   fs::remove(dir.Join("web/~tempold.$$$"));

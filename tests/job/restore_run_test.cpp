@@ -258,3 +258,26 @@ TEST_F(RestoreRun, EachFailedCallOfARestoreKeepsEveryText) {
     }
   }
 }
+
+// A holding file left over beside a page may hold the only copy of a text: the count says that
+// folder could not be looked at, and the restore leaves its pages and ends with files skipped.
+TEST_F(RestoreRun, LeftoverHoldingFileKeepsItsFolderFromTheRestore) {
+  settings_store.corrupt_files_action = kErrorsSkip;
+  const auto original = dir.Tree();
+  ASSERT_EQ(kFinishAllProcessed, Run(false));
+  dir.Write("docs/~tempold.$$$", "only copy of something");
+  const std::string converted_guide = dir.Read("docs/guide.htm");
+
+  RestoreCounts counts;
+  ASSERT_EQ(kRestoreCountDone, CountRestorablePages(Request(true), counts));
+  EXPECT_EQ(1, counts.pages_restorable);
+  EXPECT_TRUE(counts.unread);
+
+  EXPECT_EQ(kFinishFilesSkipped, Run(true));
+  EXPECT_EQ(original.at("index.htm"), dir.Read("index.htm"));
+  EXPECT_FALSE(dir.Exists("index.htm.bak"));
+  EXPECT_EQ(converted_guide, dir.Read("docs/guide.htm"));
+  EXPECT_EQ(original.at("docs/guide.htm"), dir.Read("docs/guide.htm.bak"));
+  EXPECT_EQ("only copy of something", dir.Read("docs/~tempold.$$$"));
+  EXPECT_EQ(1, job_statistics.pages_restored);
+}
