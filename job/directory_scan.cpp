@@ -296,7 +296,7 @@ struct EntryVerdict {
 // Only regular files are pages (a named pipe would hang the conversion, a device never ends), and
 // links to directories are not followed, so that the walk stays inside the web root and never
 // loops. A link to a page is converted only where its text goes elsewhere: in place, the
-// conversion would put a file in the link's place.
+// conversion would put a file in the link's place, and so would a restore, which is always in place.
 EntryVerdict ClassifyEntry(const PlatDirEntry& entry) {
   if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) return {kRoleIgnored, nullptr};
   if (EndsWithNoCase(entry.name, ".bak")) return {kRoleIgnored, nullptr};

@@ -160,6 +160,7 @@ int StartJob(const RunRequest& request) {
   restoring = request.restore;
   // The caller refuses a restore with redirection; one asked for anyway fails clearly here.
   if (restoring && LiveResultsRedirection()) {
+    restoring = false;
     UseWalkMode(kWalkConvert);
     ErrorBox("Cannot restore backups", kRedirectingRestoreText);
     return 1;
