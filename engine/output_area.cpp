@@ -1,7 +1,9 @@
 // output_area.cpp: the pass's output area and its big writes to the stream.
 #include "engine/output_area.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <new>
 
 namespace rewriter {
 
@@ -21,6 +23,16 @@ bool FlushOutput(PassState& state) {
   output_used = 0;
   output_piece_count = 0;
   if (used == 0) return true;
+  if (state.output_text) {
+    try {
+      state.output_text->append(reinterpret_cast<const char*>(output_area), used);
+      return true;
+    } catch (const std::bad_alloc&) {
+      errno = ENOMEM;
+      state.failed_after = 0;
+      return false;
+    }
+  }
   const size_t written = fwrite(output_area, 1, used, state.output_file);
   if (written == used && !ferror(state.output_file)) return true;
   const size_t failing = written < used ? written : used - 1;

@@ -27,6 +27,9 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <new>
+#include <string>
+
 #include "engine/extended_pass.h"
 #include "engine/look_behind.h"
 #include "engine/output_area.h"
@@ -51,7 +54,8 @@ constexpr char kLookBehindStart[] = " Hacking? ";
 // Set by tests to try the narrower searches; 0 is no limit.
 int search_limit = 0;
 
-void StartPass(PassState& state, const PageContext& context, FILE* output_file, int64_t& url_count) {
+void StartPass(PassState& state, const PageContext& context, FILE* output_file, std::string* output_text,
+               int64_t& url_count) {
   memcpy(state.look_behind, kLookBehindStart, sizeof state.look_behind);
   state.in_tag = false;
   state.in_comment = false;
@@ -63,6 +67,7 @@ void StartPass(PassState& state, const PageContext& context, FILE* output_file, 
   state.byte_counter = 0;
   state.context = &context;
   state.output_file = output_file;
+  state.output_text = output_text;
   state.url_count = &url_count;
   state.length = 0;
   state.base = 0;
@@ -138,18 +143,23 @@ RewriteOutcome StopAtFailedWrite(FILE* input_file, const PassState& state) {
   return kRewriteWriteFailed;
 }
 
-}  // namespace
+// Reads the whole stream from its start into text; false on a read error.
+bool ReadWholeStream(FILE* input_file, std::string& text) {
+  rewind(input_file);
+  char chunk[64 * 1024];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, input_file)) > 0) text.append(chunk, got);
+  return !ferror(input_file);
+}
 
-RewriteOutcome RewritePage(const PageContext& context, FILE* input_file, FILE* output_file, int64_t& url_count,
-                           int64_t& byte_count) {
-  // The extended link forms have a pass of their own; this one stays the default.
-  if (context.link_forms && context.link_forms->extended)
-    return RewritePageExtended(context, input_file, output_file, url_count, byte_count);
+// The pass itself, into output_file or, when that is nullptr, into output_text.
+RewriteOutcome RunPass(const PageContext& context, FILE* input_file, FILE* output_file, std::string* output_text,
+                       int64_t& url_count, int64_t& byte_count) {
   PassState state;
-  StartPass(state, context, output_file, url_count);
+  StartPass(state, context, output_file, output_text, url_count);
   StartOutput();
   rewind(input_file);
-  if (ferror(output_file)) return PassIntoFailedStream(input_file, output_file);
+  if (output_file && ferror(output_file)) return PassIntoFailedStream(input_file, output_file);
   const SearchKind search = ChosenSearch();
 
   for (;;) {
@@ -175,9 +185,37 @@ RewriteOutcome RewritePage(const PageContext& context, FILE* input_file, FILE* o
   if (!FlushOutput(state)) return StopAtFailedWrite(input_file, state);
   // A write error that the stream's buffer still hides would otherwise show only at its close,
   // after the caller had counted the page.
-  if (fflush(output_file) != 0 || ferror(output_file)) return kRewriteWriteFailed;
+  if (output_file && (fflush(output_file) != 0 || ferror(output_file))) return kRewriteWriteFailed;
 
   byte_count = state.byte_counter;
+  return kRewriteEndReached;
+}
+
+}  // namespace
+
+RewriteOutcome RewritePage(const PageContext& context, FILE* input_file, FILE* output_file, int64_t& url_count,
+                           int64_t& byte_count) {
+  // The extended link forms have a pass of their own; this one stays the default.
+  if (context.link_forms && context.link_forms->extended)
+    return RewritePageExtended(context, input_file, output_file, url_count, byte_count);
+  return RunPass(context, input_file, output_file, nullptr, url_count, byte_count);
+}
+
+RewriteOutcome RewritePageToText(const PageContext& context, FILE* input_file, std::string& text, int64_t& url_count,
+                                 int64_t& byte_count) {
+  text.clear();
+  if (!(context.link_forms && context.link_forms->extended))
+    return RunPass(context, input_file, nullptr, &text, url_count, byte_count);
+  try {
+    std::string page;
+    if (!ReadWholeStream(input_file, page)) return kRewriteReadFailed;
+    url_count += RewriteTextExtended(context, page.data(), page.size(), &text);
+    byte_count = static_cast<int64_t>(page.size());
+  } catch (const std::bad_alloc&) {
+    text.clear();
+    errno = ENOMEM;
+    return kRewriteReadFailed;
+  }
   return kRewriteEndReached;
 }
 

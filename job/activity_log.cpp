@@ -134,6 +134,27 @@ int LogFileLine(const char* full_path, int64_t bytes, int64_t url_count) {
   return FinishWrite(log_file);
 }
 
+int LogPageNote(const char* full_path, const char* note) {
+  char when[32];
+  FormatNow(kShortTime, when, sizeof when);
+  std::lock_guard<std::mutex> hold(log_lock);
+  if (!log_file) return EBADF;
+  errno = 0;
+  fprintf(log_file, "[%s] %s: \t%s\n", when, full_path ? full_path : "", note);
+  return FinishWrite(log_file);
+}
+
+int LogRestoreCounts(int32_t restored, int32_t left) {
+  char when[32];
+  FormatNow(kShortTime, when, sizeof when);
+  std::lock_guard<std::mutex> hold(log_lock);
+  if (!log_file) return EBADF;
+  errno = 0;
+  fprintf(log_file, "[%s] Restored from their backups: %" PRId32 " %s; left as they are: %" PRId32 "\n", when,
+          restored, restored == 1 ? "page" : "pages", left);
+  return FinishWrite(log_file);
+}
+
 int LogFileError(const char* full_path, int error_number) {
   char when[32];
   FormatNow(kShortTime, when, sizeof when);
@@ -208,6 +229,9 @@ const char* ErrorText(int error_number) {
     case kErrorTextsApartBackup:
       return "Neither text could take the page's name again: the original text is in the page's .bak file, "
              "the converted text in ~tempfil.$$$ beside it";
+    case kErrorTextsApartRestore:
+      return "Neither text could take the page's name again: the page's text is in ~tempold.$$$ beside it, "
+             "its backup's text in the page's .bak file";
     case kErrorTreeInWebRoot:
       return "Its copy would be written inside the web root; the redirection directory must lie outside it";
     default:

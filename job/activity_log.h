@@ -19,6 +19,12 @@ constexpr int kLogCannotOpen = 1;
 int LogStart();
 // A converted file; 0 or the errno of the failed write.
 int LogFileLine(const char* full_path, int64_t bytes, int64_t url_count);
+// A page a restore went through or left, with what became of it in words; 0 or the errno of the
+// failed write.
+int LogPageNote(const char* full_path, const char* note);
+// A restore's counts, before the summary: pages restored and pages with a backup left as they
+// are; 0 or the errno of the failed write.
+int LogRestoreCounts(int32_t restored, int32_t left);
 // A file error the user was told about; 0 or the errno of the failed write.
 int LogFileError(const char* full_path, int error_number);
 // The summary; closes the log; 0 or the errno of the failed write.

@@ -11,6 +11,7 @@
 
 #include "engine/full_path.h"
 #include "engine/output_placement.h"
+#include "engine/page_restore.h"
 #include "engine/text_helpers.h"
 #include "job/activity_log.h"
 #include "job/file_filter.h"
@@ -38,6 +39,9 @@ char tree_dir[kDirSize];
 
 // The run's link forms, handed to every page; the worker only reads them.
 LinkForms link_forms;
+
+// What the processing pass does with a page; set before the walk starts.
+WalkMode walk_mode = kWalkConvert;
 
 // errno of the last failed EnterDirectory, for the log line of a directory that was skipped.
 int enter_error = 0;
@@ -143,7 +147,59 @@ bool ConvertPage(const char* name, int& file_errors) {
                  job_statistics.files_found);
   return true;
 }
+// A restore's count asks nobody: a page it cannot read is named and counted as a file error.
+int NoteCountError(const char* full_path, int error) {
+  HostNoteFailed(full_path, error);
+  return kPlacementRunOn;
+}
+int NoStep(const char*, const char*, int) { return kPlacementStop; }
+void NoAnswer() {}
+const PlacementQuestions kCountQuestions = {NoteCountError, NoStep, NoAnswer, NoAnswer};
+
+// Restores the page name of the current directory from its backup, or with kWalkRestoreCount only
+// counts what that would do. False when the run must end as failed (the page's texts are apart).
+bool RestorePageHere(const char* name, int& file_errors) {
+  const PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
+                            relative_dir, tree_dir, &link_forms, IsStyleSheet(name)};
+  const bool counting = walk_mode == kWalkRestoreCount;
+  RestoreResult result = RestorePage(name, context, PlacementOptionsNow(),
+                                     counting ? kCountQuestions : JobPlacementQuestions(), counting);
+  ++job_statistics.files_processed;
+  char full_path[kFullPathSize];
+  FormFullPath(name, full_path, sizeof full_path);
+  switch (result) {
+    case kRestoreDone:
+      ++job_statistics.pages_restored;
+      if (!counting && LiveLogging()) LogPageNote(full_path, "restored from its backup");
+      break;
+    case kRestoreLeft:
+      ++job_statistics.pages_left;
+      if (!counting && LiveLogging()) LogPageNote(full_path, kLeftPageReason);
+      HostNoteSkipped(full_path, kLeftPageReason);
+      break;
+    case kRestoreFailed:
+    case kRestoreSkipped:
+      ++file_errors;
+      break;
+    case kRestoreTextsApart:
+      return false;
+    case kRestoreNoBackup:
+    case kRestoreAborted:
+      break;
+  }
+  if (counting) return true;
+  HostStepProgress();
+  PostStatusText("Processing files... (file %d of %d)...", job_statistics.files_processed,
+                 job_statistics.files_found);
+  return true;
+}
 }  // namespace
+
+const char kLeftPageReason[] =
+    "left as it is: its backup does not convert to its present text (edited since it was converted, or "
+    "another backup)";
+
+void UseWalkMode(WalkMode mode) { walk_mode = mode; }
 
 void UseLinkForms(const LinkForms& forms) { link_forms = forms; }
 
@@ -240,7 +296,7 @@ struct EntryVerdict {
 // Only regular files are pages (a named pipe would hang the conversion, a device never ends), and
 // links to directories are not followed, so that the walk stays inside the web root and never
 // loops. A link to a page is converted only where its text goes elsewhere: in place, the
-// conversion would put a file in the link's place.
+// conversion would put a file in the link's place, and so would a restore, which is always in place.
 EntryVerdict ClassifyEntry(const PlatDirEntry& entry) {
   if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) return {kRoleIgnored, nullptr};
   if (EndsWithNoCase(entry.name, ".bak")) return {kRoleIgnored, nullptr};
@@ -256,7 +312,7 @@ EntryVerdict ClassifyEntry(const PlatDirEntry& entry) {
     if (entry.type == kPlatEntryLink) return {kRoleSkipped, "a symbolic link to something that is not a regular file"};
     return {kRoleSkipped, "not a regular file"};
   }
-  if (entry.type == kPlatEntryLink && !LiveResultsRedirection())
+  if (entry.type == kPlatEntryLink && (walk_mode != kWalkConvert || !LiveResultsRedirection()))
     return {kRoleSkipped, "a symbolic link, left as it is when pages are converted in place"};
   return {kRolePage, nullptr};
 }
@@ -295,6 +351,7 @@ bool HandlePage(int32_t* counter, const char* name, int& file_errors) {
     CountFile(counter);
     return true;
   }
+  if (walk_mode != kWalkConvert) return RestorePageHere(name, file_errors);
   const int errors_before = file_errors;
   const int64_t urls_before = job_statistics.urls_converted;
   if (!ConvertPage(name, file_errors)) return false;

@@ -34,6 +34,14 @@ bool UpdateRelativeDir();
 // The link forms every page of the run is converted with; set before the run's worker starts.
 void UseLinkForms(const LinkForms& forms);
 
+// What the processing pass does with each page: converts it, restores it from its backup, or only
+// counts what a restore would do (nothing on disk changes, and nobody is asked); set before the
+// walk starts.
+enum WalkMode { kWalkConvert = 0, kWalkRestore = 1, kWalkRestoreCount = 2 };
+void UseWalkMode(WalkMode mode);
+// The texts a restore names a page it leaves with.
+extern const char kLeftPageReason[];
+
 // The run's totals gain what ConvertFile counted in one page (see there).
 void AddPageCounts(ConvertResult result, int64_t url_count, int64_t byte_count);
 

@@ -14,7 +14,21 @@
 #include "platform/platform.h"
 
 namespace {
+// The run restores backups rather than converting; set by StartJob before the worker starts.
+bool restoring = false;
+
+const char kRedirectingRestoreText[] =
+    "Backups are restored in place only, and the results are set to be redirected. Please turn off the "
+    "redirection of results and try again.";
+
 bool Fits(const std::string& text, size_t field_size) { return text.size() < field_size; }
+
+// A text that would not fit is refused rather than cut: a cut directory is another directory.
+bool InputsFit(const RunRequest& request) {
+  return Fits(request.filter, kFilterSize) && Fits(request.web_root_dir, kDirSize) &&
+         Fits(request.starting_dir, kDirSize) && Fits(request.base_url, kBaseUrlSize);
+}
+
 
 void ErrorBox(const char* caption, const char* text) { HostMessageBox(text, caption, kBoxOk | kBoxIconError); }
 void InformationBox(const char* caption, const char* text) {
@@ -23,6 +37,8 @@ void InformationBox(const char* caption, const char* text) {
 
 // The worker's last act: the window learns of the end only through this message.
 int Finish(FinishReason reason, WorkerResult result) {
+  // A restore's counts go into the log ahead of the summary the window writes.
+  if (restoring && LogIsOpen()) LogRestoreCounts(job_statistics.pages_restored, job_statistics.pages_left);
   HostPostJobMessage(WM_JOB_FINISHED, static_cast<uintptr_t>(reason), 0);
   return result;
 }
@@ -46,6 +62,16 @@ void CopyInputs(const RunRequest& request) {
   strcpy(job_settings.scan_subdirs, request.include_subdirs ? "y" : "n");
   job_settings.base_url_path = strchr(job_settings.base_url, '/');
 }
+
+// The request's way of walking, for the run and for the count beforehand alike.
+void UseWalkOf(const RunRequest& request, WalkMode mode) {
+  CopyInputs(request);
+  UseLinkForms(request.link_forms);
+  UseLiveSettings(request.read_settings);
+  UseWalkMode(mode);
+}
+
+void ClearStatistics() { job_statistics = JobStatistics{}; }
 
 // The log is opened only with logging on; a log that cannot be opened ends the run before the
 // walk. True when the run may go on.
@@ -117,7 +143,7 @@ int FinishProcessing(ScanResult result) {
     case kScanDone:
       break;
   }
-  if (job_statistics.urls_converted == 0 && job_statistics.bytes_processed != 0) {
+  if (!restoring && job_statistics.urls_converted == 0 && job_statistics.bytes_processed != 0) {
     InformationBox("No URLs converted",
                    "No URLs were converted because no absolute URLs matching the given criteria were found.");
   }
@@ -128,14 +154,17 @@ int FinishProcessing(ScanResult result) {
 int StartJob(const RunRequest& request) {
   // A worker still running reads the job state; a second one beside it would share every field.
   if (PlatWaitThread(worker_thread, 0) != kPlatWaitSignalled) return 1;
-  // A text that would not fit is refused rather than cut: a cut directory is another directory.
-  if (!Fits(request.filter, kFilterSize) || !Fits(request.web_root_dir, kDirSize) ||
-      !Fits(request.starting_dir, kDirSize) || !Fits(request.base_url, kBaseUrlSize))
-    return 1;
+  if (!InputsFit(request)) return 1;
   ReleasePreviousRun();
-  CopyInputs(request);
-  UseLinkForms(request.link_forms);
-  UseLiveSettings(request.read_settings);
+  UseWalkOf(request, request.restore ? kWalkRestore : kWalkConvert);
+  restoring = request.restore;
+  // The caller refuses a restore with redirection; one asked for anyway fails clearly here.
+  if (restoring && LiveResultsRedirection()) {
+    restoring = false;
+    UseWalkMode(kWalkConvert);
+    ErrorBox("Cannot restore backups", kRedirectingRestoreText);
+    return 1;
+  }
 
   // Unnamed: named events would be shared with a second running copy of the program.
   paused_event = PlatCreateEvent();
@@ -155,9 +184,7 @@ int StartJob(const RunRequest& request) {
 
 int RunJob() {
   SendStatusText("Starting up...");
-  job_statistics.files_found = 0;
-  job_statistics.bytes_processed = 0;
-  job_statistics.urls_converted = 0;
+  ClearStatistics();
   if (!OpenLogIfWanted()) return Finish(kFinishFailed, kWorkerFailed);
 
   // The walk starts in the starting directory; both texts lose their drive prefix here.
@@ -173,4 +200,34 @@ int RunJob() {
   // From here on Stop does nothing and the window may close at once.
   stop_state.store(kStopScanDone);
   return FinishProcessing(result);
+}
+
+int CountRestorablePages(const RunRequest& request, RestoreCounts& counts) {
+  counts = RestoreCounts{};
+  if (PlatWaitThread(worker_thread, 0) != kPlatWaitSignalled || !InputsFit(request)) return kRestoreCountRefused;
+  UseWalkOf(request, kWalkRestoreCount);
+  if (LiveResultsRedirection()) {
+    UseWalkMode(kWalkConvert);
+    return kRestoreCountRedirecting;
+  }
+  char saved_dir[kDirSize];
+  const bool saved = PlatCurrentDirectory(saved_dir, sizeof saved_dir) == 0;
+  ClearStatistics();
+  stop_state.store(kStopRun);
+  decision = 0;
+  ScanResult result = kScanFailed;
+  if (StartWalkAt(job_settings.starting_dir) == 0) {
+    EnterDirectory(job_settings.web_root_dir);
+    result = ScanDirectory(nullptr);
+  }
+  UseWalkMode(kWalkConvert);
+  if (saved) PlatChangeDirectory(saved_dir);
+  // The job's texts are the request's again (EnterDirectory cut their drive prefix).
+  CopyInputs(request);
+  if (result == kScanFailed || result == kScanStopped) return kRestoreCountRefused;
+  counts.pages_restorable = job_statistics.pages_restored;
+  counts.pages_left = job_statistics.pages_left;
+  counts.unread = result == kScanFileErrors;
+  ClearStatistics();
+  return kRestoreCountDone;
 }

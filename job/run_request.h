@@ -31,6 +31,9 @@ struct RunRequest {
   bool include_subdirs = true;
   // The link forms beyond the double-quoted pass; fixed for the whole run.
   LinkForms link_forms;
+  // Restore: pages that are still their backup's conversion get the backup's text back, in place
+  // only (a request that redirects results is refused).
+  bool restore = false;
   // Read at the moments the job needs a setting: at the start of the run (logging), for every
   // page (redirection, backups, error handling), at a question, and at the end (the beep).
   LiveSettingsReader read_settings = nullptr;

@@ -26,6 +26,10 @@ struct JobStatistics {
   int32_t files_processed;
   int64_t bytes_processed;
   int64_t urls_converted;
+  // A restore's pages: given their backup's text back, and left as they are with a backup that
+  // is not their conversion (edited since, or another text).
+  int32_t pages_restored = 0;
+  int32_t pages_left = 0;
 };
 
 extern JobSettings job_settings;

@@ -1,0 +1,151 @@
+// page_restore.cpp: a page's backup takes the page's name again. The page is first set aside
+// under the holding name, so that its name always holds one of the two texts and neither is
+// ever lost; the holding file goes once the backup has taken the page's name.
+#include "engine/page_restore.h"
+
+#include <errno.h>
+
+#include <string>
+
+#include "engine/page_rewriter.h"
+#include "engine/placement_steps.h"
+
+namespace {
+
+const char kAskHoldPage[] =
+    "Cannot set this file aside to restore its backup:\n\n%s\nError: %s\n\nAbort processing, try again, or "
+    "ignore the error and continue without restoring this file?";
+const char kAskRestoreBackup[] =
+    "Cannot give this backup file its page's name:\n\n%s\nError: %s\n\nAbort processing, try again, or ignore "
+    "the error and continue without restoring this file?";
+const char kAskRemoveHeld[] =
+    "Cannot remove the converted text of a restored page:\n\n%s\nError: %s\n\nAbort processing, try again, or "
+    "ignore the error and continue, leaving the file?";
+
+// The errno of a stream operation that failed; a stream can fail without setting one.
+int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+
+// Reads the whole of the file name from its start, with its state as it was opened; 0, or the
+// errno of the failure.
+int ReadText(const char* name, std::string& text, PlatFileState& state) {
+  errno = 0;
+  FILE* file = PlatOpenFile(name, "rb");
+  if (!file) return ErrnoOr(EIO);
+  int error = 0;
+  if (!PlatStateOfStream(file, &state)) error = ErrnoOr(EIO);
+  char chunk[16 * 1024];
+  size_t got;
+  try {
+    while (error == 0 && (got = fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+  } catch (const std::bad_alloc&) {
+    error = ENOMEM;
+  }
+  if (error == 0 && ferror(file)) error = ErrnoOr(EIO);
+  fclose(file);
+  return error;
+}
+
+// The backup's conversion with the page's settings, in memory; 0, or the errno of the failure.
+int ConvertBackup(const OpenedPage& page, const std::string& backup_path, std::string& converted,
+                  PlatFileState& backup_state) {
+  errno = 0;
+  FILE* file = PlatOpenFile(backup_path.c_str(), "rb");
+  if (!file) return ErrnoOr(EIO);
+  int error = 0;
+  if (!PlatStateOfStream(file, &backup_state)) error = ErrnoOr(EIO);
+  int64_t urls = 0;
+  int64_t bytes = 0;
+  errno = 0;
+  if (error == 0 && RewritePageToText(page.context, file, converted, urls, bytes) != kRewriteEndReached)
+    error = ErrnoOr(EIO);
+  fclose(file);
+  return error;
+}
+
+// True when the file now named name is the one whose state was taken: another program may
+// change either text between the comparison and the renamings.
+bool StillAsRead(const char* name, const PlatFileState& state) {
+  PlatFileState now;
+  return PlatStateOfName(name, &now) && PlatSameState(now, state);
+}
+
+// The backup could not take the page's name: the page takes its own name back, or, where that
+// fails too, both texts stay where the report says and the run ends.
+RestoreResult PutPageBack(const OpenedPage& page, StepOutcome outcome) {
+  if (PlatRenameFile(kHoldName, page.name) != 0) {
+    ReportPage(page, kErrorTextsApartRestore);
+    page.questions.stop_run();
+    return kRestoreTextsApart;
+  }
+  return outcome == kStepAborted ? kRestoreAborted : kRestoreSkipped;
+}
+
+}  // namespace
+
+RestoreResult RestorePage(const char* name, const PageContext& context, const PlacementOptions& options,
+                          const PlacementQuestions& questions, bool dry_run) {
+  OpenedPage page{name, {}, context, options, questions};
+  const std::string backup_path = std::string(name) + kBakSuffix;
+  // Only a regular file is a backup: a link or folder of that name is nothing the run made. A
+  // name that cannot be looked at is left for the opening to tell.
+  const PlatNameKind kind = PlatKindOf(backup_path.c_str());
+  if (kind == kPlatNameMissing) return kRestoreNoBackup;
+  if (kind != kPlatNameFile && kind != kPlatNameUnknown) return kRestoreLeft;
+
+  // Refusals that need no change on disk: names that do not fit a message or the file system, and
+  // a holding file left over beside the page, which may hold the only copy of another text.
+  int refusal = 0;
+  if (!FullPathFits(name) || !FullPathFits(backup_path)) {
+    refusal = ENAMETOOLONG;
+  } else if (!PlatNameFits(kHoldName)) {
+    refusal = kErrorNameTooLong;
+  } else if (IsTaken(kHoldName)) {
+    refusal = kErrorLeftoverHolding;
+  }
+  if (refusal != 0) {
+    ReportPage(page, refusal);
+    return kRestoreFailed;
+  }
+
+  std::string converted;
+  PlatFileState backup_state;
+  int error = ConvertBackup(page, backup_path, converted, backup_state);
+  if (error == ENOENT) return kRestoreNoBackup;  // gone since it was looked at
+  std::string text;
+  if (error == 0) error = ReadText(name, text, page.state);
+  if (error != 0) {
+    ReportPage(page, error);
+    return kRestoreFailed;
+  }
+  if (converted != text) return kRestoreLeft;
+  if (dry_run) return kRestoreDone;
+
+  // The page is set aside; a change to either text since the comparison leaves both as they are.
+  bool changed = false;
+  StepOutcome held = GuardedStep(
+      page,
+      [&] {
+        if (!PageUnchanged(page, name) || !StillAsRead(backup_path.c_str(), backup_state)) {
+          changed = true;
+          return 0;
+        }
+        return PlatRenameFile(name, kHoldName);
+      },
+      name, kAskHoldPage);
+  if (changed) {
+    ReportPage(page, kErrorPageChanged);
+    return kRestoreFailed;
+  }
+  if (held == kStepIgnored) return kRestoreSkipped;
+  if (held == kStepAborted) return kRestoreAborted;
+
+  // A backup gone meanwhile is not "done": the page would be left without any text.
+  StepOutcome restored = GuardedStep(
+      page, [&] { return RenameOperation(backup_path, name, false); }, backup_path.c_str(), kAskRestoreBackup);
+  if (restored != kStepDone) return PutPageBack(page, restored);
+
+  // The converted text is the restored page's conversion: nothing is lost when it cannot go, and
+  // the holding file left beside the page keeps the next run from its folder until it is removed.
+  GuardedStep(page, [&] { return RemoveOperation(kHoldName); }, kHoldName, kAskRemoveHeld);
+  return kRestoreDone;
+}
