@@ -45,6 +45,7 @@ const FlagOption kFlagOptions[] = {
     {"-v,--verbose", &CliOptions::verbose, true},
     {"--extended", &CliOptions::extended, true},
     {"--no-beep", &CliOptions::beep, false},
+    {"--restore", &CliOptions::restore, true},
 };
 
 // The long name of a flag's spellings.

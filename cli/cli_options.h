@@ -29,6 +29,7 @@ struct CliOptions {
   std::vector<std::string> aliases;  // the site's other addresses, in the order given
   std::string index_file;     // appended to converted folder links only when given
   bool has_index_file = false;
+  bool restore = false;       // give the pages their backups back instead of converting them
 };
 
 enum ParseOutcome { kParseRun, kParseHelp, kParseVersion, kParseError };

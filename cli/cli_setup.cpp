@@ -73,6 +73,14 @@ int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std
   *message = CheckLinkForms(options, &prepared.link_forms);
   if (!message->empty()) return kExitUsage;
 
+  // A restore puts the backups beside the pages back in their place: there is no tree to write.
+  if (options.restore && options.has_redirect) {
+    *message = "zolvane-cli: --restore gives the pages in place their backups back and cannot be given "
+               "with --redirect";
+    return kExitUsage;
+  }
+  prepared.restore = options.restore;
+
   if (options.has_redirect) {
     refusal = CheckRedirectionDirectory(options.redirect, prepared.dirs.web_root_dir, &prepared.redirect_full);
     if (refusal.id != kInputsAccepted) return Refused(message, refusal, options);

@@ -15,6 +15,7 @@ struct PreparedJob {
   std::string log_full;        // the log's full path, when logging is on
   int error_mode = 0;          // the ErrorHandlingMode in force
   LinkForms link_forms;        // what the run converts beyond the double-quoted pass
+  bool restore = false;        // the run gives the pages their backups back
 };
 
 // Checks the options and inputs in the Start command's order. 0 when the job may start;

@@ -106,6 +106,7 @@ RunRequest RequestFor(const PreparedJob& job, int include_subdirs) {
   request.starting_dir = job.dirs.starting_dir;
   request.include_subdirs = include_subdirs != 0;
   request.link_forms = job.link_forms;
+  request.restore = job.restore;
   request.read_settings = StoreLiveSettings;
   return request;
 }

@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
   place.make_baks = options.make_baks;
   place.web_root_dir = job.dirs.web_root_dir;
   place.redirect_full = job.redirect_full;
+  place.restore = job.restore;
   TerminalSetResultsPlace(place);
   int result = RunJobFromTerminal(job, options.include_subdirs ? 1 : 0);
 
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
   figures.files_processed = job_statistics.files_processed;
   figures.bytes_processed = job_statistics.bytes_processed;
   figures.urls_converted = job_statistics.urls_converted;
+  figures.pages_restored = job_statistics.pages_restored;
+  figures.pages_left = job_statistics.pages_left;
   RunTally tally = TerminalTally();
   tally.pages_failed = FilesPassedOver();
   fputs(SummaryText(figures, tally, place).c_str(), stdout);

@@ -24,6 +24,14 @@ std::string SummaryText(const RunFigures& figures, const RunTally& tally, const 
            ", URLs converted: %" PRId64 "\n",
            figures.files_found, figures.files_processed, figures.bytes_processed, figures.urls_converted);
   std::string text = line;
+  if (place.restore) {
+    text += "Pages restored: " + std::to_string(figures.pages_restored) +
+            ", left as they are: " + std::to_string(figures.pages_left) +
+            ", failed: " + std::to_string(tally.pages_failed);
+    if (tally.folders_failed > 0) text += ", directories not read: " + std::to_string(tally.folders_failed);
+    text += "\nResults: in place in " + place.web_root_dir + "\n";
+    return text;
+  }
   text += "Pages converted: " + std::to_string(tally.pages_converted) +
           ", unchanged: " + std::to_string(tally.pages_unchanged) + ", failed: " + std::to_string(tally.pages_failed);
   if (tally.folders_failed > 0) text += ", directories not read: " + std::to_string(tally.folders_failed);

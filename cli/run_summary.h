@@ -19,6 +19,7 @@ struct ResultsPlace {
   bool make_baks = false;
   std::string web_root_dir;   // full path ending in the separator
   std::string redirect_full;  // empty: the pages are replaced in place
+  bool restore = false;       // the run gave the pages their backups back
 };
 
 // The backup of a page the run went through is the page's own in place, written whenever its
@@ -31,10 +32,12 @@ struct RunFigures {
   int32_t files_processed = 0;
   int64_t bytes_processed = 0;
   int64_t urls_converted = 0;
+  int32_t pages_restored = 0;  // of a restore: given their backup's text back
+  int32_t pages_left = 0;      // of a restore: with a backup that is not their conversion
 };
 
 // The summary: the figures line scripts have read all along, then the pages by outcome with the
-// backups, and where the results are.
+// backups (of a restore: the pages restored and left), and where the results are.
 std::string SummaryText(const RunFigures& figures, const RunTally& tally, const ResultsPlace& place);
 
 #endif

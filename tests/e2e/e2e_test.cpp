@@ -278,6 +278,69 @@ TEST(EndToEnd, FileErrorsAreLoggedAndTheRestConverted) {
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
 }
 
+// A restore after a run gives back the tree before it, with the extended forms too; a page edited
+// since its conversion is left as it is, with its backup, and named.
+TEST(EndToEnd, RestoreUndoesARun) {
+  struct Case {
+    const char* what;
+    const char* fixture;
+    std::vector<std::string> options;
+    const char* pages;         // the restore's pages line
+    const char* pages_edited;  // the same, one page edited before the restore
+  };
+  const std::vector<Case> cases = {
+      {"double-quoted links", "site", {}, "Pages restored: 3, left as they are: 0, failed: 0\n",
+       "Pages restored: 2, left as they are: 1, failed: 0\n"},
+      {"extended forms and a style sheet", "modern-site", {"--extended", "--alias", "example.com"},
+       "Pages restored: 4, left as they are: 0, failed: 0\n", "Pages restored: 3, left as they are: 1, failed: 0\n"},
+  };
+  for (const auto& c : cases) {
+    for (const bool edit : {false, true}) {
+      TempDir temp;
+      const std::string fixture = Fixtures() + "/" + c.fixture;
+      fs::copy(fixture, temp.Join("site"), fs::copy_options::recursive);
+      std::vector<std::string> args = {"--base-url", "www.example.com", "--web-root", "site"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      ProcessRun converted = RunProcess(CliPath(), args, "", temp.path, temp.path);
+      ASSERT_EQ(converted.exit_code, 0) << c.what << "\n" << converted.err;
+      ASSERT_NE(TreeDifference(ReadTree(fixture), ReadTree(temp.Join("site"))), "") << c.what;
+
+      std::map<std::string, std::string> expected = ReadTree(fixture);
+      std::string edited_page;
+      if (edit) {
+        // The first converted page is edited after the run: it and its backup stay as they are.
+        for (const auto& [name, bytes] : ReadTree(temp.Join("site"))) {
+          if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bak") == 0) {
+            edited_page = name.substr(0, name.size() - 4);
+            break;
+          }
+        }
+        ASSERT_FALSE(edited_page.empty()) << c.what;
+        const fs::path page = temp.Join("site") + "/" + edited_page;
+        std::string text = ReadFile(page) + "<p>edited</p>\n";
+        std::ofstream(page, std::ios::binary | std::ios::trunc) << text;
+        expected[edited_page] = text;
+        expected[edited_page + ".bak"] = ReadFile(fixture + "/" + edited_page);
+      }
+
+      std::vector<std::string> restore = args;
+      restore.push_back("--restore");
+      ProcessRun restored = RunProcess(CliPath(), restore, "", temp.path, temp.path);
+      ASSERT_EQ(restored.exit_code, 0) << c.what << "\n" << restored.err;
+      EXPECT_EQ(TreeDifference(expected, ReadTree(temp.Join("site"))), "") << c.what << (edit ? ", one edited" : "");
+      const std::vector<std::string> summary = SummaryLines(restored.out);
+      ASSERT_EQ(summary.size(), 3u) << restored.out;
+      if (edit) {
+        EXPECT_NE(restored.err.find(edited_page.substr(edited_page.rfind('/') + 1) + ": skipped: left as it is"),
+                  std::string::npos)
+            << restored.err;
+      }
+      EXPECT_EQ(summary[1], edit ? c.pages_edited : c.pages) << c.what;
+      EXPECT_EQ(summary[2], "Results: in place in " + FullDir(temp, "site") + "\n") << c.what;
+    }
+  }
+}
+
 TEST(EndToEnd, RefusedCommandLinesExitWith64) {
   struct Case {
     std::vector<std::string> args;
@@ -303,6 +366,8 @@ TEST(EndToEnd, RefusedCommandLinesExitWith64) {
       {{"--base-url", "www.example.com", "--web-root", "site", "--alias", "example.com"}, nullptr},
       {{"--base-url", "www.example.com", "--web-root", "site", "--extended", "--alias", "https://example.com"},
        nullptr},
+      {{"--base-url", "www.example.com", "--web-root", "site", "--restore", "--redirect", "scratch"},
+       "zolvane-cli: --restore gives the pages in place their backups back and cannot be given with --redirect\n"},
   };
   for (const auto& c : cases) {
     CliRun run;
