@@ -1,4 +1,5 @@
-// commands.cpp: the Start command with its input checks and launch, the Browse buttons, the toggles.
+// commands.cpp: the Start and Restore Backups commands with their input checks and launch, the
+// Browse buttons, the toggles.
 #include <cstddef>
 #include <cstring>
 #include <mutex>
@@ -6,6 +7,7 @@
 #include <utility>
 
 #include "job/host.h"
+#include "job/job_run.h"
 #include "job/window_side.h"
 #include "job/window_state.h"
 #include "platform/platform.h"
@@ -117,17 +119,42 @@ void PutInputsOnTop(const JobInputs& inputs, const CheckedDirectories& dirs) {
   MoveToTop(ControlHandle(kStartingDirComboId), dirs.starting_full.c_str());
 }
 
+JobInputs ReadInputs() {
+  JobInputs inputs;
+  inputs.base_url = ReadInput(kBaseUrlComboId);
+  inputs.filter = ReadInput(kFilterComboId);
+  inputs.web_root_dir = ReadInput(kWebRootComboId);
+  inputs.starting_dir = ReadInput(kStartingDirComboId);
+  return inputs;
+}
+
+const char kRestoreCaption[] = "Restore Backups";
+
+std::string Pages(int32_t count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
+
+// The pages with a backup that a restore leaves alone, in words (empty when there are none).
+std::string LeftPagesText(const RestoreCounts& counts) {
+  if (counts.pages_left == 0) return "";
+  return "Left as they are, since they were edited after the conversion or their backup is another text: " +
+         Pages(counts.pages_left) + ".";
+}
+
+// The question before a restore: how many pages get their backup back, and how many are left.
+std::string RestoreQuestion(const RestoreCounts& counts) {
+  std::string text = "Restoring gives " + Pages(counts.pages_restorable) +
+                     " the text of the backup (.bak) back, and removes the backup.";
+  if (counts.pages_left > 0) text += "\n\n" + LeftPagesText(counts);
+  if (counts.unread) text += "\n\nSome pages or directories could not be looked at; they are left as they are.";
+  return text + "\n\nRestore the backups?";
+}
+
 }  // namespace
 
 void StartProcessing() {
   // A second job must never start beside a running one, whatever route the command took.
   if (job_running) return;
 
-  JobInputs inputs;
-  inputs.base_url = ReadInput(kBaseUrlComboId);
-  inputs.filter = ReadInput(kFilterComboId);
-  inputs.web_root_dir = ReadInput(kWebRootComboId);
-  inputs.starting_dir = ReadInput(kStartingDirComboId);
+  JobInputs inputs = ReadInputs();
 
   CheckedDirectories dirs;
   std::string redirection_full;
@@ -146,6 +173,54 @@ void StartProcessing() {
   RememberRunPlaces(dirs.web_root_dir,
                     PlatCurrentDirectory(launch_dir, sizeof launch_dir) == 0 ? launch_dir : "");
   LaunchJob(RequestFor(inputs, dirs));
+}
+
+// Undoes conversions with the inputs as they stand: after the same checks as Start, the pages
+// that are still their backup's conversion are counted, and the user is asked before any changes.
+void RestoreBackups() {
+  if (job_running) return;
+  JobInputs inputs = ReadInputs();
+  CheckedDirectories dirs;
+  InputRefusal refusal = AsExistenceRefusal(CheckInputsBeforeHistories(inputs, &dirs));
+  if (refusal.id != kInputsAccepted) {
+    ShowRefusal(refusal);
+    return;
+  }
+  // The backups lie beside the pages: with the results redirected there is nothing to restore.
+  if (StoreLiveSettings().results_redirection) {
+    MessageBoxA(main_window,
+                "Backups are restored in place only, and the results are set to be redirected. Please turn off "
+                "the redirection in Options > Results Redirection first.",
+                kRestoreCaption, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  PutInputsOnTop(inputs, dirs);
+  refusal = CheckDirectoryLengths(&dirs);
+  if (refusal.id != kInputsAccepted) {
+    ShowRefusal(refusal);
+    return;
+  }
+
+  RunRequest request = RequestFor(inputs, dirs);
+  request.restore = true;
+  RestoreCounts counts;
+  if (CountRestorablePages(request, counts) != kRestoreCountDone) {
+    MessageBoxA(main_window, "The pages could not be looked at; nothing was restored.", kRestoreCaption,
+                MB_OK | MB_ICONERROR);
+    return;
+  }
+  if (counts.pages_restorable == 0) {
+    std::string text = "No page is its backup's conversion with these settings, so there is nothing to restore.";
+    if (counts.pages_left > 0) text += "\n\n" + LeftPagesText(counts);
+    MessageBoxA(main_window, text.c_str(), kRestoreCaption, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  if (MessageBoxA(main_window, RestoreQuestion(counts).c_str(), kRestoreCaption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  char launch_dir[kInputBufferSize];
+  RememberRunPlaces(dirs.web_root_dir,
+                    PlatCurrentDirectory(launch_dir, sizeof launch_dir) == 0 ? launch_dir : "");
+  LaunchJob(request);
 }
 
 void BrowseWebRoot(HWND owner) {

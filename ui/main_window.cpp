@@ -182,6 +182,7 @@ void SetIdleState(int idle) {
   SetCommandState(menu, kCmdStartProcessing, idle ? 0 : MFS_GRAYED);
   SetCommandState(menu, kCmdAdvancedPreferences, idle ? 0 : MFS_GRAYED);
   SetCommandState(menu, kCmdLinkTypes, idle ? 0 : MFS_GRAYED);
+  SetCommandState(menu, kCmdRestoreBackups, idle ? 0 : MFS_GRAYED);
   SetCommandState(menu, kCmdStopProcessing, idle ? MFS_GRAYED : 0);
   SetCommandGrayed(menu, kCmdBeepAfterLongWork, !idle);
   SetCommandGrayed(menu, kCmdMakeBackups, !idle);

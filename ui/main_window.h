@@ -55,6 +55,7 @@ const char* MenuHelpText(int command_id);
 
 // Commands.
 void StartProcessing();
+void RestoreBackups();
 void BrowseWebRoot(HWND owner);
 void BrowseStartingDir(HWND owner);
 void ToggleMenuSetting(int command_id, int32_t* setting);

@@ -13,6 +13,7 @@ const MenuHelpEntry kMenuHelp[] = {
     {kCmdExit, "Quit the program"},
     {kCmdStartProcessing, "Start processing files"},
     {kCmdStopProcessing, "Stop processing files"},
+    {kCmdRestoreBackups, "Give the pages their backups back, where they are still the backups' conversions..."},
     {kCmdAdvancedPreferences, "Set advanced preferences..."},
     {kCmdResultsRedirection, "Configure redirection of results to a different directory..."},
     {kCmdLinkTypes, "Choose which forms of links are converted, and the site's other addresses..."},

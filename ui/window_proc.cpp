@@ -100,6 +100,7 @@ bool OnCommand(HWND window, int id) {
     case kCmdStartProcessing: StartProcessing(); return true;
     case kStopButtonId:
     case kCmdStopProcessing: OnStopCommand(); return true;
+    case kCmdRestoreBackups: RestoreBackups(); return true;
     case kIncludeSubdirsId:
       // The automatic check box has already flipped its own mark; the setting follows it.
       settings_store.include_subdirs = (settings_store.include_subdirs + 1) % 2;

@@ -3,11 +3,13 @@
 
 #include <commctrl.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "job/job_control.h"
 #include "job/job_state.h"
+#include "settings/settings_store.h"
 #include "settings/win32/registry_store.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/win32/window_fixture.h"
@@ -90,6 +92,63 @@ TEST_F(RunTest, AWholeRunFromStartToFinishedProcessing) {
   // The inputs went to the top of their histories.
   EXPECT_EQ(SendMessageA(Control(kWebRootComboId), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                          reinterpret_cast<LPARAM>(site.path.c_str())), 0);
+}
+
+// File > Restore Backups... after a run: the box says how many pages it gives back and how many it
+// leaves (one edited since), and asks; No changes nothing, Yes gives back the pages before the run.
+TEST_F(RunTest, RestoreBackupsAsksThenGivesThePagesBack) {
+  Command(kStartButtonId);
+  ASSERT_TRUE(WaitForIdle());
+  ASSERT_EQ(ConvertedDocs(), kPages);
+  const std::string edited = std::string(kDocsConverted) + "<p>edited</p>\n";
+  site.Write("docs/p1.html", edited);
+
+  boxes_->Script({IDNO});
+  Command(kCmdRestoreBackups);
+  ASSERT_EQ(Captions(), std::vector<std::string>{"Restore Backups"});
+  const SeenBox& question = boxes_->seen()[0];
+  EXPECT_EQ(question.icon, BoxIcon::kQuestion);
+  EXPECT_TRUE(question.owned_by_main);
+  EXPECT_EQ(question.text,
+            "Restoring gives " + std::to_string(kPages) +
+                " pages the text of the backup (.bak) back, and removes the backup.\n\nLeft as they are, since "
+                "they were edited after the conversion or their backup is another text: 1 page.\n\nRestore the "
+                "backups?");
+  EXPECT_FALSE(job_running);
+  EXPECT_EQ(site.Read("index.html"), kIndexConverted);
+  EXPECT_EQ(ConvertedDocs(), kPages - 1);
+
+  boxes_->Clear();
+  boxes_->Script({IDYES});
+  Command(kCmdRestoreBackups);
+  ASSERT_TRUE(WaitForIdle());
+  EXPECT_EQ(Captions(), std::vector<std::string>{"Restore Backups"});
+  EXPECT_EQ(site.Read("index.html"), kIndexPage);
+  EXPECT_FALSE(site.Exists("index.html.bak"));
+  for (int i = 2; i <= kPages; ++i) EXPECT_EQ(site.Read("docs/p" + std::to_string(i) + ".html"), kDocsPage) << i;
+  EXPECT_EQ(site.Read("docs/p1.html"), edited);
+  EXPECT_EQ(site.Read("docs/p1.html.bak"), kDocsPage);
+  EXPECT_TRUE(StartsWith(TextOf(kStatusLineId), "Finished processing (")) << TextOf(kStatusLineId);
+}
+
+// With the results redirected there are no backups beside the pages to restore: a box says so.
+TEST_F(RunTest, RestoreBackupsIsRefusedWhileResultsAreRedirected) {
+  Command(kStartButtonId);
+  ASSERT_TRUE(WaitForIdle());
+  {
+    std::lock_guard<std::mutex> hold(redir_dir_guard);
+    settings_store.results_redirection = 1;
+  }
+  Command(kCmdRestoreBackups);
+  {
+    std::lock_guard<std::mutex> hold(redir_dir_guard);
+    settings_store.results_redirection = 0;
+  }
+  ASSERT_EQ(Captions(), std::vector<std::string>{"Restore Backups"});
+  EXPECT_EQ(boxes_->seen()[0].icon, BoxIcon::kInformation);
+  EXPECT_FALSE(job_running);
+  EXPECT_EQ(site.Read("index.html"), kIndexConverted);
+  EXPECT_EQ(ConvertedDocs(), kPages);
 }
 
 TEST_F(RunTest, StopAnsweredNoResumesAndAStartMeanwhileIsRefused) {
