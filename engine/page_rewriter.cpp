@@ -51,7 +51,7 @@ constexpr char kLookBehindStart[] = " Hacking? ";
 // Set by tests to try the narrower searches; 0 is no limit.
 int search_limit = 0;
 
-void StartPass(PassState& state, const PageContext& context, FILE* output_file, int64_t& url_count) {
+void StartPass(PassState& state, const PageContext& context, const RewriteTarget& target, int64_t& url_count) {
   memcpy(state.look_behind, kLookBehindStart, sizeof state.look_behind);
   state.in_tag = false;
   state.in_comment = false;
@@ -62,7 +62,9 @@ void StartPass(PassState& state, const PageContext& context, FILE* output_file, 
   state.value_has_zero = false;
   state.byte_counter = 0;
   state.context = &context;
-  state.output_file = output_file;
+  state.output_file = target.file;
+  state.output_in_memory = target.in_memory;
+  state.output_text = target.text;
   state.url_count = &url_count;
   state.length = 0;
   state.base = 0;
@@ -138,18 +140,19 @@ RewriteOutcome StopAtFailedWrite(FILE* input_file, const PassState& state) {
   return kRewriteWriteFailed;
 }
 
-}  // namespace
-
-RewriteOutcome RewritePage(const PageContext& context, FILE* input_file, FILE* output_file, int64_t& url_count,
-                           int64_t& byte_count) {
+// The pass itself, into either target.
+RewriteOutcome RewriteInto(const PageContext& context, FILE* input_file, const RewriteTarget& target,
+                           int64_t& url_count, int64_t& byte_count) {
   // The extended link forms have a pass of their own; this one stays the default.
   if (context.link_forms && context.link_forms->extended)
-    return RewritePageExtended(context, input_file, output_file, url_count, byte_count);
+    return RewritePageExtended(context, input_file, target, url_count, byte_count);
   PassState state;
-  StartPass(state, context, output_file, url_count);
+  StartPass(state, context, target, url_count);
   StartOutput();
   rewind(input_file);
-  if (ferror(output_file)) return PassIntoFailedStream(input_file, output_file);
+  if (target.in_memory && target.text) target.text->clear();
+  FILE* output_file = target.file;
+  if (!target.in_memory && ferror(output_file)) return PassIntoFailedStream(input_file, output_file);
   const SearchKind search = ChosenSearch();
 
   for (;;) {
@@ -175,10 +178,27 @@ RewriteOutcome RewritePage(const PageContext& context, FILE* input_file, FILE* o
   if (!FlushOutput(state)) return StopAtFailedWrite(input_file, state);
   // A write error that the stream's buffer still hides would otherwise show only at its close,
   // after the caller had counted the page.
-  if (fflush(output_file) != 0 || ferror(output_file)) return kRewriteWriteFailed;
+  if (!target.in_memory && (fflush(output_file) != 0 || ferror(output_file))) return kRewriteWriteFailed;
 
   byte_count = state.byte_counter;
   return kRewriteEndReached;
+}
+
+}  // namespace
+
+RewriteOutcome RewritePage(const PageContext& context, FILE* input_file, FILE* output_file, int64_t& url_count,
+                           int64_t& byte_count) {
+  RewriteTarget target;
+  target.file = output_file;
+  return RewriteInto(context, input_file, target, url_count, byte_count);
+}
+
+RewriteOutcome RewritePageToText(const PageContext& context, FILE* input_file, std::string* text,
+                                 int64_t& url_count, int64_t& byte_count) {
+  RewriteTarget target;
+  target.text = text;
+  target.in_memory = true;
+  return RewriteInto(context, input_file, target, url_count, byte_count);
 }
 
 void RewriteLimitSearch(int widest) { search_limit = widest; }

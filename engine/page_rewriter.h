@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "engine/page_context.h"
 
@@ -19,6 +20,20 @@ constexpr size_t kRewriteBlockSize = 128 * 1024;
 // With the context's extended link forms on, the extended pass (extended_pass.h) does it instead.
 RewriteOutcome RewritePage(const PageContext& context, FILE* input_file, FILE* output_file, int64_t& url_count,
                            int64_t& byte_count);
+
+// Where a pass puts the converted page: the stream file, or, in_memory, the string text (nullptr
+// for a pass whose output is only counted, never kept).
+struct RewriteTarget {
+  FILE* file = nullptr;
+  std::string* text = nullptr;
+  bool in_memory = false;
+};
+
+// RewritePage into memory: text (replaced) gets the converted page, or nothing when it is nullptr.
+// Nothing is written anywhere; a write cannot fail, so the outcome is kRewriteEndReached or
+// kRewriteReadFailed.
+RewriteOutcome RewritePageToText(const PageContext& context, FILE* input_file, std::string* text,
+                                 int64_t& url_count, int64_t& byte_count);
 
 // Tests: the widest search for the acting bytes the pass may use, in bytes at a time (32, 16 or
 // 1; narrower where the build or processor lacks it), or 0 for the widest there is (the default).

@@ -84,9 +84,10 @@ ConvertResult BackUpPreviousResult(const OpenedPage& page, const std::string& tr
   return kConvertDone;
 }
 
-}  // namespace
-
-ConvertResult ChooseRedirectedOutput(const OpenedPage& page, std::string& tree_copy, std::string& output_path) {
+// Names the tree's copy, its working file and its directory (below: the page's directory below the
+// web root, "" for the web root itself), and refuses what can be told without writing.
+ConvertResult NameTreeCopy(const OpenedPage& page, std::string& tree_copy, std::string& output_path,
+                           std::string& directory, std::string& below) {
   std::string redirection = page.options.redirection_directory;
   if (redirection.empty()) {
     // Without a redirection directory the tree would start at the file system's root.
@@ -94,8 +95,8 @@ ConvertResult ChooseRedirectedOutput(const OpenedPage& page, std::string& tree_c
     return kConvertFailed;
   }
   if (IsPlatformSeparator(redirection.back())) redirection.pop_back();
-  const std::string below = TreeBelowWebRoot(page.context);
-  const std::string directory = redirection + below;
+  below = TreeBelowWebRoot(page.context);
+  directory = redirection + below;
 
   // Named first, so that a path beyond the work areas is refused before anything is made.
   tree_copy = directory + kPlatSeparator + page.name;
@@ -114,6 +115,16 @@ ConvertResult ChooseRedirectedOutput(const OpenedPage& page, std::string& tree_c
     ReportPage(page, kErrorLeftoverTemporary);
     return kConvertFailed;
   }
+  return kConvertDone;
+}
+
+}  // namespace
+
+ConvertResult ChooseRedirectedOutput(const OpenedPage& page, std::string& tree_copy, std::string& output_path) {
+  std::string directory;
+  std::string below;
+  ConvertResult named = NameTreeCopy(page, tree_copy, output_path, directory, below);
+  if (named != kConvertDone) return named;
 
   // Directories of the tree, for pages below the web root.
   if (!below.empty()) {
@@ -136,6 +147,22 @@ ConvertResult PlaceTreeCopy(const OpenedPage& page, const std::string& output_pa
   if (error != 0) {
     PlatRemoveFile(output_path.c_str());
     ReportPage(page, error);
+    return kConvertFailed;
+  }
+  return kConvertDone;
+}
+
+ConvertResult PreviewRedirectedOutput(const OpenedPage& page) {
+  std::string tree_copy;
+  std::string output_path;
+  std::string directory;
+  std::string below;
+  ConvertResult named = NameTreeCopy(page, tree_copy, output_path, directory, below);
+  if (named != kConvertDone) return named;
+  // The tree's directories would be made for pages below the web root; the web root's own pages go
+  // straight into the redirection directory, which must be there already.
+  if (below.empty() && PlatKindOf(directory.c_str()) == kPlatNameMissing) {
+    ReportPage(page, ENOENT);
     return kConvertFailed;
   }
   return kConvertDone;

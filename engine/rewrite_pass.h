@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "engine/page_rewriter.h"
 #include "engine/relative_url.h"
@@ -43,6 +44,9 @@ struct PassState {
 
   const PageContext* context;
   FILE* output_file;
+  // In memory: the placed bytes go to output_text (or nowhere when it is nullptr), not to the stream.
+  bool output_in_memory;
+  std::string* output_text;
   int64_t* url_count;
   // The current block: its bytes, how many, and the page offset of its first byte.
   size_t length;

@@ -10,6 +10,7 @@
 #include "job/host.h"
 #include "job/job_state.h"
 #include "job/live_settings.h"
+#include "job/run_preview.h"
 #include "job/status_text.h"
 #include "platform/platform.h"
 
@@ -47,10 +48,11 @@ void CopyInputs(const RunRequest& request) {
   job_settings.base_url_path = strchr(job_settings.base_url, '/');
 }
 
-// The log is opened only with logging on; a log that cannot be opened ends the run before the
-// walk. True when the run may go on.
+// The log is opened only with logging on, and never in a preview, which writes nothing (a link
+// report asked for is the one file a preview still writes, after the walk); a log that cannot be
+// opened ends the run before the walk. True when the run may go on.
 bool OpenLogIfWanted() {
-  if (!LiveLogging()) return true;
+  if (!LiveLogging() || PreviewRun()) return true;
   int error = LogStart();
   if (error == 0) return true;
   if (error == ENOSPC) {
@@ -136,6 +138,7 @@ int StartJob(const RunRequest& request) {
   CopyInputs(request);
   UseLinkForms(request.link_forms);
   UseLiveSettings(request.read_settings);
+  UsePreview(request.dry_run, request.diff_sink, request.diff_context);
 
   // Unnamed: named events would be shared with a second running copy of the program.
   paused_event = PlatCreateEvent();
