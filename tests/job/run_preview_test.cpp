@@ -105,7 +105,7 @@ class PreviewTest : public testing::Test {
     UsePreview(false, nullptr, nullptr);
   }
   // A run over the tree as the window's Start makes it, handled to its end.
-  Outcome Run(const TempDir& tree, bool dry_run, std::vector<std::string>* diffs = nullptr) {
+  Outcome Run(const TempDir& tree, bool dry_run, std::vector<std::string>* diffs = nullptr, bool extended = false) {
     OpenJobWindow();
     const std::string root = tree.path + kPlatSeparator;
     RunRequest request;
@@ -115,6 +115,7 @@ class PreviewTest : public testing::Test {
     request.base_url = "www.example.com";
     request.read_settings = StoreLiveSettings;
     request.dry_run = dry_run;
+    request.link_forms.extended = extended;
     if (diffs) {
       request.diff_sink = CollectDiff;
       request.diff_context = diffs;
@@ -165,10 +166,12 @@ TEST_F(PreviewTest, WritesNothingAndCountsWhatTheRealRunThenDoes) {
     const char* name;
     int make_baks;
     bool redirected;
+    bool extended;  // the extended pass converts into memory by a way of its own
   } cases[] = {
-      {"in place with backups", 1, false},
-      {"in place without backups", 0, false},
-      {"redirected with backups", 1, true},
+      {"in place with backups", 1, false, false},
+      {"in place without backups", 0, false, false},
+      {"redirected with backups", 1, true, false},
+      {"extended forms, in place with backups", 1, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,13 +191,13 @@ TEST_F(PreviewTest, WritesNothingAndCountsWhatTheRealRunThenDoes) {
     const auto out_before = Snapshot(out.path);
     const auto logs_before = Snapshot(log_dir.path);
 
-    const Outcome preview = Run(site, true);
+    const Outcome preview = Run(site, true, nullptr, c.extended);
     EXPECT_EQ(site_before, Snapshot(site.path)) << "the site is left byte for byte and time for time";
     EXPECT_EQ(out_before, Snapshot(out.path)) << "nothing is made in the redirection tree";
     EXPECT_EQ(logs_before, Snapshot(log_dir.path)) << "the log is not even opened";
     EXPECT_FALSE(LogIsOpen());
 
-    const Outcome real = Run(site, false);
+    const Outcome real = Run(site, false, nullptr, c.extended);
     EXPECT_EQ(real, preview);
     EXPECT_EQ(kWorkerFinished, real.result);
     EXPECT_EQ(3, real.urls_converted);
@@ -257,12 +260,6 @@ TEST_F(PreviewTest, DiffOfASmallTree) {
   dir.Write("sub/last.htm", "<a href=\"http://www.example.com/sub/b.htm\">");
   AgeEverything(dir.path);
   const auto before = Snapshot(dir.path);
-  std::vector<std::string> diffs;
-  const Outcome preview = Run(dir, false, &diffs);  // a diff sink alone makes the run a preview
-  EXPECT_EQ(before, Snapshot(dir.path));
-  EXPECT_EQ(kWorkerFinished, preview.result);
-  EXPECT_EQ(4, preview.urls_converted);
-  std::sort(diffs.begin(), diffs.end());
   const std::vector<std::string> expected = {
       "--- a/index.htm\n+++ b/index.htm\n@@ -1,3 +1,3 @@\n <p>\n-<a href=\"http://www.example.com/x.htm\">\n"
       "+<a href=\"x.htm\">\n </p>\n",
@@ -271,5 +268,14 @@ TEST_F(PreviewTest, DiffOfASmallTree) {
       "--- a/sub/page.htm\n+++ b/sub/page.htm\n@@ -1,2 +1,2 @@\n-<a href=\"/sub/b.htm\">\n-<img src=\"/i.gif\">\n"
       "+<a href=\"b.htm\">\n+<img src=\"../i.gif\">\n",
   };
-  EXPECT_EQ(expected, diffs) << "the unchanged page and the backup have no diff";
+  for (bool extended : {false, true}) {
+    SCOPED_TRACE(extended ? "extended forms" : "double-quoted pass");
+    std::vector<std::string> diffs;
+    const Outcome preview = Run(dir, false, &diffs, extended);  // a diff sink alone makes the run a preview
+    EXPECT_EQ(before, Snapshot(dir.path));
+    EXPECT_EQ(kWorkerFinished, preview.result);
+    EXPECT_EQ(4, preview.urls_converted);
+    std::sort(diffs.begin(), diffs.end());
+    EXPECT_EQ(expected, diffs) << "the unchanged page and the backup have no diff";
+  }
 }
