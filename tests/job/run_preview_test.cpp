@@ -153,12 +153,12 @@ void WriteSite(const TempDir& dir) {
 }
 }  // namespace
 
-// Every entry below root gets a time an hour back, so that a rewrite shows even where the file
-// system's clock is coarse.
+// Every file below root gets a time an hour back, so that a rewrite shows even where the file
+// system's clock is coarse (directories keep theirs: Windows does not let them be set this way).
 void AgeEverything(const std::string& root) {
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  for (const auto& item : fs::recursive_directory_iterator(root)) fs::last_write_time(item.path(), old);
-  fs::last_write_time(root, old);
+  for (const auto& item : fs::recursive_directory_iterator(root))
+    if (item.is_regular_file()) fs::last_write_time(item.path(), old);
 }
 
 TEST_F(PreviewTest, WritesNothingAndCountsWhatTheRealRunThenDoes) {
@@ -237,10 +237,10 @@ struct UnreadablePage {
 
 TEST_F(PreviewTest, FailingPageEndsThePreviewAsTheRealRunEnds) {
   dir.Write("index.htm", kLinked);
+  AgeEverything(dir.path);
   UnreadablePage bad(dir, "bad/page.htm");
   settings_store.corrupt_files_action = 1;  // skip the file
   settings_store.make_baks = 1;
-  AgeEverything(dir.path);
   const auto before = Snapshot(dir.path);
   const Outcome preview = Run(dir, true);
   EXPECT_EQ(before, Snapshot(dir.path));
