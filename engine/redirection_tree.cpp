@@ -4,12 +4,17 @@
 // there is replaced, never written through.
 #include <errno.h>
 
+#include <set>
 #include <string>
 
 #include "engine/directory_path.h"
 #include "engine/placement_steps.h"
 
 namespace {
+
+// The redirection directories a preview's earlier pages would have had made (with the tree's
+// directories below them), so that a later page of the web root is not refused for want of one.
+std::set<std::string> preview_made;
 
 const char kAskCreateDirectory[] =
     "Cannot create the following directory:\n\n%s\nError: %s\n\nAbort processing, try again, or ignore "
@@ -160,10 +165,14 @@ ConvertResult PreviewRedirectedOutput(const OpenedPage& page) {
   ConvertResult named = NameTreeCopy(page, tree_copy, output_path, directory, below);
   if (named != kConvertDone) return named;
   // The tree's directories would be made for pages below the web root; the web root's own pages go
-  // straight into the redirection directory, which must be there already.
-  if (below.empty() && PlatKindOf(directory.c_str()) == kPlatNameMissing) {
+  // straight into the redirection directory, which must be there already or made for such a page.
+  if (!below.empty()) {
+    preview_made.insert(directory.substr(0, directory.size() - below.size()));
+  } else if (PlatKindOf(directory.c_str()) == kPlatNameMissing && preview_made.count(directory) == 0) {
     ReportPage(page, ENOENT);
     return kConvertFailed;
   }
   return kConvertDone;
 }
+
+void PreviewStartRun() { preview_made.clear(); }

@@ -30,6 +30,7 @@ std::string DiffPath(const char* name) {
 
 void UsePreview(bool dry_run, DiffSink sink, void* context) {
   preview_on = dry_run || sink != nullptr;
+  PreviewStartRun();
   diff_sink = sink;
   diff_context = context;
 }

@@ -167,11 +167,16 @@ TEST_F(PreviewTest, WritesNothingAndCountsWhatTheRealRunThenDoes) {
     int make_baks;
     bool redirected;
     bool extended;  // the extended pass converts into memory by a way of its own
+    // The redirection directory below the scratch one: "" for one there already, else one that the
+    // real run makes for the first page below the web root (the web root's pages, when walked
+    // first, fail for want of it in both runs).
+    const char* tree;
   } cases[] = {
-      {"in place with backups", 1, false, false},
-      {"in place without backups", 0, false, false},
-      {"redirected with backups", 1, true, false},
-      {"extended forms, in place with backups", 1, false, true},
+      {"in place with backups", 1, false, false, ""},
+      {"in place without backups", 0, false, false, ""},
+      {"redirected with backups", 1, true, false, ""},
+      {"extended forms, in place with backups", 1, false, true, ""},
+      {"redirected into a directory not there yet", 0, true, false, "new"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,7 +189,8 @@ TEST_F(PreviewTest, WritesNothingAndCountsWhatTheRealRunThenDoes) {
     settings_store.logging = 1;
     settings_store.corrupt_files_action = 1;
     settings_store.results_redirection = 0;
-    if (c.redirected) UseRedirection(out.path);
+    const std::string tree = *c.tree ? out.Join(c.tree) : out.path;
+    if (c.redirected) UseRedirection(tree);
     AgeEverything(site.path);
     AgeEverything(out.path);
     const auto site_before = Snapshot(site.path);
@@ -199,6 +205,12 @@ TEST_F(PreviewTest, WritesNothingAndCountsWhatTheRealRunThenDoes) {
 
     const Outcome real = Run(site, false, nullptr, c.extended);
     EXPECT_EQ(real, preview);
+    EXPECT_TRUE(fs::exists(log_path));
+    fs::remove(log_path);
+    if (*c.tree) {
+      EXPECT_EQ("<a href=\"b.htm\">\n<img src=\"../i.gif\">\n", out.Read(std::string(c.tree) + "/sub/page.htm"));
+      continue;
+    }
     EXPECT_EQ(kWorkerFinished, real.result);
     EXPECT_EQ(3, real.urls_converted);
     // The real run did write: the comparison above is with a run that changed the tree.
@@ -209,8 +221,6 @@ TEST_F(PreviewTest, WritesNothingAndCountsWhatTheRealRunThenDoes) {
       EXPECT_EQ("<a href=\"b.htm\">\n<img src=\"../i.gif\">\n", site.Read("sub/page.htm"));
       EXPECT_EQ(c.make_baks != 0, site.Exists("index.htm.bak"));
     }
-    EXPECT_TRUE(fs::exists(log_path));
-    fs::remove(log_path);
   }
 }
 
