@@ -4,6 +4,7 @@
 
 #include <errno.h>
 
+#include <new>
 #include <string>
 
 #include "engine/page_rewriter.h"
@@ -196,10 +197,15 @@ ConvertResult PreviewFile(const char* name, const PageContext& context, const Pl
 
   errno = 0;
   int error = 0;
-  if (RewritePageToText(context, input_file, after, url_count, byte_count) != kRewriteEndReached) {
-    error = ErrnoOr(EIO);
-  } else if (before && !ReadPageText(input_file, *before)) {
-    error = ErrnoOr(EIO);
+  // A page too big to hold in memory is a failing page, as in the extended pass.
+  try {
+    if (RewritePageToText(context, input_file, after, url_count, byte_count) != kRewriteEndReached) {
+      error = ErrnoOr(EIO);
+    } else if (before && !ReadPageText(input_file, *before)) {
+      error = ErrnoOr(EIO);
+    }
+  } catch (const std::bad_alloc&) {
+    error = ENOMEM;
   }
   fclose(input_file);
   if (error != 0) {

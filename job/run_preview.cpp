@@ -1,9 +1,12 @@
 // run_preview.cpp: a run that writes nothing, and the diff of what it would change.
 #include "job/run_preview.h"
 
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
+#include "engine/full_path.h"
 #include "engine/text_helpers.h"
 #include "job/directory_scan.h"
 #include "job/run_values.h"
@@ -46,7 +49,15 @@ ConvertResult PreviewPage(const char* name, const PageContext& context, const Pl
   // In place a page without converted URLs is left as it is, whatever the pass gave.
   if (result != kConvertDone || (!options.redirecting && url_count == 0)) return result;
   std::string diff;
-  AppendUnifiedDiff(before, after, DiffPath(name), diff);
+  try {
+    AppendUnifiedDiff(before, after, DiffPath(name), diff);
+  } catch (const std::bad_alloc&) {
+    // A diff left out must not pass for a page without changes: the page is reported instead.
+    char full_path[1024];
+    FormFullPath(name, full_path, sizeof full_path);
+    questions.file_error(full_path, ENOMEM);
+    return kConvertFailed;
+  }
   if (!diff.empty()) diff_sink(diff.data(), diff.size(), diff_context);
   return result;
 }
