@@ -742,7 +742,7 @@ bool ReadWholePage(FILE* input_file) {
 
 }  // namespace
 
-RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file, FILE* output_file,
+RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file, const RewriteTarget& target,
                                    int64_t& url_count, int64_t& byte_count) {
   int64_t urls = 0;
   try {
@@ -755,8 +755,14 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
     errno = ENOMEM;
     return kRewriteReadFailed;
   }
-  const size_t written = fwrite(converted_text.data(), 1, converted_text.size(), output_file);
-  const bool write_failed = written != converted_text.size() || fflush(output_file) != 0 || ferror(output_file);
+  bool write_failed = false;
+  if (target.in_memory) {
+    if (target.text) target.text->assign(converted_text);
+  } else {
+    FILE* output_file = target.file;
+    const size_t written = fwrite(converted_text.data(), 1, converted_text.size(), output_file);
+    write_failed = written != converted_text.size() || fflush(output_file) != 0 || ferror(output_file);
+  }
   const int64_t bytes = static_cast<int64_t>(page_text.size());
   const int write_error = errno;
   // The room of an unusually big page is given back rather than kept for the rest of the run.

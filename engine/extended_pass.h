@@ -16,7 +16,7 @@
 // RewritePage's contract with the extended forms: the page is read whole, converted in memory and
 // written in one piece. The outcome, url_count and byte_count are as RewritePage gives them; on a
 // failure neither count is touched.
-RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file, FILE* output_file,
+RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file, const RewriteTarget& target,
                                    int64_t& url_count, int64_t& byte_count);
 
 // The conversion of the length bytes at page into output (replaced); the number of URLs converted.

@@ -23,7 +23,8 @@ bool FlushOutput(PassState& state) {
   output_used = 0;
   output_piece_count = 0;
   if (used == 0) return true;
-  if (state.output_text) {
+  if (state.output_in_memory) {
+    if (!state.output_text) return true;
     try {
       state.output_text->append(reinterpret_cast<const char*>(output_area), used);
       return true;

@@ -4,6 +4,7 @@
 
 #include <errno.h>
 
+#include <new>
 #include <string>
 
 #include "engine/page_rewriter.h"
@@ -135,6 +136,16 @@ ConvertResult PlaceOutput(const OpenedPage& page, FILE* input_file, FILE* output
   return PlaceConvertedPage(page);
 }
 
+// The page's text from its beginning; false when it could not be read whole.
+bool ReadPageText(FILE* input_file, std::string& text) {
+  text.clear();
+  rewind(input_file);
+  char chunk[64 * 1024];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, input_file)) > 0) text.append(chunk, got);
+  return !ferror(input_file);
+}
+
 }  // namespace
 
 ConvertResult ConvertFile(const char* name, const PageContext& context, const PlacementOptions& options,
@@ -157,4 +168,58 @@ ConvertResult ConvertFile(const char* name, const PageContext& context, const Pl
 
   if (!RewriteToOutput(page, input_file, output_file, output_path, url_count, byte_count)) return kConvertFailed;
   return PlaceOutput(page, input_file, output_file, output_path, tree_copy, url_count);
+}
+
+ConvertResult PreviewFile(const char* name, const PageContext& context, const PlacementOptions& options,
+                          const PlacementQuestions& questions, int64_t& url_count, int64_t& byte_count,
+                          std::string* before, std::string* after) {
+  url_count = 0;
+  byte_count = 0;
+  if (before) before->clear();
+  if (after) after->clear();
+  OpenedPage page{name, {}, context, options, questions};
+  if (RefusedBeforeOpening(page)) return kConvertFailed;
+  FILE* input_file = OpenInput(page);
+  if (!input_file) return kConvertFailed;
+
+  // The working file the real run would create anew: one already there refuses the page.
+  ConvertResult opened = kConvertDone;
+  if (options.redirecting) {
+    opened = PreviewRedirectedOutput(page);
+  } else if (IsTaken(kTempName)) {
+    ReportPage(page, kErrorLeftoverTemporary);
+    opened = kConvertFailed;
+  }
+  if (opened != kConvertDone) {
+    fclose(input_file);
+    return opened;
+  }
+
+  errno = 0;
+  int error = 0;
+  // A page too big to hold in memory is a failing page, as in the extended pass.
+  try {
+    if (RewritePageToText(context, input_file, after, url_count, byte_count) != kRewriteEndReached) {
+      error = ErrnoOr(EIO);
+    } else if (before && !ReadPageText(input_file, *before)) {
+      error = ErrnoOr(EIO);
+    }
+  } catch (const std::bad_alloc&) {
+    error = ENOMEM;
+  }
+  fclose(input_file);
+  if (error != 0) {
+    ReportPage(page, error);
+    if (before) before->clear();
+    if (after) after->clear();
+    return kConvertFailed;
+  }
+  // A page another program changed meanwhile would not be replaced by the real run either.
+  if ((options.redirecting || url_count != 0) && !PageUnchanged(page, page.name)) {
+    ReportPage(page, kErrorPageChanged);
+    if (before) before->clear();
+    if (after) after->clear();
+    return kConvertFailed;
+  }
+  return kConvertDone;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "engine/convert_result.h"
 #include "engine/directory_path.h"
@@ -20,5 +21,16 @@
 // when it went through (kConvertDone), its bytes once the pass reached the end.
 ConvertResult ConvertFile(const char* name, const PageContext& context, const PlacementOptions& options,
                           const PlacementQuestions& questions, int64_t& url_count, int64_t& byte_count);
+
+// ConvertFile as far as it goes without writing: the same refusals, the page read and converted
+// into memory, and the same result and counts, except for what only writing can tell (a full disk,
+// a refused renaming or directory). No file or directory is created, changed or removed. before
+// and after (each may be nullptr) get the page's text and its conversion once the pass reached
+// the end, for a page that went through.
+// Forgets what an earlier preview's pages would have had made; called as a preview starts.
+void PreviewStartRun();
+ConvertResult PreviewFile(const char* name, const PageContext& context, const PlacementOptions& options,
+                          const PlacementQuestions& questions, int64_t& url_count, int64_t& byte_count,
+                          std::string* before, std::string* after);
 
 #endif

@@ -56,7 +56,7 @@ int ConvertBackup(const OpenedPage& page, const std::string& backup_path, std::s
   int64_t urls = 0;
   int64_t bytes = 0;
   errno = 0;
-  if (error == 0 && RewritePageToText(page.context, file, converted, urls, bytes) != kRewriteEndReached)
+  if (error == 0 && RewritePageToText(page.context, file, &converted, urls, bytes) != kRewriteEndReached)
     error = ErrnoOr(EIO);
   fclose(file);
   return error;

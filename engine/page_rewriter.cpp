@@ -27,9 +27,6 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <new>
-#include <string>
-
 #include "engine/extended_pass.h"
 #include "engine/look_behind.h"
 #include "engine/output_area.h"
@@ -54,8 +51,7 @@ constexpr char kLookBehindStart[] = " Hacking? ";
 // Set by tests to try the narrower searches; 0 is no limit.
 int search_limit = 0;
 
-void StartPass(PassState& state, const PageContext& context, FILE* output_file, std::string* output_text,
-               int64_t& url_count) {
+void StartPass(PassState& state, const PageContext& context, const RewriteTarget& target, int64_t& url_count) {
   memcpy(state.look_behind, kLookBehindStart, sizeof state.look_behind);
   state.in_tag = false;
   state.in_comment = false;
@@ -66,8 +62,9 @@ void StartPass(PassState& state, const PageContext& context, FILE* output_file, 
   state.value_has_zero = false;
   state.byte_counter = 0;
   state.context = &context;
-  state.output_file = output_file;
-  state.output_text = output_text;
+  state.output_file = target.file;
+  state.output_in_memory = target.in_memory;
+  state.output_text = target.text;
   state.url_count = &url_count;
   state.length = 0;
   state.base = 0;
@@ -143,23 +140,19 @@ RewriteOutcome StopAtFailedWrite(FILE* input_file, const PassState& state) {
   return kRewriteWriteFailed;
 }
 
-// Reads the whole stream from its start into text; false on a read error.
-bool ReadWholeStream(FILE* input_file, std::string& text) {
-  rewind(input_file);
-  char chunk[64 * 1024];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, input_file)) > 0) text.append(chunk, got);
-  return !ferror(input_file);
-}
-
-// The pass itself, into output_file or, when that is nullptr, into output_text.
-RewriteOutcome RunPass(const PageContext& context, FILE* input_file, FILE* output_file, std::string* output_text,
-                       int64_t& url_count, int64_t& byte_count) {
+// The pass itself, into either target.
+RewriteOutcome RewriteInto(const PageContext& context, FILE* input_file, const RewriteTarget& target,
+                           int64_t& url_count, int64_t& byte_count) {
+  // The extended link forms have a pass of their own; this one stays the default.
+  if (context.link_forms && context.link_forms->extended)
+    return RewritePageExtended(context, input_file, target, url_count, byte_count);
   PassState state;
-  StartPass(state, context, output_file, output_text, url_count);
+  StartPass(state, context, target, url_count);
   StartOutput();
   rewind(input_file);
-  if (output_file && ferror(output_file)) return PassIntoFailedStream(input_file, output_file);
+  if (target.in_memory && target.text) target.text->clear();
+  FILE* output_file = target.file;
+  if (!target.in_memory && ferror(output_file)) return PassIntoFailedStream(input_file, output_file);
   const SearchKind search = ChosenSearch();
 
   for (;;) {
@@ -185,7 +178,7 @@ RewriteOutcome RunPass(const PageContext& context, FILE* input_file, FILE* outpu
   if (!FlushOutput(state)) return StopAtFailedWrite(input_file, state);
   // A write error that the stream's buffer still hides would otherwise show only at its close,
   // after the caller had counted the page.
-  if (output_file && (fflush(output_file) != 0 || ferror(output_file))) return kRewriteWriteFailed;
+  if (!target.in_memory && (fflush(output_file) != 0 || ferror(output_file))) return kRewriteWriteFailed;
 
   byte_count = state.byte_counter;
   return kRewriteEndReached;
@@ -195,28 +188,17 @@ RewriteOutcome RunPass(const PageContext& context, FILE* input_file, FILE* outpu
 
 RewriteOutcome RewritePage(const PageContext& context, FILE* input_file, FILE* output_file, int64_t& url_count,
                            int64_t& byte_count) {
-  // The extended link forms have a pass of their own; this one stays the default.
-  if (context.link_forms && context.link_forms->extended)
-    return RewritePageExtended(context, input_file, output_file, url_count, byte_count);
-  return RunPass(context, input_file, output_file, nullptr, url_count, byte_count);
+  RewriteTarget target;
+  target.file = output_file;
+  return RewriteInto(context, input_file, target, url_count, byte_count);
 }
 
-RewriteOutcome RewritePageToText(const PageContext& context, FILE* input_file, std::string& text, int64_t& url_count,
-                                 int64_t& byte_count) {
-  text.clear();
-  if (!(context.link_forms && context.link_forms->extended))
-    return RunPass(context, input_file, nullptr, &text, url_count, byte_count);
-  try {
-    std::string page;
-    if (!ReadWholeStream(input_file, page)) return kRewriteReadFailed;
-    url_count += RewriteTextExtended(context, page.data(), page.size(), &text);
-    byte_count = static_cast<int64_t>(page.size());
-  } catch (const std::bad_alloc&) {
-    text.clear();
-    errno = ENOMEM;
-    return kRewriteReadFailed;
-  }
-  return kRewriteEndReached;
+RewriteOutcome RewritePageToText(const PageContext& context, FILE* input_file, std::string* text,
+                                 int64_t& url_count, int64_t& byte_count) {
+  RewriteTarget target;
+  target.text = text;
+  target.in_memory = true;
+  return RewriteInto(context, input_file, target, url_count, byte_count);
 }
 
 void RewriteLimitSearch(int widest) { search_limit = widest; }

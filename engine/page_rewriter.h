@@ -21,10 +21,19 @@ constexpr size_t kRewriteBlockSize = 128 * 1024;
 RewriteOutcome RewritePage(const PageContext& context, FILE* input_file, FILE* output_file, int64_t& url_count,
                            int64_t& byte_count);
 
-// The same pass into text instead of a stream, for a look at what a page converts to without
-// writing anything (text is emptied first).
-RewriteOutcome RewritePageToText(const PageContext& context, FILE* input_file, std::string& text, int64_t& url_count,
-                                 int64_t& byte_count);
+// Where a pass puts the converted page: the stream file, or, in_memory, the string text (nullptr
+// for a pass whose output is only counted, never kept).
+struct RewriteTarget {
+  FILE* file = nullptr;
+  std::string* text = nullptr;
+  bool in_memory = false;
+};
+
+// RewritePage into memory: text (replaced) gets the converted page, or nothing when it is nullptr.
+// Nothing is written anywhere, so the outcome is kRewriteEndReached or kRewriteReadFailed, or
+// kRewriteWriteFailed with ENOMEM when the text outgrows the memory.
+RewriteOutcome RewritePageToText(const PageContext& context, FILE* input_file, std::string* text,
+                                 int64_t& url_count, int64_t& byte_count);
 
 // Tests: the widest search for the acting bytes the pass may use, in bytes at a time (32, 16 or
 // 1; narrower where the build or processor lacks it), or 0 for the widest there is (the default).

@@ -95,6 +95,9 @@ ConvertResult PlaceConvertedPage(const OpenedPage& page);
 // Redirection: names the tree's copy and the working file beside it, makes the tree's directory
 // and backs up a previous result; kConvertDone when the output may be created.
 ConvertResult ChooseRedirectedOutput(const OpenedPage& page, std::string& tree_copy, std::string& output_path);
+// Redirection, in a run that writes nothing: the refusals ChooseRedirectedOutput makes before it
+// writes, and a missing redirection directory that the web root's pages would need.
+ConvertResult PreviewRedirectedOutput(const OpenedPage& page);
 // Redirection: the finished output takes the tree copy's name.
 ConvertResult PlaceTreeCopy(const OpenedPage& page, const std::string& output_path, const std::string& tree_copy);
 

@@ -4,12 +4,17 @@
 // there is replaced, never written through.
 #include <errno.h>
 
+#include <set>
 #include <string>
 
 #include "engine/directory_path.h"
 #include "engine/placement_steps.h"
 
 namespace {
+
+// The redirection directories a preview's earlier pages would have had made (with the tree's
+// directories below them), so that a later page of the web root is not refused for want of one.
+std::set<std::string> preview_made;
 
 const char kAskCreateDirectory[] =
     "Cannot create the following directory:\n\n%s\nError: %s\n\nAbort processing, try again, or ignore "
@@ -84,9 +89,10 @@ ConvertResult BackUpPreviousResult(const OpenedPage& page, const std::string& tr
   return kConvertDone;
 }
 
-}  // namespace
-
-ConvertResult ChooseRedirectedOutput(const OpenedPage& page, std::string& tree_copy, std::string& output_path) {
+// Names the tree's copy, its working file and its directory (below: the page's directory below the
+// web root, "" for the web root itself), and refuses what can be told without writing.
+ConvertResult NameTreeCopy(const OpenedPage& page, std::string& tree_copy, std::string& output_path,
+                           std::string& directory, std::string& below) {
   std::string redirection = page.options.redirection_directory;
   if (redirection.empty()) {
     // Without a redirection directory the tree would start at the file system's root.
@@ -94,8 +100,8 @@ ConvertResult ChooseRedirectedOutput(const OpenedPage& page, std::string& tree_c
     return kConvertFailed;
   }
   if (IsPlatformSeparator(redirection.back())) redirection.pop_back();
-  const std::string below = TreeBelowWebRoot(page.context);
-  const std::string directory = redirection + below;
+  below = TreeBelowWebRoot(page.context);
+  directory = redirection + below;
 
   // Named first, so that a path beyond the work areas is refused before anything is made.
   tree_copy = directory + kPlatSeparator + page.name;
@@ -114,6 +120,16 @@ ConvertResult ChooseRedirectedOutput(const OpenedPage& page, std::string& tree_c
     ReportPage(page, kErrorLeftoverTemporary);
     return kConvertFailed;
   }
+  return kConvertDone;
+}
+
+}  // namespace
+
+ConvertResult ChooseRedirectedOutput(const OpenedPage& page, std::string& tree_copy, std::string& output_path) {
+  std::string directory;
+  std::string below;
+  ConvertResult named = NameTreeCopy(page, tree_copy, output_path, directory, below);
+  if (named != kConvertDone) return named;
 
   // Directories of the tree, for pages below the web root.
   if (!below.empty()) {
@@ -140,3 +156,23 @@ ConvertResult PlaceTreeCopy(const OpenedPage& page, const std::string& output_pa
   }
   return kConvertDone;
 }
+
+ConvertResult PreviewRedirectedOutput(const OpenedPage& page) {
+  std::string tree_copy;
+  std::string output_path;
+  std::string directory;
+  std::string below;
+  ConvertResult named = NameTreeCopy(page, tree_copy, output_path, directory, below);
+  if (named != kConvertDone) return named;
+  // The tree's directories would be made for pages below the web root; the web root's own pages go
+  // straight into the redirection directory, which must be there already or made for such a page.
+  if (!below.empty()) {
+    preview_made.insert(directory.substr(0, directory.size() - below.size()));
+  } else if (PlatKindOf(directory.c_str()) == kPlatNameMissing && preview_made.count(directory) == 0) {
+    ReportPage(page, ENOENT);
+    return kConvertFailed;
+  }
+  return kConvertDone;
+}
+
+void PreviewStartRun() { preview_made.clear(); }

@@ -44,7 +44,8 @@ struct PassState {
 
   const PageContext* context;
   FILE* output_file;
-  // Where the output goes instead of output_file when the page is converted in memory only.
+  // In memory: the placed bytes go to output_text (or nowhere when it is nullptr), not to the stream.
+  bool output_in_memory;
   std::string* output_text;
   int64_t* url_count;
   // The current block: its bytes, how many, and the page offset of its first byte.

@@ -19,6 +19,7 @@
 #include "job/job_state.h"
 #include "job/live_settings.h"
 #include "job/placement_answers.h"
+#include "job/run_preview.h"
 #include "job/status_text.h"
 #include "platform/platform.h"
 
@@ -129,8 +130,10 @@ bool ConvertPage(const char* name, int& file_errors) {
                             relative_dir, tree_dir, &link_forms, IsStyleSheet(name)};
   int64_t url_count = 0;
   int64_t byte_count = 0;
-  ConvertResult result =
-      ConvertFile(name, context, PlacementOptionsNow(), JobPlacementQuestions(), url_count, byte_count);
+  const PlacementOptions options = PlacementOptionsNow();
+  ConvertResult result = PreviewRun()
+                             ? PreviewPage(name, context, options, JobPlacementQuestions(), url_count, byte_count)
+                             : ConvertFile(name, context, options, JobPlacementQuestions(), url_count, byte_count);
   ++job_statistics.files_processed;
   AddPageCounts(result, url_count, byte_count);
   if (LiveLogging() && result == kConvertDone) {

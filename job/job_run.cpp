@@ -10,6 +10,7 @@
 #include "job/host.h"
 #include "job/job_state.h"
 #include "job/live_settings.h"
+#include "job/run_preview.h"
 #include "job/status_text.h"
 #include "platform/platform.h"
 
@@ -73,10 +74,11 @@ void UseWalkOf(const RunRequest& request, WalkMode mode) {
 
 void ClearStatistics() { job_statistics = JobStatistics{}; }
 
-// The log is opened only with logging on; a log that cannot be opened ends the run before the
-// walk. True when the run may go on.
+// The log is opened only with logging on, and never in a preview, which writes nothing (a link
+// report asked for is the one file a preview still writes, after the walk); a log that cannot be
+// opened ends the run before the walk. True when the run may go on.
 bool OpenLogIfWanted() {
-  if (!LiveLogging()) return true;
+  if (!LiveLogging() || PreviewRun()) return true;
   int error = LogStart();
   if (error == 0) return true;
   if (error == ENOSPC) {
@@ -157,6 +159,7 @@ int StartJob(const RunRequest& request) {
   if (!InputsFit(request)) return 1;
   ReleasePreviousRun();
   UseWalkOf(request, request.restore ? kWalkRestore : kWalkConvert);
+  UsePreview(request.dry_run, request.diff_sink, request.diff_context);
   restoring = request.restore;
   // The caller refuses a restore with redirection; one asked for anyway fails clearly here.
   if (restoring && LiveResultsRedirection()) {

@@ -3,6 +3,7 @@
 #ifndef ZOLVANE_JOB_RUN_REQUEST_H
 #define ZOLVANE_JOB_RUN_REQUEST_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,10 @@ struct LiveSettings {
 // The front end's reader of its settings store; it must be callable from either thread.
 using LiveSettingsReader = LiveSettings (*)();
 
+// Receives the unified diff of one page that a preview found would change, one call a page, on the
+// worker thread; context is the request's diff_context.
+using DiffSink = void (*)(const char* text, size_t length, void* context);
+
 struct RunRequest {
   std::string base_url;      // as typed
   std::string filter;
@@ -37,6 +42,13 @@ struct RunRequest {
   // Read at the moments the job needs a setting: at the start of the run (logging), for every
   // page (redirection, backups, error handling), at a question, and at the end (the beep).
   LiveSettingsReader read_settings = nullptr;
+  // A preview: the whole run with its questions, counts and end, writing nothing (no page, backup,
+  // directory, working file or log).
+  bool dry_run = false;
+  // The diff of every page that would change goes here; a sink makes the run a preview, since a
+  // diff beside a real run's writes could show what was not done. nullptr: no diff.
+  DiffSink diff_sink = nullptr;
+  void* diff_context = nullptr;
 };
 
 #endif
