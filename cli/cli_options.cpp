@@ -46,6 +46,8 @@ const FlagOption kFlagOptions[] = {
     {"--extended", &CliOptions::extended, true},
     {"--no-beep", &CliOptions::beep, false},
     {"--restore", &CliOptions::restore, true},
+    {"-n,--dry-run", &CliOptions::dry_run, true},
+    {"--diff", &CliOptions::diff, true},
 };
 
 // The long name of a flag's spellings.

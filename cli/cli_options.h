@@ -30,6 +30,8 @@ struct CliOptions {
   std::string index_file;     // appended to converted folder links only when given
   bool has_index_file = false;
   bool restore = false;       // give the pages their backups back instead of converting them
+  bool dry_run = false;       // a preview: the whole run, and nothing written
+  bool diff = false;          // a preview that prints the unified diff of each page that would change
 };
 
 enum ParseOutcome { kParseRun, kParseHelp, kParseVersion, kParseError };

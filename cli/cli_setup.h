@@ -16,6 +16,8 @@ struct PreparedJob {
   int error_mode = 0;          // the ErrorHandlingMode in force
   LinkForms link_forms;        // what the run converts beyond the double-quoted pass
   bool restore = false;        // the run gives the pages their backups back
+  bool dry_run = false;        // a preview: nothing is written (--diff implies it)
+  bool diff = false;           // the preview prints each changed page's unified diff
 };
 
 // Checks the options and inputs in the Start command's order. 0 when the job may start;

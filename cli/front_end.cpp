@@ -98,6 +98,12 @@ bool DispatchJobMessage(const JobMessage& message) { return HandleJobMessage(mes
 // A message sent from the loop's own thread.
 void DispatchSentOnLoop(const JobMessage& message) { DispatchJobMessage(message); }
 
+// A page's unified diff, written on standard output as the preview goes.
+void WriteDiff(const char* text, size_t length, void*) {
+  fwrite(text, 1, length, stdout);
+  fflush(stdout);
+}
+
 RunRequest RequestFor(const PreparedJob& job, int include_subdirs) {
   RunRequest request;
   request.base_url = job.inputs.base_url;
@@ -107,6 +113,8 @@ RunRequest RequestFor(const PreparedJob& job, int include_subdirs) {
   request.include_subdirs = include_subdirs != 0;
   request.link_forms = job.link_forms;
   request.restore = job.restore;
+  request.dry_run = job.dry_run;
+  if (job.diff) request.diff_sink = WriteDiff;
   request.read_settings = StoreLiveSettings;
   return request;
 }

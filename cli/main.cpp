@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   place.web_root_dir = job.dirs.web_root_dir;
   place.redirect_full = job.redirect_full;
   place.restore = job.restore;
+  place.dry_run = job.dry_run;
   TerminalSetResultsPlace(place);
   int result = RunJobFromTerminal(job, options.include_subdirs ? 1 : 0);
 

@@ -13,7 +13,9 @@ bool BackupWritten(const ResultsPlace& place, const std::string& page_full, long
   if (page_full.size() <= root.size() || page_full.compare(0, root.size(), root) != 0) return false;
   std::string copy = place.redirect_full;
   if (!copy.empty() && copy.back() != kPlatSeparator) copy += kPlatSeparator;
-  copy += page_full.substr(root.size()) + ".bak";
+  copy += page_full.substr(root.size());
+  // A preview leaves the copy as it was: the real run would keep that copy as the backup.
+  if (!place.dry_run) copy += ".bak";
   return PlatSameFile(copy.c_str(), copy.c_str());
 }
 
@@ -29,14 +31,17 @@ std::string SummaryText(const RunFigures& figures, const RunTally& tally, const 
             ", left as they are: " + std::to_string(figures.pages_left) +
             ", failed: " + std::to_string(tally.pages_failed);
     if (tally.folders_failed > 0) text += ", directories not read: " + std::to_string(tally.folders_failed);
-    text += "\nResults: in place in " + place.web_root_dir + "\n";
+    text += "\n";
+    text += place.dry_run ? "Results: none written (a preview); the restore would be in place in " + place.web_root_dir + "\n"
+                          : "Results: in place in " + place.web_root_dir + "\n";
     return text;
   }
   text += "Pages converted: " + std::to_string(tally.pages_converted) +
           ", unchanged: " + std::to_string(tally.pages_unchanged) + ", failed: " + std::to_string(tally.pages_failed);
   if (tally.folders_failed > 0) text += ", directories not read: " + std::to_string(tally.folders_failed);
-  text += "; backups written: " + std::to_string(tally.backups) + "\n";
-  if (place.redirect_full.empty()) text += "Results: in place in " + place.web_root_dir + "\n";
-  else text += "Results: in " + place.redirect_full + "\n";
+  text += (place.dry_run ? "; backups to write: " : "; backups written: ") + std::to_string(tally.backups) + "\n";
+  const std::string where = place.redirect_full.empty() ? "in place in " + place.web_root_dir : "in " + place.redirect_full;
+  if (place.dry_run) text += "Results: none written (a preview); the run would write them " + where + "\n";
+  else text += "Results: " + where + "\n";
   return text;
 }

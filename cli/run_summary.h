@@ -20,11 +20,13 @@ struct ResultsPlace {
   std::string web_root_dir;   // full path ending in the separator
   std::string redirect_full;  // empty: the pages are replaced in place
   bool restore = false;       // the run gave the pages their backups back
+  bool dry_run = false;       // a preview: the counts are what a real run would give
 };
 
 // The backup of a page the run went through is the page's own in place, written whenever its
 // text changed; with redirection it is the tree copy's, which is made where a copy was there
 // before, so it is looked for where the copy went.
+// In a preview, which writes nothing, the copy there now is the one the real run would keep.
 bool BackupWritten(const ResultsPlace& place, const std::string& page_full, long long url_count);
 
 struct RunFigures {

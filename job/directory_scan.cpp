@@ -165,19 +165,21 @@ bool RestorePageHere(const char* name, int& file_errors) {
   const PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
                             relative_dir, tree_dir, &link_forms, IsStyleSheet(name)};
   const bool counting = walk_mode == kWalkRestoreCount;
+  // A preview of a restore looks as the restore would, asks as it would, and changes nothing.
+  const bool changes_nothing = counting || PreviewRun();
   RestoreResult result = RestorePage(name, context, PlacementOptionsNow(),
-                                     counting ? kCountQuestions : JobPlacementQuestions(), counting);
+                                     counting ? kCountQuestions : JobPlacementQuestions(), changes_nothing);
   ++job_statistics.files_processed;
   char full_path[kFullPathSize];
   FormFullPath(name, full_path, sizeof full_path);
   switch (result) {
     case kRestoreDone:
       ++job_statistics.pages_restored;
-      if (!counting && LiveLogging()) LogPageNote(full_path, "restored from its backup");
+      if (!changes_nothing && LiveLogging()) LogPageNote(full_path, "restored from its backup");
       break;
     case kRestoreLeft:
       ++job_statistics.pages_left;
-      if (!counting && LiveLogging()) LogPageNote(full_path, kLeftPageReason);
+      if (!changes_nothing && LiveLogging()) LogPageNote(full_path, kLeftPageReason);
       HostNoteSkipped(full_path, kLeftPageReason);
       break;
     case kRestoreFailed:

@@ -325,6 +325,17 @@ TEST(EndToEnd, RestoreUndoesARun) {
 
       std::vector<std::string> restore = args;
       restore.push_back("--restore");
+      // Its preview changes nothing and counts what it then does.
+      const auto converted_tree = ReadTree(temp.Join("site"));
+      std::vector<std::string> preview = restore;
+      preview.push_back("-n");
+      ProcessRun previewed = RunProcess(CliPath(), preview, "", temp.path, temp.path);
+      ASSERT_EQ(previewed.exit_code, 0) << c.what << "\n" << previewed.err;
+      EXPECT_EQ(TreeDifference(converted_tree, ReadTree(temp.Join("site"))), "") << c.what << ": the preview";
+      const std::vector<std::string> preview_summary = SummaryLines(previewed.out);
+      ASSERT_EQ(preview_summary.size(), 3u) << previewed.out;
+      EXPECT_EQ(preview_summary[1], edit ? c.pages_edited : c.pages) << c.what << ": the preview";
+
       ProcessRun restored = RunProcess(CliPath(), restore, "", temp.path, temp.path);
       ASSERT_EQ(restored.exit_code, 0) << c.what << "\n" << restored.err;
       EXPECT_EQ(TreeDifference(expected, ReadTree(temp.Join("site"))), "") << c.what << (edit ? ", one edited" : "");
@@ -337,6 +348,83 @@ TEST(EndToEnd, RestoreUndoesARun) {
       }
       EXPECT_EQ(summary[1], edit ? c.pages_edited : c.pages) << c.what;
       EXPECT_EQ(summary[2], "Results: in place in " + FullDir(temp, "site") + "\n") << c.what;
+    }
+  }
+}
+
+// Every regular file below dir with its modification time, to show that a preview touched nothing.
+std::map<std::string, fs::file_time_type> TreeTimes(const fs::path& dir) {
+  std::map<std::string, fs::file_time_type> times;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    times[fs::relative(entry.path(), dir).generic_string()] = entry.last_write_time();
+  return times;
+}
+
+// A preview (-n, or --diff) writes nothing, not even the log, and gives the figures and exit status
+// of the real run that follows it; its diff, applied to the pages, gives what the real run writes.
+TEST(EndToEnd, APreviewWritesNothingAndCountsTheRealRun) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    const char* compared;  // where the real run's results are
+  };
+  const std::vector<Case> cases = {
+      {"in place with backups", {}, "site"},
+      {"redirected", {"--redirect", "out"}, "out"},
+      {"extended", {"--extended", "--no-backups"}, "site"},
+  };
+  for (const auto& c : cases) {
+    for (const char* preview : {"-n", "--diff"}) {
+      CliRun run;
+      fs::create_directories(run.temp.Join("out"));
+      std::vector<std::string> args = run.SiteArgs();
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      args.insert(args.end(), {"--log", "run.log"});
+      const auto site_before = ReadTree(run.temp.Join("site"));
+      const auto times_before = TreeTimes(run.temp.Join("site"));
+
+      std::vector<std::string> preview_args = args;
+      preview_args.push_back(preview);
+      ProcessRun previewed = run.Cli(preview_args);
+      EXPECT_EQ(TreeTimes(run.temp.Join("site")), times_before) << c.what << " " << preview;
+      EXPECT_TRUE(fs::is_empty(run.temp.Join("out"))) << c.what << " " << preview;
+      EXPECT_FALSE(fs::exists(run.temp.Join("run.log"))) << c.what << " " << preview;
+      EXPECT_EQ(TreeDifference(site_before, ReadTree(run.temp.Join("site"))), "") << c.what << " " << preview;
+
+      ProcessRun real = run.Cli(args);
+      EXPECT_EQ(previewed.exit_code, real.exit_code) << c.what << " " << preview;
+      // The figures line, and the pages line but for its words on backups.
+      std::string out = WithoutCarriageReturns(previewed.out);
+      const size_t figures_at = out.find("Files found: ");
+      ASSERT_NE(figures_at, std::string::npos) << out;
+      const std::vector<std::string> preview_summary = SummaryLines(out.substr(figures_at));
+      const std::vector<std::string> real_summary = SummaryLines(real.out);
+      ASSERT_EQ(preview_summary.size(), 3u) << out;
+      ASSERT_EQ(real_summary.size(), 3u) << real.out;
+      EXPECT_EQ(preview_summary[0], real_summary[0]) << c.what << " " << preview;
+      std::string pages = preview_summary[1];
+      pages.replace(pages.find("backups to write"), 16, "backups written");
+      EXPECT_EQ(pages, real_summary[1]) << c.what << " " << preview;
+      EXPECT_EQ(preview_summary[2].compare(0, 45, "Results: none written (a preview); the run wo"), 0)
+          << preview_summary[2];
+
+      if (std::string(preview) == "--diff") {
+        // Each page's diff names it by its path below the web root; applied, it gives the result.
+        const std::string diff = out.substr(0, figures_at);
+        EXPECT_NE(diff.find("--- a/"), std::string::npos) << diff;
+        std::map<std::string, std::string> results = ReadTree(run.temp.Join(c.compared));
+        for (auto it = results.begin(); it != results.end();) {
+          const bool kept = it->first.size() > 4 && it->first.compare(it->first.size() - 4, 4, ".bak") != 0;
+          it = kept ? std::next(it) : results.erase(it);
+        }
+        size_t files_in_diff = 0;
+        for (size_t at = diff.find("+++ b/"); at != std::string::npos; at = diff.find("+++ b/", at + 1)) {
+          const std::string name = diff.substr(at + 6, diff.find('\n', at) - at - 6);
+          EXPECT_NE(results.find(name), results.end()) << name;
+          ++files_in_diff;
+        }
+        EXPECT_EQ(files_in_diff, 3u) << c.what << "\n" << diff;
+      }
     }
   }
 }
