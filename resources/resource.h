@@ -45,6 +45,7 @@
 #define IDM_RESULTS_REDIRECTION 612
 #define IDM_LINK_TYPES 613
 #define IDM_RESTORE_BACKUPS 614
+#define IDM_PREVIEW 615
 
 // Advanced Preferences. The three radios are consecutive: the first plus m stands for
 // error-handling mode m.
@@ -125,6 +126,7 @@ constexpr int kCmdAbout = IDM_ABOUT;
 constexpr int kCmdResultsRedirection = IDM_RESULTS_REDIRECTION;
 constexpr int kCmdLinkTypes = IDM_LINK_TYPES;
 constexpr int kCmdRestoreBackups = IDM_RESTORE_BACKUPS;
+constexpr int kCmdPreview = IDM_PREVIEW;
 
 constexpr int kErrorHandlingGroupId = IDC_ERROR_HANDLING_GROUP;
 constexpr int kPromptRadioId = IDC_PROMPT_RADIO;

@@ -1,6 +1,7 @@
-// commands.cpp: the Start and Restore Backups commands with their input checks and launch, the
-// Browse buttons, the toggles.
+// commands.cpp: the Start, Preview and Restore Backups commands with their input checks and
+// launch, the Browse buttons, the toggles.
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "job/host.h"
 #include "job/job_run.h"
+#include "job/run_values.h"
 #include "job/window_side.h"
 #include "job/window_state.h"
 #include "platform/platform.h"
@@ -148,9 +150,8 @@ std::string RestoreQuestion(const RestoreCounts& counts) {
   return text + "\n\nRestore the backups?";
 }
 
-}  // namespace
-
-void StartProcessing() {
+// Start's checks and launch; a preview (dry_run) does the same run and writes nothing.
+void StartRun(bool dry_run) {
   // A second job must never start beside a running one, whatever route the command took.
   if (job_running) return;
 
@@ -172,7 +173,29 @@ void StartProcessing() {
   char launch_dir[kInputBufferSize];
   RememberRunPlaces(dirs.web_root_dir,
                     PlatCurrentDirectory(launch_dir, sizeof launch_dir) == 0 ? launch_dir : "");
-  LaunchJob(RequestFor(inputs, dirs));
+  RunRequest request = RequestFor(inputs, dirs);
+  request.dry_run = dry_run;
+  const bool launched = LaunchJob(request) == 0;
+  // Set before the window reads the run's messages: the run's end then shows the preview's counts.
+  preview_running = dry_run && launched;
+}
+
+}  // namespace
+
+bool preview_running = false;
+
+void StartProcessing() { StartRun(false); }
+void PreviewProcessing() { StartRun(true); }
+
+void ShowPreviewCounts() {
+  char text[512];
+  snprintf(text, sizeof text,
+           "The preview wrote nothing. With these settings a run would find %ld files and go through %ld of "
+           "them, %lld bytes, converting %lld URLs.",
+           static_cast<long>(job_statistics.files_found), static_cast<long>(job_statistics.files_processed),
+           static_cast<long long>(job_statistics.bytes_processed),
+           static_cast<long long>(job_statistics.urls_converted));
+  MessageBoxA(main_window, text, "Preview", MB_OK | MB_ICONINFORMATION);
 }
 
 // Undoes conversions with the inputs as they stand: after the same checks as Start, the pages

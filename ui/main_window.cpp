@@ -183,6 +183,7 @@ void SetIdleState(int idle) {
   SetCommandState(menu, kCmdAdvancedPreferences, idle ? 0 : MFS_GRAYED);
   SetCommandState(menu, kCmdLinkTypes, idle ? 0 : MFS_GRAYED);
   SetCommandState(menu, kCmdRestoreBackups, idle ? 0 : MFS_GRAYED);
+  SetCommandState(menu, kCmdPreview, idle ? 0 : MFS_GRAYED);
   SetCommandState(menu, kCmdStopProcessing, idle ? MFS_GRAYED : 0);
   SetCommandGrayed(menu, kCmdBeepAfterLongWork, !idle);
   SetCommandGrayed(menu, kCmdMakeBackups, !idle);

@@ -55,7 +55,11 @@ const char* MenuHelpText(int command_id);
 
 // Commands.
 void StartProcessing();
+void PreviewProcessing();
 void RestoreBackups();
+// Once a preview's run has ended: the box of what it counted.
+void ShowPreviewCounts();
+extern bool preview_running;  // the run going on is a preview
 void BrowseWebRoot(HWND owner);
 void BrowseStartingDir(HWND owner);
 void ToggleMenuSetting(int command_id, int32_t* setting);

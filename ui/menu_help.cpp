@@ -13,6 +13,7 @@ const MenuHelpEntry kMenuHelp[] = {
     {kCmdExit, "Quit the program"},
     {kCmdStartProcessing, "Start processing files"},
     {kCmdStopProcessing, "Stop processing files"},
+    {kCmdPreview, "Do the whole run without writing anything, and show what it would convert"},
     {kCmdRestoreBackups, "Give the pages their backups back, where they are still the backups' conversions..."},
     {kCmdAdvancedPreferences, "Set advanced preferences..."},
     {kCmdResultsRedirection, "Configure redirection of results to a different directory..."},

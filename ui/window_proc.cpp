@@ -101,6 +101,7 @@ bool OnCommand(HWND window, int id) {
     case kStopButtonId:
     case kCmdStopProcessing: OnStopCommand(); return true;
     case kCmdRestoreBackups: RestoreBackups(); return true;
+    case kCmdPreview: PreviewProcessing(); return true;
     case kIncludeSubdirsId:
       // The automatic check box has already flipped its own mark; the setting follows it.
       settings_store.include_subdirs = (settings_store.include_subdirs + 1) % 2;
@@ -134,8 +135,15 @@ void OnJobStatus(uintptr_t text) {
   SetWindowTextA(ControlHandle(kStatusLineId), shown);
 }
 
-// The window's own part in the job's messages: only its status line differs.
-const JobFrontEnd kWindowFrontEnd = {OnJobStatus, nullptr, nullptr};
+// A preview ends, after whatever its run showed, with the box of what it counted.
+void AfterJobMessage(const JobMessage& message) {
+  if (message.message != WM_JOB_FINISHED || !preview_running) return;
+  preview_running = false;
+  ShowPreviewCounts();
+}
+
+// The window's own part in the job's messages: its status line, and the end of a preview.
+const JobFrontEnd kWindowFrontEnd = {OnJobStatus, nullptr, AfterJobMessage};
 
 LRESULT OnJobMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   HandleJobMessage(JobMessage{message, static_cast<uintptr_t>(wparam), static_cast<intptr_t>(lparam), false},

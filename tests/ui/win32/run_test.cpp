@@ -131,6 +131,33 @@ TEST_F(RunTest, RestoreBackupsAsksThenGivesThePagesBack) {
   EXPECT_TRUE(StartsWith(TextOf(kStatusLineId), "Finished processing (")) << TextOf(kStatusLineId);
 }
 
+// File > Preview does the whole run and writes nothing, then says what the run would convert.
+TEST_F(RunTest, PreviewWritesNothingAndEndsWithItsCounts) {
+  Command(kCmdPreview);
+  ASSERT_TRUE(WaitForIdle());
+  ASSERT_TRUE(Pump([&] { return !boxes_->seen().empty(); }));
+  ASSERT_EQ(Captions(), std::vector<std::string>{"Preview"});
+  const SeenBox& box = boxes_->seen()[0];
+  EXPECT_EQ(box.icon, BoxIcon::kInformation);
+  EXPECT_TRUE(box.owned_by_main);
+  const std::string files = std::to_string(kPages + 1);
+  EXPECT_EQ(box.text, "The preview wrote nothing. With these settings a run would find " + files +
+                          " files and go through " + files + " of them, " +
+                          std::to_string(sizeof kIndexPage - 1 + kPages * (sizeof kDocsPage - 1)) +
+                          " bytes, converting " + std::to_string(1 + 2 * kPages) + " URLs.");
+  EXPECT_EQ(site.Read("index.html"), kIndexPage);
+  EXPECT_FALSE(site.Exists("index.html.bak"));
+  EXPECT_EQ(ConvertedDocs(), 0);
+  EXPECT_FALSE(MenuState(kCmdPreview) & MFS_GRAYED);
+
+  // The real run that follows shows no such box.
+  boxes_->Clear();
+  Command(kStartButtonId);
+  ASSERT_TRUE(WaitForIdle());
+  EXPECT_EQ(Captions(), std::vector<std::string>{});
+  EXPECT_EQ(ConvertedDocs(), kPages);
+}
+
 // With the results redirected there are no backups beside the pages to restore: a box says so.
 TEST_F(RunTest, RestoreBackupsIsRefusedWhileResultsAreRedirected) {
   Command(kStartButtonId);
