@@ -21,6 +21,7 @@ bool FlushOutput(PassState& state) {
   output_used = 0;
   output_piece_count = 0;
   if (used == 0) return true;
+  if (state.listing) state.listing->text.append(reinterpret_cast<const char*>(output_area), used);
   const size_t written = fwrite(output_area, 1, used, state.output_file);
   if (written == used && !ferror(state.output_file)) return true;
   const size_t failing = written < used ? written : used - 1;

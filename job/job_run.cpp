@@ -4,16 +4,24 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "job/activity_log.h"
 #include "job/directory_scan.h"
 #include "job/host.h"
 #include "job/job_state.h"
+#include "job/link_report.h"
 #include "job/live_settings.h"
 #include "job/status_text.h"
 #include "platform/platform.h"
 
+size_t link_report_rows = 0;
+bool link_report_written = false;
+
 namespace {
+// Room for the report's full path.
+constexpr size_t kReportPathSize = 4096;
+
 bool Fits(const std::string& text, size_t field_size) { return text.size() < field_size; }
 
 void ErrorBox(const char* caption, const char* text) { HostMessageBox(text, caption, kBoxOk | kBoxIconError); }
@@ -64,6 +72,37 @@ bool OpenLogIfWanted() {
              "file and if that doesn't help, try rebooting.");
   }
   return false;
+}
+
+// The report's place, as a full path: the walk moves the current directory before it is written.
+std::string report_path;
+
+void StartReportIfWanted(const RunRequest& request) {
+  report_path.clear();
+  if (request.report_path.empty()) {
+    LinkReportOff();
+    return;
+  }
+  char full[kReportPathSize];
+  const size_t length = PlatFullPath(request.report_path.c_str(), full, sizeof full);
+  report_path = length > 0 && length < sizeof full ? std::string(full, length) : request.report_path;
+  LinkReportStart(LinkReportRun{request.web_root_dir, request.base_url, request.filter, request.link_forms});
+}
+
+// After the processing pass: the report of the links gathered, whatever ended the pass. A report
+// that cannot be written is said, never taken for written.
+void WriteReportIfWanted() {
+  if (!LinkReportActive()) return;
+  size_t rows = 0;
+  const int error = LinkReportWrite(report_path, &rows);
+  link_report_rows = rows;
+  link_report_written = error == 0;
+  LinkReportOff();
+  if (error == 0) return;
+  char text[kReportPathSize + 160];
+  snprintf(text, sizeof text, "Cannot write the link report %s: %s. The pages were converted all the same.",
+           report_path.c_str(), strerror(error));
+  ErrorBox("Link report not written", text);
 }
 
 // The counting pass, with the progress range and the count for the user once files were found.
@@ -135,6 +174,7 @@ int StartJob(const RunRequest& request) {
   ReleasePreviousRun();
   CopyInputs(request);
   UseLinkForms(request.link_forms);
+  StartReportIfWanted(request);
   UseLiveSettings(request.read_settings);
 
   // Unnamed: named events would be shared with a second running copy of the program.
@@ -158,6 +198,8 @@ int RunJob() {
   job_statistics.files_found = 0;
   job_statistics.bytes_processed = 0;
   job_statistics.urls_converted = 0;
+  link_report_rows = 0;
+  link_report_written = false;
   if (!OpenLogIfWanted()) return Finish(kFinishFailed, kWorkerFailed);
 
   // The walk starts in the starting directory; both texts lose their drive prefix here.
@@ -172,5 +214,6 @@ int RunJob() {
   ScanResult result = ScanDirectory(nullptr);
   // From here on Stop does nothing and the window may close at once.
   stop_state.store(kStopScanDone);
+  WriteReportIfWanted();
   return FinishProcessing(result);
 }

@@ -34,6 +34,9 @@ struct RunRequest {
   // Read at the moments the job needs a setting: at the start of the run (logging), for every
   // page (redirection, backups, error handling), at a question, and at the end (the beep).
   LiveSettingsReader read_settings = nullptr;
+  // Where the link report goes after the run (full path or relative to the current directory at
+  // the start); empty for no report.
+  std::string report_path;
 };
 
 #endif

@@ -1,0 +1,458 @@
+// link_report.cpp: the link report: the links of each converted page, resolved as a browser
+// resolves them while the walk goes on (text work only), then looked up in the web root after the
+// walk, when the current directory is free to move, and written as one CSV file.
+#include "job/link_report.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/site_address.h"
+#include "engine/text_helpers.h"
+#include "job/file_filter.h"
+#include "platform/platform.h"
+
+namespace {
+
+enum Problem { kNoProblem, kMissing, kCase, kAnchor, kAbsolute };
+const char* const kProblemNames[] = {"", "missing", "case", "anchor", "absolute"};
+
+// A link of a page, as far as the walk could tell: its problem when the text alone shows it, or
+// the target to look up once the walk is over.
+struct Gathered {
+  std::string page;  // below the web root, '/' between names, UTF-8
+  size_t line;
+  std::string link;
+  Problem known;                      // kNoProblem: still to be looked up
+  std::vector<std::string> segments;  // the target below the web root, decoded
+  bool folder;                        // the target is a folder (and its index file, when one is set)
+  bool has_fragment;
+  std::string fragment;  // decoded
+};
+
+bool active = false;
+LinkReportRun run;
+std::vector<std::string> base_segments;  // the Base URL's path, decoded
+std::vector<Gathered> gathered;
+
+// A folder of the web root as its listing shows it, read once.
+struct Folder {
+  struct Entry {
+    std::string name;
+    bool directory;
+    bool file;
+  };
+  std::vector<Entry> entries;
+  std::unordered_map<std::string, size_t> exact;
+  std::unordered_map<std::string, size_t> folded;  // first entry of each lower-case spelling
+};
+std::map<std::string, Folder> folders;
+std::map<std::string, std::set<std::string>> anchors_of;  // ids and <a> names of each file read
+
+bool IsAsciiBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+std::string Lowered(const std::string& text) {
+  std::string out(text);
+  for (char& c : out) c = LowerAscii(c);
+  return out;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecoded(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || IsSeparator(text[i])) {
+      parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+// Dot segments as a browser reads them, escaped dots included.
+bool IsDot(const std::string& segment) { return segment == "." || Lowered(segment) == "%2e"; }
+bool IsDotDot(const std::string& segment) {
+  const std::string lowered = Lowered(segment);
+  return lowered == ".." || lowered == ".%2e" || lowered == "%2e." || lowered == "%2e%2e";
+}
+
+// What a browser makes of a URL: leading and trailing blanks and control bytes dropped, tabs and
+// line ends inside removed.
+std::string Cleaned(const std::string& link) {
+  size_t begin = 0, end = link.size();
+  while (begin < end && static_cast<unsigned char>(link[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(link[end - 1]) <= ' ') --end;
+  std::string out;
+  for (size_t i = begin; i < end; ++i)
+    if (link[i] != '\t' && link[i] != '\n' && link[i] != '\r') out += link[i];
+  return out;
+}
+
+// True when link begins with a scheme ("mailto:", "http:"): a letter, then letters, digits, '+',
+// '-' or '.', then ':' before any '/', '?' or '#'.
+bool HasScheme(const std::string& link) {
+  if (link.empty() || !((link[0] >= 'a' && link[0] <= 'z') || (link[0] >= 'A' && link[0] <= 'Z'))) return false;
+  for (size_t i = 1; i < link.size(); ++i) {
+    const char c = link[i];
+    if (c == ':') return true;
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+                         c == '-' || c == '.';
+    if (!allowed) return false;
+  }
+  return false;
+}
+
+// Works out what the text of one link tells: no row, a problem, or a target to look up.
+// page_folder: the page's folder below the web root, as names.
+bool Resolve(const std::string& value, const std::vector<std::string>& page_folder, const std::string& page_name,
+             Gathered* out) {
+  const std::string link = Cleaned(value);
+  if (link.empty()) return false;
+  if (ExtendedSitePath(link.c_str(), run.base_url.c_str(), run.link_forms.aliases)) {
+    out->known = kAbsolute;
+    return true;
+  }
+  // Other hosts (also "//host/..."), and every other scheme, lead outside the copy.
+  if (HasScheme(link) || (link.size() >= 2 && IsSeparator(link[0]) && IsSeparator(link[1]))) return false;
+
+  const size_t hash = link.find('#');
+  out->has_fragment = hash != std::string::npos;
+  if (out->has_fragment) out->fragment = PercentDecoded(link.substr(hash + 1));
+  const std::string before_fragment = link.substr(0, hash);
+  const std::string path = before_fragment.substr(0, before_fragment.find('?'));
+  if (path.empty()) {
+    // The page itself; without a fragment to find in it, it is there.
+    if (!out->has_fragment || out->fragment.empty()) return false;
+    out->segments = page_folder;
+    out->segments.push_back(page_name);
+    out->folder = false;
+    out->known = kNoProblem;
+    return true;
+  }
+
+  // Resolved in names: the stack holds decoded names, the link's segments are decoded as they
+  // are taken, after their dots are read.
+  std::vector<std::string> stack;
+  if (!IsSeparator(path[0])) {
+    stack = base_segments;
+    stack.insert(stack.end(), page_folder.begin(), page_folder.end());
+  }
+  std::vector<std::string> parts = Split(IsSeparator(path[0]) ? path.substr(1) : path);
+  bool folder = false;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    const std::string& part = parts[i];
+    if (IsDot(part) || part.empty()) {
+      folder = last || folder;
+    } else if (IsDotDot(part)) {
+      if (!stack.empty()) stack.pop_back();
+      folder = last || folder;
+    } else {
+      stack.push_back(PercentDecoded(part));
+      folder = false;
+    }
+  }
+  // Outside the Base URL's path lies no file of the copy.
+  if (stack.size() < base_segments.size() || !std::equal(base_segments.begin(), base_segments.end(), stack.begin())) {
+    out->known = kMissing;
+    return true;
+  }
+  out->segments.assign(stack.begin() + static_cast<std::ptrdiff_t>(base_segments.size()), stack.end());
+  if (out->segments.empty()) folder = true;
+  for (const std::string& segment : out->segments) {
+    // A name with an escaped separator or zero byte names nothing on disk.
+    if (segment.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
+      out->known = kMissing;
+      return true;
+    }
+  }
+  out->folder = folder;
+  out->known = kNoProblem;
+  return true;
+}
+
+std::string Joined(const std::string& root, const std::vector<std::string>& names, size_t count) {
+  std::string path = root;
+  for (size_t i = 0; i < count; ++i) {
+    if (!path.empty() && path.back() != kPlatSeparator) path += kPlatSeparator;
+    path += names[i];
+  }
+  return path;
+}
+
+// The folder's listing, read on first use; a folder that cannot be listed holds nothing.
+const Folder& FolderAt(const std::string& full_path) {
+  auto found = folders.find(full_path);
+  if (found != folders.end()) return found->second;
+  Folder& folder = folders[full_path];
+  if (PlatChangeDirectory(full_path.c_str()) != 0) return folder;
+  PlatDirEntry entry;
+  PlatListing* listing = PlatListFirst(&entry);
+  if (!listing) return folder;
+  do {
+    if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) continue;
+    Folder::Entry kept{entry.name, entry.is_directory || entry.target == kPlatEntryDirectory,
+                       entry.type == kPlatEntryFile || entry.target == kPlatEntryFile};
+    folder.exact.emplace(kept.name, folder.entries.size());
+    folder.folded.emplace(Lowered(kept.name), folder.entries.size());
+    folder.entries.push_back(kept);
+  } while (PlatListNext(listing, &entry));
+  PlatListClose(listing);
+  return folder;
+}
+
+// The entry of name in the folder: its own spelling, else one differing in letter case only
+// (*cased then set); nullptr when there is neither.
+const Folder::Entry* EntryOf(const Folder& folder, const std::string& name, bool* cased) {
+  auto exact = folder.exact.find(name);
+  if (exact != folder.exact.end()) return &folder.entries[exact->second];
+  auto folded = folder.folded.find(Lowered(name));
+  if (folded == folder.folded.end()) return nullptr;
+  *cased = true;
+  return &folder.entries[folded->second];
+}
+
+// Reads the ids, and the names of <a> elements, of the file at path.
+std::set<std::string> AnchorsIn(const std::string& path) {
+  std::set<std::string> anchors;
+  FILE* file = PlatOpenFile(path.c_str(), "rb");
+  if (!file) return anchors;
+  std::string text;
+  char buffer[64 * 1024];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  fclose(file);
+  const size_t length = text.size();
+  size_t at = 0;
+  while ((at = text.find('<', at)) != std::string::npos) {
+    if (text.compare(at, 4, "<!--") == 0) {
+      const size_t end = text.find("-->", at + 4);
+      if (end == std::string::npos) break;
+      at = end + 3;
+      continue;
+    }
+    ++at;
+    const size_t name_begin = at;
+    while (at < length && (isalnum(static_cast<unsigned char>(text[at])) || text[at] == '-' || text[at] == ':')) ++at;
+    if (at == name_begin) continue;
+    const bool is_a = at - name_begin == 1 && LowerAscii(text[name_begin]) == 'a';
+    // The attributes, up to the tag's '>'.
+    while (at < length && text[at] != '>') {
+      if (IsAsciiBlank(text[at]) || text[at] == '/') {
+        ++at;
+        continue;
+      }
+      const size_t attribute = at;
+      while (at < length && !IsAsciiBlank(text[at]) && text[at] != '=' && text[at] != '>' && text[at] != '/') ++at;
+      const std::string attribute_name = Lowered(text.substr(attribute, at - attribute));
+      while (at < length && IsAsciiBlank(text[at])) ++at;
+      if (at >= length || text[at] != '=') continue;
+      ++at;
+      while (at < length && IsAsciiBlank(text[at])) ++at;
+      size_t value = at, value_end;
+      if (at < length && (text[at] == '"' || text[at] == '\'')) {
+        value = at + 1;
+        value_end = text.find(text[at], value);
+        if (value_end == std::string::npos) value_end = length;
+        at = value_end < length ? value_end + 1 : length;
+      } else {
+        while (at < length && !IsAsciiBlank(text[at]) && text[at] != '>') ++at;
+        value_end = at;
+      }
+      if (attribute_name == "id" || (is_a && attribute_name == "name"))
+        anchors.insert(text.substr(value, value_end - value));
+    }
+  }
+  return anchors;
+}
+
+// The problem of a gathered link whose target is to be looked up in the web root.
+Problem LookUp(const Gathered& link) {
+  const std::string& root = run.web_root_dir;
+  bool cased = false;
+  std::vector<std::string> names;  // the target's names as the listings spell them
+  bool folder = link.folder;
+  for (size_t i = 0; i < link.segments.size(); ++i) {
+    const bool last = i + 1 == link.segments.size();
+    const Folder& listed = FolderAt(Joined(root, names, names.size()));
+    const Folder::Entry* entry = EntryOf(listed, link.segments[i], &cased);
+    if (!entry) return kMissing;
+    if (!last || folder) {
+      if (!entry->directory) return kMissing;
+    } else if (!entry->file) {
+      // A name that is a folder serves its folder, as a server redirects to it.
+      if (!entry->directory) return kMissing;
+      folder = true;
+    }
+    names.push_back(entry->name);
+  }
+  if (folder) {
+    if (run.link_forms.index_file.empty()) return cased ? kCase : kNoProblem;
+    const Folder& listed = FolderAt(Joined(root, names, names.size()));
+    const Folder::Entry* entry = EntryOf(listed, run.link_forms.index_file, &cased);
+    if (!entry || !entry->file) return kMissing;
+    names.push_back(entry->name);
+  }
+  if (cased) return kCase;
+  if (!link.has_fragment || link.fragment.empty() || names.empty()) return kNoProblem;
+  // Only a page of the run is read for its anchors: another file's fragment means what that
+  // file's kind makes it mean.
+  if (!MatchesFilter(names.back().c_str(), run.filter.c_str())) return kNoProblem;
+  const std::string path = Joined(root, names, names.size());
+  auto found = anchors_of.find(path);
+  if (found == anchors_of.end()) found = anchors_of.emplace(path, AnchorsIn(path)).first;
+  return found->second.count(link.fragment) ? kNoProblem : kAnchor;
+}
+
+// The report's text into file; false on a write error.
+bool WriteRows(FILE* file, const std::vector<const Gathered*>& rows, const std::vector<Problem>& problems) {
+  // RFC 4180's line end, CR LF, which every spreadsheet reads.
+  std::string text = "page,line,link,problem\r\n";
+  for (size_t i = 0; i < rows.size(); ++i) {
+    text += CsvField(rows[i]->page);
+    text += ',';
+    text += std::to_string(rows[i]->line);
+    text += ',';
+    text += CsvField(rows[i]->link);
+    text += ',';
+    text += kProblemNames[problems[i]];
+    text += "\r\n";
+  }
+  return fwrite(text.data(), 1, text.size(), file) == text.size() && fflush(file) == 0 && !ferror(file);
+}
+
+void Clear() {
+  gathered.clear();
+  folders.clear();
+  anchors_of.clear();
+  base_segments.clear();
+}
+
+}  // namespace
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+void LinkReportStart(const LinkReportRun& report_run) {
+  Clear();
+  run = report_run;
+  active = true;
+  const char* slash = strchr(run.base_url.c_str(), '/');
+  if (slash) {
+    for (const std::string& segment : Split(slash + 1))
+      if (!segment.empty()) base_segments.push_back(PercentDecoded(segment));
+  }
+}
+
+void LinkReportOff() {
+  Clear();
+  active = false;
+}
+
+bool LinkReportActive() { return active; }
+
+void LinkReportPage(const char* below, const char* name, const PageListing& listing) {
+  if (!active) return;
+  std::vector<std::string> page_folder;
+  for (const std::string& segment : Split(below))
+    if (!segment.empty()) page_folder.push_back(segment);
+  std::string page_path;
+  for (const std::string& segment : page_folder) page_path += segment + '/';
+  page_path += name;
+  std::string page_utf8;
+  PlatNameToUtf8(page_path.c_str(), &page_utf8);
+
+  std::vector<ListedValue> values = listing.values;
+  std::stable_sort(values.begin(), values.end(),
+                   [](const ListedValue& a, const ListedValue& b) { return a.begin < b.begin; });
+  const std::string& text = listing.text;
+  size_t line = 1;
+  size_t counted = 0;  // line feeds are counted in text before this
+  for (const ListedValue& value : values) {
+    if (value.end > text.size() || value.begin > value.end) continue;
+    // CR LF, CR alone and LF each end a line.
+    for (; counted < value.begin; ++counted) {
+      const char c = text[counted];
+      if (c == '\n' || (c == '\r' && (counted + 1 >= text.size() || text[counted + 1] != '\n'))) ++line;
+    }
+    Gathered link;
+    link.page = page_utf8;
+    link.line = line;
+    link.link = text.substr(value.begin, value.end - value.begin);
+    link.known = kNoProblem;
+    link.folder = false;
+    link.has_fragment = false;
+    if (Resolve(link.link, page_folder, name, &link)) gathered.push_back(std::move(link));
+  }
+}
+
+int LinkReportWrite(const std::string& path, size_t* rows) {
+  *rows = 0;
+  char saved_dir[1024];
+  const bool saved = PlatCurrentDirectory(saved_dir, sizeof saved_dir) == 0;
+  std::vector<const Gathered*> listed;
+  std::vector<Problem> problems;
+  for (const Gathered& link : gathered) {
+    const Problem problem = link.known != kNoProblem ? link.known : LookUp(link);
+    if (problem == kNoProblem) continue;
+    listed.push_back(&link);
+    problems.push_back(problem);
+  }
+  if (saved) PlatChangeDirectory(saved_dir);
+
+  // Written beside its place under a name of its own, and given the report's name only whole.
+  FILE* file = nullptr;
+  std::string working;
+  for (int attempt = 0; attempt < 100 && !file; ++attempt) {
+    working = path + ".~" + std::to_string(attempt);
+    file = PlatCreateNewFile(working.c_str());
+    if (!file && errno != EEXIST) return errno;
+  }
+  if (!file) return EEXIST;
+  errno = 0;
+  const bool written = WriteRows(file, listed, problems);
+  int error = written ? 0 : (errno != 0 ? errno : EIO);
+  if (fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  if (error == 0) error = PlatReplaceFile(working.c_str(), path.c_str());
+  if (error != 0) {
+    PlatRemoveFile(working.c_str());
+    return error;
+  }
+  *rows = listed.size();
+  return 0;
+}
