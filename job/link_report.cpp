@@ -434,6 +434,19 @@ int LinkReportWrite(const std::string& path, size_t* rows) {
     problems.push_back(problem);
   }
   if (saved) PlatChangeDirectory(saved_dir);
+  // By page, in the order of their links: the walk's order is the file system's, and a report
+  // that reads the same for the same tree can be compared with the last one.
+  std::vector<size_t> order(listed.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return listed[a]->page < listed[b]->page; });
+  std::vector<const Gathered*> sorted_rows;
+  std::vector<Problem> sorted_problems;
+  for (size_t i : order) {
+    sorted_rows.push_back(listed[i]);
+    sorted_problems.push_back(problems[i]);
+  }
+  listed.swap(sorted_rows);
+  problems.swap(sorted_problems);
 
   // Written beside its place under a name of its own, and given the report's name only whole.
   FILE* file = nullptr;
