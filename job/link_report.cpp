@@ -129,63 +129,88 @@ bool HasScheme(const std::string& link) {
   return false;
 }
 
+// Where a page's links resolve: the folder (decoded names from the host's root), or nowhere in
+// the site when its base leads elsewhere; and what a link without a path names.
+struct Resolution {
+  std::vector<std::string> folder;
+  bool elsewhere = false;
+  std::vector<std::string> self;  // below the web root
+  bool self_folder = false;
+};
+
+// The names of path taken onto stack (decoded names from the host's root) as a browser takes
+// them; *folder tells that the result names a folder. The target below the web root goes to
+// below; false when it lies outside the Base URL's path.
+bool ResolvePath(const std::string& path, std::vector<std::string> stack, std::vector<std::string>* below,
+                 bool* folder) {
+  *folder = false;
+  const std::vector<std::string> parts = Split(path);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    const std::string& part = parts[i];
+    if (IsDot(part) || part.empty()) {
+      *folder = last || *folder;
+    } else if (IsDotDot(part)) {
+      if (!stack.empty()) stack.pop_back();
+      *folder = last || *folder;
+    } else {
+      stack.push_back(PercentDecoded(part));
+      *folder = false;
+    }
+  }
+  if (stack.size() < base_segments.size() || !std::equal(base_segments.begin(), base_segments.end(), stack.begin()))
+    return false;
+  below->assign(stack.begin() + static_cast<std::ptrdiff_t>(base_segments.size()), stack.end());
+  if (below->empty()) *folder = true;
+  return true;
+}
+
+// The path part of a link (query and fragment split off), separators as a browser reads them.
+std::string PathOf(const std::string& link) {
+  const std::string before_fragment = link.substr(0, link.find('#'));
+  std::string path = before_fragment.substr(0, before_fragment.find('?'));
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+// Resolves link's path against the resolution; false when it lies outside the copy.
+bool ResolveLinkPath(const std::string& path, const Resolution& where, std::vector<std::string>* below,
+                     bool* folder) {
+  if (path[0] == '/') return ResolvePath(path.substr(1), {}, below, folder);
+  return ResolvePath(path, where.folder, below, folder);
+}
+
 // Works out what the text of one link tells: no row, a problem, or a target to look up.
-// page_folder: the page's folder below the web root, as names.
-bool Resolve(const std::string& value, const std::vector<std::string>& page_folder, const std::string& page_name,
-             Gathered* out) {
+bool Resolve(const std::string& value, const Resolution& where, Gathered* out) {
   const std::string link = Cleaned(value);
   if (link.empty()) return false;
   if (ExtendedSitePath(link.c_str(), run.base_url.c_str(), run.link_forms.aliases)) {
     out->known = kAbsolute;
     return true;
   }
-  // Other hosts (also "//host/..."), and every other scheme, lead outside the copy.
-  if (HasScheme(link) || (link.size() >= 2 && IsSeparator(link[0]) && IsSeparator(link[1]))) return false;
+  // Other hosts (also "//host/..."), and every other scheme, lead outside the copy; so does every
+  // relative link under a base that leads elsewhere.
+  if (HasScheme(link) || (link.size() >= 2 && IsSeparator(link[0]) && IsSeparator(link[1])) || where.elsewhere)
+    return false;
 
   const size_t hash = link.find('#');
   out->has_fragment = hash != std::string::npos;
   if (out->has_fragment) out->fragment = PercentDecoded(link.substr(hash + 1));
-  const std::string before_fragment = link.substr(0, hash);
-  const std::string path = before_fragment.substr(0, before_fragment.find('?'));
+  const std::string path = PathOf(link);
   if (path.empty()) {
-    // The page itself; without a fragment to find in it, it is there.
+    // The page itself (or its base); without a fragment to find in it, it is there.
     if (!out->has_fragment || out->fragment.empty()) return false;
-    out->segments = page_folder;
-    out->segments.push_back(page_name);
-    out->folder = false;
+    out->segments = where.self;
+    out->folder = where.self_folder;
     out->known = kNoProblem;
     return true;
   }
-
-  // Resolved in names: the stack holds decoded names, the link's segments are decoded as they
-  // are taken, after their dots are read.
-  std::vector<std::string> stack;
-  if (!IsSeparator(path[0])) {
-    stack = base_segments;
-    stack.insert(stack.end(), page_folder.begin(), page_folder.end());
-  }
-  std::vector<std::string> parts = Split(IsSeparator(path[0]) ? path.substr(1) : path);
-  bool folder = false;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const bool last = i + 1 == parts.size();
-    const std::string& part = parts[i];
-    if (IsDot(part) || part.empty()) {
-      folder = last || folder;
-    } else if (IsDotDot(part)) {
-      if (!stack.empty()) stack.pop_back();
-      folder = last || folder;
-    } else {
-      stack.push_back(PercentDecoded(part));
-      folder = false;
-    }
-  }
-  // Outside the Base URL's path lies no file of the copy.
-  if (stack.size() < base_segments.size() || !std::equal(base_segments.begin(), base_segments.end(), stack.begin())) {
+  if (!ResolveLinkPath(path, where, &out->segments, &out->folder)) {
+    // Outside the Base URL's path lies no file of the copy.
     out->known = kMissing;
     return true;
   }
-  out->segments.assign(stack.begin() + static_cast<std::ptrdiff_t>(base_segments.size()), stack.end());
-  if (out->segments.empty()) folder = true;
   for (const std::string& segment : out->segments) {
     // A name with an escaped separator or zero byte names nothing on disk.
     if (segment.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
@@ -193,9 +218,83 @@ bool Resolve(const std::string& value, const std::vector<std::string>& page_fold
       return true;
     }
   }
-  out->folder = folder;
   out->known = kNoProblem;
   return true;
+}
+
+// The href of the page's first <base> element, as it stands in text; false when there is none.
+bool BaseHrefIn(const std::string& text, std::string* href) {
+  size_t at = 0;
+  while ((at = text.find('<', at)) != std::string::npos) {
+    ++at;
+    if (at + 4 > text.size() || Lowered(text.substr(at, 4)) != "base" ||
+        (at + 4 < text.size() && !IsAsciiBlank(text[at + 4]) && text[at + 4] != '/' && text[at + 4] != '>'))
+      continue;
+    const size_t tag_end = std::min(text.find('>', at), text.size());
+    const std::string tag = text.substr(at + 4, tag_end - at - 4);
+    const std::string lowered = Lowered(tag);
+    size_t name = 0;
+    while ((name = lowered.find("href", name)) != std::string::npos) {
+      const bool starts = name == 0 || IsAsciiBlank(lowered[name - 1]);
+      size_t equals = name + 4;
+      name = equals;
+      while (equals < tag.size() && IsAsciiBlank(tag[equals])) ++equals;
+      if (!starts || equals >= tag.size() || tag[equals] != '=') continue;
+      size_t value = equals + 1;
+      while (value < tag.size() && IsAsciiBlank(tag[value])) ++value;
+      size_t value_end;
+      if (value < tag.size() && (tag[value] == '"' || tag[value] == '\'')) {
+        value_end = tag.find(tag[value], value + 1);
+        ++value;
+        if (value_end == std::string::npos) value_end = tag.size();
+      } else {
+        value_end = value;
+        while (value_end < tag.size() && !IsAsciiBlank(tag[value_end])) ++value_end;
+      }
+      *href = tag.substr(value, value_end - value);
+      return true;
+    }
+    return false;  // a browser takes the first <base> only, and this one has no href
+  }
+  return false;
+}
+
+// Where the links of a page in page_folder (below the web root) resolve, its base considered.
+Resolution ResolutionOf(const std::vector<std::string>& page_folder, const std::string& page_name,
+                        const std::string& text) {
+  Resolution where;
+  where.folder = base_segments;
+  where.folder.insert(where.folder.end(), page_folder.begin(), page_folder.end());
+  where.self = page_folder;
+  where.self.push_back(page_name);
+  std::string href;
+  if (!BaseHrefIn(text, &href)) return where;
+  href = Cleaned(href);
+  if (href.empty()) return where;
+  std::vector<std::string> below;
+  bool folder = false;
+  bool inside;
+  if (const char* site_path = ExtendedSitePath(href.c_str(), run.base_url.c_str(), run.link_forms.aliases)) {
+    std::string path = PathOf(site_path);
+    inside = ResolvePath(path.empty() ? path : path.substr(1), base_segments, &below, &folder);
+  } else if (HasScheme(href) || (href.size() >= 2 && IsSeparator(href[0]) && IsSeparator(href[1]))) {
+    where.elsewhere = true;
+    return where;
+  } else {
+    const std::string path = PathOf(href);
+    if (path.empty()) return where;
+    inside = ResolveLinkPath(path, where, &below, &folder);
+  }
+  if (!inside) {
+    where.elsewhere = true;  // a folder of the host outside the copy: nothing to look up there
+    return where;
+  }
+  where.self = below;
+  where.self_folder = folder;
+  if (!folder && !below.empty()) below.pop_back();  // the base's file name is not its folder
+  where.folder = base_segments;
+  where.folder.insert(where.folder.end(), below.begin(), below.end());
+  return where;
 }
 
 std::string Joined(const std::string& root, const std::vector<std::string>& names, size_t count) {
@@ -397,6 +496,7 @@ void LinkReportPage(const char* below, const char* name, const PageListing& list
   std::string page_utf8;
   PlatNameToUtf8(page_path.c_str(), &page_utf8);
 
+  const Resolution where = ResolutionOf(page_folder, name, listing.text);
   std::vector<ListedValue> values = listing.values;
   std::stable_sort(values.begin(), values.end(),
                    [](const ListedValue& a, const ListedValue& b) { return a.begin < b.begin; });
@@ -417,7 +517,7 @@ void LinkReportPage(const char* below, const char* name, const PageListing& list
     link.known = kNoProblem;
     link.folder = false;
     link.has_fragment = false;
-    if (Resolve(link.link, page_folder, name, &link)) gathered.push_back(std::move(link));
+    if (Resolve(link.link, where, &link)) gathered.push_back(std::move(link));
   }
 }
 

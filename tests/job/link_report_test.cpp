@@ -118,6 +118,13 @@ TEST_F(ReportRun, EachProblemAndWhatIsNoRow) {
        {{"p.htm", "<a href=\"http://other.org/x.htm\"><a href=\"mailto:a@b.c\"><a href=\"javascript:go()\">"
                   "<img src=\"data:image/png;base64,AA\"><a href=\"\">"}},
        ""},
+      {"under a base in the site, links resolve against it",
+       {{"sub/p.htm", "<base href=\"/other/\"><a href=\"x.htm\"><a href=\"y.htm\"><a href=\"#top\">"},
+        {"other/x.htm", ""}},
+       "sub/p.htm,1,y.htm,missing\r\n"},
+      {"under a base of another host, relative links lead there",
+       {{"p.htm", "<base href=\"http://cdn.example.net/\"><a href=\"z.htm\"><a href=\"/gone.htm\">"}},
+       ""},
       {"a name differing only in letter case",
        {{"p.htm", "<img src=\"/Img/photo.png\"><img src=\"/img/Photo.PNG\">"}, {"img/Photo.PNG", ""}},
        "p.htm,1,Img/photo.png,case\r\n"},
