@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -26,9 +27,6 @@ const char* const kProblemNames[] = {"", "missing", "case", "anchor", "absolute"
 // A link of a page, as far as the walk could tell: its problem when the text alone shows it, or
 // the target to look up once the walk is over.
 struct Gathered {
-  std::string page;  // below the web root, '/' between names, UTF-8
-  size_t line;
-  std::string link;
   Problem known;                      // kNoProblem: still to be looked up
   std::vector<std::string> segments;  // the target below the web root, decoded
   bool folder;                        // the target is a folder (and its index file, when one is set)
@@ -36,10 +34,45 @@ struct Gathered {
   std::string fragment;  // decoded
 };
 
+// One link of the report's pages, kept small: a big site has millions of links, most of them the
+// same few texts and targets, which are therefore kept once each.
+struct Row {
+  uint32_t page;
+  uint32_t line;
+  uint32_t link;
+  uint32_t target;  // kNoTarget when the problem is known
+  Problem known;
+};
+constexpr uint32_t kNoTarget = UINT32_MAX;
+
 bool active = false;
 LinkReportRun run;
 std::vector<std::string> base_segments;  // the Base URL's path, decoded
-std::vector<Gathered> gathered;
+std::vector<Row> rows_gathered;
+std::vector<std::string> pages;  // below the web root, '/' between names, UTF-8
+std::vector<std::string> links;
+std::unordered_map<std::string, uint32_t> link_ids;
+std::vector<Gathered> targets;
+std::unordered_map<std::string, uint32_t> target_ids;
+
+// The index of text in the list, added there when it is new.
+uint32_t Interned(const std::string& text, std::vector<std::string>& list,
+                  std::unordered_map<std::string, uint32_t>& ids) {
+  auto found = ids.emplace(text, static_cast<uint32_t>(list.size()));
+  if (found.second) list.push_back(text);
+  return found.first->second;
+}
+
+uint32_t TargetId(const Gathered& target) {
+  // Names hold no zero byte (such a name is missing before it gets here): it parts them.
+  std::string key;
+  for (const std::string& segment : target.segments) key += segment + '\0';
+  key += target.folder ? 'd' : 'f';
+  if (target.has_fragment) key += '#' + target.fragment;
+  auto found = target_ids.emplace(key, static_cast<uint32_t>(targets.size()));
+  if (found.second) targets.push_back(target);
+  return found.first->second;
+}
 
 // A folder of the web root as its listing shows it, read once.
 struct Folder {
@@ -431,15 +464,15 @@ Problem LookUp(const Gathered& link) {
 }
 
 // The report's text into file; false on a write error.
-bool WriteRows(FILE* file, const std::vector<const Gathered*>& rows, const std::vector<Problem>& problems) {
+bool WriteRows(FILE* file, const std::vector<const Row*>& rows, const std::vector<Problem>& problems) {
   // RFC 4180's line end, CR LF, which every spreadsheet reads.
   std::string text = "page,line,link,problem\r\n";
   for (size_t i = 0; i < rows.size(); ++i) {
-    text += CsvField(rows[i]->page);
+    text += CsvField(pages[rows[i]->page]);
     text += ',';
     text += std::to_string(rows[i]->line);
     text += ',';
-    text += CsvField(rows[i]->link);
+    text += CsvField(links[rows[i]->link]);
     text += ',';
     text += kProblemNames[problems[i]];
     text += "\r\n";
@@ -447,8 +480,14 @@ bool WriteRows(FILE* file, const std::vector<const Gathered*>& rows, const std::
   return fwrite(text.data(), 1, text.size(), file) == text.size() && fflush(file) == 0 && !ferror(file);
 }
 
+// Everything gathered, its room given back: a big site's links take a good deal of it.
 void Clear() {
-  gathered.clear();
+  std::vector<Row>().swap(rows_gathered);
+  std::vector<std::string>().swap(pages);
+  std::vector<std::string>().swap(links);
+  std::unordered_map<std::string, uint32_t>().swap(link_ids);
+  std::vector<Gathered>().swap(targets);
+  std::unordered_map<std::string, uint32_t>().swap(target_ids);
   folders.clear();
   anchors_of.clear();
   base_segments.clear();
@@ -495,6 +534,8 @@ void LinkReportPage(const char* below, const char* name, const PageListing& list
   page_path += name;
   std::string page_utf8;
   PlatNameToUtf8(page_path.c_str(), &page_utf8);
+  const uint32_t page = static_cast<uint32_t>(pages.size());
+  bool any = false;
 
   const Resolution where = ResolutionOf(page_folder, name, listing.text);
   std::vector<ListedValue> values = listing.values;
@@ -510,27 +551,36 @@ void LinkReportPage(const char* below, const char* name, const PageListing& list
       const char c = text[counted];
       if (c == '\n' || (c == '\r' && (counted + 1 >= text.size() || text[counted + 1] != '\n'))) ++line;
     }
+    const std::string link_text = text.substr(value.begin, value.end - value.begin);
     Gathered link;
-    link.page = page_utf8;
-    link.line = line;
-    link.link = text.substr(value.begin, value.end - value.begin);
     link.known = kNoProblem;
     link.folder = false;
     link.has_fragment = false;
-    if (Resolve(link.link, where, &link)) gathered.push_back(std::move(link));
+    if (!Resolve(link_text, where, &link)) continue;
+    const uint32_t target = link.known == kNoProblem ? TargetId(link) : kNoTarget;
+    rows_gathered.push_back(Row{page, static_cast<uint32_t>(line), Interned(link_text, links, link_ids), target, link.known});
+    any = true;
   }
+  if (any) pages.push_back(page_utf8);
 }
 
 int LinkReportWrite(const std::string& path, size_t* rows) {
   *rows = 0;
   char saved_dir[1024];
   const bool saved = PlatCurrentDirectory(saved_dir, sizeof saved_dir) == 0;
-  std::vector<const Gathered*> listed;
+  std::vector<const Row*> listed;
   std::vector<Problem> problems;
-  for (const Gathered& link : gathered) {
-    const Problem problem = link.known != kNoProblem ? link.known : LookUp(link);
+  // Each target is looked up once, however many links lead to it.
+  std::vector<signed char> target_problems(targets.size(), -1);
+  for (const Row& row : rows_gathered) {
+    Problem problem = row.known;
+    if (row.target != kNoTarget) {
+      signed char& known = target_problems[row.target];
+      if (known < 0) known = static_cast<signed char>(LookUp(targets[row.target]));
+      problem = static_cast<Problem>(known);
+    }
     if (problem == kNoProblem) continue;
-    listed.push_back(&link);
+    listed.push_back(&row);
     problems.push_back(problem);
   }
   if (saved) PlatChangeDirectory(saved_dir);
@@ -538,8 +588,8 @@ int LinkReportWrite(const std::string& path, size_t* rows) {
   // that reads the same for the same tree can be compared with the last one.
   std::vector<size_t> order(listed.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return listed[a]->page < listed[b]->page; });
-  std::vector<const Gathered*> sorted_rows;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return pages[listed[a]->page] < pages[listed[b]->page]; });
+  std::vector<const Row*> sorted_rows;
   std::vector<Problem> sorted_problems;
   for (size_t i : order) {
     sorted_rows.push_back(listed[i]);
