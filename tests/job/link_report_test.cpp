@@ -28,6 +28,7 @@ struct Options {
   std::string filter = "*.htm";
   bool extended = false;
   std::string index_file;
+  bool report = true;
 };
 
 class ReportRun : public testing::Test {
@@ -51,7 +52,7 @@ class ReportRun : public testing::Test {
     request.link_forms.extended = options.extended;
     request.link_forms.index_file = options.index_file;
     request.read_settings = StoreLiveSettings;
-    request.report_path = report_dir.Join("links.csv");
+    if (options.report) request.report_path = report_dir.Join("links.csv");
     job_start_time = PlatNow();
     job_running = 1;
     EXPECT_EQ(0, StartJob(request));
@@ -148,6 +149,10 @@ TEST_F(ReportRun, EachProblemAndWhatIsNoRow) {
     TempDir tree;
     for (const auto& file : c.files) tree.Write(file.first, file.second);
     EXPECT_EQ(kHeader + c.rows, Run(tree, c.options));
+    EXPECT_TRUE(link_report_written);
+    size_t lines = 0;
+    for (size_t at = c.rows.find("\r\n"); at != std::string::npos; at = c.rows.find("\r\n", at + 2)) ++lines;
+    EXPECT_EQ(lines, link_report_rows);
   }
 }
 
@@ -202,16 +207,10 @@ TEST_F(ReportRun, ReportThatCannotBeWrittenIsSaid) {
 TEST_F(ReportRun, NoReportAskedNoneWritten) {
   TempDir tree;
   tree.Write("p.htm", "<a href=\"/gone.htm\">");
-  OpenJobWindow();
-  RunRequest request;
-  request.filter = "*.htm";
-  request.web_root_dir = request.starting_dir = tree.path + kPlatSeparator;
-  request.base_url = "www.example.com";
-  request.read_settings = StoreLiveSettings;
-  job_start_time = PlatNow();
-  job_running = 1;
-  ASSERT_EQ(0, StartJob(request));
-  ASSERT_TRUE(PumpUntilFinished(kBound));
+  Options options;
+  options.report = false;
+  Run(tree, options);
+  EXPECT_EQ("<a href=\"gone.htm\">", tree.Read("p.htm"));
   EXPECT_FALSE(LinkReportActive());
   EXPECT_FALSE(link_report_written);
   EXPECT_TRUE(report_dir.Tree().empty());
