@@ -352,8 +352,14 @@ const Folder& FolderAt(const std::string& full_path) {
     if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) continue;
     Folder::Entry kept{entry.name, entry.is_directory || entry.target == kPlatEntryDirectory,
                        entry.type == kPlatEntryFile || entry.target == kPlatEntryFile};
-    folder.exact.emplace(kept.name, folder.entries.size());
-    folder.folded.emplace(Lowered(kept.name), folder.entries.size());
+    // A browser asks for a name in UTF-8, whatever the page's own encoding; on Windows the
+    // listing spells it in the ANSI code page, so either spelling finds it.
+    std::string utf8;
+    PlatNameToUtf8(entry.name, &utf8);
+    for (const std::string* spelling : {&kept.name, &utf8}) {
+      folder.exact.emplace(*spelling, folder.entries.size());
+      folder.folded.emplace(Lowered(*spelling), folder.entries.size());
+    }
     folder.entries.push_back(kept);
   } while (PlatListNext(listing, &entry));
   PlatListClose(listing);

@@ -172,7 +172,8 @@ TEST_F(ReportRun, PageNameInUtf8) {
 #else
   const std::string folder = "caf\xC3\xA9";
 #endif
-  tree.Write(folder + "/p.htm", "<a href=\"/gone.htm\">");
+  // A link asks for the name in UTF-8, escaped or not, as a browser does.
+  tree.Write(folder + "/p.htm", "<a href=\"/gone.htm\"><a href=\"../caf%C3%A9/p.htm\"><a href=\"/caf\xC3\xA9/\">");
   EXPECT_EQ(std::string(kHeader) + "caf\xC3\xA9/p.htm,1,../gone.htm,missing\r\n", Run(tree));
 }
 
