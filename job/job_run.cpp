@@ -100,7 +100,7 @@ void WriteReportIfWanted() {
   LinkReportOff();
   if (error == 0) return;
   char text[kReportPathSize + 160];
-  snprintf(text, sizeof text, "Cannot write the link report %s: %s. The pages were converted all the same.",
+  snprintf(text, sizeof text, "Cannot write the link report %s: %s. The conversion itself is not affected by this.",
            report_path.c_str(), strerror(error));
   ErrorBox("Link report not written", text);
 }
