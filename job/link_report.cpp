@@ -32,6 +32,7 @@ struct Gathered {
   bool folder;                        // the target is a folder (and its index file, when one is set)
   bool has_fragment;
   std::string fragment;  // decoded
+  bool of_page;          // a link without a path: what it names is the page's own
 };
 
 // One link of the report's pages, kept small: a big site has millions of links, most of them the
@@ -54,6 +55,18 @@ std::vector<std::string> links;
 std::unordered_map<std::string, uint32_t> link_ids;
 std::vector<Gathered> targets;
 std::unordered_map<std::string, uint32_t> target_ids;
+
+// What the links of the last pages' folder came to: pages of one folder share most of their
+// links (menus, headers, footers), which are thus worked out once for all of them.
+struct Resolved {
+  bool row;
+  Problem known;
+  uint32_t target;
+  uint32_t link;
+};
+std::unordered_map<std::string, Resolved> resolved_here;
+std::vector<std::string> resolved_folder;
+bool resolved_elsewhere = false;
 
 // The index of text in the list, added there when it is new.
 uint32_t Interned(const std::string& text, std::vector<std::string>& list,
@@ -236,6 +249,7 @@ bool Resolve(const std::string& value, const Resolution& where, Gathered* out) {
     if (!out->has_fragment || out->fragment.empty()) return false;
     out->segments = where.self;
     out->folder = where.self_folder;
+    out->of_page = true;
     out->known = kNoProblem;
     return true;
   }
@@ -494,6 +508,9 @@ void Clear() {
   std::unordered_map<std::string, uint32_t>().swap(link_ids);
   std::vector<Gathered>().swap(targets);
   std::unordered_map<std::string, uint32_t>().swap(target_ids);
+  std::unordered_map<std::string, Resolved>().swap(resolved_here);
+  resolved_folder.clear();
+  resolved_elsewhere = false;
   folders.clear();
   anchors_of.clear();
   base_segments.clear();
@@ -544,6 +561,11 @@ void LinkReportPage(const char* below, const char* name, const PageListing& list
   bool any = false;
 
   const Resolution where = ResolutionOf(page_folder, name, listing.text);
+  if (where.folder != resolved_folder || where.elsewhere != resolved_elsewhere) {
+    resolved_here.clear();
+    resolved_folder = where.folder;
+    resolved_elsewhere = where.elsewhere;
+  }
   std::vector<ListedValue> values = listing.values;
   std::stable_sort(values.begin(), values.end(),
                    [](const ListedValue& a, const ListedValue& b) { return a.begin < b.begin; });
@@ -558,13 +580,24 @@ void LinkReportPage(const char* below, const char* name, const PageListing& list
       if (c == '\n' || (c == '\r' && (counted + 1 >= text.size() || text[counted + 1] != '\n'))) ++line;
     }
     const std::string link_text = text.substr(value.begin, value.end - value.begin);
-    Gathered link;
-    link.known = kNoProblem;
-    link.folder = false;
-    link.has_fragment = false;
-    if (!Resolve(link_text, where, &link)) continue;
-    const uint32_t target = link.known == kNoProblem ? TargetId(link) : kNoTarget;
-    rows_gathered.push_back(Row{page, static_cast<uint32_t>(line), Interned(link_text, links, link_ids), target, link.known});
+    auto known = resolved_here.find(link_text);
+    Resolved resolved;
+    if (known != resolved_here.end()) {
+      resolved = known->second;
+    } else {
+      Gathered link;
+      link.known = kNoProblem;
+      link.folder = false;
+      link.has_fragment = false;
+      link.of_page = false;
+      resolved.row = Resolve(link_text, where, &link);
+      resolved.known = link.known;
+      resolved.target = resolved.row && link.known == kNoProblem ? TargetId(link) : kNoTarget;
+      resolved.link = resolved.row ? Interned(link_text, links, link_ids) : 0;
+      if (!link.of_page) resolved_here.emplace(link_text, resolved);
+    }
+    if (!resolved.row) continue;
+    rows_gathered.push_back(Row{page, static_cast<uint32_t>(line), resolved.link, resolved.target, resolved.known});
     any = true;
   }
   if (any) pages.push_back(page_utf8);
