@@ -182,6 +182,7 @@ struct Resolution {
   bool elsewhere = false;
   std::vector<std::string> self;  // below the web root
   bool self_folder = false;
+  bool self_is_page = true;  // no base stands for the page
 };
 
 // The names of path taken onto stack (decoded names from the host's root) as a browser takes
@@ -269,12 +270,21 @@ bool Resolve(const std::string& value, const Resolution& where, Gathered* out) {
   return true;
 }
 
+// Whether text's [begin, end) is name (lower case), without case.
+bool NameIs(const std::string& text, size_t begin, size_t end, const char* name) {
+  const size_t length = strlen(name);
+  if (end - begin != length) return false;
+  for (size_t i = 0; i < length; ++i)
+    if (LowerAscii(text[begin + i]) != name[i]) return false;
+  return true;
+}
+
 // The href of the page's first <base> element, as it stands in text; false when there is none.
 bool BaseHrefIn(const std::string& text, std::string* href) {
   size_t at = 0;
   while ((at = text.find('<', at)) != std::string::npos) {
     ++at;
-    if (at + 4 > text.size() || Lowered(text.substr(at, 4)) != "base" ||
+    if (at + 4 > text.size() || !NameIs(text, at, at + 4, "base") ||
         (at + 4 < text.size() && !IsAsciiBlank(text[at + 4]) && text[at + 4] != '/' && text[at + 4] != '>'))
       continue;
     const size_t tag_end = std::min(text.find('>', at), text.size());
@@ -338,6 +348,7 @@ Resolution ResolutionOf(const std::vector<std::string>& page_folder, const std::
   }
   where.self = below;
   where.self_folder = folder;
+  where.self_is_page = false;
   if (!folder && !below.empty()) below.pop_back();  // the base's file name is not its folder
   where.folder = base_segments;
   where.folder.insert(where.folder.end(), below.begin(), below.end());
@@ -391,16 +402,9 @@ const Folder::Entry* EntryOf(const Folder& folder, const std::string& name, bool
   return &folder.entries[folded->second];
 }
 
-// Reads the ids, and the names of <a> elements, of the file at path.
-std::set<std::string> AnchorsIn(const std::string& path) {
+// The ids, and the names of <a> and <map> elements, in a page's text.
+std::set<std::string> AnchorsInText(const std::string& text) {
   std::set<std::string> anchors;
-  FILE* file = PlatOpenFile(path.c_str(), "rb");
-  if (!file) return anchors;
-  std::string text;
-  char buffer[64 * 1024];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-  fclose(file);
   const size_t length = text.size();
   size_t at = 0;
   while ((at = text.find('<', at)) != std::string::npos) {
@@ -414,7 +418,8 @@ std::set<std::string> AnchorsIn(const std::string& path) {
     const size_t name_begin = at;
     while (at < length && (isalnum(static_cast<unsigned char>(text[at])) || text[at] == '-' || text[at] == ':')) ++at;
     if (at == name_begin) continue;
-    const bool is_a = at - name_begin == 1 && LowerAscii(text[name_begin]) == 'a';
+    // An <a> name is a fragment's target too, and a <map> name the target of a usemap's.
+    const bool named = NameIs(text, name_begin, at, "a") || NameIs(text, name_begin, at, "map");
     // The attributes, up to the tag's '>'.
     while (at < length && text[at] != '>') {
       if (IsAsciiBlank(text[at]) || text[at] == '/') {
@@ -423,7 +428,8 @@ std::set<std::string> AnchorsIn(const std::string& path) {
       }
       const size_t attribute = at;
       while (at < length && !IsAsciiBlank(text[at]) && text[at] != '=' && text[at] != '>' && text[at] != '/') ++at;
-      const std::string attribute_name = Lowered(text.substr(attribute, at - attribute));
+      const bool is_id = NameIs(text, attribute, at, "id");
+      const bool is_name = named && NameIs(text, attribute, at, "name");
       while (at < length && IsAsciiBlank(text[at])) ++at;
       if (at >= length || text[at] != '=') continue;
       ++at;
@@ -438,11 +444,23 @@ std::set<std::string> AnchorsIn(const std::string& path) {
         while (at < length && !IsAsciiBlank(text[at]) && text[at] != '>') ++at;
         value_end = at;
       }
-      if (attribute_name == "id" || (is_a && attribute_name == "name"))
+      if (is_id || is_name)
         anchors.insert(text.substr(value, value_end - value));
     }
   }
   return anchors;
+}
+
+// The same of the file at path; a file that cannot be read has none.
+std::set<std::string> AnchorsIn(const std::string& path) {
+  FILE* file = PlatOpenFile(path.c_str(), "rb");
+  if (!file) return {};
+  std::string text;
+  char buffer[64 * 1024];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  fclose(file);
+  return AnchorsInText(text);
 }
 
 // The problem of a gathered link whose target is to be looked up in the web root.
@@ -572,13 +590,18 @@ void LinkReportPage(const char* below, const char* name, const PageListing& list
   const std::string& text = listing.text;
   size_t line = 1;
   size_t counted = 0;  // line feeds are counted in text before this
+  std::set<std::string> page_anchors;
+  bool page_anchors_read = false;
   for (const ListedValue& value : values) {
     if (value.end > text.size() || value.begin > value.end) continue;
-    // CR LF, CR alone and LF each end a line.
-    for (; counted < value.begin; ++counted) {
-      const char c = text[counted];
-      if (c == '\n' || (c == '\r' && (counted + 1 >= text.size() || text[counted + 1] != '\n'))) ++line;
-    }
+    // CR LF, CR alone and LF each end a line: every LF counts, and every CR that no LF follows.
+    const char* from = text.data() + counted;
+    const char* to = text.data() + value.begin;
+    for (const char* lf = from; (lf = static_cast<const char*>(memchr(lf, '\n', static_cast<size_t>(to - lf)))); ++lf)
+      ++line;
+    for (const char* cr = from; (cr = static_cast<const char*>(memchr(cr, '\r', static_cast<size_t>(to - cr)))); ++cr)
+      if (cr + 1 >= text.data() + text.size() || cr[1] != '\n') ++line;
+    counted = value.begin;
     const std::string link_text = text.substr(value.begin, value.end - value.begin);
     auto known = resolved_here.find(link_text);
     Resolved resolved;
@@ -591,6 +614,13 @@ void LinkReportPage(const char* below, const char* name, const PageListing& list
       link.has_fragment = false;
       link.of_page = false;
       resolved.row = Resolve(link_text, where, &link);
+      if (resolved.row && link.of_page && where.self_is_page) {
+        // The page's own anchors are in its text at hand: read once, and only for such a link.
+        if (!page_anchors_read) page_anchors = AnchorsInText(text);
+        page_anchors_read = true;
+        if (page_anchors.count(link.fragment)) resolved.row = false;
+        link.known = kAnchor;
+      }
       resolved.known = link.known;
       resolved.target = resolved.row && link.known == kNoProblem ? TargetId(link) : kNoTarget;
       resolved.link = resolved.row ? Interned(link_text, links, link_ids) : 0;
