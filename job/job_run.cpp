@@ -89,8 +89,8 @@ void StartReportIfWanted(const RunRequest& request) {
   LinkReportStart(LinkReportRun{request.web_root_dir, request.base_url, request.filter, request.link_forms});
 }
 
-// After the processing pass: the report of the links gathered, whatever ended the pass. A report
-// that cannot be written is said, never taken for written.
+// At the end of a run that began its walk: the report of the links gathered, whatever ended it. A
+// report that cannot be written is said, never taken for written.
 void WriteReportIfWanted() {
   if (!LinkReportActive()) return;
   size_t rows = 0;
@@ -117,13 +117,17 @@ bool CountMatchingFiles(int* ended) {
   switch (counted) {
     case kScanFailed:
       ErrorBox("Startup failure", "Failed to scan all of the files. Please try again or consult the documentation.");
+      WriteReportIfWanted();
       *ended = Finish(kFinishFailed, kWorkerFailed);
       return false;
     case kScanStopped:
+      WriteReportIfWanted();
       *ended = Finish(kFinishStoppedByUser, kWorkerStopped);
       return false;
     default:
       if (job_statistics.files_found == 0) {
+        // A report asked for is there after every run that got this far, empty when no page was.
+        WriteReportIfWanted();
         *ended = Finish(kFinishNoFiles, kWorkerNoFiles);
         return false;
       }

@@ -208,6 +208,16 @@ TEST_F(ReportRun, ReportThatCannotBeWrittenIsSaid) {
             report_dir.Tree());
 }
 
+// A run that finds no page still leaves the report it was asked for: no link leads nowhere.
+TEST_F(ReportRun, RunWithoutPagesWritesAnEmptyReport) {
+  TempDir tree;
+  tree.Write("notes.txt", "<a href=\"/gone.htm\">");
+  EXPECT_EQ(kHeader, Run(tree));
+  EXPECT_EQ(kFinishNoFiles, job_window_finish_reason);
+  EXPECT_TRUE(link_report_written);
+  EXPECT_EQ(0u, link_report_rows);
+}
+
 TEST_F(ReportRun, NoReportAskedNoneWritten) {
   TempDir tree;
   tree.Write("p.htm", "<a href=\"/gone.htm\">");
