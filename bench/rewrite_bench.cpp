@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/tree_generator.h"
+#include "engine/page_listing.h"
 #include "engine/page_rewriter.h"
 
 namespace {
@@ -126,6 +127,16 @@ void RewriteCorpus(benchmark::State& state, const PageContext& page, const Corpu
 
 void BM_RewritePage(benchmark::State& state) { RewriteCorpus(state, kPage); }
 
+// The same pass listing its links for the link report (the converted text kept, each value's
+// place noted): beside BM_RewritePage it shows what a run with the report adds in the engine.
+void BM_RewritePageListed(benchmark::State& state) {
+  PageListing listing;
+  PageContext page = kPage;
+  page.listing = &listing;
+  RewriteCorpus(state, page);
+  state.counters["listed"] = static_cast<double>(listing.values.size());
+}
+
 // The same corpus through the extended pass (read whole, tokenized, written in one piece).
 void BM_RewritePageExtended(benchmark::State& state) {
   LinkForms forms;
@@ -133,6 +144,18 @@ void BM_RewritePageExtended(benchmark::State& state) {
   PageContext page = kPage;
   page.link_forms = &forms;
   RewriteCorpus(state, page);
+}
+
+// The extended pass listing its links for the link report, beside BM_RewritePageExtended.
+void BM_RewritePageExtendedListed(benchmark::State& state) {
+  LinkForms forms;
+  forms.extended = true;
+  PageListing listing;
+  PageContext page = kPage;
+  page.link_forms = &forms;
+  page.listing = &listing;
+  RewriteCorpus(state, page);
+  state.counters["listed"] = static_cast<double>(listing.values.size());
 }
 
 // The modern corpus through the extended pass, the site's other address among its forms.
@@ -177,7 +200,9 @@ void BM_PerByteCopy(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RewritePage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RewritePageListed)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RewritePageExtended)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RewritePageExtendedListed)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RewritePageExtendedModern)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RewritePageModern)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BufferedCopy)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -21,6 +21,7 @@
 #include "engine/base_href.h"
 #include "engine/css_links.h"
 #include "engine/extended_scan.h"
+#include "engine/page_listing.h"
 #include "engine/text_helpers.h"
 
 using namespace extended;
@@ -683,6 +684,7 @@ int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t
   // Converted links are mostly shorter than they were; the rest grows the text as it must.
   output->reserve(length + 4096);
   const size_t recorded = considered ? considered->size() : 0;
+  if (context.listing) context.listing->values.clear();
   BaseContext base;
   Scan scan{page, length, &context, output, 0, 0, {}, {}, considered, {}};
   scan.page_context = &context;
@@ -696,6 +698,7 @@ int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t
   if (scan.restart) {
     output->clear();
     if (considered) considered->resize(recorded);
+    if (context.listing) context.listing->values.clear();
     Scan again{page, length, &context, output, 0, 0, {}, {}, considered, {}};
     again.page_context = &context;
     again.base_context = &base;
@@ -706,6 +709,7 @@ int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t
     scan.urls = again.urls;
   }
   output->append(page + scan.copied, length - scan.copied);
+  if (context.listing) context.listing->text = *output;
   return scan.urls;
 }
 

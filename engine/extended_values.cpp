@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "engine/css_links.h"
+#include "engine/page_listing.h"
 #include "engine/relative_url.h"
 #include "engine/site_address.h"
 
@@ -87,20 +88,29 @@ AttributeKind KindOf(const char* text, size_t length) {
 // same folder) stands for it there.
 void ConvertSpan(Scan& scan, size_t begin, size_t end, bool never_empty, const char* refused) {
   const size_t length = end - begin;
-  if (length == 0 || length >= static_cast<size_t>(kValueSize)) return;
+  if (length == 0) return;
   if (memchr(scan.page + begin, '\0', length)) return;  // the text ConvertUrl sees would be cut
+  PageListing* listing = scan.page_context ? scan.page_context->listing : nullptr;
+  // A value left as it is stands in the output where the bytes not yet copied put it.
+  const size_t unchanged_at = scan.output->size() + (begin - scan.copied);
+  if (length >= static_cast<size_t>(kValueSize)) {
+    if (listing) listing->values.push_back(ListedValue{unchanged_at, unchanged_at + length});
+    return;
+  }
   char area[kValueSize];
   memcpy(area, scan.page + begin, length);
   area[length] = '\0';
   const int64_t before = scan.urls;
   ConvertUrlExtended(*scan.context, area, scan.urls);
-  if (scan.urls == before) return;
-  if (refused && strpbrk(area, refused)) {
-    scan.urls = before;
+  if (scan.urls != before && refused && strpbrk(area, refused)) scan.urls = before;
+  if (scan.urls == before) {
+    if (listing) listing->values.push_back(ListedValue{unchanged_at, unchanged_at + length});
     return;
   }
   scan.output->append(scan.page + scan.copied, begin - scan.copied);
+  const size_t converted_at = scan.output->size();
   scan.output->append(area[0] == '\0' && never_empty ? "./" : area);
+  if (listing) listing->values.push_back(ListedValue{converted_at, scan.output->size()});
   scan.copied = end;
 }
 

@@ -23,6 +23,8 @@ bool FlushOutput(PassState& state) {
   output_used = 0;
   output_piece_count = 0;
   if (used == 0) return true;
+  // The link report lists the converted text, whichever way it goes.
+  if (state.listing) state.listing->text.append(reinterpret_cast<const char*>(output_area), used);
   if (state.output_in_memory) {
     if (!state.output_text) return true;
     try {

@@ -4,6 +4,8 @@
 
 #include "engine/link_forms.h"
 
+struct PageListing;
+
 // Capacity of a directory text below the web root, terminator included (the walk's own limit).
 constexpr int kPageDirSize = 256;
 
@@ -25,6 +27,9 @@ struct PageContext {
   // The file is a style sheet, converted as CSS text rather than read as markup; the walk sets it
   // for ".css" files when the extended forms are on, and only the extended pass reads it.
   bool style_sheet = false;
+  // When set (a run with a link report), the pass fills it with the converted text and its links;
+  // nullptr in every other run, which then does no work for it.
+  PageListing* listing = nullptr;
 };
 
 #endif

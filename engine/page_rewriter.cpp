@@ -70,6 +70,13 @@ void StartPass(PassState& state, const PageContext& context, const RewriteTarget
   state.base = 0;
   state.pending = 0;
   state.failed_after = -1;
+  state.listing = context.listing;
+  state.value_output_begin = 0;
+  state.value_page_begin = 0;
+  if (state.listing) {
+    state.listing->text.clear();
+    state.listing->values.clear();
+  }
 }
 
 enum SearchKind { kSearchByteAtATime, kSearch16, kSearch32 };

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/page_listing.h"
 #include "engine/page_rewriter.h"
 #include "engine/relative_url.h"
 
@@ -56,6 +57,11 @@ struct PassState {
   size_t pending;
   // After a failed write: the page offset just past the byte whose placing failed; else -1.
   int64_t failed_after;
+  // The run's link report, or nullptr: the output text and, for the value being held, where it
+  // begins in the output and in the page.
+  PageListing* listing;
+  int64_t value_output_begin;
+  int64_t value_page_begin;
 };
 
 }  // namespace rewriter

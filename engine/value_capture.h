@@ -45,7 +45,15 @@ inline bool FinishValue(PassState& state, size_t position) {
   state.value_length = 0;
   state.value_too_long = false;
   state.value_has_zero = false;
-  if (too_long) return true;  // already going out as read; the run goes on
+  if (too_long) {
+    // Its bytes go out as read, so it ends in the output as far from its start as in the page.
+    if (state.listing) {
+      const int64_t end = state.value_output_begin + (state.base + static_cast<int64_t>(position) - state.value_page_begin);
+      state.listing->values.push_back(
+          ListedValue{static_cast<size_t>(state.value_output_begin), static_cast<size_t>(end)});
+    }
+    return true;  // already going out as read; the run goes on
+  }
   state.pending = position;
   state.value_buffer[length] = '\0';
   const int64_t failing = state.base + static_cast<int64_t>(position);
@@ -57,7 +65,12 @@ inline bool FinishValue(PassState& state, size_t position) {
   // A value that was not converted is as it was read.
   const size_t out_length =
       *state.url_count != converted_before ? strlen(state.value_buffer) : static_cast<size_t>(length);
-  return Place(state, state.value_buffer, out_length, failing, false);
+  if (!Place(state, state.value_buffer, out_length, failing, false)) return false;
+  if (state.listing) {
+    const size_t end = state.listing->text.size() + output_used;
+    state.listing->values.push_back(ListedValue{end - out_length, end});
+  }
+  return true;
 }
 
 // At an opening quote (position): the quote goes out with the run before it, and the value after
@@ -67,6 +80,10 @@ inline bool OpenValue(PassState& state, size_t position) {
   if (!EmitRun(state, state.pending, position + 1)) return false;
   state.capture_state = kCapturing;
   state.pending = position + 1;
+  if (state.listing) {
+    state.value_output_begin = static_cast<int64_t>(state.listing->text.size() + output_used);
+    state.value_page_begin = state.base + static_cast<int64_t>(position) + 1;
+  }
   return true;
 }
 

@@ -12,11 +12,13 @@
 #include "engine/full_path.h"
 #include "engine/output_placement.h"
 #include "engine/page_restore.h"
+#include "engine/page_listing.h"
 #include "engine/text_helpers.h"
 #include "job/activity_log.h"
 #include "job/file_filter.h"
 #include "job/host.h"
 #include "job/job_state.h"
+#include "job/link_report.h"
 #include "job/live_settings.h"
 #include "job/placement_answers.h"
 #include "job/run_preview.h"
@@ -126,14 +128,24 @@ bool IsStyleSheet(const char* name) { return link_forms.extended && EndsWithNoCa
 // Converts the page name of the current directory; its counts join the run's totals. False when
 // the run must end as failed (the page's texts are apart and must not be disturbed).
 bool ConvertPage(const char* name, int& file_errors) {
-  const PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
-                            relative_dir, tree_dir, &link_forms, IsStyleSheet(name)};
+  PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
+                      relative_dir, tree_dir, &link_forms, IsStyleSheet(name)};
+  // The converted text and its links, kept from page to page for the link report.
+  static PageListing listing;
+  if (LinkReportActive()) context.listing = &listing;
   int64_t url_count = 0;
   int64_t byte_count = 0;
   const PlacementOptions options = PlacementOptionsNow();
   ConvertResult result = PreviewRun()
                              ? PreviewPage(name, context, options, JobPlacementQuestions(), url_count, byte_count)
                              : ConvertFile(name, context, options, JobPlacementQuestions(), url_count, byte_count);
+  // Only a page whose converted text took its place (or would, in a preview) has links as the
+  // report tells them.
+  if (context.listing && result == kConvertDone) {
+    char below[kDirSize];
+    StripWebRoot(current_dir, below);
+    LinkReportPage(below, name, listing);
+  }
   ++job_statistics.files_processed;
   AddPageCounts(result, url_count, byte_count);
   if (LiveLogging() && result == kConvertDone) {

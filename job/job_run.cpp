@@ -4,15 +4,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "job/activity_log.h"
 #include "job/directory_scan.h"
 #include "job/host.h"
 #include "job/job_state.h"
+#include "job/link_report.h"
 #include "job/live_settings.h"
 #include "job/run_preview.h"
 #include "job/status_text.h"
 #include "platform/platform.h"
+
+size_t link_report_rows = 0;
+bool link_report_written = false;
 
 namespace {
 // The run restores backups rather than converting; set by StartJob before the worker starts.
@@ -21,6 +26,9 @@ bool restoring = false;
 const char kRedirectingRestoreText[] =
     "Backups are restored in place only, and the results are set to be redirected. Please turn off the "
     "redirection of results and try again.";
+
+// Room for the report's full path.
+constexpr size_t kReportPathSize = 4096;
 
 bool Fits(const std::string& text, size_t field_size) { return text.size() < field_size; }
 
@@ -94,6 +102,37 @@ bool OpenLogIfWanted() {
   return false;
 }
 
+// The report's place, as a full path: the walk moves the current directory before it is written.
+std::string report_path;
+
+void StartReportIfWanted(const RunRequest& request) {
+  report_path.clear();
+  if (request.report_path.empty()) {
+    LinkReportOff();
+    return;
+  }
+  char full[kReportPathSize];
+  const size_t length = PlatFullPath(request.report_path.c_str(), full, sizeof full);
+  report_path = length > 0 && length < sizeof full ? std::string(full, length) : request.report_path;
+  LinkReportStart(LinkReportRun{request.web_root_dir, request.base_url, request.filter, request.link_forms});
+}
+
+// At the end of a run that began its walk: the report of the links gathered, whatever ended it. A
+// report that cannot be written is said, never taken for written.
+void WriteReportIfWanted() {
+  if (!LinkReportActive()) return;
+  size_t rows = 0;
+  const int error = LinkReportWrite(report_path, &rows);
+  link_report_rows = rows;
+  link_report_written = error == 0;
+  LinkReportOff();
+  if (error == 0) return;
+  char text[kReportPathSize + 160];
+  snprintf(text, sizeof text, "Cannot write the link report %s: %s. The conversion itself is not affected by this.",
+           report_path.c_str(), strerror(error));
+  ErrorBox("Link report not written", text);
+}
+
 // The counting pass, with the progress range and the count for the user once files were found.
 // True when the processing pass is to follow; false once the run's end has been posted, with the
 // worker's result in *ended.
@@ -106,13 +145,17 @@ bool CountMatchingFiles(int* ended) {
   switch (counted) {
     case kScanFailed:
       ErrorBox("Startup failure", "Failed to scan all of the files. Please try again or consult the documentation.");
+      WriteReportIfWanted();
       *ended = Finish(kFinishFailed, kWorkerFailed);
       return false;
     case kScanStopped:
+      WriteReportIfWanted();
       *ended = Finish(kFinishStoppedByUser, kWorkerStopped);
       return false;
     default:
       if (job_statistics.files_found == 0) {
+        // A report asked for is there after every run that got this far, empty when no page was.
+        WriteReportIfWanted();
         *ended = Finish(kFinishNoFiles, kWorkerNoFiles);
         return false;
       }
@@ -160,6 +203,7 @@ int StartJob(const RunRequest& request) {
   ReleasePreviousRun();
   UseWalkOf(request, request.restore ? kWalkRestore : kWalkConvert);
   UsePreview(request.dry_run, request.diff_sink, request.diff_context);
+  StartReportIfWanted(request);
   restoring = request.restore;
   // The caller refuses a restore with redirection; one asked for anyway fails clearly here.
   if (restoring && LiveResultsRedirection()) {
@@ -188,6 +232,8 @@ int StartJob(const RunRequest& request) {
 int RunJob() {
   SendStatusText("Starting up...");
   ClearStatistics();
+  link_report_rows = 0;
+  link_report_written = false;
   if (!OpenLogIfWanted()) return Finish(kFinishFailed, kWorkerFailed);
 
   // The walk starts in the starting directory; both texts lose their drive prefix here.
@@ -202,6 +248,7 @@ int RunJob() {
   ScanResult result = ScanDirectory(nullptr);
   // From here on Stop does nothing and the window may close at once.
   stop_state.store(kStopScanDone);
+  WriteReportIfWanted();
   return FinishProcessing(result);
 }
 

@@ -3,6 +3,7 @@
 #define ZOLVANE_JOB_JOB_RUN_H
 
 #include <cstdint>
+#include <cstddef>
 
 #include "job/run_request.h"
 
@@ -26,6 +27,10 @@ enum RestoreCountResult {
 };
 // The current directory is the same afterwards. A RestoreCountResult.
 int CountRestorablePages(const RunRequest& request, RestoreCounts& counts);
+// The last run's link report, for the front ends' summaries: written (to the request's
+// report_path) and how many links it lists. Set by the worker before its end is posted.
+extern size_t link_report_rows;
+extern bool link_report_written;
 // The worker's routine; returns a WorkerResult.
 int RunJob();
 

@@ -49,6 +49,9 @@ struct RunRequest {
   // diff beside a real run's writes could show what was not done. nullptr: no diff.
   DiffSink diff_sink = nullptr;
   void* diff_context = nullptr;
+  // Where the link report goes after the run (full path or relative to the current directory at
+  // the start); empty for no report.
+  std::string report_path;
 };
 
 #endif

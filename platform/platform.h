@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 // Errors: a function of this layer, and an internal function above it, that does something which
 // can fail returns 0 for success and otherwise the error number of the failure, never a bare 1 or
@@ -170,6 +171,12 @@ void PlatCloseThread(PlatThread* thread);
 // --- process -----------------------------------------------------------------------------------
 // The program's command line as one text, its own path first (quoted when it holds a blank).
 const char* PlatCommandLine();
+
+// --- text --------------------------------------------------------------------------------------
+// A name as the file system functions give it, in UTF-8: on Windows converted from the ANSI code
+// page (an unconvertible text comes back as it was); elsewhere names are UTF-8 already. The
+// result goes to out (replaced).
+void PlatNameToUtf8(const char* name, std::string* out);
 
 // --- clock -------------------------------------------------------------------------------------
 // Calendar time in seconds; tests may put their own clock in its place.

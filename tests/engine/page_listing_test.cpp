@@ -1,0 +1,116 @@
+// page_listing_test.cpp: the links each pass lists for the link report stand where the converted
+// text has them, converted or not, and a run without a report gives the same output.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/extended_pass.h"
+#include "engine/page_listing.h"
+#include "engine/page_rewriter.h"
+#include "tests/engine/page_values.h"
+#include "tests/engine/rewrite_streams.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct Listed {
+  std::string output;
+  std::string listed_text;
+  std::vector<std::string> links;
+};
+
+// The page through RewritePage with a listing, and the output of the same run without one.
+Listed RunPass(const std::string& page, const PageValues& values, std::string* output_without) {
+  TempDir dir;
+  PageListing listing;
+  Listed result;
+  for (bool with_listing : {false, true}) {
+    PageContext context = values.Context();
+    if (with_listing) context.listing = &listing;
+    FILE* input = OpenPage(dir, page);
+    FILE* output = OpenOutput(dir);
+    int64_t urls = 0, bytes = 0;
+    EXPECT_EQ(kRewriteEndReached, RewritePage(context, input, output, urls, bytes));
+    (with_listing ? result.output : *output_without) = ReadBack(output);
+    fclose(input);
+    fclose(output);
+  }
+  result.listed_text = listing.text;
+  for (const ListedValue& value : listing.values) {
+    EXPECT_LE(value.begin, value.end);
+    EXPECT_LE(value.end, listing.text.size());
+    if (value.end <= listing.text.size()) result.links.push_back(listing.text.substr(value.begin, value.end - value.begin));
+  }
+  return result;
+}
+
+using Links = std::vector<std::string>;
+
+struct Case {
+  const char* name;
+  std::string page;
+  bool extended;
+  Links links;
+};
+
+}  // namespace
+
+TEST(PageListing, ValuesStandWhereTheOutputHasThem) {
+  const std::string long_value = "http://www.example.com/" + std::string(1100, 'a') + ".htm";
+  // A value that straddles the pass's block edge, and a converted one after it.
+  const std::string straddling = std::string(kRewriteBlockSize - 10, ' ') + "<a href=\"http://www.example.com/edge.htm\">" +
+                                 "<img src=\"/x/y.png\">";
+  const Case cases[] = {
+      {"double-quoted seven, converted and not",
+       "<a href=\"http://www.example.com/a.htm\">x</a>\n<img src=\"pic.png\" alt=\"http://www.example.com/\">"
+       "<a href=\"mailto:me@example.com\">",
+       false,
+       {"a.htm", "pic.png", "mailto:me@example.com"}},
+      {"single quotes are not the double-quoted pass's", "<a href='/a.htm'><a href=\"/b.htm\">", false, {"b.htm"}},
+      {"a value too long stays as read, and is listed whole", "<a href=\"" + long_value + "\">", false, {long_value}},
+      {"across the block edge", straddling, false, {"edge.htm", "x/y.png"}},
+      {"a value never closed is no link", "<a href=\"/open.htm", false, {}},
+      {"extended: every quoting, srcset and CSS",
+       "<img src=/a.png srcset=\"/b.png 1x, http://www.example.com/c.png 2x\">"
+       "<div style=\"background: url('/d.png')\"></div><p title=\"/not-a-link\">",
+       true,
+       {"a.png", "b.png", "c.png", "d.png"}},
+      {"extended: canonical stays absolute and unlisted",
+       "<link rel=canonical href=\"http://www.example.com/a.htm\"><a href=\"http://other.org/\">", true,
+       {"http://other.org/"}},
+  };
+  LinkForms forms;
+  forms.extended = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageValues values;
+    values.link_forms = c.extended ? &forms : nullptr;
+    std::string output_without;
+    const Listed listed = RunPass(c.page, values, &output_without);
+    EXPECT_EQ(output_without, listed.output);
+    EXPECT_EQ(listed.output, listed.listed_text);
+    EXPECT_EQ(c.links, listed.links);
+  }
+}
+
+// A page read again (a base after a converted link) lists its links once, as the second reading
+// has them.
+TEST(PageListing, PageReadAgainListsOnce) {
+  LinkForms forms;
+  forms.extended = true;
+  PageValues values;
+  values.link_forms = &forms;
+  values.relative_dir = values.tree_dir = "\\sub\\";
+  const std::string page = "<a href=\"/a.htm\"><base href=\"/other/\"><img src=\"/b.png\">";
+  PageListing listing;
+  PageContext context = values.Context();
+  context.listing = &listing;
+  std::string output;
+  RewriteTextExtended(context, page.data(), page.size(), &output);
+  EXPECT_EQ(output, listing.text);
+  Links links;
+  for (const ListedValue& value : listing.values) links.push_back(output.substr(value.begin, value.end - value.begin));
+  EXPECT_EQ((Links{"../a.htm", "../other/", "../b.png"}), links);
+}

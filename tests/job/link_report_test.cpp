@@ -1,0 +1,240 @@
+// link_report_test.cpp: whole runs with a link report: each problem the report names, what it
+// leaves out, the line of a link under every line end, CSV quoting, page names in UTF-8, and the
+// web root looked at in redirection mode.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "job/job_run.h"
+#include "job/job_state.h"
+#include "job/link_report.h"
+#include "job/run_request.h"
+#include "platform/platform.h"
+#include "settings/settings_store.h"
+#include "tests/job/job_test_tree.h"
+#include "tests/support/job_window.h"
+#include "tests/support/scripted_host.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+constexpr long kBound = 10000;  // only keeps a broken run from hanging
+const char kHeader[] = "page,line,link,problem\r\n";
+
+struct Options {
+  std::string base_url = "www.example.com";
+  std::string filter = "*.htm";
+  bool extended = false;
+  std::string index_file;
+  bool report = true;
+};
+
+class ReportRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    OpenJobWindow();
+    ResetSettings();
+  }
+  void TearDown() override {
+    CloseJobWindow();
+    PlatWaitThread(worker_thread, kBound);
+    ResetSettings();
+  }
+  // A run over tree with the report written to report_dir; the report's text ("" when none).
+  std::string Run(const TempDir& tree, const Options& options = Options()) {
+    OpenJobWindow();
+    RunRequest request;
+    request.filter = options.filter;
+    request.web_root_dir = request.starting_dir = tree.path + kPlatSeparator;
+    request.base_url = options.base_url;
+    request.link_forms.extended = options.extended;
+    request.link_forms.index_file = options.index_file;
+    request.read_settings = StoreLiveSettings;
+    if (options.report) request.report_path = report_dir.Join("links.csv");
+    job_start_time = PlatNow();
+    job_running = 1;
+    EXPECT_EQ(0, StartJob(request));
+    EXPECT_TRUE(PumpUntilFinished(kBound)) << "the run did not end";
+    EXPECT_EQ(kPlatWaitSignalled, PlatWaitThread(worker_thread, kBound));
+    return report_dir.Read("links.csv");
+  }
+  KeepCurrentDir kept;
+  TempDir report_dir;
+};
+
+using Files = std::map<std::string, std::string>;
+
+struct Case {
+  const char* name;
+  Files files;
+  std::string rows;  // after the header
+  Options options = Options();
+};
+
+Options WithIndex(const char* index_file) {
+  Options options;
+  options.index_file = index_file;
+  return options;
+}
+Options Extended() {
+  Options options;
+  options.extended = true;
+  return options;
+}
+}  // namespace
+
+TEST_F(ReportRun, EachProblemAndWhatIsNoRow) {
+  const std::string too_long = "http://www.example.com/" + std::string(1030, 'x') + ".htm";
+  const Case cases[] = {
+      {"missing page, converted from absolute and root-relative",
+       {{"index.htm", "<a href=\"http://www.example.com/gone.htm\">\n<a href=\"/here.htm\">"}, {"here.htm", ""}},
+       "index.htm,1,gone.htm,missing\r\n"},
+      {"missing image from a subfolder, dot segments above the root dropped",
+       {{"sub/p.htm", "<img src=\"/img/none.png\"><img src=\"../../../img/ok.png\">"}, {"img/ok.png", ""}},
+       "sub/p.htm,1,../img/none.png,missing\r\n"},
+      {"%xx decoded, query and fragment split off",
+       {{"p.htm", "<a href=\"my%20page.htm?x=1#\"><a href=\"my%2Fpage.htm\">"}, {"my page.htm", ""}},
+       "p.htm,1,my%2Fpage.htm,missing\r\n"},
+      {"folder without an index file name: the folder is enough",
+       {{"p.htm", "<a href=\"/docs/\"><a href=\"/none/\"><a href=\"/docs\">"}, {"docs/x.txt", ""}},
+       "p.htm,1,none/,missing\r\n"},
+      {"folder with an index file name: that file in it",
+       {{"p.htm", "<a href=\"/docs/\"><a href=\"/bare/\">"}, {"docs/index.htm", ""}, {"bare/x.txt", ""}},
+       "p.htm,1,bare/,missing\r\n",
+       WithIndex("index.htm")},
+      {"anchor by id and by name (of an <a>, or a <map> for usemap), and on the page itself",
+       {{"p.htm", "<a href=\"/t.htm#top\"><a href=\"/t.htm#old\"><a href=\"/t.htm#nope\"><a href=\"#me\"><b id=me>"
+                  "<a href=\"#gone\"><a href=\"/t.htm#%74op\"><img usemap=\"#m\"><MAP NAME=\"m\"></MAP><img usemap=\"#n\">"},
+        {"t.htm", "<h2 class=x id=\"top\">T</h2><a name='old'></a><p name=\"nope\">"}},
+       "p.htm,1,t.htm#nope,anchor\r\np.htm,1,#gone,anchor\r\np.htm,1,#n,anchor\r\n"},
+      {"pages of one folder: shared links each get their row, a page's own anchors are its own",
+       {{"a.htm", "<a href=\"/gone.htm\"><a href=\"#x\"><b id=x>"}, {"b.htm", "<a href=\"/gone.htm\"><a href=\"#x\">"}},
+       "a.htm,1,gone.htm,missing\r\nb.htm,1,gone.htm,missing\r\nb.htm,1,#x,anchor\r\n"},
+      {"a fragment of a file outside the filter is not looked for",
+       {{"p.htm", "<a href=\"/pic.png#x\">"}, {"pic.png", ""}},
+       ""},
+      {"site URLs left absolute: a form not converted, and too long",
+       {{"p.htm", "<a href=\"https://www.example.com/a.htm\">\n<a href=\"" + too_long + "\">"}, {"a.htm", ""}},
+       "p.htm,1,https://www.example.com/a.htm,absolute\r\np.htm,2," + too_long + ",absolute\r\n"},
+      {"other hosts and other schemes are no rows",
+       {{"p.htm", "<a href=\"http://other.org/x.htm\"><a href=\"mailto:a@b.c\"><a href=\"javascript:go()\">"
+                  "<img src=\"data:image/png;base64,AA\"><a href=\"\">"}},
+       ""},
+      {"under a base in the site, links resolve against it",
+       {{"sub/p.htm", "<base href=\"/other/\"><a href=\"x.htm\"><a href=\"y.htm\"><a href=\"#top\">"},
+        {"other/x.htm", ""}},
+       "sub/p.htm,1,y.htm,missing\r\n"},
+      {"under a base of another host, relative links lead there",
+       {{"p.htm", "<base href=\"http://cdn.example.net/\"><a href=\"z.htm\"><a href=\"/gone.htm\">"}},
+       ""},
+      {"a name differing only in letter case",
+       {{"p.htm", "<img src=\"/Img/photo.png\"><img src=\"/img/Photo.PNG\">"}, {"img/Photo.PNG", ""}},
+       "p.htm,1,Img/photo.png,case\r\n"},
+      {"the line of a link, under CR LF, CR and LF",
+       {{"p.htm", "a\r\nb\rc\nd\r\r\n<a href=\"/x.htm\">\n\n<a\nhref=\"/y.htm\">"}},
+       "p.htm,6,x.htm,missing\r\np.htm,9,y.htm,missing\r\n"},
+      {"CSV quoting of a link with a comma or a quote",
+       {{"p.htm", "<a href='/say\"hi\".htm'><a href=\"/a,b.htm\"><a href=\"/plain.htm\">"}},
+       "p.htm,1,\"say\"\"hi\"\".htm\",missing\r\np.htm,1,\"a,b.htm\",missing\r\np.htm,1,plain.htm,missing\r\n",
+       Extended()},
+      {"with the extension: unquoted values, srcset and CSS, canonical left out",
+       {{"p.htm", "<img src=/a.png srcset=\"/b.png 2x\"><link rel=canonical href=\"http://www.example.com/gone\">"
+                  "<script src=\"//cdn.example.net/x.js\"></script>"},
+        {"s.css", "body { background: url(/c.png) }"},
+        {"b.png", ""}},
+       "p.htm,1,a.png,missing\r\ns.css,1,c.png,missing\r\n",
+       Extended()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tree;
+    for (const auto& file : c.files) tree.Write(file.first, file.second);
+    EXPECT_EQ(kHeader + c.rows, Run(tree, c.options));
+    EXPECT_TRUE(link_report_written);
+    size_t lines = 0;
+    for (size_t at = c.rows.find("\r\n"); at != std::string::npos; at = c.rows.find("\r\n", at + 2)) ++lines;
+    EXPECT_EQ(lines, link_report_rows);
+  }
+}
+
+TEST_F(ReportRun, BaseUrlWithPath) {
+  TempDir tree;
+  tree.Write("p.htm", "<a href=\"/docs/a.htm\"><a href=\"/other/b.htm\"><a href=\"../c.htm\">");
+  tree.Write("a.htm", "");
+  Options options;
+  options.base_url = "www.example.com/docs";
+  EXPECT_EQ(std::string(kHeader) + "p.htm,1,other/b.htm,missing\r\np.htm,1,../c.htm,missing\r\n", Run(tree, options));
+}
+
+TEST_F(ReportRun, PageNameInUtf8) {
+  TempDir tree;
+#ifdef _WIN32
+  const std::string folder = "caf\xE9";  // the ANSI code page's é
+#else
+  const std::string folder = "caf\xC3\xA9";
+#endif
+  // A link asks for the name in UTF-8, escaped or not, as a browser does.
+  tree.Write(folder + "/p.htm", "<a href=\"/gone.htm\"><a href=\"../caf%C3%A9/p.htm\"><a href=\"/caf\xC3\xA9/\">");
+  EXPECT_EQ(std::string(kHeader) + "caf\xC3\xA9/p.htm,1,../gone.htm,missing\r\n", Run(tree));
+}
+
+// In redirection mode the converted pages go elsewhere; their links still lead into the web root.
+TEST_F(ReportRun, RedirectionLooksInTheWebRoot) {
+  TempDir tree;
+  TempDir out;
+  settings_store.results_redirection = 1;
+  HistoryList history;
+  history.entries.push_back(out.path + kPlatSeparator);
+  ReplaceRedirectionHistory(std::move(history));
+  tree.Write("sub/p.htm", "<a href=\"/here.htm\"><a href=\"/gone.htm\">");
+  tree.Write("here.htm", "");
+  EXPECT_EQ(std::string(kHeader) + "sub/p.htm,1,../gone.htm,missing\r\n", Run(tree));
+  EXPECT_TRUE(out.Exists("sub/p.htm"));
+}
+
+// A report that cannot take its place is said, and nothing half-written is left.
+TEST_F(ReportRun, ReportThatCannotBeWrittenIsSaid) {
+  TempDir tree;
+  tree.Write("p.htm", "<a href=\"/gone.htm\">");
+  report_dir.Write("links.csv/keep.txt", "a folder in the report's place");
+  EXPECT_EQ("", Run(tree));
+  bool said = false;
+  for (const auto& box : HostCallsOf("box")) said = said || box.caption == "Link report not written";
+  EXPECT_TRUE(said);
+  EXPECT_FALSE(link_report_written);
+  EXPECT_EQ((std::map<std::string, std::string>{{"links.csv/keep.txt", "a folder in the report's place"}}),
+            report_dir.Tree());
+}
+
+// A run that finds no page still leaves the report it was asked for: no link leads nowhere.
+TEST_F(ReportRun, RunWithoutPagesWritesAnEmptyReport) {
+  TempDir tree;
+  tree.Write("notes.txt", "<a href=\"/gone.htm\">");
+  EXPECT_EQ(kHeader, Run(tree));
+  EXPECT_EQ(kFinishNoFiles, job_window_finish_reason);
+  EXPECT_TRUE(link_report_written);
+  EXPECT_EQ(0u, link_report_rows);
+}
+
+TEST_F(ReportRun, NoReportAskedNoneWritten) {
+  TempDir tree;
+  tree.Write("p.htm", "<a href=\"/gone.htm\">");
+  Options options;
+  options.report = false;
+  Run(tree, options);
+  EXPECT_EQ("<a href=\"gone.htm\">", tree.Read("p.htm"));
+  EXPECT_FALSE(LinkReportActive());
+  EXPECT_FALSE(link_report_written);
+  EXPECT_TRUE(report_dir.Tree().empty());
+}
+
+TEST(CsvField, QuotesOnlyWhatNeedsIt) {
+  const struct {
+    const char* text;
+    const char* field;
+  } cases[] = {{"plain.htm", "plain.htm"}, {"a,b", "\"a,b\""}, {"say \"x\"", "\"say \"\"x\"\"\""},
+               {"line\nend", "\"line\nend\""}, {"cr\rend", "\"cr\rend\""}, {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(c.field, CsvField(c.text)) << c.text;
+}
