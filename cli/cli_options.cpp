@@ -27,6 +27,7 @@ const ValueOption kValueOptions[] = {
     {"--redirect", &CliOptions::redirect, &CliOptions::has_redirect},
     {"--log", &CliOptions::log, &CliOptions::has_log},
     {"--index-file", &CliOptions::index_file, &CliOptions::has_index_file},
+    {"--report", &CliOptions::report, &CliOptions::has_report},
 };
 const char kOnErrorOption[] = "--on-error";
 // The one option that may be given more than once: each names another address of the site.

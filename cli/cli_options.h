@@ -32,6 +32,8 @@ struct CliOptions {
   bool restore = false;       // give the pages their backups back instead of converting them
   bool dry_run = false;       // a preview: the whole run, and nothing written
   bool diff = false;          // a preview that prints the unified diff of each page that would change
+  std::string report;         // the link report's file, written after the run only when given
+  bool has_report = false;
 };
 
 enum ParseOutcome { kParseRun, kParseHelp, kParseVersion, kParseError };

@@ -88,6 +88,15 @@ int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std
     if (refusal.id != kInputsAccepted) return Refused(message, refusal, options);
   }
 
+  if (options.has_report) {
+    char full[1024];
+    if (options.report.empty() || !FormFullPath(options.report.c_str(), full, sizeof full)) {
+      *message = "zolvane-cli: --report needs the name of a file that can be given as a full path";
+      return kExitUsage;
+    }
+    prepared.report_full = full;
+  }
+
   if (options.has_log) {
     char full[1024];
     if (options.log.empty() || !FormFullPath(options.log.c_str(), full, sizeof full)) {

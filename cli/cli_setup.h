@@ -18,6 +18,7 @@ struct PreparedJob {
   bool restore = false;        // the run gives the pages their backups back
   bool dry_run = false;        // a preview: nothing is written (--diff implies it)
   bool diff = false;           // the preview prints each changed page's unified diff
+  std::string report_full;     // the link report's full path, when one is asked for
 };
 
 // Checks the options and inputs in the Start command's order. 0 when the job may start;

@@ -114,6 +114,7 @@ RunRequest RequestFor(const PreparedJob& job, int include_subdirs) {
   request.link_forms = job.link_forms;
   request.restore = job.restore;
   request.dry_run = job.dry_run;
+  request.report_path = job.report_full;
   if (job.diff) request.diff_sink = WriteDiff;
   request.read_settings = StoreLiveSettings;
   return request;

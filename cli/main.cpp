@@ -9,6 +9,7 @@
 #include "cli/terminal_host.h"
 #include "cli/terminal_io.h"
 #include "cli/usage_text.h"
+#include "job/job_run.h"
 #include "job/run_values.h"
 
 int main(int argc, char** argv) {
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   place.redirect_full = job.redirect_full;
   place.restore = job.restore;
   place.dry_run = job.dry_run;
+  place.report_full = job.report_full;
   TerminalSetResultsPlace(place);
   int result = RunJobFromTerminal(job, options.include_subdirs ? 1 : 0);
 
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
   figures.urls_converted = job_statistics.urls_converted;
   figures.pages_restored = job_statistics.pages_restored;
   figures.pages_left = job_statistics.pages_left;
+  figures.report_written = link_report_written;
+  figures.report_rows = static_cast<int64_t>(link_report_rows);
   RunTally tally = TerminalTally();
   tally.pages_failed = FilesPassedOver();
   fputs(SummaryText(figures, tally, place).c_str(), stdout);

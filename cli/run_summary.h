@@ -21,6 +21,7 @@ struct ResultsPlace {
   std::string redirect_full;  // empty: the pages are replaced in place
   bool restore = false;       // the run gave the pages their backups back
   bool dry_run = false;       // a preview: the counts are what a real run would give
+  std::string report_full;    // the link report asked for, or empty
 };
 
 // The backup of a page the run went through is the page's own in place, written whenever its
@@ -36,6 +37,8 @@ struct RunFigures {
   int64_t urls_converted = 0;
   int32_t pages_restored = 0;  // of a restore: given their backup's text back
   int32_t pages_left = 0;      // of a restore: with a backup that is not their conversion
+  bool report_written = false;  // the link report asked for was written
+  int64_t report_rows = 0;      // the links it lists, which lead nowhere
 };
 
 // The summary: the figures line scripts have read all along, then the pages by outcome with the

@@ -33,6 +33,7 @@ constexpr const char* kShortTime = "%H:%M:%S";
 // 10-second wait that ran out, the summary and the close: the stream pointer and each line are
 // guarded so that no write ever meets a closed stream and lines stay whole.
 std::mutex log_lock;
+std::string after_summary;  // written after the summary of the run, then forgotten
 FILE* log_file = nullptr;
 // The errno of the stream's first failure, reported again while the error state sticks.
 int log_failure = 0;
@@ -185,12 +186,19 @@ int LogStop(int reason, int32_t files_found, int64_t bytes_processed, int64_t ur
           "                    Total bytes processed: %" PRId64 "\n"
           "                    Total URLs converted:  %" PRId64 "\n",
           when, reason_text, files_found, bytes_processed, urls_converted);
+  if (!after_summary.empty()) fprintf(log_file, "%s\n", after_summary.c_str());
+  after_summary.clear();
   int result = FinishWrite(log_file);
   // Closed in every case; a close that fails is a summary that may not have reached the disk.
   errno = 0;
   if (fclose(log_file) != 0 && result == 0) result = errno != 0 ? errno : EIO;
   log_file = nullptr;
   return result;
+}
+
+void LogAfterSummary(const std::string& line) {
+  std::lock_guard<std::mutex> hold(log_lock);
+  after_summary = line;
 }
 
 bool LogIsOpen() {

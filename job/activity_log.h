@@ -29,6 +29,8 @@ int LogRestoreCounts(int32_t restored, int32_t left);
 int LogFileError(const char* full_path, int error_number);
 // The summary; closes the log; 0 or the errno of the failed write.
 int LogStop(int reason, int32_t files_found, int64_t bytes_processed, int64_t urls_converted);
+// A line that LogStop writes after the summary of this run (the link report's); from either thread.
+void LogAfterSummary(const std::string& line);
 // True while a run's log is open (between LogStart and LogStop).
 bool LogIsOpen();
 // The text of a runtime error number.

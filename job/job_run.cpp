@@ -126,7 +126,12 @@ void WriteReportIfWanted() {
   link_report_rows = rows;
   link_report_written = error == 0;
   LinkReportOff();
-  if (error == 0) return;
+  if (error == 0) {
+    if (LogIsOpen())
+      LogAfterSummary("Link report: " + std::to_string(rows) + (rows == 1 ? " link leads" : " links lead") +
+                      " nowhere, listed in " + report_path);
+    return;
+  }
   char text[kReportPathSize + 160];
   snprintf(text, sizeof text, "Cannot write the link report %s: %s. The conversion itself is not affected by this.",
            report_path.c_str(), strerror(error));

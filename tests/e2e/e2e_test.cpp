@@ -429,6 +429,38 @@ TEST(EndToEnd, APreviewWritesNothingAndCountsTheRealRun) {
   }
 }
 
+// --report lists each link that leads nowhere, after a real run and after a preview alike; the
+// summary says how many and where, and the log ends with the same after its summary.
+TEST(EndToEnd, TheLinkReportListsTheLinksThatLeadNowhere) {
+  const std::string expected =
+      "page,line,link,problem\r\n"
+      "docs/guide.html,2,../cgi-bin/find,missing\r\n"
+      "docs/sub/deep.htm,2,../../img/logo.gif,missing\r\n"
+      "index.html,2,style.css,missing\r\n"
+      "index.html,3,img/bg.gif,missing\r\n"
+      "index.html,5,docs/sub/deep.htm#top,anchor\r\n"
+      "plain.htm,1,page.html,missing\r\n";
+  for (const char* preview : {"-n", ""}) {
+    CliRun run;
+    std::vector<std::string> args = run.SiteArgs();
+    args.insert(args.end(), {"--report", "links.csv", "--log", "run.log"});
+    if (*preview) args.push_back(preview);
+    ProcessRun result = run.Cli(args);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(ReadFile(run.temp.Join("links.csv")), expected) << preview;
+    const std::string report_full = (fs::path(run.temp.path) / "links.csv").make_preferred().string();
+    const std::vector<std::string> summary = SummaryLines(result.out);
+    ASSERT_EQ(summary.size(), 4u) << result.out;
+    EXPECT_EQ(summary[2], "Links that lead nowhere: 6, listed in " + report_full + "\n");
+    if (!*preview) {
+      const std::string log = WithoutCarriageReturns(ReadFile(run.temp.Join("run.log")));
+      const std::string last = "Link report: 6 links lead nowhere, listed in " + report_full + "\n";
+      ASSERT_GE(log.size(), last.size()) << log;
+      EXPECT_EQ(log.substr(log.size() - last.size()), last) << log;
+    }
+  }
+}
+
 TEST(EndToEnd, RefusedCommandLinesExitWith64) {
   struct Case {
     std::vector<std::string> args;
