@@ -100,7 +100,7 @@ run_cp=0 run_redirect=0 run_in_place=0 run_redirect_kib=0 run_in_place_kib=0
 compare_runs() {  # tree, repetitions
   local tree=$1 n=$2 i
   local work=$data/work copy=$data/copy redir=$data/redir
-  local cp_times=() redir_times=() place_times=() redir_peaks=() place_peaks=()
+  local cp_times=() redir_times=() place_times=() redir_peaks=() place_peaks=() report_times=()
   for (( i = 0; i <= n; i++ )); do
     rm -rf "$copy"
     timed cp -r "$tree" "$copy"
@@ -111,6 +111,12 @@ compare_runs() {  # tree, repetitions
     timed "$cli" --base-url "$host" --web-root "$tree" --redirect "$redir" --on-error skip --quiet
     [ $i -gt 0 ] && { redir_times+=("$measured_us"); redir_peaks+=("$measured_kib"); }
 
+    # The same run with the link report, which reads every link's target after the walk.
+    rm -rf "$redir" && mkdir -p "$redir"
+    timed "$cli" --base-url "$host" --web-root "$tree" --redirect "$redir" --on-error skip --quiet \
+      --report "$data/links.csv"
+    [ $i -gt 0 ] && report_times+=("$measured_us")
+
     rm -rf "$work" && cp -r "$tree" "$work"
     timed "$cli" --base-url "$host" --web-root "$work" --on-error skip --quiet
     [ $i -gt 0 ] && { place_times+=("$measured_us"); place_peaks+=("$measured_kib"); }
@@ -118,6 +124,8 @@ compare_runs() {  # tree, repetitions
   check_outputs "$tree" "$redir" "$work"
   run_cp=$(printf '%s\n' "${cp_times[@]}" | median)
   run_redirect=$(printf '%s\n' "${redir_times[@]}" | median)
+  run_report=$(printf '%s\n' "${report_times[@]}" | median)
+  report_rows=$(( $(wc -l <"$data/links.csv") - 1 ))
   run_in_place=$(printf '%s\n' "${place_times[@]}" | median)
   run_redirect_kib=$(printf '%s\n' "${redir_peaks[@]}" | median)
   run_in_place_kib=$(printf '%s\n' "${place_peaks[@]}" | median)
@@ -177,15 +185,16 @@ bench_rewrite() {
 small_cp=0 small_redir=0 small_place=0 small_redir_peak=0 small_place_peak=0
 measure_small() {  # repetitions
   compare_runs "$data/tree" "$1"
-  small_cp=$run_cp small_redir=$run_redirect small_place=$run_in_place
+  small_cp=$run_cp small_redir=$run_redirect small_place=$run_in_place small_report=$run_report
   small_redir_peak=$run_redirect_kib small_place_peak=$run_in_place_kib
 }
 bench_runs() {
   gen_tree tree 20000 400
   measure_small "$reps"
-  local r1 r2
+  local r1 r2 r3
   r1=$(ratio "$small_redir" "$small_cp")
   r2=$(ratio "$small_place" "$small_cp")
+  r3=$(ratio "$small_report" "$small_redir")
   say ""
   say "Whole runs over a tree of $(tree_shape tree) (median of $reps):"
   say "  cp -r                          $(seconds "$small_cp") s"
@@ -193,6 +202,8 @@ bench_runs() {
   say "  zolvane-cli in place, backups  $(seconds "$small_place") s, peak $(( small_place_peak / 1024 )) MiB"
   say "  redirection / cp -r = $r1   target <= 1.3: $(verdict "$r1" le 1.3)"
   say "  in place / cp -r = $r2   target <= 2: $(verdict "$r2" le 2)"
+  say "  zolvane-cli --redirect --report $(seconds "$small_report") s, $report_rows links that lead nowhere"
+  say "  with the report / without it = $r3   target <= 1.3: $(verdict "$r3" le 1.3)"
 }
 
 # --- 3. wget's link conversion of the same tree, served on loopback ---------------------------------
