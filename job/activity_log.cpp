@@ -201,6 +201,11 @@ void LogAfterSummary(const std::string& line) {
   after_summary = line;
 }
 
+std::string FileBesideLog(const char* name) {
+  const size_t separator = log_path.find_last_of("\\/");
+  return (separator == std::string::npos ? std::string() : log_path.substr(0, separator + 1)) + name;
+}
+
 bool LogIsOpen() {
   std::lock_guard<std::mutex> hold(log_lock);
   return log_file != nullptr;

@@ -38,6 +38,8 @@ const char* ErrorText(int error_number);
 // The log file's size in kilobytes, whether it exists, and its removal (Advanced Preferences).
 long LogSizeK();
 bool LogExists();
+// The file name beside the log (the window's link report, zolvane-links.csv, lies there).
+std::string FileBesideLog(const char* name);
 int DeleteLog();
 
 #endif

@@ -59,6 +59,8 @@
 #define IDC_VIEW_LOG 408
 #define IDC_CLEAR_LOG 409
 #define IDC_LOG_SIZE 410
+#define IDC_LINK_REPORT_BOX 411
+#define IDC_VIEW_REPORT 412
 
 // Results Redirection. The two radios are consecutive: the first plus r stands for
 // results_redirection r.
@@ -138,6 +140,8 @@ constexpr int kLoggingBoxId = IDC_LOGGING_BOX;
 constexpr int kViewLogId = IDC_VIEW_LOG;
 constexpr int kClearLogId = IDC_CLEAR_LOG;
 constexpr int kLogSizeId = IDC_LOG_SIZE;
+constexpr int kLinkReportBoxId = IDC_LINK_REPORT_BOX;
+constexpr int kViewReportId = IDC_VIEW_REPORT;
 
 constexpr int kRedirectionTextId = IDC_REDIRECTION_TEXT;
 constexpr int kRedirectionGroupId = IDC_REDIRECTION_GROUP;

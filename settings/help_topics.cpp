@@ -16,6 +16,8 @@ const uint32_t HELP_IDS[] = {
     kReplaceRadioId, HelpContextId(kReplaceRadioId, kResultsRedirectionDialogId),
     kMoveRadioId, HelpContextId(kMoveRadioId, kResultsRedirectionDialogId),
     kRedirDirComboId, HelpContextId(kRedirDirComboId, kResultsRedirectionDialogId),
+    kLinkReportBoxId, HelpContextId(kLinkReportBoxId, kAdvancedPreferencesDialogId),
+    kViewReportId, HelpContextId(kViewReportId, kAdvancedPreferencesDialogId),
     0, 0,
 };
 
@@ -56,6 +58,13 @@ const HelpTopic kHelpTopics[] = {
     {HelpContextId(kClearLogId, kAdvancedPreferencesDialogId), "advanced-preferences.html",
      "Deletes the log file at once, without a question. When another program holds the file open, it "
      "cannot be deleted: you are told so, and the log stays as it was."},
+    {HelpContextId(kLinkReportBoxId, kAdvancedPreferencesDialogId), "advanced-preferences.html",
+     "Check this box to have every run, a preview too, write the link report zolvane-links.csv beside the "
+     "log file: one line for each link of the run's pages that leads to no file of the copy. When it lists "
+     "any, the run ends with a box that says how many and offers to open it."},
+    {HelpContextId(kViewReportId, kAdvancedPreferencesDialogId), "advanced-preferences.html",
+     "Opens the link report of the last run in a separate text viewer (Notepad, where it is installed). The "
+     "button does nothing while there is no report."},
     {HelpContextId(kReplaceRadioId, kResultsRedirectionDialogId), "results-redirection.html",
      "The converted pages replace the original files in place. When Make Backups is checked, each "
      "changed file is kept as a backup with the extension .bak."},

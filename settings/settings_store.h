@@ -21,6 +21,7 @@ struct SettingsStore {
   int32_t logging;
   int32_t include_subdirs;
   int32_t results_redirection;
+  int32_t link_report;  // a run writes the link report beside the log
   HistoryList base_url_history;
   HistoryList filter_history;
   HistoryList web_root_history;

@@ -17,6 +17,7 @@
 #include "settings/settings_store.h"
 #include "settings/start_checks.h"
 #include "settings/store_link_forms.h"
+#include "settings/win32/dialogs.h"
 #include "settings/win32/folder_chooser.h"
 #include "settings/win32/history_list.h"
 #include "ui/main_window.h"
@@ -175,7 +176,9 @@ void StartRun(bool dry_run) {
                     PlatCurrentDirectory(launch_dir, sizeof launch_dir) == 0 ? launch_dir : "");
   RunRequest request = RequestFor(inputs, dirs);
   request.dry_run = dry_run;
+  if (settings_store.link_report) request.report_path = WindowReportPath();
   const bool launched = LaunchJob(request) == 0;
+  report_asked = launched && !request.report_path.empty();
   // Set before the window reads the run's messages: the run's end then shows the preview's counts.
   preview_running = dry_run && launched;
 }
@@ -183,6 +186,7 @@ void StartRun(bool dry_run) {
 }  // namespace
 
 bool preview_running = false;
+bool report_asked = false;
 
 void StartProcessing() { StartRun(false); }
 void PreviewProcessing() { StartRun(true); }
@@ -196,6 +200,17 @@ void ShowPreviewCounts() {
            static_cast<long long>(job_statistics.bytes_processed),
            static_cast<long long>(job_statistics.urls_converted));
   MessageBoxA(main_window, text, "Preview", MB_OK | MB_ICONINFORMATION);
+}
+
+void ShowReportFound() {
+  if (!link_report_written || link_report_rows == 0) return;
+  const std::string report = WindowReportPath();
+  const std::string text = std::to_string(link_report_rows) +
+                           (link_report_rows == 1 ? " link leads" : " links lead") +
+                           " to no file of the copy. The link report " + report +
+                           " lists them.\n\nOpen the report?";
+  if (MessageBoxA(main_window, text.c_str(), "Link report", MB_YESNO | MB_ICONINFORMATION) == IDYES)
+    ViewTextFile(main_window, report);
 }
 
 // Undoes conversions with the inputs as they stand: after the same checks as Start, the pages

@@ -135,11 +135,18 @@ void OnJobStatus(uintptr_t text) {
   SetWindowTextA(ControlHandle(kStatusLineId), shown);
 }
 
-// A preview ends, after whatever its run showed, with the box of what it counted.
+// A preview ends, after whatever its run showed, with the box of what it counted; a run with the
+// link report, with the box of the links it lists, when there are any.
 void AfterJobMessage(const JobMessage& message) {
-  if (message.message != WM_JOB_FINISHED || !preview_running) return;
-  preview_running = false;
-  ShowPreviewCounts();
+  if (message.message != WM_JOB_FINISHED) return;
+  if (preview_running) {
+    preview_running = false;
+    ShowPreviewCounts();
+  }
+  if (report_asked) {
+    report_asked = false;
+    ShowReportFound();
+  }
 }
 
 // The window's own part in the job's messages: its status line, and the end of a preview.

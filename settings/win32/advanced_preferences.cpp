@@ -29,6 +29,8 @@ INT_PTR OnInitDialog(HWND dialog) {
   if (known_mode) SendMessageA(radio, BM_SETCHECK, BST_CHECKED, 0);
   // The logging box.
   SendMessageA(GetDlgItem(dialog, kLoggingBoxId), BM_SETCHECK, settings_store.logging ? BST_CHECKED : BST_UNCHECKED, 0);
+  SendMessageA(GetDlgItem(dialog, kLinkReportBoxId), BM_SETCHECK,
+               settings_store.link_report ? BST_CHECKED : BST_UNCHECKED, 0);
   // The focus stays on the radio button: the procedure answers FALSE.
   SetFocus(radio);
   // The log's size.
@@ -45,11 +47,17 @@ void OnOk(HWND dialog) {
     settings_store.corrupt_files_action = 2;
   }
   settings_store.logging = IsChecked(dialog, kLoggingBoxId) ? 1 : 0;
+  settings_store.link_report = IsChecked(dialog, kLinkReportBoxId) ? 1 : 0;
   EndDialog(dialog, 0);
 }
 
 void OnViewLog(HWND dialog) {
   if (LogExists()) ViewLog(dialog);
+}
+
+void OnViewReport(HWND dialog) {
+  const std::string report = WindowReportPath();
+  if (GetFileAttributesA(report.c_str()) != INVALID_FILE_ATTRIBUTES) ViewTextFile(dialog, report);
 }
 
 // A log that is still there after the attempt is reported as such, with the reason, and the
@@ -73,6 +81,7 @@ INT_PTR OnCommand(HWND dialog, int id) {
     case IDCANCEL: EndDialog(dialog, 0); return TRUE;
     case kViewLogId: OnViewLog(dialog); return FALSE;
     case kClearLogId: OnClearLog(dialog); return FALSE;
+    case kViewReportId: OnViewReport(dialog); return FALSE;
     default: return FALSE;
   }
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "resources/resource.h"
 
@@ -24,7 +25,11 @@ INT_PTR CALLBACK AboutDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
 // The Browse button of Results Redirection: the chosen folder goes into the redirection directory's
 // box and on top of its list.
 void BrowseForRedirectionDir(HWND dialog);
-// View log: hands the log to a separate text viewer and goes on at once.
+// View log: hands the log to a separate text viewer and goes on at once; ViewTextFile does the
+// same with another file (the link report).
 void ViewLog(HWND owner);
+void ViewTextFile(HWND owner, const std::string& path);
+// The window's link report, beside the log.
+std::string WindowReportPath();
 
 #endif

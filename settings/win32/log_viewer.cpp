@@ -1,4 +1,5 @@
-// log_viewer.cpp: View log hands the activity log to a separate text viewer and never waits for it.
+// log_viewer.cpp: View log (and View report) hands the activity log (the link report) to a separate
+// text viewer and never waits for it.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,15 +23,19 @@ bool FindNotepad(std::string* windows_dir) {
 
 }  // namespace
 
-void ViewLog(HWND owner) {
+void ViewLog(HWND owner) { ViewTextFile(owner, log_path); }
+
+std::string WindowReportPath() { return FileBesideLog("zolvane-links.csv"); }
+
+void ViewTextFile(HWND owner, const std::string& path) {
   std::string windows_dir;
   if (!FindNotepad(&windows_dir)) {
     // No Notepad: the viewer the system associates with the file.
-    shell_execute_call(owner, "open", log_path.c_str(), nullptr, nullptr, SW_SHOW);
+    shell_execute_call(owner, "open", path.c_str(), nullptr, nullptr, SW_SHOW);
     return;
   }
   // Notepad takes the rest of its command line as the file name, blanks included.
-  std::string line = "\"" + windows_dir + "\\notepad.exe\" " + log_path;
+  std::string line = "\"" + windows_dir + "\\notepad.exe\" " + path;
   std::vector<char> command_line(line.begin(), line.end());
   command_line.push_back('\0');
   STARTUPINFOA startup = {};

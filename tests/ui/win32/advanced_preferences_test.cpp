@@ -79,7 +79,7 @@ TEST_F(AdvancedPreferencesTest, OkTakesTheChoicesAndCancelKeepsTheFields) {
     int radio;  // clicked, with the logging box, before the button
     int button;
     int32_t mode;
-    int32_t logging;
+    int32_t logging;  // and the link report's box, clicked with it
   } kCases[] = {
       {kStopRadioId, IDCANCEL, 0, 0},
       {kSkipRadioId, IDOK, 1, 1},
@@ -87,13 +87,16 @@ TEST_F(AdvancedPreferencesTest, OkTakesTheChoicesAndCancelKeepsTheFields) {
   for (const auto& c : kCases) {
     settings_store.corrupt_files_action = 0;
     settings_store.logging = 0;
+    settings_store.link_report = 0;
     WithDialog(kCmdAdvancedPreferences, kCaption, [&](HWND dialog) {
       Click(dialog, c.radio);
       Click(dialog, kLoggingBoxId);
+      Click(dialog, kLinkReportBoxId);
       Click(dialog, c.button);
     });
     EXPECT_EQ(settings_store.corrupt_files_action, c.mode) << c.button;
     EXPECT_EQ(settings_store.logging, c.logging) << c.button;
+    EXPECT_EQ(settings_store.link_report, c.logging) << c.button;
     // In memory only until exit.
     EXPECT_EQ(StoredValue("Corrupt Files Action"), 0u) << c.button;
     EXPECT_EQ(StoredValue("Logging"), 0u) << c.button;
@@ -184,6 +187,28 @@ TEST_F(AdvancedPreferencesTest, ViewLogStartsNotepadOnTheLogUnquotedAndDoesNotWa
   EXPECT_EQ(notepad.startup_flags, static_cast<DWORD>(STARTF_USESHOWWINDOW | STARTF_FORCEONFEEDBACK));
   EXPECT_EQ(notepad.show_window, SW_SHOW);
   EXPECT_TRUE(opened.empty());
+}
+
+// View report opens zolvane-links.csv beside the log in Notepad; without a report it does nothing.
+TEST_F(AdvancedPreferencesTest, ViewReportOpensTheReportBesideTheLog) {
+  TempDir windows;
+  windows.Write("notepad.exe", "stand-in");
+  ScopedWindir windir(windows.path.c_str());
+  const std::string report = log_path.substr(0, log_path.find_last_of('\\') + 1) + "zolvane-links.csv";
+  for (const bool with_report : {false, true}) {
+    DeleteFileA(report.c_str());
+    if (with_report) WriteBytes(report, 10);
+    started.clear();
+    WithDialog(kCmdAdvancedPreferences, kCaption, [](HWND dialog) {
+      Click(dialog, kViewReportId);
+      Click(dialog, IDCANCEL);
+    });
+    ASSERT_EQ(started.size(), with_report ? 1u : 0u);
+    if (with_report) {
+      EXPECT_EQ(started[0].command_line, "\"" + windows.path + "\\notepad.exe\" " + report);
+    }
+  }
+  DeleteFileA(report.c_str());
 }
 
 TEST_F(AdvancedPreferencesTest, ViewLogWithoutNotepadOpensTheAssociatedViewerAndWithoutALogNothing) {

@@ -19,8 +19,8 @@ struct ControlRow {
 };
 
 const ControlRow kAdvancedPreferences[] = {
-    {1, kPush, true, "&OK", 100, 82, 40, 14},
-    {2, kPush, true, "Ca&ncel", 156, 82, 40, 14},
+    {1, kPush, true, "&OK", 100, 98, 40, 14},
+    {2, kPush, true, "Ca&ncel", 156, 98, 40, 14},
     {401, kGroup, false, "Error handling", 6, 6, 192, 70},
     {402, kRadio, false, "&Prompt the user for further action", 18, 36, 174, 10},
     {403, kRadio, false, "&Automatically skip the file and continue processing", 18, 48, 174, 10},
@@ -33,6 +33,8 @@ const ControlRow kAdvancedPreferences[] = {
     {408, kPush, true, "&View log", 204, 54, 40, 12},
     {409, kPush, true, "&Clear log", 248, 54, 40, 12},
     {410, kStaticLeft, false, "Current log size: 0K", 206, 36, 84, 12},
+    {411, kCheck, true, "&Write a link report", 10, 82, 150, 10},
+    {412, kPush, true, "View repor&t", 204, 80, 84, 12},
 };
 
 const ControlRow kResultsRedirection[] = {
@@ -166,7 +168,7 @@ TEST_F(DialogTest, TheThreeTemplatesControlForControl) {
   ASSERT_EQ(Start(), 0);
   EXPECT_TRUE(WithDialog(kCmdAdvancedPreferences, "Advanced Preferences...", [](HWND dialog) {
     ExpectFrame(dialog, true);
-    ExpectClientSize(dialog, 298, 102);
+    ExpectClientSize(dialog, 298, 118);
     ExpectControls(dialog, kAdvancedPreferences);
     Click(dialog, IDCANCEL);
   }));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "job/activity_log.h"
 #include "job/job_control.h"
 #include "job/job_state.h"
 #include "settings/settings_store.h"
@@ -156,6 +157,37 @@ TEST_F(RunTest, PreviewWritesNothingAndEndsWithItsCounts) {
   ASSERT_TRUE(WaitForIdle());
   EXPECT_EQ(Captions(), std::vector<std::string>{});
   EXPECT_EQ(ConvertedDocs(), kPages);
+}
+
+// With Write a link report checked, a run writes zolvane-links.csv beside the log and ends with a
+// box that counts its links and offers to open it; a run whose report lists none shows no box.
+TEST_F(RunTest, ALinkReportEndsTheRunWithItsCount) {
+  TempDir log_dir;
+  const std::string saved_log = log_path;
+  log_path = log_dir.Join("zolvane.log");
+  settings_store.link_report = 1;
+  boxes_->Script({IDNO});
+  Command(kStartButtonId);
+  ASSERT_TRUE(WaitForIdle());
+  ASSERT_TRUE(Pump([&] { return !boxes_->seen().empty(); }));
+  const std::string report = log_dir.Join("zolvane-links.csv");
+  ASSERT_EQ(Captions(), std::vector<std::string>{"Link report"});
+  EXPECT_EQ(boxes_->seen()[0].text, std::to_string(kPages) + " links lead to no file of the copy. The link report " +
+                                        report + " lists them.\n\nOpen the report?");
+  const std::string rows = log_dir.Read("zolvane-links.csv");
+  EXPECT_EQ(rows.compare(0, 24, "page,line,link,problem\r\n"), 0) << rows;
+  EXPECT_NE(rows.find("docs/p1.html,1,i.gif,missing\r\n"), std::string::npos) << rows;
+
+  // The pages converted already: the second run converts nothing, and its report lists nothing.
+  site.Write("docs/i.gif", "GIF89a");
+  boxes_->Clear();
+  Command(kStartButtonId);
+  ASSERT_TRUE(WaitForIdle());
+  PumpPending();
+  EXPECT_EQ(log_dir.Read("zolvane-links.csv"), "page,line,link,problem\r\n");
+  for (const std::string& caption : Captions()) EXPECT_NE(caption, "Link report");
+  settings_store.link_report = 0;
+  log_path = saved_log;
 }
 
 // With the results redirected there are no backups beside the pages to restore: a box says so.
