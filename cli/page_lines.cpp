@@ -10,6 +10,8 @@ std::string PageDoneLine(const std::string& path, long long url_count) {
   return Line(path, "converted " + std::to_string(url_count) + (url_count == 1 ? " URL" : " URLs"));
 }
 
+std::string PageRestoredLine(const std::string& path) { return Line(path, "restored from its backup"); }
+
 std::string PageFailedLine(const std::string& path, const std::string& reason) {
   return Line(path, "failed: " + reason);
 }

@@ -7,6 +7,8 @@
 
 // A page the run went through: "converted 3 URLs", or "unchanged (no URL to convert)".
 std::string PageDoneLine(const std::string& path, long long url_count);
+// A page a restore gave its backup's text back: "restored from its backup".
+std::string PageRestoredLine(const std::string& path);
 // A page or directory that failed, with the reason in words.
 std::string PageFailedLine(const std::string& path, const std::string& reason);
 // An entry the walk left out on purpose, with why.

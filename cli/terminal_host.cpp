@@ -295,6 +295,15 @@ void HostNoteFailed(const char* path, int error_number) {
   if (live) DrawLine();
 }
 
+void HostNotePageRestored(const char* path) {
+  if (!verbose) return;
+  std::lock_guard<std::mutex> hold(out_lock);
+  ClearLine();
+  fprintf(stderr, "%s\n", PageRestoredLine(path).c_str());
+  fflush(stderr);
+  if (live) DrawLine();
+}
+
 void HostNotePageDone(const char* path, int64_t url_count) {
   const bool backup = BackupWritten(results_place, path, static_cast<long long>(url_count));
   std::lock_guard<std::mutex> hold(out_lock);

@@ -188,6 +188,7 @@ bool RestorePageHere(const char* name, int& file_errors) {
     case kRestoreDone:
       ++job_statistics.pages_restored;
       if (!changes_nothing && LiveLogging()) LogPageNote(full_path, "restored from its backup");
+      if (!counting) HostNotePageRestored(full_path);
       break;
     case kRestoreLeft:
       ++job_statistics.pages_left;

@@ -52,5 +52,8 @@ void HostNoteFailed(const char* path, int error_number);
 // A page the processing pass went through, by its full path, with the URLs converted in it (0: its
 // text was left as it was). zolvane-cli names it with --verbose; the window shows nothing here.
 void HostNotePageDone(const char* path, int64_t url_count);
+// A page a restore gave its backup's text back (or, in a preview, would give); named with
+// --verbose as the other pages are.
+void HostNotePageRestored(const char* path);
 
 #endif

@@ -52,3 +52,4 @@ void HostNoteSkipped(const char*, const char*) {}
 void HostNoteFailed(const char*, int) {}
 // Nor the pages that went well: the status line and the log show those.
 void HostNotePageDone(const char*, int64_t) {}
+void HostNotePageRestored(const char*) {}

@@ -324,7 +324,7 @@ TEST(EndToEnd, RestoreUndoesARun) {
       }
 
       std::vector<std::string> restore = args;
-      restore.push_back("--restore");
+      restore.insert(restore.end(), {"--restore", "-v"});
       // Its preview changes nothing and counts what it then does.
       const auto converted_tree = ReadTree(temp.Join("site"));
       std::vector<std::string> preview = restore;
@@ -347,6 +347,14 @@ TEST(EndToEnd, RestoreUndoesARun) {
             << restored.err;
       }
       EXPECT_EQ(summary[1], edit ? c.pages_edited : c.pages) << c.what;
+      // -v names each page restored, as it names the pages a run converts.
+      const std::string err = WithoutCarriageReturns(restored.err);
+      size_t named = 0;
+      for (size_t at = err.find(": restored from its backup\n"); at != std::string::npos;
+           at = err.find(": restored from its backup\n", at + 1))
+        ++named;
+      const std::string pages_line = edit ? c.pages_edited : c.pages;
+      EXPECT_EQ(std::to_string(named), pages_line.substr(16, pages_line.find(',') - 16)) << restored.err;
       EXPECT_EQ(summary[2], "Results: in place in " + FullDir(temp, "site") + "\n") << c.what;
     }
   }

@@ -166,6 +166,13 @@ void HostNoteFailed(const char* path, int error_number) {
   Record(call);
 }
 
+void HostNotePageRestored(const char* path) {
+  HostCall call;
+  call.kind = "restored";
+  call.text = path;
+  Record(call);
+}
+
 void HostNotePageDone(const char* path, int64_t url_count) {
   HostCall call;
   call.kind = "page";
