@@ -83,6 +83,11 @@ Options Extended() {
   options.extended = true;
   return options;
 }
+std::string Times(const std::string& text, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += text;
+  return out;
+}
 }  // namespace
 
 TEST_F(ReportRun, EachProblemAndWhatIsNoRow) {
@@ -135,6 +140,10 @@ TEST_F(ReportRun, EachProblemAndWhatIsNoRow) {
       {"the line of a link, under CR LF, CR and LF",
        {{"p.htm", "a\r\nb\rc\nd\r\r\n<a href=\"/x.htm\">\n\n<a\nhref=\"/y.htm\">"}},
        "p.htm,6,x.htm,missing\r\np.htm,9,y.htm,missing\r\n"},
+      {"the line of a link after many line ends of each kind, CR LF across long stretches of text",
+       {{"p.htm", Times("\n", 100) + Times("x\r\n", 150) + Times("\r", 100) + "<a href=\"/x.htm\">" +
+                      Times("\r\n", 300) + "<a href=\"/y.htm\">"}},
+       "p.htm,351,x.htm,missing\r\np.htm,651,y.htm,missing\r\n"},
       {"CSV quoting of a link with a comma or a quote",
        {{"p.htm", "<a href='/say\"hi\".htm'><a href=\"/a,b.htm\"><a href=\"/plain.htm\">"}},
        "p.htm,1,\"say\"\"hi\"\".htm\",missing\r\np.htm,1,\"a,b.htm\",missing\r\np.htm,1,plain.htm,missing\r\n",

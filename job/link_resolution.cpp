@@ -1,0 +1,294 @@
+// link_resolution.cpp: a link's text resolved as a browser resolves it against its page, for the
+// link report. Every link of every page comes through here, so a path is one string worked on in
+// place rather than a list of names.
+#include "job/link_resolution.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/site_address.h"
+#include "engine/text_helpers.h"
+
+namespace {
+
+bool IsAsciiBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Whether text is lower (lower case) without regard to case.
+bool SameNoCase(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (LowerAscii(text[i]) != lower[i]) return false;
+  return true;
+}
+
+// Dot segments as a browser reads them, escaped dots included.
+bool IsDot(std::string_view part) { return part == "." || SameNoCase(part, "%2e"); }
+bool IsDotDot(std::string_view part) {
+  return part == ".." || SameNoCase(part, ".%2e") || SameNoCase(part, "%2e.") || SameNoCase(part, "%2e%2e");
+}
+
+// Appends a name of a URL's path, decoded, and its '/'. A byte that cannot stand in a file name
+// (an escaped separator, a zero byte) becomes a zero byte, which no name on disk holds: such a
+// path names nothing, and the name still counts as one should a later ".." drop it.
+void AppendName(std::string_view part, std::string* names) {
+  for (size_t i = 0; i < part.size(); ++i) {
+    char c = part[i];
+    if (c == '%' && i + 2 < part.size() && HexValue(part[i + 1]) >= 0 && HexValue(part[i + 2]) >= 0) {
+      c = static_cast<char>(HexValue(part[i + 1]) * 16 + HexValue(part[i + 2]));
+      i += 2;
+    }
+    names->push_back(c == '/' || c == '\\' ? '\0' : c);
+  }
+  names->push_back('/');
+}
+
+// Cuts the last name (and its '/') off names.
+void DropLastName(std::string* names) {
+  if (names->size() < 2) {
+    names->clear();
+    return;
+  }
+  const size_t before = names->rfind('/', names->size() - 2);
+  names->resize(before == std::string::npos ? 0 : before + 1);
+}
+
+bool StartsWithTwoSeparators(std::string_view link) {
+  return link.size() >= 2 && IsSeparator(link[0]) && IsSeparator(link[1]);
+}
+
+// True when link begins with a scheme ("mailto:", "http:"): a letter, then letters, digits, '+',
+// '-' or '.', then ':' before any '/', '?' or '#'.
+bool HasScheme(std::string_view link) {
+  if (link.empty() || !((link[0] >= 'a' && link[0] <= 'z') || (link[0] >= 'A' && link[0] <= 'Z'))) return false;
+  for (size_t i = 1; i < link.size(); ++i) {
+    const char c = link[i];
+    if (c == ':') return true;
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+                         c == '-' || c == '.';
+    if (!allowed) return false;
+  }
+  return false;
+}
+
+// The path part of a link: up to its query or fragment.
+std::string_view PathOf(std::string_view link) { return link.substr(0, link.find_first_of("?#")); }
+
+// Takes the names of path onto *names (from the host's root) as a browser takes them, and leaves
+// there the result below the web root; *folder tells that it names a folder. False when it lies
+// outside the Base URL's path.
+bool ResolvePath(const LinkSite& site, std::string_view path, std::string* names, bool* folder) {
+  *folder = false;
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !IsSeparator(path[i])) continue;
+    const std::string_view part = path.substr(start, i - start);
+    const bool last = i == path.size();
+    start = i + 1;
+    if (part.empty() || IsDot(part)) {
+      *folder = last || *folder;
+    } else if (IsDotDot(part)) {
+      DropLastName(names);
+      *folder = last || *folder;
+    } else {
+      AppendName(part, names);
+      *folder = false;
+    }
+  }
+  if (names->compare(0, site.base_path.size(), site.base_path) != 0) return false;
+  names->erase(0, site.base_path.size());
+  if (names->empty()) *folder = true;
+  return true;
+}
+
+// Resolves a link's path against its page's base into *names; false when it lies outside the copy.
+bool ResolveLinkPath(const LinkSite& site, std::string_view path, const PageBase& where, std::string* names,
+                     bool* folder) {
+  if (IsSeparator(path[0])) {
+    names->clear();
+    return ResolvePath(site, path.substr(1), names, folder);
+  }
+  *names = where.folder;
+  return ResolvePath(site, path, names, folder);
+}
+
+// What a browser makes of a URL's text: leading and trailing blanks and control bytes dropped,
+// tabs and line ends inside removed.
+std::string Cleaned(std::string_view link) {
+  size_t begin = 0, end = link.size();
+  while (begin < end && static_cast<unsigned char>(link[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(link[end - 1]) <= ' ') --end;
+  std::string out;
+  out.reserve(end - begin);
+  for (size_t i = begin; i < end; ++i)
+    if (link[i] != '\t' && link[i] != '\n' && link[i] != '\r') out += link[i];
+  return out;
+}
+
+// Whether text's [begin, end) is name (lower case), without case.
+bool NameIs(const std::string& text, size_t begin, size_t end, const char* name) {
+  return SameNoCase(std::string_view(text).substr(begin, end - begin), name);
+}
+
+// The first '<' at or after from that the letter (lower case) follows in either case; npos when
+// there is none. Every page is searched for its <base>: blocks of bytes are tested with compares
+// without branches, which the compiler turns into vector code, and only a block with a hit is
+// searched byte by byte.
+size_t FindTagOpening(const std::string& text, size_t from, char letter) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char wanted = static_cast<unsigned char>(letter);
+  const size_t size = text.size();
+  constexpr size_t kBlock = 64;
+  size_t at = from;
+  for (; at + kBlock < size; at += kBlock) {
+    unsigned char hits = 0;
+    for (size_t i = at; i < at + kBlock; ++i)
+      hits |= static_cast<unsigned char>((bytes[i] == '<') & ((bytes[i + 1] | 0x20) == wanted));
+    if (hits) break;
+  }
+  for (; at + 1 < size; ++at)
+    if (bytes[at] == '<' && (bytes[at + 1] | 0x20) == wanted) return at;
+  return std::string::npos;
+}
+
+}  // namespace
+
+std::string PercentDecoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+LinkSite LinkSiteOf(const std::string& base_url, const std::vector<std::string>& aliases) {
+  LinkSite site;
+  site.base_url = base_url;
+  site.aliases = aliases;
+  const char* slash = strchr(base_url.c_str(), '/');
+  if (!slash) return site;
+  std::string_view path(slash + 1);
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !IsSeparator(path[i])) continue;
+    if (i > start) AppendName(path.substr(start, i - start), &site.base_path);
+    start = i + 1;
+  }
+  return site;
+}
+
+bool ResolveLink(const LinkSite& site, std::string_view value, const PageBase& where, LinkTarget* out) {
+  const std::string link = Cleaned(value);
+  if (link.empty()) return false;
+  if (ExtendedSitePath(link.c_str(), site.base_url.c_str(), site.aliases)) {
+    out->known = kAbsolute;
+    return true;
+  }
+  // Other hosts (also "//host/..."), and every other scheme, lead outside the copy; so does every
+  // relative link under a base that leads elsewhere.
+  if (HasScheme(link) || StartsWithTwoSeparators(link) || where.elsewhere) return false;
+
+  const size_t hash = link.find('#');
+  out->has_fragment = hash != std::string::npos;
+  if (out->has_fragment) out->fragment = PercentDecoded(std::string_view(link).substr(hash + 1));
+  const std::string_view path = PathOf(link);
+  out->known = kNoProblem;
+  if (path.empty()) {
+    // The page itself (or its base); without a fragment to find in it, it is there.
+    if (!out->has_fragment || out->fragment.empty()) return false;
+    out->path = where.self;
+    out->folder = where.self_folder;
+    out->of_page = true;
+    return true;
+  }
+  // Outside the Base URL's path lies no file of the copy, and a name holding a separator or a
+  // zero byte names nothing on disk.
+  if (!ResolveLinkPath(site, path, where, &out->path, &out->folder) || out->path.find('\0') != std::string::npos)
+    out->known = kMissing;
+  return true;
+}
+
+bool BaseHrefIn(const std::string& text, std::string* href) {
+  size_t at = 0;
+  while ((at = FindTagOpening(text, at, 'b')) != std::string::npos) {
+    ++at;
+    if (at + 4 > text.size() || !NameIs(text, at, at + 4, "base") ||
+        (at + 4 < text.size() && !IsAsciiBlank(text[at + 4]) && text[at + 4] != '/' && text[at + 4] != '>'))
+      continue;
+    const size_t tag_end = std::min(text.find('>', at), text.size());
+    const std::string tag = text.substr(at + 4, tag_end - at - 4);
+    std::string lowered(tag);
+    for (char& c : lowered) c = LowerAscii(c);
+    size_t name = 0;
+    while ((name = lowered.find("href", name)) != std::string::npos) {
+      const bool starts = name == 0 || IsAsciiBlank(lowered[name - 1]);
+      size_t equals = name + 4;
+      name = equals;
+      while (equals < tag.size() && IsAsciiBlank(tag[equals])) ++equals;
+      if (!starts || equals >= tag.size() || tag[equals] != '=') continue;
+      size_t value = equals + 1;
+      while (value < tag.size() && IsAsciiBlank(tag[value])) ++value;
+      size_t value_end;
+      if (value < tag.size() && (tag[value] == '"' || tag[value] == '\'')) {
+        value_end = tag.find(tag[value], value + 1);
+        ++value;
+        if (value_end == std::string::npos) value_end = tag.size();
+      } else {
+        value_end = value;
+        while (value_end < tag.size() && !IsAsciiBlank(tag[value_end])) ++value_end;
+      }
+      *href = tag.substr(value, value_end - value);
+      return true;
+    }
+    return false;  // a browser takes the first <base> only, and this one has no href
+  }
+  return false;
+}
+
+PageBase PageBaseOf(const LinkSite& site, const std::string& page_folder, const std::string& page_name,
+                    const std::string& text) {
+  PageBase where;
+  where.folder = site.base_path + page_folder;
+  where.self = page_folder + page_name + '/';
+  std::string href;
+  if (!BaseHrefIn(text, &href)) return where;
+  href = Cleaned(href);
+  if (href.empty()) return where;
+  std::string below;
+  bool folder = false;
+  bool inside;
+  if (const char* site_path = ExtendedSitePath(href.c_str(), site.base_url.c_str(), site.aliases)) {
+    const std::string_view path = PathOf(site_path);
+    below = site.base_path;
+    inside = ResolvePath(site, path.empty() ? path : path.substr(1), &below, &folder);
+  } else if (HasScheme(href) || StartsWithTwoSeparators(href)) {
+    where.elsewhere = true;
+    return where;
+  } else {
+    const std::string_view path = PathOf(href);
+    if (path.empty()) return where;
+    inside = ResolveLinkPath(site, path, where, &below, &folder);
+  }
+  if (!inside) {
+    where.elsewhere = true;  // a folder of the host outside the copy: nothing to look up there
+    return where;
+  }
+  where.self = below;
+  where.self_folder = folder;
+  where.self_is_page = false;
+  if (!folder) DropLastName(&below);  // the base's file name is not its folder
+  where.folder = site.base_path + below;
+  return where;
+}
