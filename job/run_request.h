@@ -52,6 +52,10 @@ struct RunRequest {
   // Where the link report goes after the run (full path or relative to the current directory at
   // the start); empty for no report.
   std::string report_path;
+  // The threads that convert pages: 1 converts them on the worker itself, as ever; 0 one for each
+  // processor core; more, that many. What the user sees (the outputs, the log, the questions and
+  // their order) is the same whichever it is.
+  int jobs = 1;
 };
 
 #endif
