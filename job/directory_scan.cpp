@@ -1,6 +1,7 @@
 // directory_scan.cpp: the recursive walk that counts the matching files, then hands each to the conversion.
 #include "job/directory_scan.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "engine/output_placement.h"
 #include "engine/page_restore.h"
 #include "engine/page_listing.h"
+#include "engine/placement_steps.h"
 #include "engine/text_helpers.h"
 #include "job/activity_log.h"
 #include "job/file_filter.h"
@@ -20,6 +22,7 @@
 #include "job/job_state.h"
 #include "job/link_report.h"
 #include "job/live_settings.h"
+#include "job/page_pool.h"
 #include "job/placement_answers.h"
 #include "job/run_preview.h"
 #include "job/status_text.h"
@@ -45,6 +48,12 @@ LinkForms link_forms;
 
 // What the processing pass does with a page; set before the walk starts.
 WalkMode walk_mode = kWalkConvert;
+
+// The threads that convert pages, as the request asked (see RunRequest::jobs).
+int walk_jobs = 1;
+
+// The pages of the processing pass that were file errors; the walk's result says so at its end.
+int page_file_errors = 0;
 
 // errno of the last failed EnterDirectory, for the log line of a directory that was skipped.
 int enter_error = 0;
@@ -72,10 +81,18 @@ void ReleaseList(EntryList& list) {
 
 void OutOfMemoryBox(const char* text) { HostMessageBox(text, "Out of memory", kBoxOk | kBoxIconError); }
 
-// The stop and question hand-over between entries: true when the walk must stop here.
+// The stop and question hand-over between entries: true when the walk must stop here. With the
+// pool, its finished pages are told here, and a stop pauses every thread before it is asked about.
 bool Checkpoint() {
-  if (stop_state.load() != kStopRun && decision == 0) decision = AskAndWait();
-  return decision != 0;
+  const bool pooled = PagePoolActive();
+  if (pooled) PagePoolServe();
+  if (stop_state.load() != kStopRun && decision == 0) {
+    if (pooled) PagePoolPause();
+    // A page's question put during the pause may have settled the stop already.
+    if (stop_state.load() != kStopRun && decision == 0) decision = AskAndWait();
+    if (pooled) PagePoolResume();
+  }
+  return decision != 0 || (pooled && PagePoolFailed());
 }
 
 // The full path a message names: a directory's without the separator that ends it (a root
@@ -125,43 +142,111 @@ PlacementOptions PlacementOptionsNow() {
 // Letter case is ignored, as Windows ignores it in a name.
 bool IsStyleSheet(const char* name) { return link_forms.extended && EndsWithNoCase(name, ".css"); }
 
-// Converts the page name of the current directory; its counts join the run's totals. False when
-// the run must end as failed (the page's texts are apart and must not be disturbed).
-bool ConvertPage(const char* name, int& file_errors) {
-  PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
-                      relative_dir, tree_dir, &link_forms, IsStyleSheet(name)};
-  // The converted text and its links, kept from page to page for the link report.
-  static PageListing listing;
-  if (LinkReportActive()) context.listing = &listing;
-  int64_t url_count = 0;
-  int64_t byte_count = 0;
-  const PlacementOptions options = PlacementOptionsNow();
-  ConvertResult result = PreviewRun()
-                             ? PreviewPage(name, context, options, JobPlacementQuestions(), url_count, byte_count)
-                             : ConvertFile(name, context, options, JobPlacementQuestions(), url_count, byte_count);
-  // Only a page whose converted text took its place (or would, in a preview) has links as the
-  // report tells them.
-  if (context.listing && result == kConvertDone) {
-    char below[kDirSize];
-    StripWebRoot(current_dir, below);
-    LinkReportPage(below, name, listing);
+// The current directory's full path, ending in the separator ("" when it cannot be had); asked of
+// the system once for each directory the walk enters, not for each page.
+const std::string& WalkDirectoryNow() {
+  static std::string known_for;  // current_dir when it was asked
+  static std::string directory;
+  if (known_for == current_dir && !directory.empty()) return directory;
+  char full[kFullPathSize];
+  directory.clear();
+  if (PlatCurrentDirectory(full, sizeof full) == 0) {
+    directory = full;
+    if (directory.empty() || directory.back() != kPlatSeparator) directory += kPlatSeparator;
   }
-  ++job_statistics.files_processed;
-  AddPageCounts(result, url_count, byte_count);
-  if (LiveLogging() && result == kConvertDone) {
+  known_for = current_dir;
+  return directory;
+}
+
+// What the walk knows of the page name of the current directory as it reaches it: everything its
+// conversion and its telling need, the settings of its placement read now.
+PageWork WorkHere(const char* name) {
+  PageWork work;
+  work.directory = WalkDirectoryNow();
+  work.name = name;
+  if (!work.directory.empty() && work.directory.size() + work.name.size() < kFullPathSize) {
+    work.full_path = work.directory + work.name;
+  } else {
     char full_path[kFullPathSize];
     FormFullPath(name, full_path, sizeof full_path);
-    LogFileLine(full_path, byte_count, url_count);
+    work.full_path = full_path;
   }
+  char below[kDirSize];
+  StripWebRoot(current_dir, below);
+  work.below = below;
+  work.relative_dir = relative_dir;
+  work.tree_dir = tree_dir;
+  work.style_sheet = IsStyleSheet(name);
+  work.listed = LinkReportActive();
+  work.options = PlacementOptionsNow();
+  return work;
+}
+
+// Converts a page as the walk reached it, on whichever thread; a preview only on the walk's own.
+void ConvertWork(const PageWork& work, const PlacementQuestions& questions, PageDone* done) {
+  PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
+                      work.relative_dir.c_str(), work.tree_dir.c_str(), &link_forms, work.style_sheet};
+  if (work.listed) context.listing = &done->listing;
+  done->url_count = done->byte_count = 0;
+  done->stopped_by_answer = false;
+  done->result = PreviewRun() ? PreviewPage(work.name.c_str(), context, work.options, questions, done->url_count,
+                                            done->byte_count)
+                              : ConvertFile(work.name.c_str(), context, work.options, questions, done->url_count,
+                                            done->byte_count);
+}
+
+// Tells a converted page, in the walk's order: its links to the report, its counts to the run's
+// totals, its log line, its progress step, and its name to the front end once it went through
+// (neither a file error nor ended by a stop answer at one of its questions). False when the run
+// must end as failed (the page's texts are apart and must not be disturbed).
+bool TellPage(const PageWork& work, PageDone& done) {
+  // Only a page whose converted text took its place (or would, in a preview) has links as the
+  // report tells them.
+  if (work.listed && done.result == kConvertDone) LinkReportPage(work.below.c_str(), work.name.c_str(), done.listing);
+  ++job_statistics.files_processed;
+  AddPageCounts(done.result, done.url_count, done.byte_count);
+  if (LiveLogging() && done.result == kConvertDone) LogFileLine(work.full_path.c_str(), done.byte_count, done.url_count);
   // Counted with the log off too: a skipped file must not end the run as a clean finish. A page
   // left unchanged because its converted text could not take its name is not converted either.
-  if (result == kConvertFailed || result == kConvertUnchanged) ++file_errors;
-  if (result == kConvertTextsApart) return false;
+  const bool file_error = done.result == kConvertFailed || done.result == kConvertUnchanged;
+  if (file_error) ++page_file_errors;
+  if (done.result == kConvertTextsApart) return false;
   HostStepProgress();
   PostStatusText("Processing files... (file %d of %d)...", job_statistics.files_processed,
                  job_statistics.files_found);
+  if (!file_error && !done.stopped_by_answer)
+    HostNotePageDone(work.full_path.c_str(), done.result == kConvertDone ? done.url_count : 0);
   return true;
 }
+
+// The longest name below a page's folder that its conversion in place makes: the page's backup or a
+// working name. A pool thread names them by full paths, which must fit.
+bool FitsThreadDirectory(const PageWork& work) {
+  const size_t longest = std::max({work.name.size() + strlen(kBakSuffix), strlen(kTempName), strlen(kHoldName)});
+  return !work.directory.empty() && work.directory.size() + longest <= kPlatThreadPathMax;
+}
+
+// Converts the page name of the current directory, on a pool thread when there is a pool, else on
+// the walk's own. False when the run must end as failed.
+bool ConvertPage(const char* name) {
+  PageWork work = WorkHere(name);
+  if (PagePoolActive()) {
+    if (FitsThreadDirectory(work)) {
+      PagePoolAdd(std::move(work));
+      return !PagePoolFailed();
+    }
+    // Converted here, in the walk's directory, once every page before it is told.
+    PagePoolDrain();
+    if (PagePoolFailed()) return false;
+    if (decision != 0) return true;  // the run stops at the next checkpoint
+  }
+  // Kept from page to page: its converted text's room is reused.
+  static PageDone done;
+  ConvertWork(work, JobPlacementQuestions(), &done);
+  done.stopped_by_answer = decision != 0;
+  return TellPage(work, done);
+}
+
 // A restore's count asks nobody: a page it cannot read is named and counted as a file error.
 int NoteCountError(const char* full_path, int error) {
   HostNoteFailed(full_path, error);
@@ -218,6 +303,8 @@ const char kLeftPageReason[] =
     "another backup)";
 
 void UseWalkMode(WalkMode mode) { walk_mode = mode; }
+
+void UseJobs(int jobs) { walk_jobs = jobs; }
 
 void UseLinkForms(const LinkForms& forms) { link_forms = forms; }
 
@@ -370,15 +457,7 @@ bool HandlePage(int32_t* counter, const char* name, int& file_errors) {
     return true;
   }
   if (walk_mode != kWalkConvert) return RestorePageHere(name, file_errors);
-  const int errors_before = file_errors;
-  const int64_t urls_before = job_statistics.urls_converted;
-  if (!ConvertPage(name, file_errors)) return false;
-  if (file_errors == errors_before && decision == 0) {
-    char full_path[kFullPathSize];
-    FormFullPath(name, full_path, sizeof full_path);
-    HostNotePageDone(full_path, job_statistics.urls_converted - urls_before);
-  }
-  return true;
+  return ConvertPage(name);
 }
 
 // Walks the subdirectory name of the current directory and comes back; file_errors gains one
@@ -538,7 +617,19 @@ ScanResult ScanLevel(int32_t* counter) {
 ScanResult ScanDirectory(int32_t* counter) {
   // Each pass walks every directory once, whatever the other pass saw.
   walked_directories.clear();
+  page_file_errors = 0;
+  // Conversions go to the pool; a restore and a preview stay on the walk's thread.
+  const int threads = PoolThreadsFor(walk_jobs);
+  const bool pooled = !counter && walk_mode == kWalkConvert && !PreviewRun() && threads > 1;
+  if (pooled) PagePoolStart(threads, ConvertWork, TellPage, JobPlacementQuestions());
   ScanResult result = ScanLevel(counter);
+  if (pooled) {
+    // The pages still in flight are finished and told (or, after a stop, left untouched when
+    // not begun) before the walk's result is known.
+    PagePoolEnd();
+    if (PagePoolFailed()) result = kScanFailed;
+  }
+  if (result == kScanDone && page_file_errors > 0) result = kScanFileErrors;
   walked_directories.clear();
   return result;
 }

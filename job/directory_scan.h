@@ -39,6 +39,8 @@ void UseLinkForms(const LinkForms& forms);
 // walk starts.
 enum WalkMode { kWalkConvert = 0, kWalkRestore = 1, kWalkRestoreCount = 2 };
 void UseWalkMode(WalkMode mode);
+// The threads that convert the processing pass's pages (RunRequest::jobs); set before the walk.
+void UseJobs(int jobs);
 // The texts a restore names a page it leaves with.
 extern const char kLeftPageReason[];
 

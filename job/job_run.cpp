@@ -78,6 +78,7 @@ void UseWalkOf(const RunRequest& request, WalkMode mode) {
   UseLinkForms(request.link_forms);
   UseLiveSettings(request.read_settings);
   UseWalkMode(mode);
+  UseJobs(request.jobs);
 }
 
 void ClearStatistics() { job_statistics = JobStatistics{}; }

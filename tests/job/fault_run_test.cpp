@@ -70,7 +70,7 @@ const Placing kPlacings[] = {{"in place", false}, {"redirected over previous res
 // failed (0: none).
 class TreeRun {
  public:
-  TreeRun(const Placing& how, FaultMode mode) : placing(how) {
+  TreeRun(const Placing& how, FaultMode mode, int thread_count) : placing(how), jobs(thread_count) {
     OpenJobWindow();
     ResetSettings();
     settings_store.make_baks = 1;
@@ -114,6 +114,7 @@ class TreeRun {
     request.base_url = "www.example.com";
     request.include_subdirs = true;
     request.read_settings = StoreLiveSettings;  // as a front end reads its store
+    request.jobs = jobs;
     outcome.started = StartJob(request) == 0;
     if (outcome.started) outcome.ended = PumpUntilFinished(kBound);
     outcome.calls = PlatFaultCallCount();
@@ -127,6 +128,7 @@ class TreeRun {
   }
 
   const Placing placing;
+  const int jobs;
   TempDir dir;
   TempDir out;  // the redirection directory, outside the web root
   TempDir log_dir;
@@ -223,25 +225,29 @@ void ExpectWholeAndHonest(const TreeRun& run, const RunOutcome& outcome) {
 }  // namespace
 
 TEST(FaultRun, WholeRunSurvivesEachFailedCall) {
-  for (const Placing& placing : kPlacings) {
-    for (FaultMode mode : kFaultModes) {
-      long count;
-      {
-        TreeRun clean(placing, mode);
-        RunOutcome outcome = clean.Run(0);
-        ASSERT_TRUE(outcome.started && outcome.ended);
-        ASSERT_EQ(kFinishAllProcessed, outcome.finish_reason);
-        ExpectWholeAndHonest(clean, outcome);
-        count = outcome.calls;
-        ASSERT_GT(count, 20) << "a run makes platform calls";
-      }
-      for (long call = 1; call <= count; ++call) {
-        SCOPED_TRACE(std::string(placing.what) + ", " + NameOf(mode) + ", call " + std::to_string(call) + " of " +
-                     std::to_string(count) + " failed");
-        TreeRun run(placing, mode);
-        RunOutcome outcome = run.Run(call);
-        EXPECT_TRUE(outcome.fired);
-        ExpectWholeAndHonest(run, outcome);
+  // On one thread, and on several, where the failing call falls in whichever page's thread
+  // happens to make it.
+  for (int jobs : {1, 3}) {
+    for (const Placing& placing : kPlacings) {
+      for (FaultMode mode : kFaultModes) {
+        long count;
+        {
+          TreeRun clean(placing, mode, jobs);
+          RunOutcome outcome = clean.Run(0);
+          ASSERT_TRUE(outcome.started && outcome.ended);
+          ASSERT_EQ(kFinishAllProcessed, outcome.finish_reason);
+          ExpectWholeAndHonest(clean, outcome);
+          count = outcome.calls;
+          ASSERT_GT(count, 20) << "a run makes platform calls";
+        }
+        for (long call = 1; call <= count; ++call) {
+          SCOPED_TRACE(std::string(placing.what) + ", " + NameOf(mode) + ", " + std::to_string(jobs) + " threads, call " +
+                       std::to_string(call) + " of " + std::to_string(count) + " failed");
+          TreeRun run(placing, mode, jobs);
+          RunOutcome outcome = run.Run(call);
+          EXPECT_TRUE(outcome.fired);
+          ExpectWholeAndHonest(run, outcome);
+        }
       }
     }
   }
