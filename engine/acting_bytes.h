@@ -68,7 +68,7 @@ inline bool MayPrecedeInComment(Byte byte) { return byte == '-' || IsWhiteSpace(
 
 // The bit sets found a byte at a time.
 struct ByteAtATime {
-  static MarkupBits MarkupBitsAt(size_t chunk) {
+  static MarkupBits MarkupBitsAt(const Byte* block, size_t chunk) {
     MarkupBits bits{0, 0, 0};
     for (size_t i = 0; i < kChunk; ++i) {
       const Byte byte = block[chunk + i];
@@ -79,7 +79,7 @@ struct ByteAtATime {
     }
     return bits;
   }
-  static Bits CommentBitsAt(size_t chunk) {
+  static Bits CommentBitsAt(const Byte* block, size_t chunk) {
     Bits bits = 0;
     for (size_t i = 0; i < kChunk; ++i) {
       const Byte byte = block[chunk + i];
@@ -87,7 +87,7 @@ struct ByteAtATime {
     }
     return bits;
   }
-  static Bits ActingBitsAt(size_t chunk) {
+  static Bits ActingBitsAt(const Byte* block, size_t chunk) {
     Bits bits = 0;
     for (size_t i = 0; i < kChunk; ++i) {
       const Byte byte = block[chunk + i];

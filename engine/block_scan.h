@@ -28,9 +28,10 @@ inline bool InTagAfter(bool in_tag, Bits less, Bits greater) {
 // mode, or the end of the block.
 template <typename Find>
 size_t ScanMarkup(PassState& state, size_t position) {
+  const Byte* const block = state.block;
   for (size_t chunk = position; chunk < state.length; chunk += kChunk) {
     const Bits inside = InsideBlock(state, chunk);
-    const MarkupBits bits = Find::MarkupBitsAt(chunk);
+    const MarkupBits bits = Find::MarkupBitsAt(block, chunk);
     Bits acting = bits.candidates & inside;
     while (acting != 0) {
       const int bit = LowestBit(acting);
@@ -59,8 +60,9 @@ size_t ScanMarkup(PassState& state, size_t position) {
 // "<!--#" ending in '#' (a directive, scanned like a tag) end it.
 template <typename Find>
 size_t ScanComment(PassState& state, size_t position) {
+  const Byte* const block = state.block;
   for (size_t chunk = position; chunk < state.length; chunk += kChunk) {
-    Bits acting = Find::CommentBitsAt(chunk) & InsideBlock(state, chunk);
+    Bits acting = Find::CommentBitsAt(block, chunk) & InsideBlock(state, chunk);
     while (acting != 0) {
       const int bit = LowestBit(acting);
       acting &= acting - 1;
@@ -84,8 +86,9 @@ size_t ScanComment(PassState& state, size_t position) {
 // block.
 template <typename Find>
 size_t NextActingByte(const PassState& state, size_t position) {
+  const Byte* const block = state.block;
   for (size_t chunk = position; chunk < state.length; chunk += kChunk) {
-    const Bits acting = Find::ActingBitsAt(chunk) & InsideBlock(state, chunk);
+    const Bits acting = Find::ActingBitsAt(block, chunk) & InsideBlock(state, chunk);
     if (acting != 0) return chunk + static_cast<size_t>(LowestBit(acting));
   }
   return state.length;
@@ -98,7 +101,7 @@ size_t StepInValue(PassState& state, size_t position) {
   const size_t at = NextActingByte<Find>(state, position);
   if (at == state.length) return at;
   if (!state.value_too_long && !HoldBytes(state, state.pending, at)) return state.length;
-  switch (block[at]) {
+  switch (state.block[at]) {
     case '-':
       if (!state.in_comment && OpensComment(state, at)) state.in_comment = true;
       break;

@@ -715,15 +715,21 @@ int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t
 
 namespace {
 
-// The page's bytes and the converted text; kept from page to page (the worker converts one page at
-// a time) so that their room is not asked for anew each time.
-std::string page_text;
-std::string converted_text;
+// The page's bytes and the converted text; each thread keeps its own from page to page, so that
+// their room is not asked for anew each time and pages on other threads never share it.
+struct ExtendedTexts {
+  std::string page_text;
+  std::string converted_text;
+};
+ExtendedTexts& ThreadTexts() {
+  thread_local ExtendedTexts texts;
+  return texts;
+}
 // The room kept for the next page; a bigger page gives its room back once it is done.
 constexpr size_t kKeptRoom = 128u << 20;
 
 // Reads the whole of input_file from its beginning into page_text; false when reading failed.
-bool ReadWholePage(FILE* input_file) {
+bool ReadWholePage(FILE* input_file, std::string& page_text) {
   // The room is taken once for the size the page has now, and one byte more to see it end there;
   // a page that grows meanwhile, or whose size cannot be told, is read on in growing steps.
   page_text.clear();
@@ -748,9 +754,12 @@ bool ReadWholePage(FILE* input_file) {
 
 RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file, const RewriteTarget& target,
                                    int64_t& url_count, int64_t& byte_count) {
+  ExtendedTexts& texts = ThreadTexts();
+  std::string& page_text = texts.page_text;
+  std::string& converted_text = texts.converted_text;
   int64_t urls = 0;
   try {
-    if (!ReadWholePage(input_file)) return kRewriteReadFailed;
+    if (!ReadWholePage(input_file, page_text)) return kRewriteReadFailed;
     urls = RewriteTextExtended(context, page_text.data(), page_text.size(), &converted_text);
   } catch (const std::bad_alloc&) {
     // A page too big for memory is not converted; the page itself stays as it is.

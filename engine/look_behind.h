@@ -24,6 +24,7 @@ inline bool IsWhiteSpace(int byte) { return byte == ' ' || (byte >= 9 && byte <=
 // The look-behind at position: the last ten non-blank bytes up to and including it, oldest
 // first, continued from the look-behind carried into the block.
 inline void LookBehindAt(const PassState& state, size_t position, char* look_behind) {
+  const Byte* const block = state.block;
   int filled = kLookBehindLength;
   for (size_t i = position + 1; i > 0 && filled > 0; --i) {
     const Byte byte = block[i - 1];
@@ -38,6 +39,7 @@ inline void LookBehindAt(const PassState& state, size_t position, char* look_beh
 // from its end with the non-blank bytes going back from position, then with the newest bytes of
 // the carried look-behind; the first difference settles it.
 inline bool LookBehindEndsWith(const PassState& state, size_t position, const char* pattern) {
+  const Byte* const block = state.block;
   size_t left = strlen(pattern);
   size_t i = position + 1;
   while (left > 0) {
@@ -53,7 +55,7 @@ inline bool LookBehindEndsWith(const PassState& state, size_t position, const ch
 
 // The nearest non-blank byte before position (its place into position), or -1 when it lies
 // before the block.
-inline int NonBlankBefore(size_t& position) {
+inline int NonBlankBefore(const Byte* block, size_t& position) {
   for (size_t i = position; i > 0; --i) {
     if (!IsWhiteSpace(block[i - 1])) {
       position = i - 1;
@@ -67,7 +69,7 @@ inline int NonBlankBefore(size_t& position) {
 // settles it at once.
 inline bool OpensComment(const PassState& state, size_t position) {
   size_t at = position;
-  const int before = NonBlankBefore(at);
+  const int before = NonBlankBefore(state.block, at);
   if (before != '!' && before != -1) return false;
   return LookBehindEndsWith(state, position, "<!-");
 }
@@ -91,10 +93,10 @@ inline const char* PatternWithLastLetter(int letter) {
 // quote settle most quotes (class="x") and leave at most one pattern to compare.
 inline bool EndsWithAttributePattern(const PassState& state, size_t position) {
   size_t at = position;
-  const int equals = NonBlankBefore(at);
+  const int equals = NonBlankBefore(state.block, at);
   if (equals != '=' && equals != -1) return false;
   if (equals == '=') {
-    const int letter = NonBlankBefore(at);
+    const int letter = NonBlankBefore(state.block, at);
     if (letter != -1) {
       const char* pattern = PatternWithLastLetter(letter);
       return pattern != nullptr && LookBehindEndsWith(state, position, pattern);

@@ -3,25 +3,33 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <new>
 
 namespace rewriter {
 
-Byte output_area[kOutputAreaSize];
-OutputPiece output_pieces[kOutputPieces];
-size_t output_used = 0;
-int output_piece_count = 0;
+PassAreas* ThreadPassAreas() {
+  // Fetched once a pass; the scans reach the areas through the pass's state.
+  thread_local std::unique_ptr<PassAreas> areas;
+  if (!areas) areas.reset(new (std::nothrow) PassAreas);
+  return areas.get();
+}
 
-void StartOutput() {
-  output_used = 0;
-  output_piece_count = 0;
+void StartOutput(PassState& state, PassAreas& areas) {
+  state.block = areas.block_area + kChunk;
+  state.output_area = areas.output_area;
+  state.output_pieces = areas.output_pieces;
+  state.output_used = 0;
+  state.output_piece_count = 0;
 }
 
 bool FlushOutput(PassState& state) {
-  const size_t used = output_used;
-  const int pieces = output_piece_count;
-  output_used = 0;
-  output_piece_count = 0;
+  const size_t used = state.output_used;
+  const int pieces = state.output_piece_count;
+  const Byte* const output_area = state.output_area;
+  const OutputPiece* const output_pieces = state.output_pieces;
+  state.output_used = 0;
+  state.output_piece_count = 0;
   if (used == 0) return true;
   // The link report lists the converted text, whichever way it goes.
   if (state.listing) state.listing->text.append(reinterpret_cast<const char*>(output_area), used);

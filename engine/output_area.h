@@ -22,13 +22,22 @@ struct OutputPiece {
 constexpr size_t kOutputAreaSize = kRewriteBlockSize;
 static_assert(kOutputAreaSize >= kRewriteBlockSize && kOutputAreaSize >= kValueSize, "a run or a value fits");
 constexpr int kOutputPieces = 4096;
-extern Byte output_area[kOutputAreaSize];
-extern OutputPiece output_pieces[kOutputPieces];
-extern size_t output_used;
-extern int output_piece_count;
 
-// Empties the area at the start of a pass.
-void StartOutput();
+// A pass's work areas: the block with its room on either side, and the output area with its
+// pieces. Each thread has its own, so that passes on different threads share no storage.
+struct PassAreas {
+  alignas(64) Byte block_area[kChunk + kRewriteBlockSize + kChunk];
+  alignas(64) Byte output_area[kOutputAreaSize];
+  OutputPiece output_pieces[kOutputPieces];
+};
+
+// The calling thread's areas, made by its first pass and kept for its later ones (a pass of its
+// own for every page would ask for their room anew each time); nullptr when there is no memory
+// for them.
+PassAreas* ThreadPassAreas();
+
+// Points state at areas and empties the output area, at the start of a pass.
+void StartOutput(PassState& state, PassAreas& areas);
 
 // Writes everything collected to the pass's stream. On a failure the pass is to stop right after
 // the byte whose placing failed (the first byte not taken, or the last one when the stream took
@@ -43,17 +52,18 @@ namespace {
 // and value of a page comes through here, in the copy compiled for the search in use.
 inline bool Place(PassState& state, const void* data, size_t length, int64_t source, bool as_read) {
   if (length == 0) return true;
-  if ((length > kOutputAreaSize - output_used || output_piece_count == kOutputPieces) && !FlushOutput(state))
+  if ((length > kOutputAreaSize - state.output_used || state.output_piece_count == kOutputPieces) &&
+      !FlushOutput(state))
     return false;
-  memcpy(output_area + output_used, data, length);
-  output_used += length;
-  output_pieces[output_piece_count++] = OutputPiece{output_used, source, as_read, *state.url_count};
+  memcpy(state.output_area + state.output_used, data, length);
+  state.output_used += length;
+  state.output_pieces[state.output_piece_count++] = OutputPiece{state.output_used, source, as_read, *state.url_count};
   return true;
 }
 
 // Bytes [from, to) of the block go out as read.
 inline bool EmitRun(PassState& state, size_t from, size_t to) {
-  return Place(state, block + from, to - from, state.base + static_cast<int64_t>(from), true);
+  return Place(state, state.block + from, to - from, state.base + static_cast<int64_t>(from), true);
 }
 
 }  // namespace

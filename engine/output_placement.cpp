@@ -14,9 +14,6 @@ FILE* (*placement_create_output)(const char* name) = PlatCreateNewFile;
 
 namespace {
 
-// The output stream's buffer; the worker converts one page at a time.
-char output_buffer[64 * 1024];
-
 // The errno of a stream operation that failed; a stream can fail without setting one.
 int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
 
@@ -78,8 +75,9 @@ ConvertResult OpenOutput(const OpenedPage& page, FILE*& output_file, std::string
   }
   output_file = CreateOutput(page, output_path);
   if (!output_file) return kConvertFailed;
-  // The page goes out in one write where it fits (the stream is closed before ConvertFile returns).
-  setvbuf(output_file, output_buffer, _IOFBF, sizeof output_buffer);
+  // The page goes out in one write where it fits. The stream gets a buffer of its own, given back
+  // when it is closed: pages on other threads write at the same time.
+  setvbuf(output_file, nullptr, _IOFBF, 64 * 1024);
   return kConvertDone;
 }
 

@@ -35,12 +35,6 @@
 #include "engine/value_capture.h"
 #include "platform/platform.h"
 
-namespace rewriter {
-
-Byte block_area[kChunk + kRewriteBlockSize + kChunk];
-
-}  // namespace rewriter
-
 using namespace rewriter;
 
 namespace {
@@ -97,7 +91,7 @@ SearchKind ChosenSearch() {
 // at the end of the block is carried into the next one.
 bool PassBlock(PassState& state, SearchKind search) {
   state.pending = 0;
-  block[-2] = block[-1] = ' ';  // the bytes before the block: see acting_bytes.h
+  state.block[-2] = state.block[-1] = ' ';  // the bytes before the block: see acting_bytes.h
   bool scanned;
   switch (search) {
 #ifdef ZOLVANE_REWRITER_AVX2
@@ -153,9 +147,15 @@ RewriteOutcome RewriteInto(const PageContext& context, FILE* input_file, const R
   // The extended link forms have a pass of their own; this one stays the default.
   if (context.link_forms && context.link_forms->extended)
     return RewritePageExtended(context, input_file, target, url_count, byte_count);
+  // The areas are this thread's: pages on other threads convert at the same time in their own.
+  PassAreas* const areas = ThreadPassAreas();
+  if (!areas) {
+    errno = ENOMEM;
+    return kRewriteReadFailed;
+  }
   PassState state;
   StartPass(state, context, target, url_count);
-  StartOutput();
+  StartOutput(state, *areas);
   rewind(input_file);
   if (target.in_memory && target.text) target.text->clear();
   FILE* output_file = target.file;
@@ -164,7 +164,7 @@ RewriteOutcome RewriteInto(const PageContext& context, FILE* input_file, const R
 
   for (;;) {
     // Read the next block and count it; bytes before a failing read are still passed.
-    const size_t got = fread(block, 1, kRewriteBlockSize, input_file);
+    const size_t got = fread(state.block, 1, kRewriteBlockSize, input_file);
     const bool read_failed = got < kRewriteBlockSize && ferror(input_file);
     state.base = state.byte_counter;
     state.length = got;

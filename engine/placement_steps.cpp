@@ -11,24 +11,28 @@ const char kBakSuffix[] = ".bak";
 
 void (*placement_check_hook)() = nullptr;
 
-namespace {
-// The text a report or question names; it stays valid because the worker waits for the answer.
-char full_path[1024];
-}  // namespace
+// The text a report or question names is formed in the caller's own area: it stays valid while
+// the question waits for its answer, and pages on other threads ask with areas of their own.
+constexpr size_t kFullPathArea = 1024;
 
 bool IsTaken(const char* name) {
   PlatNameKind kind = PlatKindOf(name);
   return kind != kPlatNameMissing && kind != kPlatNameUnknown;
 }
 
-bool FullPathFits(const std::string& name) { return FormFullPath(name.c_str(), full_path, sizeof full_path); }
+bool FullPathFits(const std::string& name) {
+  char full_path[kFullPathArea];
+  return FormFullPath(name.c_str(), full_path, sizeof full_path);
+}
 
 void ReportPage(const OpenedPage& page, int error) {
+  char full_path[kFullPathArea];
   FormFullPath(page.name, full_path, sizeof full_path);
   page.questions.file_error(full_path, error);
 }
 
 int AskAboutStep(const OpenedPage& page, const char* path, const char* format, int error) {
+  char full_path[kFullPathArea];
   FormFullPath(path, full_path, sizeof full_path);
   return page.questions.step_failed(full_path, format, error);
 }

@@ -4,6 +4,7 @@
 // there is replaced, never written through.
 #include <errno.h>
 
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -14,7 +15,10 @@ namespace {
 
 // The redirection directories a preview's earlier pages would have had made (with the tree's
 // directories below them), so that a later page of the web root is not refused for want of one.
+// The set belongs to the whole run, whose pages may be previewed on several threads: the lock
+// guards it. Which pages come before another is the walk's order, kept by the job.
 std::set<std::string> preview_made;
+std::mutex preview_made_lock;
 
 const char kAskCreateDirectory[] =
     "Cannot create the following directory:\n\n%s\nError: %s\n\nAbort processing, try again, or ignore "
@@ -167,12 +171,25 @@ ConvertResult PreviewRedirectedOutput(const OpenedPage& page) {
   // The tree's directories would be made for pages below the web root; the web root's own pages go
   // straight into the redirection directory, which must be there already or made for such a page.
   if (!below.empty()) {
+    const std::lock_guard<std::mutex> hold(preview_made_lock);
     preview_made.insert(directory.substr(0, directory.size() - below.size()));
-  } else if (PlatKindOf(directory.c_str()) == kPlatNameMissing && preview_made.count(directory) == 0) {
-    ReportPage(page, ENOENT);
-    return kConvertFailed;
+    return kConvertDone;
+  }
+  if (PlatKindOf(directory.c_str()) == kPlatNameMissing) {
+    bool made;
+    {
+      const std::lock_guard<std::mutex> hold(preview_made_lock);
+      made = preview_made.count(directory) != 0;
+    }
+    if (!made) {
+      ReportPage(page, ENOENT);
+      return kConvertFailed;
+    }
   }
   return kConvertDone;
 }
 
-void PreviewStartRun() { preview_made.clear(); }
+void PreviewStartRun() {
+  const std::lock_guard<std::mutex> hold(preview_made_lock);
+  preview_made.clear();
+}

@@ -73,23 +73,20 @@ PathShape ShapeOf(const char* path) {
   return shape;
 }
 
-// The page's relative_dir as Rebase last looked at it: its length, depth (CountSeparators) and the
-// length of its leading part up to each of its separators. It is the same for all the values of a
-// page.
+// What Rebase needs of the page's relative_dir: its length, depth (CountSeparators) and the length
+// of its leading part up to each of its separators. It is worked out afresh for every value: a
+// directory kept from the page before would be shared by the pages of every thread, and finding
+// it again costs about what comparing it with the kept one did.
 struct PageDirectory {
-  char text[kPageDirSize];
   size_t length;
   unsigned separators;
   int depth;
   size_t leading_lengths[kPageDirSize];
 };
-PageDirectory page_directory;  // all zero: the look at an empty relative_dir
 
 // relative_dir holds fewer than kPageDirSize characters, as the walk makes it; a longer one is
 // looked at only as far as the work area goes, never past it.
-const PageDirectory& LookAtPageDirectory(const char* relative_dir) {
-  PageDirectory& dir = page_directory;
-  if (strcmp(dir.text, relative_dir) == 0) return dir;
+void LookAtPageDirectory(const char* relative_dir, PageDirectory& dir) {
   dir.length = 0;
   dir.separators = 0;
   dir.depth = 0;
@@ -102,15 +99,13 @@ const PageDirectory& LookAtPageDirectory(const char* relative_dir) {
       if (before_query && dir.depth < 255) ++dir.depth;
     }
   }
-  memcpy(dir.text, relative_dir, dir.length);
-  dir.text[dir.length] = '\0';
-  return dir;
 }
 
 // Rebases site_path (inside area, or area itself) onto relative_dir and puts the result in area,
 // or returns false and leaves area as it was when the result would not fit the value area.
 bool Rebase(const char* relative_dir, const char* site_path, char* area) {
-  const PageDirectory& dir = LookAtPageDirectory(relative_dir);
+  PageDirectory dir;
+  LookAtPageDirectory(relative_dir, dir);
   const size_t relative_length = dir.length;
   const int depth = dir.depth;
 

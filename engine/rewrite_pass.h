@@ -23,13 +23,23 @@ constexpr size_t kChunk = 64;
 
 enum CaptureState { kCopying = 0, kCapturing = 1, kOpeningQuote = 2 };
 
-// The block being worked on, with room before it for the byte before its first (the search reads
-// it) and after it for the last chunk to be loaded whole. The pass runs on the worker thread only.
-extern Byte block_area[kChunk + kRewriteBlockSize + kChunk];
-constexpr Byte* block = block_area + kChunk;
+struct OutputPiece;
 
-// Everything one pass knows; it starts afresh for every page.
+// Everything one pass knows; it starts afresh for every page. Its work areas (PassAreas,
+// output_area.h) belong to the pass's thread, so that pages on other threads never share them;
+// the scans reach them through the state, not through thread-local storage, which some compilers
+// reach by a call at every access.
 struct PassState {
+  // The block being worked on, with room before it for the byte before its first (the search
+  // reads it) and after it for the last chunk to be loaded whole.
+  Byte* block;
+  // What the pass has placed and not yet written: output_used bytes of output_area, in
+  // output_piece_count pieces (output_area.h).
+  Byte* output_area;
+  OutputPiece* output_pieces;
+  size_t output_used;
+  int output_piece_count;
+
   // The look-behind at the start of the current block.
   char look_behind[kLookBehindLength + 1];
   bool in_tag;

@@ -19,12 +19,12 @@ inline bool HoldBytes(PassState& state, size_t from, size_t to) {
   const size_t length = to - from;
   const size_t room = static_cast<size_t>(kValueMax - state.value_length);
   if (length <= room) {
-    memcpy(state.value_buffer + state.value_length, block + from, length);
+    memcpy(state.value_buffer + state.value_length, state.block + from, length);
     state.value_length += static_cast<int>(length);
     state.pending = to;
     return true;
   }
-  memcpy(state.value_buffer + state.value_length, block + from, room);
+  memcpy(state.value_buffer + state.value_length, state.block + from, room);
   state.value_length = kValueMax;
   const size_t first_over = from + room;
   if (!Place(state, state.value_buffer, static_cast<size_t>(kValueMax),
@@ -67,7 +67,7 @@ inline bool FinishValue(PassState& state, size_t position) {
       *state.url_count != converted_before ? strlen(state.value_buffer) : static_cast<size_t>(length);
   if (!Place(state, state.value_buffer, out_length, failing, false)) return false;
   if (state.listing) {
-    const size_t end = state.listing->text.size() + output_used;
+    const size_t end = state.listing->text.size() + state.output_used;
     state.listing->values.push_back(ListedValue{end - out_length, end});
   }
   return true;
@@ -81,7 +81,7 @@ inline bool OpenValue(PassState& state, size_t position) {
   state.capture_state = kCapturing;
   state.pending = position + 1;
   if (state.listing) {
-    state.value_output_begin = static_cast<int64_t>(state.listing->text.size() + output_used);
+    state.value_output_begin = static_cast<int64_t>(state.listing->text.size() + state.output_used);
     state.value_page_begin = state.base + static_cast<int64_t>(position) + 1;
   }
   return true;

@@ -23,7 +23,7 @@ struct WideSearch {
   static constexpr size_t kParts = kChunk / Ops::kWidth;
   static_assert(kParts * Ops::kWidth == kChunk, "a chunk is a whole number of vectors");
 
-  static Vector Load(size_t at) { return Ops::Load(block + at); }
+  static Vector Load(const Byte* block, size_t at) { return Ops::Load(block + at); }
   static Vector Is(Vector bytes, char c) { return Ops::Equal(bytes, Ops::Splat(c)); }
   // Every byte up to 32, as IsBlankOrControl of one byte.
   static Vector IsBlankOrControl(Vector bytes) {
@@ -45,10 +45,10 @@ struct WideSearch {
     Vector greater;
     Vector candidates;
   };
-  static MarkupVectors MarkupAt(size_t at) {
-    const Vector bytes = Load(at);
-    const Vector before = Load(at - 1);
-    const Vector two_before = Load(at - 2);
+  static MarkupVectors MarkupAt(const Byte* block, size_t at) {
+    const Vector bytes = Load(block, at);
+    const Vector before = Load(block, at - 1);
+    const Vector two_before = Load(block, at - 2);
     const Vector blank = IsBlankOrControl(before);
     const Vector blank_two = IsBlankOrControl(two_before);
     const Vector after_equals = Ops::And(Is(before, '='), Ops::Or(IsPatternLetter(two_before), blank_two));
@@ -58,14 +58,14 @@ struct WideSearch {
     const Vector dash = Ops::And(Is(bytes, '-'), Ops::Or(Is(before, '!'), bang_blank));
     return MarkupVectors{Is(bytes, '<'), Is(bytes, '>'), Ops::Or(quote, dash)};
   }
-  static Vector CommentAt(size_t at) {
-    const Vector bytes = Load(at);
-    const Vector before = Load(at - 1);
+  static Vector CommentAt(const Byte* block, size_t at) {
+    const Vector bytes = Load(block, at);
+    const Vector before = Load(block, at - 1);
     const Vector closer = Ops::Or(Is(bytes, '>'), Is(bytes, '#'));
     return Ops::And(closer, Ops::Or(Is(before, '-'), IsBlankOrControl(before)));
   }
-  static Vector ActingAt(size_t at) {
-    const Vector bytes = Load(at);
+  static Vector ActingAt(const Byte* block, size_t at) {
+    const Vector bytes = Load(block, at);
     const Vector angle = Ops::Or(Is(bytes, '<'), Is(bytes, '>'));
     const Vector other = Ops::Or(Ops::Or(Is(bytes, '"'), Is(bytes, '-')), Is(bytes, '#'));
     return Ops::Or(Ops::Or(angle, other), Is(bytes, '\0'));
@@ -80,17 +80,17 @@ struct WideSearch {
   // joined as soon as it is taken.
   static constexpr bool kJoinAtEnd = kParts <= 2;
 
-  static MarkupBits MarkupBitsAt(size_t chunk) {
+  static MarkupBits MarkupBitsAt(const Byte* block, size_t chunk) {
     MarkupBits bits{0, 0, 0};
     if constexpr (kJoinAtEnd) {
       MarkupVectors parts[kParts];
-      for (size_t part = 0; part < kParts; ++part) parts[part] = MarkupAt(chunk + Ops::kWidth * part);
+      for (size_t part = 0; part < kParts; ++part) parts[part] = MarkupAt(block, chunk + Ops::kWidth * part);
       for (size_t part = 0; part < kParts; ++part) bits.less |= BitsOf(parts[part].less, part);
       for (size_t part = 0; part < kParts; ++part) bits.greater |= BitsOf(parts[part].greater, part);
       for (size_t part = 0; part < kParts; ++part) bits.candidates |= BitsOf(parts[part].candidates, part);
     } else {
       for (size_t part = 0; part < kParts; ++part) {
-        const MarkupVectors found = MarkupAt(chunk + Ops::kWidth * part);
+        const MarkupVectors found = MarkupAt(block, chunk + Ops::kWidth * part);
         bits.less |= BitsOf(found.less, part);
         bits.greater |= BitsOf(found.greater, part);
         bits.candidates |= BitsOf(found.candidates, part);
@@ -100,20 +100,20 @@ struct WideSearch {
   }
 
   // The bit set of a chunk from one vector-wide test, At.
-  template <Vector (*At)(size_t)>
-  static Bits ChunkBits(size_t chunk) {
+  template <Vector (*At)(const Byte*, size_t)>
+  static Bits ChunkBits(const Byte* block, size_t chunk) {
     Bits bits = 0;
     if constexpr (kJoinAtEnd) {
       Vector parts[kParts];
-      for (size_t part = 0; part < kParts; ++part) parts[part] = At(chunk + Ops::kWidth * part);
+      for (size_t part = 0; part < kParts; ++part) parts[part] = At(block, chunk + Ops::kWidth * part);
       for (size_t part = 0; part < kParts; ++part) bits |= BitsOf(parts[part], part);
     } else {
-      for (size_t part = 0; part < kParts; ++part) bits |= BitsOf(At(chunk + Ops::kWidth * part), part);
+      for (size_t part = 0; part < kParts; ++part) bits |= BitsOf(At(block, chunk + Ops::kWidth * part), part);
     }
     return bits;
   }
-  static Bits CommentBitsAt(size_t chunk) { return ChunkBits<CommentAt>(chunk); }
-  static Bits ActingBitsAt(size_t chunk) { return ChunkBits<ActingAt>(chunk); }
+  static Bits CommentBitsAt(const Byte* block, size_t chunk) { return ChunkBits<CommentAt>(block, chunk); }
+  static Bits ActingBitsAt(const Byte* block, size_t chunk) { return ChunkBits<ActingAt>(block, chunk); }
 };
 
 }  // namespace

@@ -9,7 +9,9 @@ namespace {
 
 uint32_t HashOf(std::string_view text) {
   const size_t hash = std::hash<std::string_view>()(text);
-  return static_cast<uint32_t>(hash ^ (hash >> 32));
+  // Widened first: size_t is 32 bits on 32-bit Windows, where a shift by 32 is undefined.
+  const uint64_t wide = hash;
+  return static_cast<uint32_t>(wide ^ (wide >> 32));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #ifndef ZOLVANE_PLATFORM_PLATFORM_H
 #define ZOLVANE_PLATFORM_PLATFORM_H
 
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <ctime>
@@ -62,10 +63,12 @@ bool PlatSameFile(const char* a, const char* b);
 int PlatCreateDirectory(const char* path);
 // The calling thread's last system error code, in the Win32 numbering.
 int PlatLastError();
-// Makes path the current directory; 0, or the errno value of the failure.
+// Makes path the current directory (the thread's own where it has one, see below); 0, or the
+// errno value of the failure.
 int PlatChangeDirectory(const char* path);
-// Makes the drive current (1 = a:); 0, or the errno value of the failure. Always succeeds where
-// there are no drives.
+// Makes the drive current (1 = a:); with a thread directory, that drive's current directory
+// becomes the thread's. 0, or the errno value of the failure. Always succeeds where there are no
+// drives.
 int PlatChangeDrive(int drive);
 // The current directory into out; 0, or the errno value when it cannot be had (ERANGE when it
 // does not fit).
@@ -103,6 +106,36 @@ struct PlatFileId {
 };
 // The identity of the current directory; 0, or the errno value of the failure.
 int PlatCurrentDirectoryId(PlatFileId* id);
+
+// --- a directory of each thread's own --------------------------------------------------------
+// Threads that work in different folders at the same time cannot share the process's current
+// directory. A thread may instead have a directory of its own: while it is set, every function of
+// this layer that takes a name, called on that thread, takes a relative name against it, and the
+// current-directory functions (PlatCurrentDirectory, PlatChangeDirectory, PlatChangeDrive,
+// PlatFullPath, PlatListFirst, PlatCurrentDirectoryId) answer with it and change only it. Absolute
+// names are taken as they are (POSIX: beginning with '/'; Windows: "X:\...", "\\server\..."; a
+// name beginning with one separator is the root of the thread directory's drive). A thread that
+// never sets one works in the process's current directory, as every thread did before.
+
+// The longest full path a name under a thread directory may make (terminator not counted): the
+// ANSI calls' MAX_PATH (260) less the terminator on Windows, the system's own limit elsewhere. A longer one fails with
+// ENAMETOOLONG (206, ERROR_FILENAME_EXCED_RANGE, for directory creation) instead of being cut.
+#ifdef _WIN32
+constexpr size_t kPlatThreadPathMax = 259;
+#elif defined(PATH_MAX)
+constexpr size_t kPlatThreadPathMax = PATH_MAX - 1;
+#else
+constexpr size_t kPlatThreadPathMax = 4095;
+#endif
+
+// From now on, on the calling thread only, relative names are taken against directory (a full
+// path, with or without a separator at its end; it is entered as PlatChangeDirectory would, so
+// PlatCurrentDirectory names it as the system would after changing there). nullptr or "" goes back
+// to the process's current directory. 0, or the errno value of the failure (EINVAL for a relative
+// path, ENOENT, ENOTDIR, EACCES as a change of directory reports them, ENAMETOOLONG when no name
+// below it would fit in kPlatThreadPathMax); on a failure the thread keeps the directory it had.
+// The process's current directory is never changed.
+int PlatUseThreadDirectory(const char* directory);
 
 // --- safe placement of files -------------------------------------------------------------------
 // What a name itself is, a symbolic link (a reparse point on Windows) not followed; Unknown when

@@ -1,5 +1,6 @@
 // files.cpp: files and directories on POSIX, with errors in the numbering the engine expects.
 #include <dirent.h>
+#include <fcntl.h>
 #include <errno.h>
 #include <limits.h>
 #include <string.h>
@@ -11,6 +12,7 @@
 
 #include "platform/fault_point.h"
 #include "platform/platform.h"
+#include "platform/posix/thread_directory.h"
 
 namespace {
 thread_local int last_error = 0;
@@ -42,7 +44,12 @@ FILE* PlatOpenFile(const char* name, const char* mode) {
     errno = fault;
     return nullptr;
   }
-  return fopen(name, mode);
+  ThreadName taken;
+  if (int error = TakeThreadName(name, &taken)) {
+    errno = error;
+    return nullptr;
+  }
+  return fopen(taken.path, mode);
 }
 
 int PlatSeekFile(FILE* file, long long offset) {
@@ -51,25 +58,32 @@ int PlatSeekFile(FILE* file, long long offset) {
 
 int PlatRemoveFile(const char* name) {
   if (int fault = PlatFaultNext()) return fault;
+  ThreadName taken;
+  if (int error = TakeThreadName(name, &taken)) return error;
   // A directory is not a file: remove() would take an empty one away.
   struct stat info;
-  if (lstat(name, &info) == 0 && S_ISDIR(info.st_mode)) return EISDIR;
-  return unlink(name) == 0 ? 0 : errno;
+  if (lstat(taken.path, &info) == 0 && S_ISDIR(info.st_mode)) return EISDIR;
+  return unlink(taken.path) == 0 ? 0 : errno;
 }
 
 int PlatRenameFile(const char* from, const char* to) {
   if (int fault = PlatFaultNext()) return fault;
+  ThreadName taken_from, taken_to;
+  if (int error = TakeThreadName(from, &taken_from)) return error;
+  if (int error = TakeThreadName(to, &taken_to)) return error;
   // rename() would silently replace an existing target; the engine always removes it first, and a
   // target that is still there means that removal did not happen.
-  if (access(to, F_OK) == 0) return EEXIST;
-  return rename(from, to) == 0 ? 0 : errno;
+  if (access(taken_to.path, F_OK) == 0) return EEXIST;
+  return rename(taken_from.path, taken_to.path) == 0 ? 0 : errno;
 }
 
 bool PlatFileExists(const char* name) {
   if (PlatFaultNext()) return false;
+  ThreadName taken;
+  if (TakeThreadName(name, &taken) != 0) return false;
   struct stat info;
-  if (stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  FILE* file = fopen(name, "rb");
+  if (stat(taken.path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  FILE* file = fopen(taken.path, "rb");
   if (!file) return false;
   fclose(file);
   return true;
@@ -77,8 +91,10 @@ bool PlatFileExists(const char* name) {
 
 bool PlatSameFile(const char* a, const char* b) {
   if (PlatFaultNext()) return false;
+  ThreadName taken_a, taken_b;
+  if (TakeThreadName(a, &taken_a) != 0 || TakeThreadName(b, &taken_b) != 0) return false;
   struct stat first, second;
-  if (stat(a, &first) != 0 || stat(b, &second) != 0) return false;
+  if (stat(taken_a.path, &first) != 0 || stat(taken_b.path, &second) != 0) return false;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
@@ -87,7 +103,12 @@ int PlatCreateDirectory(const char* path) {
     last_error = fault;
     return fault;
   }
-  if (mkdir(path, 0777) == 0) {
+  ThreadName taken;
+  if (int error = TakeThreadName(path, &taken)) {
+    last_error = Win32CodeOf(error);
+    return last_error;
+  }
+  if (mkdir(taken.path, 0777) == 0) {
     last_error = 0;
     return 0;
   }
@@ -99,13 +120,26 @@ int PlatLastError() { return last_error; }
 
 int PlatChangeDirectory(const char* path) {
   if (int fault = PlatFaultNext()) return fault;
-  return chdir(path) == 0 ? 0 : errno;
+  if (!ThreadDirectory()) return chdir(path) == 0 ? 0 : errno;
+  // The thread's own directory changes, never the process's.
+  ThreadName taken;
+  if (int error = TakeThreadName(path, &taken)) return error;
+  return EnterThreadDirectory(taken.path);
 }
 
 int PlatChangeDrive(int) { return PlatFaultNext(); }
 
 int PlatCurrentDirectory(char* out, size_t out_size) {
   if (int fault = PlatFaultNext()) return fault;
+  if (const char* own = ThreadDirectory()) {
+    // Named as getcwd names a directory: without the '/' at its end, unless it is the root.
+    size_t length = strlen(own);
+    if (length > 1) --length;
+    if (length + 1 > out_size) return ERANGE;
+    memcpy(out, own, length);
+    out[length] = '\0';
+    return 0;
+  }
   if (getcwd(out, out_size)) return 0;
   return errno != 0 ? errno : ERANGE;
 }
@@ -115,6 +149,8 @@ size_t PlatFullPath(const char* name, char* out, size_t out_size) {
   std::string joined;
   if (name[0] == '/') {
     joined = name;
+  } else if (const char* own = ThreadDirectory()) {
+    joined = std::string(own) + name;
   } else {
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd)) return 0;
@@ -157,8 +193,8 @@ PlatEntryType TypeOfMode(mode_t mode) {
 }
 
 // The entry's own type from the listing where the file system gives it, else from lstat; false
-// when the entry went away meanwhile.
-bool OwnType(const dirent* found, PlatEntryType* type) {
+// when the entry went away meanwhile. Names are taken in folder, the listed directory.
+bool OwnType(int folder, const dirent* found, PlatEntryType* type) {
   switch (found->d_type) {
     case DT_REG: *type = kPlatEntryFile; return true;
     case DT_DIR: *type = kPlatEntryDirectory; return true;
@@ -167,7 +203,7 @@ bool OwnType(const dirent* found, PlatEntryType* type) {
     default: *type = kPlatEntryOther; return true;
   }
   struct stat info;
-  if (lstat(found->d_name, &info) != 0) return false;
+  if (fstatat(folder, found->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
   *type = TypeOfMode(info.st_mode);
   return true;
 }
@@ -192,14 +228,15 @@ bool ReadEntry(PlatListing* listing, PlatDirEntry* entry) {
     // A name longer than the entry's field cannot be named again; it is left out, not cut.
     if (length >= sizeof entry->name) continue;
     PlatEntryType type;
-    if (!OwnType(found, &type)) continue;
+    if (!OwnType(dirfd(listing->dir), found, &type)) continue;
     memcpy(entry->name, found->d_name, length + 1);
     entry->type = type;
     entry->is_directory = type == kPlatEntryDirectory;
     entry->target = type;
     if (type == kPlatEntryLink) {
       struct stat info;
-      entry->target = stat(found->d_name, &info) == 0 ? TypeOfMode(info.st_mode) : kPlatEntryOther;
+      entry->target =
+          fstatat(dirfd(listing->dir), found->d_name, &info, 0) == 0 ? TypeOfMode(info.st_mode) : kPlatEntryOther;
     }
     return true;
   }
@@ -212,7 +249,7 @@ PlatListing* PlatListFirst(PlatDirEntry* entry, int* error) {
     if (error) *error = fault;
     return nullptr;
   }
-  DIR* dir = opendir(".");
+  DIR* dir = opendir(ThreadDirectoryOrDot());
   if (!dir) {
     if (error) *error = errno;
     return nullptr;
@@ -245,7 +282,7 @@ int PlatListClose(PlatListing* listing) {
 int PlatCurrentDirectoryId(PlatFileId* id) {
   if (int fault = PlatFaultNext()) return fault;
   struct stat info;
-  if (stat(".", &info) != 0) return errno;
+  if (stat(ThreadDirectoryOrDot(), &info) != 0) return errno;
   id->volume = static_cast<unsigned long long>(info.st_dev);
   id->index = static_cast<unsigned long long>(info.st_ino);
   return 0;

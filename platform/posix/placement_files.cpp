@@ -10,6 +10,7 @@
 
 #include "platform/fault_point.h"
 #include "platform/platform.h"
+#include "platform/posix/thread_directory.h"
 
 namespace {
 void StateOf(const struct stat& info, PlatFileState* state) {
@@ -28,8 +29,10 @@ void StateOf(const struct stat& info, PlatFileState* state) {
 
 PlatNameKind PlatKindOf(const char* name) {
   if (PlatFaultNext()) return kPlatNameUnknown;
+  ThreadName taken;
+  if (TakeThreadName(name, &taken) != 0) return kPlatNameUnknown;
   struct stat info;
-  if (lstat(name, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? kPlatNameMissing : kPlatNameUnknown;
+  if (lstat(taken.path, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? kPlatNameMissing : kPlatNameUnknown;
   if (S_ISLNK(info.st_mode)) return kPlatNameLink;
   if (S_ISDIR(info.st_mode)) return kPlatNameDirectory;
   if (S_ISREG(info.st_mode)) return kPlatNameFile;
@@ -41,13 +44,18 @@ FILE* PlatCreateNewFile(const char* name) {
     errno = fault;
     return nullptr;
   }
-  int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  ThreadName taken;
+  if (int error = TakeThreadName(name, &taken)) {
+    errno = error;
+    return nullptr;
+  }
+  int fd = open(taken.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
   FILE* file = fdopen(fd, "wb");
   if (!file) {
     int error = errno;
     close(fd);
-    unlink(name);
+    unlink(taken.path);
     errno = error;
   }
   return file;
@@ -55,12 +63,18 @@ FILE* PlatCreateNewFile(const char* name) {
 
 int PlatReplaceFile(const char* from, const char* to) {
   if (int fault = PlatFaultNext()) return fault;
-  return rename(from, to) == 0 ? 0 : errno;
+  ThreadName taken_from, taken_to;
+  if (int error = TakeThreadName(from, &taken_from)) return error;
+  if (int error = TakeThreadName(to, &taken_to)) return error;
+  return rename(taken_from.path, taken_to.path) == 0 ? 0 : errno;
 }
 
 int PlatLinkFile(const char* existing, const char* new_name) {
   if (int fault = PlatFaultNext()) return fault;
-  return link(existing, new_name) == 0 ? 0 : errno;
+  ThreadName taken_existing, taken_new;
+  if (int error = TakeThreadName(existing, &taken_existing)) return error;
+  if (int error = TakeThreadName(new_name, &taken_new)) return error;
+  return link(taken_existing.path, taken_new.path) == 0 ? 0 : errno;
 }
 
 bool PlatStateOfStream(FILE* file, PlatFileState* state) {
@@ -79,8 +93,13 @@ bool PlatStateOfName(const char* name, PlatFileState* state) {
     errno = fault;
     return false;
   }
+  ThreadName taken;
+  if (int error = TakeThreadName(name, &taken)) {
+    errno = error;
+    return false;
+  }
   struct stat info;
-  if (stat(name, &info) != 0) return false;
+  if (stat(taken.path, &info) != 0) return false;
   StateOf(info, state);
   return true;
 }
@@ -109,11 +128,13 @@ int PlatKeepRights(FILE* page, FILE* output, bool keep_owner) {
 
 bool PlatIsWithin(const char* path, const char* directory) {
   if (PlatFaultNext()) return false;
+  ThreadName taken_path, taken_directory;
+  if (TakeThreadName(path, &taken_path) != 0 || TakeThreadName(directory, &taken_directory) != 0) return false;
   struct stat target, here;
-  if (stat(directory, &target) != 0 || stat(path, &here) != 0) return false;
+  if (stat(taken_directory.path, &target) != 0 || stat(taken_path.path, &here) != 0) return false;
   // Up through the parents as the file system links them, so that a link's spelling counts for
   // where it leads; the root is its own parent.
-  std::string at = path;
+  std::string at = taken_path.path;
   for (;;) {
     if (here.st_dev == target.st_dev && here.st_ino == target.st_ino) return true;
     at += "/..";
@@ -127,7 +148,7 @@ bool PlatIsWithin(const char* path, const char* directory) {
 bool PlatNameFits(const char* name) {
   // Where the file system does not say, the common limit of one component.
   constexpr long kUsualNameMax = 255;
-  long limit = pathconf(".", _PC_NAME_MAX);
+  long limit = pathconf(ThreadDirectoryOrDot(), _PC_NAME_MAX);
   if (limit <= 0) limit = kUsualNameMax;
   return strlen(name) <= static_cast<size_t>(limit);
 }

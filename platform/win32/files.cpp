@@ -11,13 +11,19 @@
 #include "platform/fault_point.h"
 #include "platform/platform.h"
 #include "platform/win32/file_information.h"
+#include "platform/win32/thread_directory.h"
 
 FILE* PlatOpenFile(const char* name, const char* mode) {
   if (int fault = PlatFaultNext()) {
     errno = fault;
     return nullptr;
   }
-  return fopen(name, mode);
+  ThreadName taken;
+  if (int error = TakeThreadName(name, &taken)) {
+    errno = error;
+    return nullptr;
+  }
+  return fopen(taken.path, mode);
 }
 
 int PlatSeekFile(FILE* file, long long offset) {
@@ -26,19 +32,26 @@ int PlatSeekFile(FILE* file, long long offset) {
 
 int PlatRemoveFile(const char* name) {
   if (int fault = PlatFaultNext()) return fault;
-  return remove(name) == 0 ? 0 : errno;
+  ThreadName taken;
+  if (int error = TakeThreadName(name, &taken)) return error;
+  return remove(taken.path) == 0 ? 0 : errno;
 }
 
 int PlatRenameFile(const char* from, const char* to) {
   if (int fault = PlatFaultNext()) return fault;
-  return rename(from, to) == 0 ? 0 : errno;
+  ThreadName taken_from, taken_to;
+  if (int error = TakeThreadName(from, &taken_from)) return error;
+  if (int error = TakeThreadName(to, &taken_to)) return error;
+  return rename(taken_from.path, taken_to.path) == 0 ? 0 : errno;
 }
 
 bool PlatFileExists(const char* name) {
   if (PlatFaultNext()) return false;
-  DWORD attributes = GetFileAttributesA(name);
+  ThreadName taken;
+  if (TakeThreadName(name, &taken) != 0) return false;
+  DWORD attributes = GetFileAttributesA(taken.path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  FILE* file = fopen(name, "rb");
+  FILE* file = fopen(taken.path, "rb");
   if (!file) return false;
   fclose(file);
   return true;
@@ -46,8 +59,10 @@ bool PlatFileExists(const char* name) {
 
 bool PlatSameFile(const char* a, const char* b) {
   if (PlatFaultNext()) return false;
+  ThreadName taken_a, taken_b;
+  if (TakeThreadName(a, &taken_a) != 0 || TakeThreadName(b, &taken_b) != 0) return false;
   BY_HANDLE_FILE_INFORMATION first, second;
-  if (!FileInformationOf(a, &first) || !FileInformationOf(b, &second)) return false;
+  if (!FileInformationOf(taken_a.path, &first) || !FileInformationOf(taken_b.path, &second)) return false;
   return SameIdentity(first, second);
 }
 
@@ -56,7 +71,12 @@ int PlatCreateDirectory(const char* path) {
     SetLastError(static_cast<DWORD>(fault));
     return fault;
   }
-  if (CreateDirectoryA(path, nullptr)) {
+  ThreadName taken;
+  if (TakeThreadName(path, &taken) != 0) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return kPlatErrorFilenameExcedRange;
+  }
+  if (CreateDirectoryA(taken.path, nullptr)) {
     SetLastError(0);
     return 0;
   }
@@ -67,17 +87,32 @@ int PlatLastError() { return static_cast<int>(GetLastError()); }
 
 int PlatChangeDirectory(const char* path) {
   if (int fault = PlatFaultNext()) return fault;
-  return _chdir(path) == 0 ? 0 : errno;
+  if (!ThreadDirectory()) return _chdir(path) == 0 ? 0 : errno;
+  // The thread's own directory changes, never the process's.
+  ThreadName taken;
+  if (int error = TakeThreadName(path, &taken)) return error;
+  return EnterThreadDirectory(taken.path);
 }
 
 int PlatChangeDrive(int drive) {
   if (int fault = PlatFaultNext()) return fault;
+  if (ThreadDirectory()) return EnterThreadDrive(drive);
   // The runtime sets no errno here: a drive that cannot be made current is not there.
   return _chdrive(drive) == 0 ? 0 : ENOENT;
 }
 
 int PlatCurrentDirectory(char* out, size_t out_size) {
   if (int fault = PlatFaultNext()) return fault;
+  if (const char* own = ThreadDirectory()) {
+    // Named as GetCurrentDirectoryA names a directory: without the separator at its end, unless it
+    // is a root ("X:\").
+    size_t length = strlen(own);
+    if (length > 3) --length;
+    if (length + 1 > out_size) return ERANGE;
+    memcpy(out, own, length);
+    out[length] = '\0';
+    return 0;
+  }
   DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(out_size), out);
   if (length == 0) return EIO;
   return length >= out_size ? ERANGE : 0;
@@ -85,12 +120,21 @@ int PlatCurrentDirectory(char* out, size_t out_size) {
 
 size_t PlatFullPath(const char* name, char* out, size_t out_size) {
   if (PlatFaultNext()) return 0;
-  return GetFullPathNameA(name, static_cast<DWORD>(out_size), out, nullptr);
+  ThreadName taken;
+  if (TakeThreadName(name, &taken) != 0) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    errno = ENAMETOOLONG;
+    return 0;
+  }
+  return GetFullPathNameA(taken.path, static_cast<DWORD>(out_size), out, nullptr);
 }
 
 struct PlatListing {
   HANDLE handle;
   int error;  // errno of a failed read, 0 while the listing goes well
+  // The listed directory with its separator, or "" for the current one: where the entries are
+  // looked at, whichever thread goes on with the listing.
+  char directory[MAX_PATH];
 };
 
 namespace {
@@ -125,19 +169,24 @@ bool LeadsElsewhere(const WIN32_FIND_DATAA& found) {
   return found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
 }
 
-// What a link points to, followed to its end.
-PlatEntryType TargetOf(const char* name) {
+// What a link in directory points to, followed to its end.
+PlatEntryType TargetOf(const char* directory, const char* name) {
+  char path[MAX_PATH];
+  size_t directory_length = strlen(directory), name_length = strlen(name);
+  if (directory_length + name_length >= sizeof path) return kPlatEntryOther;
+  memcpy(path, directory, directory_length);
+  memcpy(path + directory_length, name, name_length + 1);
   BY_HANDLE_FILE_INFORMATION info;
-  if (!FileInformationOf(name, &info)) return kPlatEntryOther;
+  if (!FileInformationOf(path, &info)) return kPlatEntryOther;
   return TypeOfAttributes(info.dwFileAttributes);
 }
 
-void CopyEntry(const WIN32_FIND_DATAA& found, PlatDirEntry* entry) {
+void CopyEntry(const PlatListing& listing, const WIN32_FIND_DATAA& found, PlatDirEntry* entry) {
   strncpy(entry->name, found.cFileName, sizeof entry->name - 1);
   entry->name[sizeof entry->name - 1] = '\0';
   if (LeadsElsewhere(found)) {
     entry->type = kPlatEntryLink;
-    entry->target = TargetOf(entry->name);
+    entry->target = TargetOf(listing.directory, entry->name);
   } else {
     entry->type = TypeOfAttributes(found.dwFileAttributes);
     entry->target = entry->type;
@@ -152,19 +201,25 @@ PlatListing* PlatListFirst(PlatDirEntry* entry, int* error) {
     if (error) *error = fault;
     return nullptr;
   }
-  WIN32_FIND_DATAA found;
-  HANDLE handle = FindFirstFileA("*.*", &found);
-  if (handle == INVALID_HANDLE_VALUE) {
-    if (error) *error = ListingErrno(GetLastError());
-    return nullptr;
-  }
-  auto* listing = new (std::nothrow) PlatListing{handle, 0};
+  auto* listing = new (std::nothrow) PlatListing{INVALID_HANDLE_VALUE, 0, ""};
   if (!listing) {
-    FindClose(handle);
     if (error) *error = ENOMEM;
     return nullptr;
   }
-  CopyEntry(found, entry);
+  if (const char* own = ThreadDirectory()) memcpy(listing->directory, own, strlen(own) + 1);
+  ThreadName pattern;
+  int failure = TakeThreadName("*.*", &pattern);
+  WIN32_FIND_DATAA found;
+  if (failure == 0) {
+    listing->handle = FindFirstFileA(pattern.path, &found);
+    if (listing->handle == INVALID_HANDLE_VALUE) failure = ListingErrno(GetLastError());
+  }
+  if (listing->handle == INVALID_HANDLE_VALUE) {
+    delete listing;
+    if (error) *error = failure;
+    return nullptr;
+  }
+  CopyEntry(*listing, found, entry);
   return listing;
 }
 
@@ -179,7 +234,7 @@ bool PlatListNext(PlatListing* listing, PlatDirEntry* entry) {
     listing->error = ListingErrno(GetLastError());
     return false;
   }
-  CopyEntry(found, entry);
+  CopyEntry(*listing, found, entry);
   return true;
 }
 
@@ -195,7 +250,7 @@ int PlatListClose(PlatListing* listing) {
 int PlatCurrentDirectoryId(PlatFileId* id) {
   if (int fault = PlatFaultNext()) return fault;
   BY_HANDLE_FILE_INFORMATION info;
-  if (!FileInformationOf(".", &info)) {
+  if (!FileInformationOf(ThreadDirectoryOrDot(), &info)) {
     int error = ListingErrno(GetLastError());
     return error != 0 ? error : ENOENT;
   }

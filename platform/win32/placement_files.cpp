@@ -10,46 +10,10 @@
 #include "platform/fault_point.h"
 #include "platform/platform.h"
 #include "platform/win32/file_information.h"
+#include "platform/win32/system_errors.h"
+#include "platform/win32/thread_directory.h"
 
 namespace {
-// The errno value the engine's questions and texts expect for a Win32 error code.
-int ErrnoOf(DWORD code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return ENOENT;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return EEXIST;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      return EACCES;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return EMFILE;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
-    case ERROR_NOT_SAME_DEVICE:
-      return EXDEV;
-    case ERROR_INVALID_NAME:
-      return EINVAL;
-    case ERROR_NOT_SUPPORTED:
-    case ERROR_INVALID_FUNCTION:
-      return ENOSYS;
-    default:
-      return EIO;
-  }
-}
-
-int LastErrno() { return ErrnoOf(GetLastError()); }
-
 HANDLE HandleOf(FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
 
 void StateOf(const BY_HANDLE_FILE_INFORMATION& info, PlatFileState* state) {
@@ -59,13 +23,13 @@ void StateOf(const BY_HANDLE_FILE_INFORMATION& info, PlatFileState* state) {
   state->modified = (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                     info.ftLastWriteTime.dwLowDateTime;
 }
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 }  // namespace
 
 PlatNameKind PlatKindOf(const char* name) {
   if (PlatFaultNext()) return kPlatNameUnknown;
-  DWORD attributes = GetFileAttributesA(name);
+  ThreadName taken;
+  if (TakeThreadName(name, &taken) != 0) return kPlatNameUnknown;
+  DWORD attributes = GetFileAttributesA(taken.path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD code = GetLastError();
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? kPlatNameMissing : kPlatNameUnknown;
@@ -81,7 +45,12 @@ FILE* PlatCreateNewFile(const char* name) {
     errno = fault;
     return nullptr;
   }
-  HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+  ThreadName taken;
+  if (int error = TakeThreadName(name, &taken)) {
+    errno = error;
+    return nullptr;
+  }
+  HANDLE handle = CreateFileA(taken.path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     errno = LastErrno();
@@ -90,7 +59,7 @@ FILE* PlatCreateNewFile(const char* name) {
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd == -1) {
     CloseHandle(handle);
-    DeleteFileA(name);
+    DeleteFileA(taken.path);
     errno = EMFILE;
     return nullptr;
   }
@@ -98,7 +67,7 @@ FILE* PlatCreateNewFile(const char* name) {
   if (!file) {
     int error = errno;
     _close(fd);
-    DeleteFileA(name);
+    DeleteFileA(taken.path);
     errno = error;
   }
   return file;
@@ -106,12 +75,18 @@ FILE* PlatCreateNewFile(const char* name) {
 
 int PlatReplaceFile(const char* from, const char* to) {
   if (int fault = PlatFaultNext()) return fault;
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : LastErrno();
+  ThreadName taken_from, taken_to;
+  if (int error = TakeThreadName(from, &taken_from)) return error;
+  if (int error = TakeThreadName(to, &taken_to)) return error;
+  return MoveFileExA(taken_from.path, taken_to.path, MOVEFILE_REPLACE_EXISTING) ? 0 : LastErrno();
 }
 
 int PlatLinkFile(const char* existing, const char* new_name) {
   if (int fault = PlatFaultNext()) return fault;
-  return CreateHardLinkA(new_name, existing, nullptr) ? 0 : LastErrno();
+  ThreadName taken_existing, taken_new;
+  if (int error = TakeThreadName(existing, &taken_existing)) return error;
+  if (int error = TakeThreadName(new_name, &taken_new)) return error;
+  return CreateHardLinkA(taken_new.path, taken_existing.path, nullptr) ? 0 : LastErrno();
 }
 
 bool PlatStateOfStream(FILE* file, PlatFileState* state) {
@@ -130,8 +105,13 @@ bool PlatStateOfName(const char* name, PlatFileState* state) {
     errno = fault;
     return false;
   }
+  ThreadName taken;
+  if (int error = TakeThreadName(name, &taken)) {
+    errno = error;
+    return false;
+  }
   BY_HANDLE_FILE_INFORMATION info;
-  if (!FileInformationOf(name, &info)) return false;
+  if (!FileInformationOf(taken.path, &info)) return false;
   StateOf(info, state);
   return true;
 }
@@ -156,10 +136,12 @@ int PlatKeepRights(FILE* page, FILE* output, bool) {
 
 bool PlatIsWithin(const char* path, const char* directory) {
   if (PlatFaultNext()) return false;
+  ThreadName taken_path, taken_directory;
+  if (TakeThreadName(path, &taken_path) != 0 || TakeThreadName(directory, &taken_directory) != 0) return false;
   BY_HANDLE_FILE_INFORMATION target, here;
-  if (!FileInformationOf(directory, &target)) return false;
+  if (!FileInformationOf(taken_directory.path, &target)) return false;
   char full[MAX_PATH + 1];
-  DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
+  DWORD length = GetFullPathNameA(taken_path.path, sizeof full, full, nullptr);
   if (length == 0 || length >= sizeof full) return false;
   std::string at(full, length);
   // Up through the path's own parents, each compared by identity: letter case and spelling do not
@@ -167,7 +149,7 @@ bool PlatIsWithin(const char* path, const char* directory) {
   for (;;) {
     if (FileInformationOf(at.c_str(), &here) && SameIdentity(here, target)) return true;
     std::string trimmed = at;
-    while (trimmed.size() > 3 && IsSeparator(trimmed.back())) trimmed.pop_back();
+    while (trimmed.size() > 3 && IsPathSeparator(trimmed.back())) trimmed.pop_back();
     size_t cut = trimmed.find_last_of("\\/");
     if (cut == std::string::npos || cut + 1 >= trimmed.size()) return false;
     at = trimmed.substr(0, cut + 1);

@@ -11,6 +11,7 @@
 #include "engine/page_rewriter.h"
 #include "engine/relative_url.h"
 #include "tests/engine/page_values.h"
+#include "tests/engine/random_pages.h"
 #include "tests/engine/rewrite_streams.h"
 
 namespace {
@@ -249,24 +250,6 @@ TEST_F(RewriteBlocks, LookBehindAndLongValuesAcrossTheEdge) {
     ExpectSame(page);
     if (HasFatalFailure()) return;
   }
-}
-
-// Pages of several blocks made of random pieces, so that every kind of piece meets the edges.
-std::string RandomPage(std::mt19937& random, size_t size) {
-  const char* const pieces[] = {
-      "<a href=\"/docs/a.html\">", "<a HREF = \"/\">", "<img src='/x.gif'>", "<img src=\"/img/x.gif\" alt=\"x\">",
-      "<!--", "-->", "<!-", "- ->", "<!--#include virtual=\"/inc/a.html\" -->", "<form action=\"/cgi/q\">",
-      "\"", "<", ">", "-", "#", "=", " ", "\r\n", "\t", "text ", "href=\"/t.html\" ", "<a href=\"",
-      "http://www.example.com/docs/b.html\"", "\xE9\xFF", std::string(1, '\0').c_str(), "</a>",
-  };
-  std::string page;
-  while (page.size() < size) {
-    const size_t pick = random() % (sizeof pieces / sizeof pieces[0]);
-    if (pick == 24) page += '\0';
-    else page += pieces[pick];
-    if (random() % 97 == 0) page += std::string(900 + random() % 300, 'w');
-  }
-  return page;
 }
 
 TEST_F(RewriteBlocks, RandomPagesOfSeveralBlocks) {

@@ -69,6 +69,16 @@ const FailingCall kCalls[] = {
        return PlatListClose(listing) == EIO;
      }},
     {"PlatCurrentDirectoryId", [] { PlatFileId id; return PlatCurrentDirectoryId(&id) == EIO; }},
+    {"PlatUseThreadDirectory", [] {
+       PlatFaultDisarm();
+       char here[1024];
+       if (PlatCurrentDirectory(here, sizeof here) != 0) return false;
+       PlatFaultArm(1, EIO);
+       bool failed = PlatUseThreadDirectory(here) == EIO;
+       PlatFaultDisarm();
+       PlatUseThreadDirectory(nullptr);
+       return failed;
+     }},
     {"PlatKindOf", [] { return PlatKindOf(kFile) == kPlatNameUnknown; }},
     {"PlatCreateNewFile", [] { errno = 0; return PlatCreateNewFile("new.htm") == nullptr && ErrnoIs(EIO); }},
     {"PlatReplaceFile", [] { return PlatReplaceFile(kFile, kOther) == EIO; }},
