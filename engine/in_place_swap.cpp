@@ -42,8 +42,8 @@ StepOutcome SwapStep(const OpenedPage& page, const char* current_name, bool& cha
 // The question's way out of a step the page stayed unchanged at: the converted text goes. After
 // Ignore the page keeps its own text, so it is not counted as converted: the run must not end as
 // a clean finish with a page left as it was.
-ConvertResult KeepPageUnchanged(StepOutcome outcome) {
-  PlatRemoveFile(kTempName);
+ConvertResult KeepPageUnchanged(const OpenedPage& page, StepOutcome outcome) {
+  PlatRemoveFile(WorkingNameOf(page));
   return outcome == kStepIgnored ? kConvertUnchanged : kConvertFailed;
 }
 
@@ -51,11 +51,11 @@ ConvertResult KeepPageUnchanged(StepOutcome outcome) {
 ConvertResult ReplaceWithoutBackup(const OpenedPage& page) {
   bool changed;
   StepOutcome placed =
-      SwapStep(page, page.name, changed, [&] { return PlatReplaceFile(kTempName, page.name); }, page.name,
+      SwapStep(page, page.name, changed, [&] { return PlatReplaceFile(WorkingNameOf(page), page.name); }, page.name,
                kAskRemovePage);
-  if (changed) return DropForChangedPage(page, kTempName);
+  if (changed) return DropForChangedPage(page, WorkingNameOf(page));
   if (placed == kStepDone) return kConvertDone;
-  return KeepPageUnchanged(placed);
+  return KeepPageUnchanged(page, placed);
 }
 
 // Neither text can take the page's name: both stay where they are, the report says where, and the
@@ -72,12 +72,12 @@ ConvertResult SwapBackedUpPage(const OpenedPage& page, const std::string& backup
   bool changed;
   // A vanished temporary file is not "done": the page would be left without any text.
   StepOutcome placed = SwapStep(
-      page, backup_path.c_str(), changed, [&] { return RenameOperation(kTempName, page.name, false); },
-      kTempName, kAskRenameConverted);
+      page, backup_path.c_str(), changed, [&] { return RenameOperation(WorkingNameOf(page), page.name, false); },
+      WorkingNameOf(page), kAskRenameConverted);
   if (placed == kStepDone && !changed) return kConvertDone;
   if (PlatRenameFile(backup_path.c_str(), page.name) != 0) return LeaveTextsApart(page);
-  if (changed) return DropForChangedPage(page, kTempName);
-  PlatRemoveFile(kTempName);
+  if (changed) return DropForChangedPage(page, WorkingNameOf(page));
+  PlatRemoveFile(WorkingNameOf(page));
   // Ignored: the page keeps its own text and is not counted as converted.
   return placed == kStepIgnored ? kConvertUnchanged : kConvertFailed;
 }
@@ -89,8 +89,8 @@ ConvertResult BackUpByRenaming(const OpenedPage& page, const std::string& backup
   StepOutcome moved =
       SwapStep(page, page.name, changed, [&] { return RenameOperation(page.name, backup_path, false); },
                page.name, kAskBackUpPage);
-  if (changed) return DropForChangedPage(page, kTempName);
-  if (moved != kStepDone) return KeepPageUnchanged(moved);
+  if (changed) return DropForChangedPage(page, WorkingNameOf(page));
+  if (moved != kStepDone) return KeepPageUnchanged(page, moved);
   return SwapBackedUpPage(page, backup_path);
 }
 
@@ -105,17 +105,17 @@ ConvertResult SwapLinkedPage(const OpenedPage& page, const std::string& backup_p
   bool changed;
   if (!PageUnchanged(page, page.name)) {
     drop_second_name();
-    return DropForChangedPage(page, kTempName);
+    return DropForChangedPage(page, WorkingNameOf(page));
   }
-  if (PlatReplaceFile(kTempName, page.name) == 0) return kConvertDone;
+  if (PlatReplaceFile(WorkingNameOf(page), page.name) == 0) return kConvertDone;
   if (drop_second_name()) return BackUpByRenaming(page, backup_path);
 
   StepOutcome placed = SwapStep(
-      page, page.name, changed, [&] { return PlatReplaceFile(kTempName, page.name); }, page.name, kAskBackUpPage);
+      page, page.name, changed, [&] { return PlatReplaceFile(WorkingNameOf(page), page.name); }, page.name, kAskBackUpPage);
   if (placed == kStepDone && !changed) return kConvertDone;
   drop_second_name();
-  if (changed) return DropForChangedPage(page, kTempName);
-  return KeepPageUnchanged(placed);
+  if (changed) return DropForChangedPage(page, WorkingNameOf(page));
+  return KeepPageUnchanged(page, placed);
 }
 
 }  // namespace
@@ -123,13 +123,13 @@ ConvertResult SwapLinkedPage(const OpenedPage& page, const std::string& backup_p
 ConvertResult PlaceConvertedPage(const OpenedPage& page) {
   if (!page.options.make_baks) return ReplaceWithoutBackup(page);
   // Looked at before the older backup goes, so that a changed page leaves that backup too.
-  if (!PageUnchanged(page, page.name)) return DropForChangedPage(page, kTempName);
+  if (!PageUnchanged(page, page.name)) return DropForChangedPage(page, WorkingNameOf(page));
 
   const std::string backup_path = std::string(page.name) + kBakSuffix;
   StepOutcome removed = BackupStep(page, [&] { return RemoveOperation(backup_path); }, backup_path.c_str(),
                                    kAskRemoveOlderBackup);
   if (removed == kStepAborted || removed == kStepRefused) {
-    PlatRemoveFile(kTempName);
+    PlatRemoveFile(WorkingNameOf(page));
     return removed == kStepAborted ? kConvertAborted : kConvertFailed;
   }
   // Ignored by the user asked: the page is replaced without a new backup; the older backup stays.

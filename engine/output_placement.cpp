@@ -27,7 +27,7 @@ bool RefusedBeforeOpening(const OpenedPage& page) {
   int refusal = 0;
   if (!FullPathFits(page.name)) {
     refusal = ENAMETOOLONG;
-  } else if (!PlatNameFits(kTempName) || !PlatNameFits(kHoldName) ||
+  } else if (!PlatNameFits(WorkingNameOf(page)) || !PlatNameFits(kHoldName) ||
              (make_baks && !PlatNameFits(backup_path.c_str()))) {
     refusal = kErrorNameTooLong;
   } else if (!redirecting && make_baks && (backup_path.size() > kPathMax || !FullPathFits(backup_path))) {
@@ -68,10 +68,13 @@ FILE* CreateOutput(const OpenedPage& page, const std::string& output_path) {
 // what became of the page.
 ConvertResult OpenOutput(const OpenedPage& page, FILE*& output_file, std::string& output_path,
                          std::string& tree_copy) {
-  output_path = kTempName;
+  output_path = WorkingNameOf(page);
   if (page.options.redirecting) {
     ConvertResult chosen = ChooseRedirectedOutput(page, tree_copy, output_path);
     if (chosen != kConvertDone) return chosen;
+  } else if (page.options.working_file_left) {
+    ReportPage(page, kErrorLeftoverTemporary);
+    return kConvertFailed;
   }
   output_file = CreateOutput(page, output_path);
   if (!output_file) return kConvertFailed;
@@ -128,7 +131,7 @@ ConvertResult PlaceOutput(const OpenedPage& page, FILE* input_file, FILE* output
 
   // Nothing converted: the page is left untouched.
   if (url_count == 0) {
-    PlatRemoveFile(kTempName);
+    PlatRemoveFile(WorkingNameOf(page));
     return kConvertDone;
   }
   return PlaceConvertedPage(page);
@@ -184,7 +187,7 @@ ConvertResult PreviewFile(const char* name, const PageContext& context, const Pl
   ConvertResult opened = kConvertDone;
   if (options.redirecting) {
     opened = PreviewRedirectedOutput(page);
-  } else if (IsTaken(kTempName)) {
+  } else if (options.working_file_left || IsTaken(WorkingNameOf(page))) {
     ReportPage(page, kErrorLeftoverTemporary);
     opened = kConvertFailed;
   }

@@ -13,6 +13,13 @@ struct PlacementOptions {
   // True when a user answers the questions; otherwise the error-handling mode answers for the
   // user, and a backup that was asked for is never given up.
   bool user_answers = true;
+  // The working file's name beside the page or its tree copy; empty for the usual one. Pages
+  // converted at the same time in one folder each take a name of their own.
+  std::string working_name;
+  // In place: a working file of any thread (one left by an interrupted run) lies beside the page,
+  // which is then refused as if its own name were taken: that file may hold the only copy of a
+  // converted page, so its folder is left alone.
+  bool working_file_left = false;
 };
 
 #endif

@@ -7,6 +7,10 @@
 
 const char kTempName[] = "~tempfil.$$$";
 const char kHoldName[] = "~tempold.$$$";
+
+const char* WorkingNameOf(const OpenedPage& page) {
+  return page.options.working_name.empty() ? kTempName : page.options.working_name.c_str();
+}
 const char kBakSuffix[] = ".bak";
 
 void (*placement_check_hook)() = nullptr;

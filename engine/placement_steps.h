@@ -25,6 +25,10 @@ extern const char kTempName[];  // the converted text, beside the page or the tr
 extern const char kHoldName[];  // a page's own text, set aside by an earlier version's run
 extern const char kBakSuffix[];
 
+// The working file's name of a page: the one its options give, else kTempName.
+struct OpenedPage;
+const char* WorkingNameOf(const OpenedPage& page);
+
 // The page being placed: its name, what it was when it was opened (filled in once it is), and
 // what the caller handed in for it.
 struct OpenedPage {

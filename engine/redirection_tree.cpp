@@ -109,7 +109,7 @@ ConvertResult NameTreeCopy(const OpenedPage& page, std::string& tree_copy, std::
 
   // Named first, so that a path beyond the work areas is refused before anything is made.
   tree_copy = directory + kPlatSeparator + page.name;
-  output_path = directory + kPlatSeparator + kTempName;
+  output_path = directory + kPlatSeparator + WorkingNameOf(page);
   if (tree_copy.size() > kPathMax || output_path.size() > kPathMax || !FullPathFits(directory) ||
       !FullPathFits(tree_copy) || !FullPathFits(output_path)) {
     ReportPage(page, ENAMETOOLONG);
@@ -119,8 +119,12 @@ ConvertResult NameTreeCopy(const OpenedPage& page, std::string& tree_copy, std::
     ReportPage(page, kErrorTreeInWebRoot);
     return kConvertFailed;
   }
-  // Looked at before a previous result is backed up: this page will not be written.
-  if (IsTaken(output_path.c_str())) {
+  // Looked at before a previous result is backed up: this page will not be written. A page with a
+  // working name of its own (converted beside others at the same time) looks at the usual one too,
+  // which an interrupted run of one thread leaves.
+  const bool usual_taken =
+      !page.options.working_name.empty() && IsTaken((directory + kPlatSeparator + kTempName).c_str());
+  if (usual_taken || IsTaken(output_path.c_str())) {
     ReportPage(page, kErrorLeftoverTemporary);
     return kConvertFailed;
   }

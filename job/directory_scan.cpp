@@ -55,6 +55,9 @@ int walk_jobs = 1;
 // The pages of the processing pass that were file errors; the walk's result says so at its end.
 int page_file_errors = 0;
 
+// The current directory's listing showed a working file of the conversion (of any thread).
+bool working_file_here = false;
+
 // errno of the last failed EnterDirectory, for the log line of a directory that was skipped.
 int enter_error = 0;
 
@@ -135,6 +138,7 @@ PlacementOptions PlacementOptionsNow() {
   options.make_baks = LiveMakeBaks() != 0;
   if (options.redirecting) options.redirection_directory = LiveRedirectionDirectory();
   options.user_answers = LiveCorruptFilesAction() == kErrorsAsk;
+  options.working_file_left = working_file_here && !options.redirecting;
   return options;
 }
 
@@ -222,7 +226,7 @@ bool TellPage(const PageWork& work, PageDone& done) {
 // The longest name below a page's folder that its conversion in place makes: the page's backup or a
 // working name. A pool thread names them by full paths, which must fit.
 bool FitsThreadDirectory(const PageWork& work) {
-  const size_t longest = std::max({work.name.size() + strlen(kBakSuffix), strlen(kTempName), strlen(kHoldName)});
+  const size_t longest = std::max({work.name.size() + strlen(kBakSuffix), kPoolWorkingNameMax, strlen(kHoldName)});
   return !work.directory.empty() && work.directory.size() + longest <= kPlatThreadPathMax;
 }
 
@@ -380,14 +384,33 @@ int EnterDirectory(char* path) {
 }
 
 namespace {
+// Whether name is, letter case ignored as Windows ignores it, prefix and then what rest allows.
+bool NameIsNoCase(const char* name, const char* prefix, bool (*rest)(const char*)) {
+  size_t i = 0;
+  while (prefix[i] && tolower(static_cast<unsigned char>(name[i])) == prefix[i]) ++i;
+  return !prefix[i] && rest(name + i);
+}
+bool IsEmpty(const char* text) { return !*text; }
+// A thread's number, then ".$$$".
+bool IsNumberedEnd(const char* text) {
+  if (!isdigit(static_cast<unsigned char>(*text))) return false;
+  while (isdigit(static_cast<unsigned char>(*text))) ++text;
+  return NameIsNoCase(text, ".$$$", IsEmpty);
+}
+
+// The working file of a converted text: "~tempfil.$$$", or a pool thread's "~tempfil.N.$$$".
+bool IsConvertedTextName(const char* name) {
+  return NameIsNoCase(name, "~tempfil.$$$", IsEmpty) || NameIsNoCase(name, "~tempfil.", IsNumberedEnd);
+}
+
 // The conversion's working names beside a page: never pages themselves, whatever the filter (a
-// leftover one may hold the only copy of a page). Letter case is ignored, as Windows does.
-bool IsWorkingName(const char* name) {
-  for (const char* working : {"~tempfil.$$$", "~tempold.$$$"}) {
-    size_t i = 0;
-    while (working[i] && tolower(static_cast<unsigned char>(name[i])) == working[i]) ++i;
-    if (!working[i] && !name[i]) return true;
-  }
+// leftover one may hold the only copy of a page).
+bool IsWorkingName(const char* name) { return IsConvertedTextName(name) || NameIsNoCase(name, "~tempold.$$$", IsEmpty); }
+
+// Whether the listing shows a working file of a converted text, by any thread's name.
+bool HoldsWorkingFile(const EntryList& list) {
+  for (size_t i = 0; i < list.count; ++i)
+    if (IsConvertedTextName(list.entries[i].name)) return true;
   return false;
 }
 
@@ -477,7 +500,9 @@ ScanResult Descend(int32_t* counter, const char* name, int& file_errors) {
   current_dir[length + name_length] = kPlatSeparator;
   current_dir[length + name_length + 1] = '\0';
 
+  const bool saved_working_file = working_file_here;
   ScanResult result = ScanLevel(counter);
+  working_file_here = saved_working_file;
 
   memcpy(current_dir, saved_dir, sizeof current_dir);
   UpdateRelativeDir();  // this directory's own form fitted when it was entered
@@ -602,6 +627,7 @@ ScanResult ScanLevel(int32_t* counter) {
   ScanResult read = ReadListing(counter, list, listing_failed);
   if (read != kScanDone) return read;
   int file_errors = listing_failed ? 1 : 0;
+  working_file_here = HoldsWorkingFile(list);
   ScanResult walked = WalkEntries(counter, list, file_errors);
   ReleaseList(list);
   if (walked != kScanDone) return walked;
@@ -627,6 +653,9 @@ ScanResult ScanDirectory(int32_t* counter) {
     // The pages still in flight are finished and told (or, after a stop, left untouched when
     // not begun) before the walk's result is known.
     PagePoolEnd();
+    // A stop answered at a page told only now is a stop all the same, as at the walk's last
+    // checkpoint.
+    if (decision != 0 && result != kScanFailed) result = kScanStopped;
     if (PagePoolFailed()) result = kScanFailed;
   }
   if (result == kScanDone && page_file_errors > 0) result = kScanFileErrors;

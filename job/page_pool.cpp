@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -113,7 +114,8 @@ void RelayStopRun() {
 }
 const PlacementQuestions kRelayedQuestions = {RelayFileError, RelayStepFailed, RelayRetryWentThrough, RelayStopRun};
 
-void ThreadLoop() {
+void ThreadLoop(int number) {
+  const std::string working_name = PoolWorkingName(number);
   std::unique_lock<std::mutex> lock(guard);
   for (;;) {
     threads_wake.wait(lock, [] { return closing || (MayStart() && HasUnstarted()); });
@@ -123,6 +125,7 @@ void ThreadLoop() {
     ++busy;
     lock.unlock();
     current_slot = slot;
+    slot->work.options.working_name = working_name;
     const int entered = PlatUseThreadDirectory(slot->work.directory.c_str());
     if (entered == 0) {
       converter(slot->work, kRelayedQuestions, &slot->done);
@@ -219,6 +222,8 @@ void DropUnstartedLocked() {
 
 }  // namespace
 
+std::string PoolWorkingName(int thread) { return "~tempfil." + std::to_string(thread) + ".$$$"; }
+
 int PoolThreadsFor(int jobs) {
   if (jobs > 0) return std::min(jobs, kMostThreads);
   const unsigned cores = std::thread::hardware_concurrency();
@@ -236,7 +241,7 @@ void PagePoolStart(int thread_count, PageConverter convert, PageTeller tell, con
   teller = tell;
   asked_questions = asked;
   active = true;
-  for (int i = 0; i < thread_count; ++i) threads.emplace_back(ThreadLoop);
+  for (int i = 0; i < thread_count; ++i) threads.emplace_back(ThreadLoop, i + 1);
 }
 
 bool PagePoolActive() { return active; }

@@ -52,6 +52,12 @@ using PageTeller = bool (*)(const PageWork& work, PageDone& done);
 // The threads a request's jobs value stands for: 0 is one for each processor core.
 int PoolThreadsFor(int jobs);
 
+// The working file's name of pool thread number thread (from 1): "~tempfil.N.$$$". Two pages
+// converted at the same time in one folder never share a working file; the walk's own thread keeps
+// the usual "~tempfil.$$$". The longest such name has kPoolWorkingNameMax characters.
+std::string PoolWorkingName(int thread);
+constexpr size_t kPoolWorkingNameMax = 16;
+
 // Starts threads (2 or more) converting with convert and telling with tell; the questions the
 // pages ask are put through asked, on the walk's thread.
 void PagePoolStart(int threads, PageConverter convert, PageTeller tell, const PlacementQuestions& asked);
