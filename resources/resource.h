@@ -61,6 +61,7 @@
 #define IDC_LOG_SIZE 410
 #define IDC_LINK_REPORT_BOX 411
 #define IDC_VIEW_REPORT 412
+#define IDC_PARALLEL_BOX 413
 
 // Results Redirection. The two radios are consecutive: the first plus r stands for
 // results_redirection r.
@@ -142,6 +143,7 @@ constexpr int kClearLogId = IDC_CLEAR_LOG;
 constexpr int kLogSizeId = IDC_LOG_SIZE;
 constexpr int kLinkReportBoxId = IDC_LINK_REPORT_BOX;
 constexpr int kViewReportId = IDC_VIEW_REPORT;
+constexpr int kParallelBoxId = IDC_PARALLEL_BOX;
 
 constexpr int kRedirectionTextId = IDC_REDIRECTION_TEXT;
 constexpr int kRedirectionGroupId = IDC_REDIRECTION_GROUP;

@@ -18,6 +18,7 @@ const uint32_t HELP_IDS[] = {
     kRedirDirComboId, HelpContextId(kRedirDirComboId, kResultsRedirectionDialogId),
     kLinkReportBoxId, HelpContextId(kLinkReportBoxId, kAdvancedPreferencesDialogId),
     kViewReportId, HelpContextId(kViewReportId, kAdvancedPreferencesDialogId),
+    kParallelBoxId, HelpContextId(kParallelBoxId, kAdvancedPreferencesDialogId),
     0, 0,
 };
 
@@ -65,6 +66,11 @@ const HelpTopic kHelpTopics[] = {
     {HelpContextId(kViewReportId, kAdvancedPreferencesDialogId), "advanced-preferences.html",
      "Opens the link report of the last run in a separate text viewer (Notepad, where it is installed). The "
      "button does nothing while there is no report."},
+    {HelpContextId(kParallelBoxId, kAdvancedPreferencesDialogId), "advanced-preferences.html",
+     "Check this box to have every run convert several pages at once, one on each processor core, which "
+     "makes runs over many pages faster. The results are the same either way: the same converted pages "
+     "and backups, the same lines in the log in the same order, and the same questions, one at a time "
+     "and in the same order. The setting takes effect from the next run."},
     {HelpContextId(kReplaceRadioId, kResultsRedirectionDialogId), "results-redirection.html",
      "The converted pages replace the original files in place. When Make Backups is checked, each "
      "changed file is kept as a backup with the extension .bak."},

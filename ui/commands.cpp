@@ -16,7 +16,7 @@
 #include "settings/input_checks.h"
 #include "settings/settings_store.h"
 #include "settings/start_checks.h"
-#include "settings/store_link_forms.h"
+#include "settings/store_run_request.h"
 #include "settings/win32/dialogs.h"
 #include "settings/win32/folder_chooser.h"
 #include "settings/win32/history_list.h"
@@ -91,15 +91,11 @@ void UseRedirectionFullPath(const std::string& full) {
 }
 
 RunRequest RequestFor(const JobInputs& inputs, const CheckedDirectories& dirs) {
-  RunRequest request;
+  RunRequest request = StoreRunRequest(settings_store);
   request.base_url = inputs.base_url;
   request.filter = inputs.filter;
   request.web_root_dir = dirs.web_root_dir;
   request.starting_dir = dirs.starting_dir;
-  request.include_subdirs = settings_store.include_subdirs != 0;
-  // Fixed for the whole run: the Link Types dialog is not available while one goes on.
-  request.link_forms = LinkFormsOf(settings_store);
-  request.read_settings = StoreLiveSettings;
   return request;
 }
 

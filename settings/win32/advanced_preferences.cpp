@@ -1,4 +1,5 @@
-// advanced_preferences.cpp: dialog 400, the error-handling mode and logging, and View and Clear log.
+// advanced_preferences.cpp: dialog 400, the error-handling mode, logging, the link report and parallel
+// runs, and View and Clear log.
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,10 @@ bool IsChecked(HWND dialog, int id) {
   return SendMessageA(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
+void SetChecked(HWND dialog, int id, int32_t on) {
+  SendMessageA(GetDlgItem(dialog, id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
 void ShowLogSize(HWND dialog) {
   char text[64];
   snprintf(text, sizeof text, "Current log size: %ldK", LogSizeK());
@@ -27,10 +32,9 @@ INT_PTR OnInitDialog(HWND dialog) {
   bool known_mode = mode >= 0 && mode < kModeCount;
   HWND radio = GetDlgItem(dialog, kPromptRadioId + (known_mode ? mode : 0));
   if (known_mode) SendMessageA(radio, BM_SETCHECK, BST_CHECKED, 0);
-  // The logging box.
-  SendMessageA(GetDlgItem(dialog, kLoggingBoxId), BM_SETCHECK, settings_store.logging ? BST_CHECKED : BST_UNCHECKED, 0);
-  SendMessageA(GetDlgItem(dialog, kLinkReportBoxId), BM_SETCHECK,
-               settings_store.link_report ? BST_CHECKED : BST_UNCHECKED, 0);
+  SetChecked(dialog, kLoggingBoxId, settings_store.logging);
+  SetChecked(dialog, kLinkReportBoxId, settings_store.link_report);
+  SetChecked(dialog, kParallelBoxId, settings_store.parallel_processing);
   // The focus stays on the radio button: the procedure answers FALSE.
   SetFocus(radio);
   // The log's size.
@@ -48,6 +52,7 @@ void OnOk(HWND dialog) {
   }
   settings_store.logging = IsChecked(dialog, kLoggingBoxId) ? 1 : 0;
   settings_store.link_report = IsChecked(dialog, kLinkReportBoxId) ? 1 : 0;
+  settings_store.parallel_processing = IsChecked(dialog, kParallelBoxId) ? 1 : 0;
   EndDialog(dialog, 0);
 }
 

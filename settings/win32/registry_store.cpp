@@ -46,6 +46,8 @@ const OptionValue kOptionValues[] = {
     {"Include subdirs", &SettingsStore::include_subdirs, 1},
     {"Results redirection", &SettingsStore::results_redirection, 0},
     {"Link report", &SettingsStore::link_report, 0},
+    // On when missing: users whose store predates the option get parallel runs too.
+    {"Parallel processing", &SettingsStore::parallel_processing, 1},
 };
 
 struct HistorySlot {
@@ -257,7 +259,7 @@ int LoadSettings() {
   // The product key, result not looked at.
   TouchProductKey();
 
-  // The six values from "General"; without that key, all defaults and nothing written.
+  // The option values from "General"; without that key, all defaults and nothing written.
   HKEY general = CreateProductKey(kGeneralKeyPath);
   for (const OptionValue& option : kOptionValues) {
     if (general) {
@@ -362,7 +364,7 @@ int SaveSettings() {
     return 1;
   }
 
-  // The six values, every one even after a failure.
+  // The option values, every one even after a failure.
   bool value_failed = false;
   for (const OptionValue& option : kOptionValues) {
     if (WriteSettingValue(general, option.name, settings_store.*option.field) != 0)

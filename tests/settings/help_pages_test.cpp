@@ -125,7 +125,7 @@ TEST(HelpPages, ContextIdsKeepTheirNumbers) {
       {407, 407u * 65536 + 400}, {408, 408u * 65536 + 400}, {409, 409u * 65536 + 400},
       {501, kNoHelpTopic},       {502, kNoHelpTopic},       {503, 503u * 65536 + 500},
       {504, 504u * 65536 + 500}, {505, 505u * 65536 + 500}, {411, 411u * 65536 + 400},
-      {412, 412u * 65536 + 400}, {0, 0},
+      {412, 412u * 65536 + 400}, {413, 413u * 65536 + 400}, {0, 0},
   };
   for (size_t i = 0; i < sizeof kPairs / sizeof kPairs[0]; ++i) {
     EXPECT_EQ(HELP_IDS[2 * i], kPairs[i][0]) << "pair " << i;

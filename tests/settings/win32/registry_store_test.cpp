@@ -33,6 +33,7 @@ const Option kOptions[] = {
     {"Include subdirs", &SettingsStore::include_subdirs, 1},
     {"Results redirection", &SettingsStore::results_redirection, 0},
     {"Link report", &SettingsStore::link_report, 0},
+    {"Parallel processing", &SettingsStore::parallel_processing, 1},
 };
 
 struct History {
@@ -115,6 +116,9 @@ TEST_F(RegistryStore, StoredValuesAreTakenAsReadAndBadOnesReplaced) {
       {"Include subdirs", Raw(REG_BINARY, std::string("\x00\x00", 2)), 0,
        Raw(REG_BINARY, std::string("\x00\x00", 2))},
       {"Results redirection", Raw(REG_BINARY, Bytes4(-7)), -7, Raw(REG_BINARY, Bytes4(-7))},
+      {"Link report", RawValue(), 0, Raw(REG_BINARY, Bytes4(0))},
+      // A user who turned parallel runs off keeps them off, whatever type the value was stored as.
+      {"Parallel processing", Raw(REG_DWORD, Bytes4(0)), 0, Raw(REG_DWORD, Bytes4(0))},
   };
   for (const Case& c : cases) WriteRaw(scratch.root, kGeneral, c.name, c.stored);
 
@@ -239,6 +243,8 @@ TEST_F(RegistryStore, SaveTakesTheBoxesBackAndThenTheValues) {
   settings_store.logging = 1;
   settings_store.include_subdirs = 0;
   settings_store.results_redirection = 1;
+  settings_store.link_report = 1;
+  settings_store.parallel_processing = 0;
   ReplaceRedirectionHistory(HistoryList{{"D:\\Out", "D:\\Elsewhere"}});
 
   ASSERT_EQ(0, SaveSettings());
@@ -255,8 +261,9 @@ TEST_F(RegistryStore, SaveTakesTheBoxesBackAndThenTheValues) {
             StoredTexts(scratch.root, StartingDir()));
   EXPECT_EQ((std::vector<std::string>{"D:\\Out", "D:\\Elsewhere"}),
             StoredTexts(scratch.root, RedirDir()));
-  const int32_t expected[] = {0, 0, 2, 1, 0, 1};
-  for (size_t i = 0; i < 6; ++i)
+  const int32_t expected[] = {0, 0, 2, 1, 0, 1, 1, 0};
+  static_assert(sizeof expected / sizeof expected[0] == sizeof kOptions / sizeof kOptions[0], "every option");
+  for (size_t i = 0; i < sizeof expected / sizeof expected[0]; ++i)
     EXPECT_EQ(Raw(REG_BINARY, Bytes4(expected[i])), ReadRaw(scratch.root, kGeneral, kOptions[i].name))
         << kOptions[i].name;
 }
@@ -311,6 +318,7 @@ TEST_F(RegistryStore, StoreSavedByOneProcessIsLoadedUnchangedByTheNext) {
   settings_store.logging = 1;
   settings_store.include_subdirs = 0x01020304;
   settings_store.results_redirection = 1;
+  settings_store.parallel_processing = 0;
   ReplaceRedirectionHistory(HistoryList{{"D:\\Out\\", "E:\\Other"}});
   {
     SettingsWindow main_window;

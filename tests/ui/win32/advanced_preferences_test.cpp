@@ -1,5 +1,5 @@
-// advanced_preferences_test.cpp: dialog 400 opened from the menu: the mode and logging at opening,
-// OK and Cancel, the log's size, View log and Clear log.
+// advanced_preferences_test.cpp: dialog 400 opened from the menu: the mode, logging and parallel
+// runs at opening, OK and Cancel, the log's size, View log and Clear log.
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -50,27 +50,31 @@ TEST_F(AdvancedPreferencesTest, OpeningChecksTheModeAndFocusesIt) {
   const struct {
     int32_t mode;
     int32_t logging;
+    int32_t parallel;
     int focused;   // also the one checked, when a radio
     bool checked;  // whether any radio is checked
   } kCases[] = {
-      {0, 0, kPromptRadioId, true},
-      {1, 1, kSkipRadioId, true},
-      {2, 0, kStopRadioId, true},
+      {0, 0, 1, kPromptRadioId, true},
+      {1, 1, 0, kSkipRadioId, true},
+      {2, 0, 0, kStopRadioId, true},
       // Edited by hand: no radio is checked, the focus is not on a push button, and OK keeps it.
-      {7, 1, kPromptRadioId, false},
+      {7, 1, 1, kPromptRadioId, false},
   };
   for (const auto& c : kCases) {
     settings_store.corrupt_files_action = c.mode;
     settings_store.logging = c.logging;
+    settings_store.parallel_processing = c.parallel;
     EXPECT_TRUE(WithDialog(kCmdAdvancedPreferences, kCaption, [&](HWND dialog) {
       EXPECT_EQ(GetFocus(), GetDlgItem(dialog, c.focused)) << c.mode;
       for (int id = kPromptRadioId; id <= kStopRadioId; ++id)
         EXPECT_EQ(Checked(dialog, id), c.checked && id == c.focused) << c.mode << " " << id;
       EXPECT_EQ(Checked(dialog, kLoggingBoxId), c.logging != 0);
+      EXPECT_EQ(Checked(dialog, kParallelBoxId), c.parallel != 0) << c.mode;
       Click(dialog, IDOK);
     }));
     EXPECT_EQ(settings_store.corrupt_files_action, c.mode);
     EXPECT_EQ(settings_store.logging, c.logging);
+    EXPECT_EQ(settings_store.parallel_processing, c.parallel);
   }
 }
 
@@ -80,26 +84,32 @@ TEST_F(AdvancedPreferencesTest, OkTakesTheChoicesAndCancelKeepsTheFields) {
     int button;
     int32_t mode;
     int32_t logging;  // and the link report's box, clicked with it
+    int32_t parallel;  // its box, checked at opening, is clicked too
   } kCases[] = {
-      {kStopRadioId, IDCANCEL, 0, 0},
-      {kSkipRadioId, IDOK, 1, 1},
+      {kStopRadioId, IDCANCEL, 0, 0, 1},
+      {kSkipRadioId, IDOK, 1, 1, 0},
   };
   for (const auto& c : kCases) {
     settings_store.corrupt_files_action = 0;
     settings_store.logging = 0;
     settings_store.link_report = 0;
+    settings_store.parallel_processing = 1;
     WithDialog(kCmdAdvancedPreferences, kCaption, [&](HWND dialog) {
       Click(dialog, c.radio);
       Click(dialog, kLoggingBoxId);
       Click(dialog, kLinkReportBoxId);
+      Click(dialog, kParallelBoxId);
+      EXPECT_FALSE(Checked(dialog, kParallelBoxId));
       Click(dialog, c.button);
     });
     EXPECT_EQ(settings_store.corrupt_files_action, c.mode) << c.button;
     EXPECT_EQ(settings_store.logging, c.logging) << c.button;
     EXPECT_EQ(settings_store.link_report, c.logging) << c.button;
+    EXPECT_EQ(settings_store.parallel_processing, c.parallel) << c.button;
     // In memory only until exit.
     EXPECT_EQ(StoredValue("Corrupt Files Action"), 0u) << c.button;
     EXPECT_EQ(StoredValue("Logging"), 0u) << c.button;
+    EXPECT_EQ(StoredValue("Parallel processing"), 1u) << c.button;
   }
 }
 

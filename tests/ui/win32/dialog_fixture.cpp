@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include <cctype>
+
 #include "job/activity_log.h"
 #include "settings/win32/help.h"
 #include "settings/win32/shell_launch.h"
@@ -230,6 +232,63 @@ std::string DialogTest::Text(HWND window) {
   char text[2048];
   int length = GetWindowTextA(window, text, sizeof text);
   return std::string(text, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+void DialogTest::ExpectTidyLayout(HWND dialog, const std::string& shared_keys) {
+  RECT client;
+  GetClientRect(dialog, &client);
+  HDC dc = GetDC(dialog);
+  HGDIOBJ old_font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0)));
+  struct Placed {
+    int id;
+    RECT rect;
+    bool group;
+  };
+  std::vector<Placed> placed;
+  std::string mnemonics;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    int id = GetDlgCtrlID(child);
+    RECT rect;
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    EXPECT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= client.right && rect.bottom <= client.bottom) << id;
+    LONG style = GetWindowLongA(child, GWL_STYLE);
+    char name[32] = "";
+    GetClassNameA(child, name, sizeof name);
+    std::string text = Text(child);
+    bool is_button = _stricmp(name, "Button") == 0;
+    bool is_static = _stricmp(name, "Static") == 0 && (style & SS_TYPEMASK) != SS_ICON;
+    bool is_check = is_button && (style & BS_TYPEMASK) == BS_AUTOCHECKBOX;
+    if ((is_static || is_check) && !text.empty()) {
+      // The room the text has: a check box gives part of its width to its box.
+      int width = rect.right - rect.left - (is_check ? GetSystemMetrics(SM_CXMENUCHECK) + 4 : 0);
+      RECT needed = {0, 0, width, 0};
+      DrawTextA(dc, text.c_str(), -1, &needed, DT_CALCRECT | (is_static ? DT_WORDBREAK : DT_SINGLELINE));
+      EXPECT_LE(needed.right, width) << id << " " << text;
+      EXPECT_LE(needed.bottom, rect.bottom - rect.top) << id << " " << text;
+    }
+    placed.push_back({id, rect, is_button && (style & BS_TYPEMASK) == BS_GROUPBOX});
+    size_t amp = text.find('&');
+    if (amp != std::string::npos && amp + 1 < text.size()) {
+      char key = static_cast<char>(tolower(static_cast<unsigned char>(text[amp + 1])));
+      if (shared_keys.find(key) == std::string::npos) {
+        EXPECT_EQ(mnemonics.find(key), std::string::npos) << id << " " << text;
+      }
+      mnemonics += key;
+    }
+  }
+  SelectObject(dc, old_font);
+  ReleaseDC(dialog, dc);
+  for (size_t i = 0; i < placed.size(); ++i)
+    for (size_t j = i + 1; j < placed.size(); ++j) {
+      const Placed& a = placed[i];
+      const Placed& b = placed[j];
+      RECT overlap;
+      if (!IntersectRect(&overlap, &a.rect, &b.rect)) continue;
+      // A control within a group box belongs to it; one across its frame is a fault.
+      if ((a.group && EqualRect(&overlap, &b.rect)) || (b.group && EqualRect(&overlap, &a.rect))) continue;
+      ADD_FAILURE() << a.id << " and " << b.id << " overlap";
+    }
 }
 
 std::vector<std::string> DialogTest::ComboList(HWND combo) {

@@ -48,6 +48,10 @@ class DialogTest : public MainWindowTest {
   static std::string Text(HWND window);
   static std::string ItemText(HWND dialog, int id) { return Text(GetDlgItem(dialog, id)); }
   static std::vector<std::string> ComboList(HWND combo);
+  // The layout a user can read: every control inside the dialog, every text of a static or a check
+  // box within its control, no two controls overlapping (a group box may hold controls wholly
+  // inside it), and no two controls answering the same Alt key unless shared_keys names it.
+  static void ExpectTidyLayout(HWND dialog, const std::string& shared_keys = "");
   // The next dialog with this caption is pressed with button once ready(dialog) holds; the box
   // answerer leaves it alone. For dialogs that fill themselves in after they are shown.
   void PressWhenReady(const std::string& caption, std::function<bool(HWND)> ready, int button);

@@ -1,5 +1,6 @@
 // dialog_templates_test.cpp: dialogs 400, 500 and 200 as their templates make them: kinds, styles,
-// texts, places and sizes of every control, and the dialogs' own frames.
+// texts, places and sizes of every control, the dialogs' own frames, and a layout of Advanced
+// Preferences that a user can read.
 #include <cstring>
 
 #include "settings/win32/dialogs.h"
@@ -19,8 +20,8 @@ struct ControlRow {
 };
 
 const ControlRow kAdvancedPreferences[] = {
-    {1, kPush, true, "&OK", 100, 98, 40, 14},
-    {2, kPush, true, "Ca&ncel", 156, 98, 40, 14},
+    {1, kPush, true, "&OK", 100, 112, 40, 14},
+    {2, kPush, true, "Ca&ncel", 156, 112, 40, 14},
     {401, kGroup, false, "Error handling", 6, 6, 192, 70},
     {402, kRadio, false, "&Prompt the user for further action", 18, 36, 174, 10},
     {403, kRadio, false, "&Automatically skip the file and continue processing", 18, 48, 174, 10},
@@ -35,6 +36,7 @@ const ControlRow kAdvancedPreferences[] = {
     {410, kStaticLeft, false, "Current log size: 0K", 206, 36, 84, 12},
     {411, kCheck, true, "&Write a link report", 10, 82, 150, 10},
     {412, kPush, true, "View repor&t", 204, 80, 84, 12},
+    {413, kCheck, true, "Convert pages on &every processor core at once", 10, 96, 278, 10},
 };
 
 const ControlRow kResultsRedirection[] = {
@@ -168,8 +170,10 @@ TEST_F(DialogTest, TheThreeTemplatesControlForControl) {
   ASSERT_EQ(Start(), 0);
   EXPECT_TRUE(WithDialog(kCmdAdvancedPreferences, "Advanced Preferences...", [](HWND dialog) {
     ExpectFrame(dialog, true);
-    ExpectClientSize(dialog, 298, 118);
+    ExpectClientSize(dialog, 298, 132);
     ExpectControls(dialog, kAdvancedPreferences);
+    // The two "Automatically" radios share their key as the dialog has always had them.
+    ExpectTidyLayout(dialog, "a");
     Click(dialog, IDCANCEL);
   }));
   EXPECT_TRUE(WithDialog(kCmdResultsRedirection, "Configure Results Redirection", [](HWND dialog) {

@@ -306,49 +306,7 @@ TEST_F(LinkTypesTest, InTheOptionsMenuWithAMnemonicOfItsOwnAndGrayedDuringARun) 
 
 TEST_F(LinkTypesTest, EveryTextFitsItsControlNoControlOverlapsAnotherAndEachMnemonicIsItsOwn) {
   WithDialog(kCmdLinkTypes, kCaption, [&](HWND dialog) {
-    RECT client;
-    GetClientRect(dialog, &client);
-    HDC dc = GetDC(dialog);
-    HGDIOBJ old_font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0)));
-    std::vector<std::pair<int, RECT>> placed;
-    std::string mnemonics;
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-      int id = GetDlgCtrlID(child);
-      RECT rect;
-      GetWindowRect(child, &rect);
-      MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
-      EXPECT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= client.right && rect.bottom <= client.bottom) << id;
-      LONG style = GetWindowLongA(child, GWL_STYLE);
-      char name[32] = "";
-      GetClassNameA(child, name, sizeof name);
-      std::string text = Text(child);
-      bool is_static = _stricmp(name, "Static") == 0;
-      bool is_check = _stricmp(name, "Button") == 0 && (style & BS_TYPEMASK) == BS_AUTOCHECKBOX;
-      if ((is_static || is_check) && !text.empty()) {
-        // The room the text has: a check box gives part of its width to its box.
-        int width = rect.right - rect.left - (is_check ? GetSystemMetrics(SM_CXMENUCHECK) + 4 : 0);
-        RECT needed = {0, 0, width, 0};
-        DrawTextA(dc, text.c_str(), -1, &needed, DT_CALCRECT | (is_static ? DT_WORDBREAK : DT_SINGLELINE));
-        EXPECT_LE(needed.right, width) << id << " " << text;
-        EXPECT_LE(needed.bottom, rect.bottom - rect.top) << id << " " << text;
-      }
-      if (id != kAliasesGroupId) placed.emplace_back(id, rect);
-      // No two controls answer the same Alt key.
-      size_t amp = text.find('&');
-      if (amp != std::string::npos && amp + 1 < text.size()) {
-        char key = static_cast<char>(tolower(static_cast<unsigned char>(text[amp + 1])));
-        EXPECT_EQ(mnemonics.find(key), std::string::npos) << id << " " << text;
-        mnemonics += key;
-      }
-    }
-    SelectObject(dc, old_font);
-    ReleaseDC(dialog, dc);
-    for (size_t i = 0; i < placed.size(); ++i)
-      for (size_t j = i + 1; j < placed.size(); ++j) {
-        RECT overlap;
-        EXPECT_FALSE(IntersectRect(&overlap, &placed[i].second, &placed[j].second))
-            << placed[i].first << " and " << placed[j].first;
-      }
+    ExpectTidyLayout(dialog);
     Click(dialog, IDCANCEL);
   });
 }
