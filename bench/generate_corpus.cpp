@@ -1,5 +1,6 @@
 // generate_corpus.cpp: command that writes the benchmarks' seeded data: one corpus file of pages
-// (as the first corpus writes them, or in today's forms), or a whole site tree.
+// (as the first corpus writes them, in today's forms, or URL-dense), one URL-dense page, or a whole
+// site tree.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,10 @@ int Usage() {
   std::fprintf(stderr,
                "usage: zolvane-bench-generate corpus FILE BYTES [--seed N] [--host HOST]\n"
                "       zolvane-bench-generate modern-corpus FILE BYTES [--seed N] [--host HOST] [--alias ADDRESS]\n"
-               "       zolvane-bench-generate tree DIR PAGES DIRECTORIES BYTES [--depth N] [--seed N] [--host HOST]\n");
+               "       zolvane-bench-generate dense-corpus FILE BYTES [--seed N] [--host HOST]\n"
+               "       zolvane-bench-generate dense-page FILE BYTES [--seed N] [--host HOST]\n"
+               "       zolvane-bench-generate tree DIR PAGES DIRECTORIES BYTES [--depth N] [--seed N] [--host HOST]\n"
+               "                              [--url-dense]\n");
   return 64;
 }
 
@@ -30,11 +34,13 @@ bool ParseNumber(const char* text, uint64_t& out) {
 
 void PrintStats(const PageStats& stats) {
   double bytes = static_cast<double>(stats.bytes);
-  std::printf("bytes %llu, recognised values %llu (%.2f%% of bytes), site URLs %llu (%.1f%% of values)\n",
+  std::printf("bytes %llu, recognised values %llu (%.2f%% of bytes), site URLs %llu (%.1f%% of values, one every "
+              "%.0f bytes)\n",
               static_cast<unsigned long long>(stats.bytes), static_cast<unsigned long long>(stats.values),
               bytes > 0 ? 100.0 * static_cast<double>(stats.value_bytes) / bytes : 0.0,
               static_cast<unsigned long long>(stats.site_values),
-              stats.values ? 100.0 * static_cast<double>(stats.site_values) / static_cast<double>(stats.values) : 0.0);
+              stats.values ? 100.0 * static_cast<double>(stats.site_values) / static_cast<double>(stats.values) : 0.0,
+              stats.site_values ? bytes / static_cast<double>(stats.site_values) : 0.0);
 }
 
 void PrintModernStats(const ModernPageStats& stats) {
@@ -69,13 +75,20 @@ int WriteCorpus(const char* path, const std::string& corpus) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   std::string mode = argv[1];
-  int positional = (mode == "corpus" || mode == "modern-corpus") ? 2 : mode == "tree" ? 4 : -1;
+  const bool single_file = mode == "corpus" || mode == "modern-corpus" || mode == "dense-corpus" || mode == "dense-page";
+  int positional = single_file ? 2 : mode == "tree" ? 4 : -1;
   if (positional < 0 || argc < 2 + positional) return Usage();
 
   uint64_t seed = 1, depth = 6;
   std::string host = "www.example.com", alias = "example.com";
+  bool url_dense = false;
   for (int i = 2 + positional; i < argc; i += 2) {
     std::string option = argv[i];
+    if (option == "--url-dense" && mode == "tree") {
+      url_dense = true;
+      --i;  // a flag: nothing to step over
+      continue;
+    }
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (!value) return Usage();
     if (option == "--seed") {
@@ -97,6 +110,15 @@ int main(int argc, char** argv) {
     if (!ParseNumber(argv[3], bytes) || bytes == 0) return Usage();
     std::string corpus;
     GenerateCorpus(seed, bytes, 16384, host, corpus, stats);
+    if (WriteCorpus(argv[2], corpus) != 0) return 1;
+    PrintStats(stats);
+    return 0;
+  }
+  if (mode == "dense-corpus" || mode == "dense-page") {
+    uint64_t bytes = 0;
+    if (!ParseNumber(argv[3], bytes) || bytes == 0) return Usage();
+    std::string corpus;
+    GenerateDenseCorpus(seed, bytes, mode == "dense-page" ? static_cast<size_t>(bytes) : 16384, host, corpus, stats);
     if (WriteCorpus(argv[2], corpus) != 0) return 1;
     PrintStats(stats);
     return 0;
@@ -123,6 +145,7 @@ int main(int argc, char** argv) {
   spec.total_bytes = bytes;
   spec.seed = seed;
   spec.host = host;
+  spec.url_dense = url_dense;
   uint32_t largest = 0;
   if (WriteTree(spec, argv[2], stats, largest) != 0) return 1;
   PrintStats(stats);

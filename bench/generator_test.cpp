@@ -1,5 +1,6 @@
 // generator_test.cpp: the benchmark data is what the benchmarks claim it is: seeded, with the stated
-// share of recognised values and site URLs, and a tree a crawler can walk whole.
+// share of recognised values and site URLs (or, URL-dense, the stated spacing of site URLs), and a
+// tree a crawler can walk whole.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "bench/tree_generator.h"
 #include "engine/extended_pass.h"
+#include "engine/page_rewriter.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ namespace fs = std::filesystem;
 
 struct ScannedValue {
   std::string text;
+  size_t at;              // offset of the value's first byte in the page
   std::string tag;        // lower case: "a", "img", "!--#exec", ...
   std::string attribute;  // the recognised name that ends the text before the value
 };
@@ -68,7 +71,7 @@ std::vector<ScannedValue> ScanValues(const std::string& page) {
     } else if (in_tag && c == '"') {
       size_t close = page.find('"', i + 1);
       if (close == std::string::npos) break;
-      if (const char* name = AttributeBefore(behind)) values.push_back({page.substr(i + 1, close - i - 1), tag, name});
+      if (const char* name = AttributeBefore(behind)) values.push_back({page.substr(i + 1, close - i - 1), i + 1, tag, name});
       behind.clear();
       i = close;
     } else if (in_tag && !std::isspace(static_cast<unsigned char>(c))) {
@@ -177,6 +180,79 @@ TEST(BenchModernCorpus, SeededAndTheExtendedPassConvertsExactlyItsSiteUrls) {
   EXPECT_EQ(Occurrences(converted, decoy), sa.decoys);
 }
 
+// The URL-dense corpus is as dense as it says, seeded, and the double-quoted pass converts exactly
+// its site URLs and leaves every other value as it was.
+TEST(BenchDenseCorpus, PromisedDensityAndThePassConvertsExactlyItsSiteUrls) {
+  const std::string host = "www.example.com";
+  std::string a, b, c;
+  PageStats sa, sb, sc;
+  GenerateDenseCorpus(7, 1 << 20, 16384, host, a, sa);
+  GenerateDenseCorpus(7, 1 << 20, 16384, host, b, sb);
+  GenerateDenseCorpus(8, 1 << 20, 16384, host, c, sc);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+  EXPECT_GE(a.size(), 1u << 20);
+  EXPECT_LT(a.size(), (1u << 20) + 2 * 16384u);
+
+  std::vector<ScannedValue> values = ScanValues(a);
+  uint64_t value_bytes = 0, site = 0;
+  size_t last_site = 0, longest_gap = 0;
+  size_t others = 0;
+  for (const ScannedValue& v : values) {
+    value_bytes += v.text.size();
+    if (!IsSiteUrl(v.text, host)) {
+      ++others;
+      continue;
+    }
+    ++site;
+    longest_gap = std::max(longest_gap, v.at - last_site);
+    last_site = v.at;
+  }
+  EXPECT_EQ(sa.bytes, a.size());
+  EXPECT_EQ(sa.values, values.size());
+  EXPECT_EQ(sa.value_bytes, value_bytes);
+  EXPECT_EQ(sa.site_values, site);
+  ASSERT_GT(site, 0u);
+  const double spacing = static_cast<double>(a.size()) / static_cast<double>(site);
+  const double value_share = static_cast<double>(value_bytes) / static_cast<double>(a.size());
+  EXPECT_GE(spacing, 60.0);
+  EXPECT_LE(spacing, 100.0);
+  EXPECT_GE(value_share, 0.27);
+  EXPECT_LE(value_share, 0.33);
+  // Evenly spread, not clumped with long stretches between: no gap beyond a few blocks.
+  EXPECT_LE(longest_gap, 400u);
+  EXPECT_GT(others, values.size() / 20) << "too few values that must stay for the pass to prove anything";
+
+  ScratchDir scratch;
+  fs::create_directories(scratch.path);
+  const fs::path file = scratch.path / "dense.html";
+  { std::ofstream(file, std::ios::binary) << a; }
+  FILE* input = std::fopen(file.string().c_str(), "rb");
+  ASSERT_NE(input, nullptr);
+  const PageContext page{host.c_str(), nullptr, "", "\\meeting\\minutes\\notes\\", "/meeting/minutes/notes/"};
+  std::string converted;
+  int64_t urls = 0, bytes = 0;
+  EXPECT_EQ(RewritePageToText(page, input, &converted, urls, bytes), kRewriteEndReached);
+  std::fclose(input);
+  EXPECT_EQ(bytes, static_cast<int64_t>(a.size()));
+  EXPECT_EQ(urls, static_cast<int64_t>(sa.site_values));
+  // Value for value: each site URL converted, every other value the same bytes as before.
+  std::vector<ScannedValue> after = ScanValues(converted);
+  ASSERT_EQ(after.size(), values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (IsSiteUrl(values[i].text, host)) EXPECT_FALSE(IsSiteUrl(after[i].text, host)) << after[i].text;
+    else EXPECT_EQ(after[i].text, values[i].text);
+  }
+
+  // One page as large as asked, as a huge sitemap is.
+  std::string one;
+  PageStats single;
+  GenerateDenseCorpus(1, 300000, 300000, host, one, single);
+  EXPECT_EQ(Occurrences(one, "<!DOCTYPE"), 1u);
+  EXPECT_GE(one.size(), 300000u - 400u);
+  EXPECT_LE(one.size(), 300000u + 400u);
+}
+
 TEST(BenchTree, PlanHasTheAskedShape) {
   struct Case {
     uint32_t pages, directories, depth;
@@ -203,60 +279,67 @@ TEST(BenchTree, PlanHasTheAskedShape) {
 }
 
 TEST(BenchTree, EveryPageIsReachableFromTheTopAndEverySiteUrlExists) {
-  ScratchDir scratch;
-  TreeShape spec;
-  spec.pages = 120;
-  spec.directories = 15;
-  spec.total_bytes = 120 * 4000;
-  spec.host = "127.0.0.1:9";
-  PageStats stats;
-  uint32_t largest = 0;
-  ASSERT_EQ(WriteTree(spec, scratch.path.string(), stats, largest), 0);
+  for (bool url_dense : {false, true}) {
+    SCOPED_TRACE(url_dense ? "URL-dense pages" : "ordinary pages");
+    ScratchDir scratch;
+    TreeShape spec;
+    spec.url_dense = url_dense;
+    spec.pages = 120;
+    spec.directories = 15;
+    spec.total_bytes = 120 * 4000;
+    spec.host = "127.0.0.1:9";
+    PageStats stats;
+    uint32_t largest = 0;
+    ASSERT_EQ(WriteTree(spec, scratch.path.string(), stats, largest), 0);
 
-  std::set<std::string> files, pages;
-  for (const auto& entry : fs::recursive_directory_iterator(scratch.path)) {
-    if (!entry.is_regular_file()) continue;
-    std::string name = fs::relative(entry.path(), scratch.path).generic_string();
-    files.insert(name);
-    if (entry.path().extension() == ".html") pages.insert(name);
-  }
-  ASSERT_EQ(pages.size(), spec.pages);
-  ASSERT_EQ(files.size(), spec.pages + kAssetCount);
+    std::set<std::string> files, pages;
+    for (const auto& entry : fs::recursive_directory_iterator(scratch.path)) {
+      if (!entry.is_regular_file()) continue;
+      std::string name = fs::relative(entry.path(), scratch.path).generic_string();
+      files.insert(name);
+      if (entry.path().extension() == ".html") pages.insert(name);
+    }
+    ASSERT_EQ(pages.size(), spec.pages);
+    ASSERT_EQ(files.size(), spec.pages + kAssetCount);
 
-  // Walk as a crawler does: it follows the links of <a> tags to pages, and fetches what a page
-  // embeds without reading links from it. Every page must be reached, and nothing a page embeds
-  // may be a page, or the crawler would never read that page's links.
-  auto target_of = [&](const std::string& dir, const std::string& url) -> std::string {
-    std::string path = url.substr(0, url.find('#'));
-    std::string site = "http://" + spec.host;
-    if (path.rfind(site, 0) == 0) path = path.substr(site.size());
-    if (path.empty() || path.find(':') != std::string::npos) return "";
-    fs::path target = path[0] == '/' ? fs::path(path.substr(1)) : fs::path(dir) / path;
-    return target.lexically_normal().generic_string();
-  };
-  std::set<std::string> seen{"index.html"};
-  std::vector<std::string> queue{"index.html"};
-  while (!queue.empty()) {
-    std::string page = queue.back();
-    queue.pop_back();
-    std::string dir = page.substr(0, page.rfind('/') + 1);
-    for (const ScannedValue& v : ScanValues(ReadFile(scratch.path / page))) {
-      std::string target = target_of(dir, v.text);
-      bool link = v.tag == "a" && std::string(v.attribute) == "href=";
-      if (IsSiteUrl(v.text, spec.host)) {
-        EXPECT_TRUE(files.count(target)) << v.text << " in " << page;
+    // Walk as a crawler does: it follows the links of <a> tags to pages, and fetches what a page
+    // embeds without reading links from it. Every page must be reached, and nothing a page embeds
+    // may be a page, or the crawler would never read that page's links.
+    auto target_of = [&](const std::string& dir, const std::string& url) -> std::string {
+      std::string path = url.substr(0, url.find('#'));
+      std::string site = "http://" + spec.host;
+      if (path.rfind(site, 0) == 0) path = path.substr(site.size());
+      if (path.empty() || path.find(':') != std::string::npos) return "";
+      fs::path target = path[0] == '/' ? fs::path(path.substr(1)) : fs::path(dir) / path;
+      return target.lexically_normal().generic_string();
+    };
+    std::set<std::string> seen{"index.html"};
+    std::vector<std::string> queue{"index.html"};
+    while (!queue.empty()) {
+      std::string page = queue.back();
+      queue.pop_back();
+      std::string dir = page.substr(0, page.rfind('/') + 1);
+      for (const ScannedValue& v : ScanValues(ReadFile(scratch.path / page))) {
+        std::string target = target_of(dir, v.text);
+        bool link = v.tag == "a" && std::string(v.attribute) == "href=";
+        if (IsSiteUrl(v.text, spec.host)) {
+          EXPECT_TRUE(files.count(target)) << v.text << " in " << page;
+        }
+        if (!link && v.tag != "form") {
+          EXPECT_FALSE(pages.count(target)) << "<" << v.tag << " " << v.attribute << v.text << "> in " << page;
+        }
+        if (link && pages.count(target) && seen.insert(target).second) queue.push_back(target);
       }
-      if (!link && v.tag != "form") {
-        EXPECT_FALSE(pages.count(target)) << "<" << v.tag << " " << v.attribute << v.text << "> in " << page;
-      }
-      if (link && pages.count(target) && seen.insert(target).second) queue.push_back(target);
+    }
+    EXPECT_EQ(seen, pages);
+
+    // A second tree is never written over the first.
+    PageStats again;
+    EXPECT_EQ(WriteTree(spec, scratch.path.string(), again, largest), 1);
+    if (url_dense) {
+      EXPECT_LE(static_cast<double>(stats.bytes) / static_cast<double>(stats.site_values), 100.0);
     }
   }
-  EXPECT_EQ(seen, pages);
-
-  // A second tree is never written over the first.
-  PageStats again;
-  EXPECT_EQ(WriteTree(spec, scratch.path.string(), again, largest), 1);
 }
 
 }  // namespace

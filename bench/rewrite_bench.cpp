@@ -1,9 +1,10 @@
 // rewrite_bench.cpp: RewritePage's throughput over the generated corpus, beside plain copies of the
-// same bytes through the same kind of streams (input from a file, output to the null device), and
-// over a second corpus of pages in today's link forms.
+// same bytes through the same kind of streams (input from a file, output to the null device), over
+// a second corpus of pages in today's link forms, and over a third of URL-dense pages.
 //
 // The corpus is the file named by ZOLVANE_BENCH_CORPUS, the modern one that named by
-// ZOLVANE_BENCH_MODERN_CORPUS; either is 64 MiB generated here with seed 1 when not named.
+// ZOLVANE_BENCH_MODERN_CORPUS, the URL-dense one that named by ZOLVANE_BENCH_DENSE_CORPUS; each is
+// 64 MiB generated here with seed 1 when not named.
 // The pages are one file: they are well formed, so one pass over all of them does what one pass
 // over each would, without the cost of opening files (the whole-run benchmark has that).
 #include <benchmark/benchmark.h>
@@ -28,7 +29,7 @@ struct Corpus {
   std::string generated_path;  // removed at exit when the corpus was made here
   int64_t bytes = 0;
 };
-Corpus first_corpus, modern_corpus;
+Corpus first_corpus, modern_corpus, dense_corpus;
 
 bool WriteTemporary(const std::string& bytes, Corpus& corpus) {
   char name[] = "/tmp/zolvane-corpus-XXXXXX";
@@ -72,11 +73,17 @@ bool PrepareCorpora() {
                          ModernPageStats stats;
                          GenerateModernCorpus(1, kCorpusBytes, 16384, kHost, kAlias, bytes, stats);
                        },
-                       modern_corpus);
+                       modern_corpus) &&
+         PrepareCorpus("ZOLVANE_BENCH_DENSE_CORPUS",
+                       [](std::string& bytes) {
+                         PageStats stats;
+                         GenerateDenseCorpus(1, kCorpusBytes, 16384, kHost, bytes, stats);
+                       },
+                       dense_corpus);
 }
 
 void RemoveGenerated() {
-  for (const Corpus* corpus : {&first_corpus, &modern_corpus})
+  for (const Corpus* corpus : {&first_corpus, &modern_corpus, &dense_corpus})
     if (!corpus->generated_path.empty()) std::remove(corpus->generated_path.c_str());
 }
 
@@ -171,6 +178,19 @@ void BM_RewritePageExtendedModern(benchmark::State& state) {
 // The modern corpus through the double-quoted pass, for comparison: it converts far fewer links.
 void BM_RewritePageModern(benchmark::State& state) { RewriteCorpus(state, kPage, modern_corpus); }
 
+// The URL-dense corpus through the double-quoted pass: a site URL every 60 to 100 bytes, so the
+// cost of each conversion, not the search between values, sets the pace.
+void BM_RewritePageUrlDense(benchmark::State& state) { RewriteCorpus(state, kPage, dense_corpus); }
+
+// The URL-dense corpus through the extended pass.
+void BM_RewritePageExtendedUrlDense(benchmark::State& state) {
+  LinkForms forms;
+  forms.extended = true;
+  PageContext page = kPage;
+  page.link_forms = &forms;
+  RewriteCorpus(state, page, dense_corpus);
+}
+
 // The floor to compare the pass with: a plain buffered copy in 64 KiB blocks.
 void BM_BufferedCopy(benchmark::State& state) {
   Streams streams;
@@ -205,6 +225,8 @@ BENCHMARK(BM_RewritePageExtended)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RewritePageExtendedListed)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RewritePageExtendedModern)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RewritePageModern)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RewritePageUrlDense)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RewritePageExtendedUrlDense)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BufferedCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PerByteCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -214,7 +236,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   if (!PrepareCorpora()) {
-    std::fprintf(stderr, "cannot prepare the corpora %s %s\n", first_corpus.path.c_str(), modern_corpus.path.c_str());
+    std::fprintf(stderr, "cannot prepare the corpora %s %s %s\n", first_corpus.path.c_str(), modern_corpus.path.c_str(),
+                 dense_corpus.path.c_str());
     RemoveGenerated();
     return 1;
   }

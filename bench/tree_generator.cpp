@@ -1,5 +1,5 @@
 // tree_generator.cpp: directory layouts of generated sites, their pages written to disk, and the
-// single-file corpus the rewriter is measured on.
+// single-file corpora the rewriter is measured on.
 #include "bench/tree_generator.h"
 
 #include <cerrno>
@@ -138,7 +138,8 @@ int WriteTree(const TreeShape& spec, const std::string& root, PageStats& stats, 
         if (dir.depth > 0) spec_page.required_links.push_back("../index.html");
       }
       page.clear();
-      GeneratePage(rng, spec_page, page, stats);
+      if (spec.url_dense) GenerateDensePage(rng, spec_page, page, stats);
+      else GeneratePage(rng, spec_page, page, stats);
       if (!WriteWholeFile(dir_path + PageName(p), page)) return 1;
     }
   }
@@ -179,5 +180,24 @@ void GenerateModernCorpus(uint64_t seed, uint64_t total_bytes, size_t mean_page_
     recipe.host = host;
     recipe.alias = alias;
     GenerateModernPage(rng, recipe, out, stats);
+  });
+}
+
+void GenerateDenseCorpus(uint64_t seed, uint64_t total_bytes, size_t mean_page_bytes, const std::string& host,
+                         std::string& out, PageStats& stats) {
+  if (mean_page_bytes >= total_bytes) {
+    BenchRng rng = MakeRng(seed);
+    PageRecipe spec;
+    spec.target_bytes = static_cast<size_t>(total_bytes);
+    spec.host = host;
+    out.reserve(static_cast<size_t>(total_bytes) + 4096);
+    GenerateDensePage(rng, spec, out, stats);
+    return;
+  }
+  AppendPages(seed, total_bytes, mean_page_bytes, out, [&](BenchRng& rng, size_t size) {
+    PageRecipe spec;
+    spec.target_bytes = size;
+    spec.host = host;
+    GenerateDensePage(rng, spec, out, stats);
   });
 }

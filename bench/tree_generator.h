@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/dense_page_generator.h"
 #include "bench/modern_page_generator.h"
 #include "bench/page_generator.h"
 
@@ -16,6 +17,7 @@ struct TreeShape {
   uint64_t total_bytes = 200000000;
   uint64_t seed = 1;
   std::string host = "www.example.com";
+  bool url_dense = false;        // the pages of dense_page_generator.h rather than the ordinary ones
 };
 
 struct TreeDirectory {
@@ -50,5 +52,9 @@ void GenerateCorpus(uint64_t seed, uint64_t total_bytes, size_t mean_page_bytes,
 // The same for pages in today's forms, with alias as the site's other address.
 void GenerateModernCorpus(uint64_t seed, uint64_t total_bytes, size_t mean_page_bytes, const std::string& host,
                           const std::string& alias, std::string& out, ModernPageStats& stats);
+// The same for URL-dense pages; with mean_page_bytes at total_bytes or more, one page of about
+// total_bytes.
+void GenerateDenseCorpus(uint64_t seed, uint64_t total_bytes, size_t mean_page_bytes, const std::string& host,
+                         std::string& out, PageStats& stats);
 
 #endif

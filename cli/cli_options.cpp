@@ -18,7 +18,8 @@ struct ValueOption {
   bool CliOptions::*given;  // nullptr: the option is always "given" (a default exists)
 };
 
-// Options taking a value; --on-error and --alias are read apart (a checked word; a list).
+// Options taking a value; --on-error, --jobs and --alias are read apart (a checked word; a checked
+// number; a list).
 const ValueOption kValueOptions[] = {
     {"--base-url", &CliOptions::base_url, nullptr},
     {"--web-root", &CliOptions::web_root, nullptr},
@@ -30,6 +31,8 @@ const ValueOption kValueOptions[] = {
     {"--report", &CliOptions::report, &CliOptions::has_report},
 };
 const char kOnErrorOption[] = "--on-error";
+const char kJobsOption[] = "--jobs";
+const char kJobsShort[] = "-j";
 // The one option that may be given more than once: each names another address of the site.
 const char kAliasOption[] = "--alias";
 
@@ -58,7 +61,7 @@ std::string LongName(const char* names) {
 }
 
 bool IsValueOption(const std::string& name) {
-  if (name == kOnErrorOption || name == kAliasOption) return true;
+  if (name == kOnErrorOption || name == kJobsOption || name == kAliasOption) return true;
   return std::any_of(std::begin(kValueOptions), std::end(kValueOptions),
                      [&](const ValueOption& option) { return name == option.name; });
 }
@@ -80,6 +83,20 @@ ParseOutcome Fail(std::string* error, const std::string& message) {
   return kParseError;
 }
 
+// The value of --jobs: decimal digits only (no sign, no space), at most kMaxJobs. Read digit by
+// digit with the bound checked at each one, so that no length of digits can overflow.
+bool ReadJobs(const std::string& text, int* jobs) {
+  if (text.empty()) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+    if (value > kMaxJobs) return false;
+  }
+  *jobs = value;
+  return true;
+}
+
 // The arguments as the parser is to read them. A value option and the next argument become one
 // "--name=value", whatever that argument looks like (a web root may be called "-w", a filter
 // "-*"), and a flag with '=' is refused: the parser would read "--quiet=no" as --quiet. --help and
@@ -94,6 +111,22 @@ ParseOutcome PrepareArguments(int argc, const char* const* argv, std::vector<std
     }
     if (argument == "--help" || argument == "-h") return kParseHelp;
     if (argument == "--version" || argument == "-V") return kParseVersion;
+    // The one short option with a value: "-j N", "-jN" or "-j=N", all read as --jobs.
+    if (argument.compare(0, 2, kJobsShort) == 0) {
+      std::string value;
+      if (argument.size() > 2) {
+        value = argument.substr(argument[2] == '=' ? 3 : 2);
+      } else {
+        if (i + 1 >= argc) return Fail(error, std::string("the option ") + kJobsShort + " needs a value");
+        value = argv[++i];
+      }
+      if (value.empty()) {
+        out->insert(out->end(), {kJobsOption, value});
+        continue;
+      }
+      out->push_back(std::string(kJobsOption) + "=" + value);
+      continue;
+    }
     size_t equals = argument.find('=');
     bool is_long = argument.compare(0, 2, "--") == 0;
     std::string name = is_long ? argument.substr(0, equals) : argument;
@@ -152,6 +185,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* opt
 
   CliOptions parsed;
   std::string on_error;
+  std::string jobs;
   CLI::App app{"zolvane-cli"};
   app.set_help_flag();  // answered below, where the usage text is this program's own
   // Standing alone they were answered before the parser ran; here they come written together
@@ -167,6 +201,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* opt
                                          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
   single.emplace_back(kOnErrorOption, app.add_option(kOnErrorOption, on_error)
                                           ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
+  single.emplace_back(kJobsOption, app.add_option(kJobsOption, jobs)
+                                       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
   app.add_option(kAliasOption, parsed.aliases)->allow_extra_args(false);
   std::vector<std::pair<const FlagOption*, CLI::Option*>> flags;
   for (const auto& option : kFlagOptions)
@@ -200,6 +236,9 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* opt
     else if (on_error == "stop") parsed.on_error = kErrorsStop;
     else return Fail(error, "--on-error takes ask, skip or stop, not \"" + on_error + "\"");
   }
+  if (app.count(kJobsOption) > 0 && !ReadJobs(jobs, &parsed.jobs))
+    return Fail(error, "--jobs takes a whole number from 0 (one thread per processor core) to " +
+                           std::to_string(kMaxJobs) + ", not \"" + jobs + "\"");
   *options = parsed;
   return kParseRun;
 }

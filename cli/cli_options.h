@@ -8,6 +8,10 @@
 // The exit status of a refused command line or input.
 constexpr int kExitUsage = 64;
 
+// The most threads --jobs takes: far beyond any core count, and low enough that a typing slip
+// ("-j 80000") is refused rather than starting that many threads.
+constexpr int kMaxJobs = 1024;
+
 // Defaults are the program's first-start settings.
 struct CliOptions {
   std::string base_url;
@@ -34,6 +38,7 @@ struct CliOptions {
   bool diff = false;          // a preview that prints the unified diff of each page that would change
   std::string report;         // the link report's file, written after the run only when given
   bool has_report = false;
+  int jobs = 0;               // the threads that convert pages; 0 one for each processor core
 };
 
 enum ParseOutcome { kParseRun, kParseHelp, kParseVersion, kParseError };

@@ -82,6 +82,7 @@ int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std
   prepared.restore = options.restore;
   prepared.diff = options.diff;
   prepared.dry_run = options.dry_run || options.diff;
+  prepared.jobs = options.jobs;
 
   if (options.has_redirect) {
     refusal = CheckRedirectionDirectory(options.redirect, prepared.dirs.web_root_dir, &prepared.redirect_full);

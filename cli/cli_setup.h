@@ -19,6 +19,7 @@ struct PreparedJob {
   bool dry_run = false;        // a preview: nothing is written (--diff implies it)
   bool diff = false;           // the preview prints each changed page's unified diff
   std::string report_full;     // the link report's full path, when one is asked for
+  int jobs = 0;                // the threads that convert pages; 0 one for each processor core
 };
 
 // Checks the options and inputs in the Start command's order. 0 when the job may start;

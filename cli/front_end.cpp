@@ -115,6 +115,7 @@ RunRequest RequestFor(const PreparedJob& job, int include_subdirs) {
   request.restore = job.restore;
   request.dry_run = job.dry_run;
   request.report_path = job.report_full;
+  request.jobs = job.jobs;
   if (job.diff) request.diff_sink = WriteDiff;
   request.read_settings = StoreLiveSettings;
   return request;

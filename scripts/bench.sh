@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # bench.sh [PART...]: builds a Release build in build/bench, makes the seeded data in build/bench-data
 # (kept for the next run while its recipe is unchanged), runs the benchmarks and prints each ratio of
-# two things measured side by side in this run. PARTs: rewrite, runs, wget, scale (default all).
+# two things measured side by side in this run. PARTs: rewrite, runs, wget, scale, jobs (default all).
 #
 # Environment: ZOLVANE_BENCH_REPS (repetitions of each timed pair, default 5), ZOLVANE_BENCH_BIG_REPS
 # (of the larger tree, default 3), ZOLVANE_BENCH_PORT (loopback port of the private web server,
-# default 47813), ZOLVANE_BENCH_SCALE (10 or 5; by default 10 when the disk has room).
+# default 47813), ZOLVANE_BENCH_SCALE (10 or 5; by default 10 when the disk has room),
+# ZOLVANE_BENCH_SETUP (0: the tools as they are installed, without scripts/setup-bench.sh; the
+# speed-up plot is then left out when gnuplot is missing).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/bench
@@ -14,7 +16,8 @@ reps=${ZOLVANE_BENCH_REPS:-5}
 big_reps=${ZOLVANE_BENCH_BIG_REPS:-3}
 port=${ZOLVANE_BENCH_PORT:-47813}
 host=127.0.0.1:$port
-parts=${*:-rewrite runs wget scale}
+parts=${*:-rewrite runs wget scale jobs}
+cores=$(nproc)
 summary=$data/summary.txt
 
 want() { [[ " $parts " == *" $1 "* ]]; }
@@ -22,10 +25,10 @@ say() { printf '%s\n' "$*" | tee -a "$summary"; }
 fail() { echo "bench: $*" >&2; exit 1; }
 
 # --- tools, build ---------------------------------------------------------------------------------
-bash "$root/scripts/setup-bench.sh"
+[ "${ZOLVANE_BENCH_SETUP:-1}" = 0 ] || bash "$root/scripts/setup-bench.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 targets=(zolvane-bench-generate zolvane_bench_rewrite)
-if want runs || want wget || want scale; then
+if want runs || want wget || want scale || want jobs; then
   # wget alone can be measured before the program exists; the runs cannot.
   if cmake --build "$build" --target help | grep -q '^zolvane-cli:'; then targets+=(zolvane-cli); fi
 fi
@@ -35,10 +38,12 @@ cli=$(find "$build" -name zolvane-cli -type f -perm -u+x | head -n 1)
 
 mkdir -p "$data"
 : >"$summary"
+say "Cores (nproc): $cores"
 
 # --- data -----------------------------------------------------------------------------------------
 # A data set is remade only when its recipe (arguments and generator sources) changes.
-recipe_hash=$(cat "$root"/bench/page_generator.cpp "$root"/bench/modern_page_generator.cpp "$root"/bench/tree_generator.cpp "$root"/bench/generate_corpus.cpp | sha256sum | cut -c1-16)
+recipe_hash=$(cat "$root"/bench/page_generator.cpp "$root"/bench/modern_page_generator.cpp "$root"/bench/dense_page_generator.cpp \
+  "$root"/bench/tree_generator.cpp "$root"/bench/generate_corpus.cpp | sha256sum | cut -c1-16)
 # make_data NAME PATH ARGS...: PATH is what it checks; ARGS are the generator's own arguments.
 make_data() {
   local name=$1 target=$2; shift 2
@@ -54,8 +59,19 @@ gen_modern_corpus() {
   make_data modern-corpus "$data/modern-corpus.html" modern-corpus "$data/modern-corpus.html" 67108864 --seed 1 \
     --alias example.com
 }
+gen_dense_corpus() { make_data dense-corpus "$data/dense-corpus.html" dense-corpus "$data/dense-corpus.html" 67108864 --seed 1; }
 gen_tree() {  # name, pages, directories
   make_data "$1" "$data/$1" tree "$data/$1" "$2" "$3" $(( $2 * 10000 )) --depth 6 --seed 2 --host "$host"
+}
+# URL-dense pages in a shallow, wide tree, as generated documentation is laid out.
+gen_dense_tree() {  # name, pages, directories
+  make_data "$1" "$data/$1" tree "$data/$1" "$2" "$3" $(( $2 * 10000 )) --depth 2 --seed 4 --host "$host" --url-dense
+}
+# One URL-dense page of 134 MB, a huge sitemap, as the web root's only file.
+gen_dense_page() {
+  mkdir -p "$data/dense-page"
+  make_data dense-page "$data/dense-page/index.html" dense-page "$data/dense-page/index.html" 134217728 --seed 3 \
+    --host "$host"
 }
 
 # What the generator said of a tree: "20000 pages in 400 directories, at most 75 in one directory, 205014131 bytes".
@@ -93,14 +109,19 @@ timed() {
 
 # One round per repetition, the three side by side so that the machine's noise falls on all alike:
 # cp -r of the tree, a run into a redirection tree, a run in place with backups on a fresh copy.
+# With a thread count as the third argument, each round also makes both runs with --jobs of that
+# count, whose trees must be the same as the others, byte for byte.
 # Each output is removed before it is made again (untimed); the first round only warms up.
 # Leaves the medians in run_cp, run_redirect, run_in_place (microseconds) and run_redirect_kib,
-# run_in_place_kib (peak resident memory).
+# run_in_place_kib (peak resident memory), and those of the other count in run_redirect_also,
+# run_in_place_also, run_redirect_also_kib, run_in_place_also_kib.
 run_cp=0 run_redirect=0 run_in_place=0 run_redirect_kib=0 run_in_place_kib=0
-compare_runs() {  # tree, repetitions
-  local tree=$1 n=$2 i
+run_redirect_also=0 run_in_place_also=0 run_redirect_also_kib=0 run_in_place_also_kib=0
+compare_runs() {  # tree, repetitions, [thread count]
+  local tree=$1 n=$2 also=${3:-} i
   local work=$data/work copy=$data/copy redir=$data/redir
   local cp_times=() redir_times=() place_times=() redir_peaks=() place_peaks=() report_times=()
+  local also_redir_times=() also_place_times=() also_redir_peaks=() also_place_peaks=()
   for (( i = 0; i <= n; i++ )); do
     rm -rf "$copy"
     timed cp -r "$tree" "$copy"
@@ -120,6 +141,20 @@ compare_runs() {  # tree, repetitions
     rm -rf "$work" && cp -r "$tree" "$work"
     timed "$cli" --base-url "$host" --web-root "$work" --on-error skip --quiet
     [ $i -gt 0 ] && { place_times+=("$measured_us"); place_peaks+=("$measured_kib"); }
+
+    if [ -n "$also" ]; then
+      rm -rf "$redir-also" && mkdir -p "$redir-also"
+      timed "$cli" --base-url "$host" --web-root "$tree" --redirect "$redir-also" --on-error skip --quiet --jobs "$also"
+      [ $i -gt 0 ] && { also_redir_times+=("$measured_us"); also_redir_peaks+=("$measured_kib"); }
+      same_tree "$redir" "$redir-also" "--jobs $also, redirected,"
+      rm -rf "$redir-also"
+
+      rm -rf "$work-also" && cp -r "$tree" "$work-also"
+      timed "$cli" --base-url "$host" --web-root "$work-also" --on-error skip --quiet --jobs "$also"
+      [ $i -gt 0 ] && { also_place_times+=("$measured_us"); also_place_peaks+=("$measured_kib"); }
+      same_tree "$work" "$work-also" "--jobs $also, in place,"
+      rm -rf "$work-also"
+    fi
   done
   check_outputs "$tree" "$redir" "$work"
   run_cp=$(printf '%s\n' "${cp_times[@]}" | median)
@@ -129,7 +164,18 @@ compare_runs() {  # tree, repetitions
   run_in_place=$(printf '%s\n' "${place_times[@]}" | median)
   run_redirect_kib=$(printf '%s\n' "${redir_peaks[@]}" | median)
   run_in_place_kib=$(printf '%s\n' "${place_peaks[@]}" | median)
+  if [ -n "$also" ]; then
+    run_redirect_also=$(printf '%s\n' "${also_redir_times[@]}" | median)
+    run_in_place_also=$(printf '%s\n' "${also_place_times[@]}" | median)
+    run_redirect_also_kib=$(printf '%s\n' "${also_redir_peaks[@]}" | median)
+    run_in_place_also_kib=$(printf '%s\n' "${also_place_peaks[@]}" | median)
+  fi
   rm -rf "$work" "$redir"
+}
+
+# Another thread count must give the same tree, byte for byte: a fast run that differs proves nothing.
+same_tree() {  # one output, the other, what the other is
+  diff -r -q "$1" "$2" >/dev/null || fail "$3 gives other output than the run beside it"
 }
 
 # A fast run that converted nothing would prove nothing: both modes must give the same pages, and
@@ -143,11 +189,13 @@ check_outputs() {  # tree, redirection output, in-place output
   [ "$(find "$3" -name '*.bak' | wc -l)" -gt 0 ] || fail "the run in place kept no backups"
 }
 
-# --- 1. the rewriter beside plain copies ----------------------------------------------------------
+# --- the rewriter beside plain copies -------------------------------------------------------------
 bench_rewrite() {
   gen_corpus
   gen_modern_corpus
+  gen_dense_corpus
   ZOLVANE_BENCH_CORPUS=$data/corpus.html ZOLVANE_BENCH_MODERN_CORPUS=$data/modern-corpus.html \
+    ZOLVANE_BENCH_DENSE_CORPUS=$data/dense-corpus.html \
     "$build/bench/zolvane_bench_rewrite" \
     --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_min_time=0.5 \
@@ -161,6 +209,9 @@ bench_rewrite() {
   extended=$(awk '/^BM_RewritePageExtended\// { print $2 }' <<<"$medians")
   modern_extended=$(awk '/^BM_RewritePageExtendedModern\// { print $2 }' <<<"$medians")
   modern_plain=$(awk '/^BM_RewritePageModern\// { print $2 }' <<<"$medians")
+  local dense dense_extended
+  dense=$(awk '/^BM_RewritePageUrlDense\// { print $2 }' <<<"$medians")
+  dense_extended=$(awk '/^BM_RewritePageExtendedUrlDense\// { print $2 }' <<<"$medians")
   copy=$(awk '/^BM_BufferedCopy/ { print $2 }' <<<"$medians")
   byte=$(awk '/^BM_PerByteCopy/ { print $2 }' <<<"$medians")
   local gbs ratio_copy ratio_byte
@@ -179,14 +230,23 @@ bench_rewrite() {
   say "RewritePage over the modern-forms corpus, $(head -n 1 "$data/modern-corpus.info") (median of $reps):"
   say "  RewritePage, extended   $(awk -v b="$modern_extended" 'BEGIN { printf "%.1f MB/s", b / 1e6 }')   target >= 400 MB/s: $(verdict "$(awk -v b="$modern_extended" 'BEGIN { printf "%.3f", b / 1e6 }')" ge 400)"
   say "  RewritePage             $(awk -v b="$modern_plain" 'BEGIN { printf "%.1f MB/s", b / 1e6 }')   (the double-quoted pass, for comparison)"
+  say ""
+  say "RewritePage over the URL-dense corpus, $(head -n 1 "$data/dense-corpus.info") (median of $reps):"
+  say "  RewritePage             $(awk -v b="$dense" 'BEGIN { printf "%.1f MB/s", b / 1e6 }')   target >= 1 GB/s: $(verdict "$(awk -v b="$dense" 'BEGIN { printf "%.3f", b / 1e9 }')" ge 1)"
+  say "  RewritePage, extended   $(awk -v b="$dense_extended" 'BEGIN { printf "%.1f MB/s", b / 1e6 }')"
 }
 
-# --- 2. whole runs beside cp -r -------------------------------------------------------------------
+# --- whole runs beside cp -r ----------------------------------------------------------------------
 small_cp=0 small_redir=0 small_place=0 small_redir_peak=0 small_place_peak=0
-measure_small() {  # repetitions
-  compare_runs "$data/tree" "$1"
+small_redir_also=0 small_place_also=0 small_redir_also_peak=0 small_place_also_peak=0
+measure_small() {  # repetitions, [thread count run beside the default]
+  compare_runs "$data/tree" "$1" "${2:-}"
   small_cp=$run_cp small_redir=$run_redirect small_place=$run_in_place small_report=$run_report
   small_redir_peak=$run_redirect_kib small_place_peak=$run_in_place_kib
+  if [ -n "${2:-}" ]; then
+    small_redir_also=$run_redirect_also small_place_also=$run_in_place_also
+    small_redir_also_peak=$run_redirect_also_kib small_place_also_peak=$run_in_place_also_kib
+  fi
 }
 bench_runs() {
   gen_tree tree 20000 400
@@ -196,7 +256,7 @@ bench_runs() {
   r2=$(ratio "$small_place" "$small_cp")
   r3=$(ratio "$small_report" "$small_redir")
   say ""
-  say "Whole runs over a tree of $(tree_shape tree) (median of $reps):"
+  say "Whole runs over a tree of $(tree_shape tree), --jobs 0 (the default) on $cores cores (median of $reps):"
   say "  cp -r                          $(seconds "$small_cp") s"
   say "  zolvane-cli --redirect         $(seconds "$small_redir") s, peak $(( small_redir_peak / 1024 )) MiB"
   say "  zolvane-cli in place, backups  $(seconds "$small_place") s, peak $(( small_place_peak / 1024 )) MiB"
@@ -206,7 +266,7 @@ bench_runs() {
   say "  with the report / without it = $r3   target <= 1.3: $(verdict "$r3" le 1.3)"
 }
 
-# --- 3. wget's link conversion of the same tree, served on loopback ---------------------------------
+# --- wget's link conversion of the same tree, served on loopback ------------------------------------
 nginx_pid=""
 stop_nginx() {
   if [ -n "$nginx_pid" ]; then
@@ -292,7 +352,7 @@ bench_wget() {
   rm -rf "$data/mirror"
 }
 
-# --- 4. a tree ten (or five) times larger -----------------------------------------------------------
+# --- a tree ten (or five) times larger --------------------------------------------------------------
 bench_scale() {
   local factor=${ZOLVANE_BENCH_SCALE:-}
   local free_kib
@@ -305,10 +365,13 @@ bench_scale() {
   case $factor in 5|10) ;; *) fail "ZOLVANE_BENCH_SCALE must be 5 or 10" ;; esac
   gen_tree tree 20000 400
   gen_tree "big$factor" $(( 20000 * factor )) $(( 400 * factor ))
-  [ "$small_redir" != 0 ] || measure_small "$big_reps"
-  compare_runs "$data/big$factor" "$big_reps"
+  # Both trees with --jobs 0, the default, and --jobs 1 beside it.
+  [ "$small_redir_also" != 0 ] || measure_small "$big_reps" 1
+  compare_runs "$data/big$factor" "$big_reps" 1
   local big_cp=$run_cp big_redir=$run_redirect big_place=$run_in_place
   local big_redir_peak=$run_redirect_kib big_place_peak=$run_in_place_kib
+  local big_redir1=$run_redirect_also big_place1=$run_in_place_also
+  local big_redir1_peak=$run_redirect_also_kib big_place1_peak=$run_in_place_also_kib
   local limit=$(( factor + factor / 10 ))
   [ "$factor" -eq 5 ] && limit=5.5
   local t1 t2 m1 m2 c
@@ -318,7 +381,7 @@ bench_scale() {
   m1=$(ratio "$big_redir_peak" "$small_redir_peak")
   m2=$(ratio "$big_place_peak" "$small_place_peak")
   say ""
-  say "The tree $factor times larger: $(tree_shape "big$factor") (median of $big_reps):"
+  say "The tree $factor times larger: $(tree_shape "big$factor"), --jobs 0 on $cores cores (median of $big_reps):"
   say "  cp -r                          $(seconds "$big_cp") s   ($c times the smaller tree's)"
   say "  zolvane-cli --redirect         $(seconds "$big_redir") s, peak $(( big_redir_peak / 1024 )) MiB"
   say "  zolvane-cli in place, backups  $(seconds "$big_place") s, peak $(( big_place_peak / 1024 )) MiB"
@@ -326,14 +389,185 @@ bench_scale() {
   say "  time, in place: $t2 times the smaller tree's   target <= $limit: $(verdict "$t2" le "$limit")"
   say "  redirection / cp -r = $(ratio "$big_redir" "$big_cp"); in place / cp -r = $(ratio "$big_place" "$big_cp")"
   say "  peak memory, redirection: $m1 times the smaller tree's; in place: $m2 times (largest directory: $(largest_directory tree) pages, now $(largest_directory "big$factor"))"
+  t1=$(ratio "$big_redir1" "$small_redir_also")
+  t2=$(ratio "$big_place1" "$small_place_also")
+  m1=$(ratio "$big_redir1_peak" "$small_redir_also_peak")
+  m2=$(ratio "$big_place1_peak" "$small_place_also_peak")
+  say "  the same with --jobs 1, one thread, in the same rounds:"
+  say "  zolvane-cli --redirect --jobs 1         $(seconds "$big_redir1") s, peak $(( big_redir1_peak / 1024 )) MiB"
+  say "  zolvane-cli in place, backups, --jobs 1 $(seconds "$big_place1") s, peak $(( big_place1_peak / 1024 )) MiB"
+  say "  time, redirection, --jobs 1: $t1 times the smaller tree's   target <= $limit: $(verdict "$t1" le "$limit")"
+  say "  time, in place, --jobs 1: $t2 times the smaller tree's   target <= $limit: $(verdict "$t2" le "$limit")"
+  say "  peak memory, --jobs 1, redirection: $m1 times the smaller tree's; in place: $m2 times"
+  say "  --jobs 0 / --jobs 1: redirection $(ratio "$big_redir" "$big_redir1"), in place $(ratio "$big_place" "$big_place1") (cores: $cores)"
+}
+
+# --- the processing pass on every core -----------------------------------------------------------
+# The thread counts of the speed-up table: 1, 2, 4 and 8 as far as the machine has cores, and all
+# of them.
+thread_counts() {
+  local c out=""
+  for c in 1 2 4 8; do [ "$c" -le "$cores" ] && out+="$c "; done
+  [[ " $out " == *" $cores "* ]] || out+="$cores"
+  echo $out
+}
+
+# One round per repetition, side by side: cp -r of the tree, a redirected run and a run in place
+# with backups with --jobs 0, and a redirected run with each thread count, whose tree must be the
+# --jobs 0 one byte for byte. Leaves the medians in jobs_cp, jobs_redirect, jobs_in_place and
+# jobs_time[count] (microseconds).
+jobs_cp=0 jobs_redirect=0 jobs_in_place=0
+declare -A jobs_time=()
+compare_jobs() {  # tree, repetitions, thread counts...
+  local tree=$1 n=$2 i c
+  shift 2
+  local work=$data/work copy=$data/copy redir=$data/redir other=$data/redir-threads
+  local cp_times=() redir_times=() place_times=()
+  local -A count_times=()
+  for c in "$@"; do count_times[$c]=""; done
+  for (( i = 0; i <= n; i++ )); do
+    rm -rf "$copy"
+    timed cp -r "$tree" "$copy"
+    [ $i -gt 0 ] && cp_times+=("$measured_us")
+    rm -rf "$copy"
+
+    rm -rf "$redir" && mkdir -p "$redir"
+    timed "$cli" --base-url "$host" --web-root "$tree" --redirect "$redir" --on-error skip --quiet --jobs 0
+    [ $i -gt 0 ] && redir_times+=("$measured_us")
+
+    rm -rf "$work" && cp -r "$tree" "$work"
+    timed "$cli" --base-url "$host" --web-root "$work" --on-error skip --quiet --jobs 0
+    [ $i -gt 0 ] && place_times+=("$measured_us")
+
+    for c in "$@"; do
+      rm -rf "$other" && mkdir -p "$other"
+      timed "$cli" --base-url "$host" --web-root "$tree" --redirect "$other" --on-error skip --quiet --jobs "$c"
+      [ $i -gt 0 ] && count_times[$c]+="$measured_us "
+      [ $i -lt "$n" ] || same_tree "$redir" "$other" "--jobs $c"
+    done
+  done
+  check_outputs "$tree" "$redir" "$work"
+  jobs_cp=$(printf '%s\n' "${cp_times[@]}" | median)
+  jobs_redirect=$(printf '%s\n' "${redir_times[@]}" | median)
+  jobs_in_place=$(printf '%s\n' "${place_times[@]}" | median)
+  jobs_time=()
+  for c in "$@"; do jobs_time[$c]=$(printf '%s\n' ${count_times[$c]} | median); done
+  rm -rf "$work" "$redir" "$other"
+}
+
+# A ratio against its target, judged only where the target applies: the whole-tree targets hold
+# on 8 cores or more.
+tree_target() {  # what, ratio, limit
+  if [ "$cores" -ge 8 ]; then
+    say "  $1 = $2   target <= $3: $(verdict "$2" le "$3")"
+  else
+    say "  $1 = $2   target <= $3 holds on 8 cores or more; this machine has $cores: not judged"
+  fi
+}
+
+# The speed-up plot, from rows "threads speed-up-of-the-tree speed-up-of-the-URL-dense-tree".
+draw_speedup_plot() {  # data file
+  local png=$root/bench/jobs-speedup.png
+  if ! command -v gnuplot >/dev/null; then
+    say "  no plot: gnuplot is not installed (scripts/setup-bench.sh installs gnuplot-nox)"
+    return 0
+  fi
+  local top
+  top=$(awk -v c="$cores" 'BEGIN { printf "%.1f", c * 1.25 }')
+  if gnuplot >"$data/gnuplot.log" 2>&1 <<EOF
+set terminal png size 800,520
+set output '$png'
+set title 'zolvane-cli --redirect: speed-up against --jobs 1 on $cores cores'
+set xlabel 'threads (--jobs)'
+set ylabel 'speed-up'
+set logscale x 2
+set xrange [0.9:$top]
+set yrange [0:*]
+set grid
+set key left top
+plot '$1' using 1:2 with linespoints title '$(tree_shape tree | cut -d, -f1)', \
+     '$1' using 1:3 with linespoints title 'URL-dense, $(tree_shape dense-tree | cut -d, -f1)', \
+     x with lines dashtype 2 title 'one per thread'
+EOF
+  then
+    say "  plot: bench/jobs-speedup.png"
+  else
+    say "  no plot: gnuplot failed (see $data/gnuplot.log)"
+  fi
+}
+
+# One huge URL-dense page: a whole redirected run beside cp of the file, side by side.
+bench_dense_page() {
+  gen_dense_page
+  local page=$data/dense-page/index.html redir=$data/redir i cp_times=() run_times=() peaks=()
+  for (( i = 0; i <= reps; i++ )); do
+    rm -f "$data/page-copy.html"
+    timed cp "$page" "$data/page-copy.html"
+    [ $i -gt 0 ] && cp_times+=("$measured_us")
+    rm -f "$data/page-copy.html"
+
+    rm -rf "$redir" && mkdir -p "$redir"
+    timed "$cli" --base-url "$host" --web-root "$data/dense-page" --redirect "$redir" --on-error skip --quiet --jobs 0
+    [ $i -gt 0 ] && { run_times+=("$measured_us"); peaks+=("$measured_kib"); }
+  done
+  local converted
+  converted=$(find "$redir" -name index.html | head -n 1)
+  [ -n "$converted" ] || fail "the run over the huge page wrote no page"
+  if cmp -s "$page" "$converted"; then fail "the run over the huge page converted nothing"; fi
+  rm -rf "$redir"
+  local cp_us run_us peak r
+  cp_us=$(printf '%s\n' "${cp_times[@]}" | median)
+  run_us=$(printf '%s\n' "${run_times[@]}" | median)
+  peak=$(printf '%s\n' "${peaks[@]}" | median)
+  r=$(ratio "$run_us" "$cp_us")
+  say ""
+  say "One URL-dense page, $(head -n 1 "$data/dense-page.info") (median of $reps):"
+  say "  cp of the file                 $(seconds "$cp_us") s"
+  say "  zolvane-cli --redirect         $(seconds "$run_us") s, peak $(( peak / 1024 )) MiB"
+  say "  run / cp = $r   target <= 2: $(verdict "$r" le 2)"
+}
+
+bench_jobs() {
+  gen_tree tree 20000 400
+  gen_dense_tree dense-tree 12000 240
+  local counts name c speedup plot_data=$data/jobs-speedup.dat
+  read -r -a counts <<<"$(thread_counts)"
+  local -A speedups=()
+  for c in "${counts[@]}"; do speedups[$c]=$c; done
+  for name in tree dense-tree; do
+    compare_jobs "$data/$name" "$reps" "${counts[@]}"
+    say ""
+    if [ "$name" = tree ]; then
+      say "Whole runs with --jobs 0 on $cores cores over a tree of $(tree_shape tree) (median of $reps):"
+    else
+      say "Whole runs with --jobs 0 on $cores cores over a URL-dense tree of $(tree_shape "$name") (median of $reps):"
+    fi
+    say "  cp -r                          $(seconds "$jobs_cp") s"
+    say "  zolvane-cli --redirect         $(seconds "$jobs_redirect") s"
+    say "  zolvane-cli in place, backups  $(seconds "$jobs_in_place") s"
+    tree_target "redirection / cp -r" "$(ratio "$jobs_redirect" "$jobs_cp")" 0.5
+    tree_target "in place / cp -r" "$(ratio "$jobs_in_place" "$jobs_cp")" 1
+    say "  zolvane-cli --redirect against --jobs 1:"
+    say "    threads   seconds   speed-up"
+    for c in "${counts[@]}"; do
+      speedup=$(ratio "${jobs_time[1]}" "${jobs_time[$c]}")
+      say "$(printf '    %7s   %7s   %8s' "$c" "$(seconds "${jobs_time[$c]}")" "$speedup")"
+      speedups[$c]+=" $speedup"
+    done
+  done
+  : >"$plot_data"
+  for c in "${counts[@]}"; do echo "${speedups[$c]}" >>"$plot_data"; done
+  draw_speedup_plot "$plot_data"
+  bench_dense_page
 }
 
 want rewrite && bench_rewrite
-if want runs || want scale; then
+if want runs || want scale || want jobs; then
   [ -n "$cli" ] || fail "the build has no zolvane-cli"
 fi
 want runs && bench_runs
 want wget && bench_wget
 want scale && bench_scale
+want jobs && bench_jobs
 echo ""
 echo "The figures above are also in $summary."

@@ -34,6 +34,7 @@ CliOptions FirstStartSettings() {
   options.quiet = false;
   options.verbose = false;
   options.beep = true;
+  options.jobs = 0;
   return options;
 }
 
@@ -57,6 +58,7 @@ void ExpectSameOptions(const CliOptions& got, const CliOptions& want) {
   EXPECT_EQ(got.aliases, want.aliases);
   EXPECT_EQ(got.index_file, want.index_file);
   EXPECT_EQ(got.has_index_file, want.has_index_file);
+  EXPECT_EQ(got.jobs, want.jobs);
 }
 
 TEST(CliOptions, CommandLinesThatRun) {
@@ -138,6 +140,17 @@ TEST(CliOptions, CommandLinesThatRun) {
       {"--on-error ask", {"--on-error", "ask"}, [](CliOptions& o) { o.on_error = kErrorsAsk; }},
       {"--on-error skip", {"--on-error", "skip"}, [](CliOptions& o) { o.on_error = kErrorsSkip; }},
       {"--on-error stop", {"--on-error", "stop"}, [](CliOptions& o) { o.on_error = kErrorsStop; }},
+      {"--jobs 1", {"--jobs", "1"}, [](CliOptions& o) { o.jobs = 1; }},
+      {"--jobs=0", {"--jobs=0"}, [](CliOptions& o) { o.jobs = 0; }},
+      {"-j 8", {"-j", "8"}, [](CliOptions& o) { o.jobs = 8; }},
+      {"-j16 joined", {"-j16", "-v"}, [](CliOptions& o) {
+         o.jobs = 16;
+         o.verbose = true;
+       }},
+      {"-j=4", {"-j=4"}, [](CliOptions& o) { o.jobs = 4; }},
+      {"the bound itself", {"--jobs", "1024"}, [](CliOptions& o) { o.jobs = 1024; }},
+      {"leading zeros", {"--jobs", "0012"}, [](CliOptions& o) { o.jobs = 12; }},
+      {"-j as the value of another option", {"--filter", "-j"}, [](CliOptions& o) { o.filter = "-j"; }},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -186,6 +199,22 @@ TEST(CliOptions, UsageErrorsAreOneLine) {
       {{"-q=1"}, "the option -q takes no value"},
       {{"-x=1"}, "unknown option -x=1"},
       {{"-qx"}, "unknown option -x"},
+      // --jobs takes digits only, and no more threads than kMaxJobs.
+      {{"--jobs", "many"}, "--jobs takes a whole number from 0 (one thread per processor core) to 1024, not \"many\""},
+      {{"--jobs", "-1"}, "not \"-1\""},
+      {{"--jobs", "1025"}, "not \"1025\""},
+      {{"--jobs", "99999999999999999999999"}, "not \"99999999999999999999999\""},
+      {{"--jobs", "4.5"}, "not \"4.5\""},
+      {{"--jobs", "+4"}, "not \"+4\""},
+      {{"--jobs", " 4"}, "not \" 4\""},
+      {{"--jobs", "0x10"}, "not \"0x10\""},
+      {{"--jobs="}, "--jobs"},
+      {{"-j="}, "--jobs"},
+      {{"-j", "-q"}, "not \"-q\""},
+      {{"-jq"}, "not \"q\""},
+      {{"--jobs"}, "--jobs needs a value"},
+      {{"-j"}, "-j needs a value"},
+      {{"--jobs", "2", "-j", "3"}, "--jobs is given more than once"},
   };
   for (const auto& c : cases) {
     CliOptions options;
@@ -223,7 +252,7 @@ TEST(CliOptions, HelpAndVersionWinOverWhatFollows) {
   std::string usage = UsageText();
   for (const char* option : {"--base-url", "--web-root", "--start", "--filter", "--no-subdirs", "--no-backups",
                              "--redirect", "--on-error", "--log", "-q, --quiet", "-v, --verbose", "--no-beep",
-                             "--extended", "--alias", "--index-file", "-h, --help", "-V, --version", "  --  "})
+                             "--extended", "--alias", "--index-file", "-j, --jobs", "-h, --help", "-V, --version", "  --  "})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

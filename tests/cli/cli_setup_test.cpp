@@ -176,10 +176,12 @@ TEST(CliSetup, SettingsOfTheRun) {
   options.has_log = true;
   options.make_baks = false;
   options.include_subdirs = false;
+  options.jobs = 3;
   PreparedJob job;
   std::string message;
   ASSERT_EQ(PrepareJob(options, true, &job, &message), 0) << message;
   EXPECT_EQ(job.dirs.starting_dir, job.dirs.web_root_dir);  // --start defaults to the web root
+  EXPECT_EQ(job.jobs, 3);
   ApplyJobSettings(options, job);
   EXPECT_EQ(settings_store.results_redirection, 1);
   ASSERT_EQ(settings_store.redir_dir_history.entries.size(), 1u);
@@ -192,6 +194,7 @@ TEST(CliSetup, SettingsOfTheRun) {
 
   CliOptions plain = SiteOptions(temp);
   ASSERT_EQ(PrepareJob(plain, false, &job, &message), 0) << message;
+  EXPECT_EQ(job.jobs, 0);  // one thread for each core unless --jobs says otherwise
   ApplyJobSettings(plain, job);
   EXPECT_EQ(settings_store.results_redirection, 0);
   EXPECT_TRUE(settings_store.redir_dir_history.entries.empty());
