@@ -104,10 +104,16 @@ class ParallelRun : public testing::Test {
     ResetSettings();
     job_waits = JobWaits{};
   }
+  // The run's worker and events go with the test, so that the next one starts from nothing.
   void TearDown() override {
     CloseJobWindow();
     PlatWaitThread(worker_thread, kBound);
     if (LogIsOpen()) LogStop(0, 0, 0, 0);
+    PlatCloseThread(worker_thread);
+    worker_thread = nullptr;
+    PlatCloseEvent(paused_event);
+    PlatCloseEvent(continue_event);
+    paused_event = continue_event = nullptr;
     ReplaceRedirectionHistory(HistoryList{});
   }
 
