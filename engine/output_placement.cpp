@@ -106,7 +106,8 @@ int FinishStreams(FILE* input_file, FILE* output_file, bool keep_owner) {
   int write_error = 0;
   if (fflush(output_file) != 0 || ferror(output_file)) write_error = ErrnoOr(EIO);
   if (write_error == 0) write_error = PlatKeepRights(input_file, output_file, keep_owner);
-  fflush(nullptr);
+  // Only this page's own output is flushed: with pages converted at the same time, every stream
+  // of the process would be other pages' half-written outputs (and the log flushes itself).
   fclose(input_file);
   errno = 0;
   if (fclose(output_file) != 0 && write_error == 0) write_error = ErrnoOr(EIO);
