@@ -9,7 +9,8 @@ namespace {
 
 uint32_t HashOf(std::string_view text) {
   const size_t hash = std::hash<std::string_view>()(text);
-  return static_cast<uint32_t>(hash ^ (hash >> 32));
+  const uint64_t wide = hash;  // size_t is 32 bits wide in the 32-bit build
+  return static_cast<uint32_t>(wide ^ (wide >> 32));
 }
 
 }  // namespace
