@@ -22,6 +22,7 @@
 #include "engine/css_links.h"
 #include "engine/extended_scan.h"
 #include "engine/page_listing.h"
+#include "engine/spare_areas.h"
 #include "engine/text_helpers.h"
 
 using namespace extended;
@@ -715,16 +716,12 @@ int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t
 
 namespace {
 
-// The page's bytes and the converted text; each thread keeps its own from page to page, so that
-// their room is not asked for anew each time and pages on other threads never share it.
+// The page's bytes and the converted text, held by one pass at a time and kept for later ones
+// (spare_areas.h), so that their room is not asked for anew for every page.
 struct ExtendedTexts {
   std::string page_text;
   std::string converted_text;
 };
-ExtendedTexts& ThreadTexts() {
-  thread_local ExtendedTexts texts;
-  return texts;
-}
 // The room kept for the next page; a bigger page gives its room back once it is done.
 constexpr size_t kKeptRoom = 128u << 20;
 
@@ -754,9 +751,13 @@ bool ReadWholePage(FILE* input_file, std::string& page_text) {
 
 RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file, const RewriteTarget& target,
                                    int64_t& url_count, int64_t& byte_count) {
-  ExtendedTexts& texts = ThreadTexts();
-  std::string& page_text = texts.page_text;
-  std::string& converted_text = texts.converted_text;
+  const HeldAreas<ExtendedTexts> held;
+  if (!held.areas) {
+    errno = ENOMEM;
+    return kRewriteReadFailed;
+  }
+  std::string& page_text = held.areas->page_text;
+  std::string& converted_text = held.areas->converted_text;
   int64_t urls = 0;
   try {
     if (!ReadWholePage(input_file, page_text)) return kRewriteReadFailed;

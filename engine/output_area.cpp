@@ -3,17 +3,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <new>
 
 namespace rewriter {
-
-PassAreas* ThreadPassAreas() {
-  // Fetched once a pass; the scans reach the areas through the pass's state.
-  thread_local std::unique_ptr<PassAreas> areas;
-  if (!areas) areas.reset(new (std::nothrow) PassAreas);
-  return areas.get();
-}
 
 void StartOutput(PassState& state, PassAreas& areas) {
   state.block = areas.block_area + kChunk;

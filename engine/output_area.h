@@ -31,10 +31,7 @@ struct PassAreas {
   OutputPiece output_pieces[kOutputPieces];
 };
 
-// The calling thread's areas, made by its first pass and kept for its later ones (a pass of its
-// own for every page would ask for their room anew each time); nullptr when there is no memory
-// for them.
-PassAreas* ThreadPassAreas();
+// A pass holds its areas alone for the page (spare_areas.h): HeldAreas<PassAreas>.
 
 // Points state at areas and empties the output area, at the start of a pass.
 void StartOutput(PassState& state, PassAreas& areas);

@@ -32,6 +32,7 @@
 #include "engine/output_area.h"
 #include "engine/rewrite_pass.h"
 #include "engine/search_widths.h"
+#include "engine/spare_areas.h"
 #include "engine/value_capture.h"
 #include "platform/platform.h"
 
@@ -147,15 +148,15 @@ RewriteOutcome RewriteInto(const PageContext& context, FILE* input_file, const R
   // The extended link forms have a pass of their own; this one stays the default.
   if (context.link_forms && context.link_forms->extended)
     return RewritePageExtended(context, input_file, target, url_count, byte_count);
-  // The areas are this thread's: pages on other threads convert at the same time in their own.
-  PassAreas* const areas = ThreadPassAreas();
-  if (!areas) {
+  // The areas are this pass's alone: pages on other threads convert at the same time in theirs.
+  const HeldAreas<PassAreas> held;
+  if (!held.areas) {
     errno = ENOMEM;
     return kRewriteReadFailed;
   }
   PassState state;
   StartPass(state, context, target, url_count);
-  StartOutput(state, *areas);
+  StartOutput(state, *held.areas);
   rewind(input_file);
   if (target.in_memory && target.text) target.text->clear();
   FILE* output_file = target.file;

@@ -18,6 +18,9 @@ constexpr size_t kRewriteBlockSize = 128 * 1024;
 // recognised URL attributes with ConvertUrl for the page context describes. url_count is raised
 // for each converted value; byte_count receives the bytes read, only when the end is reached.
 // With the context's extended link forms on, the extended pass (extended_pass.h) does it instead.
+// Pages on different threads may be rewritten at the same time: each pass holds work areas of
+// its own for the page; kRewriteReadFailed with ENOMEM when there is no memory for them, before
+// anything is written.
 RewriteOutcome RewritePage(const PageContext& context, FILE* input_file, FILE* output_file, int64_t& url_count,
                            int64_t& byte_count);
 
