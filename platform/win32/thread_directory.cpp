@@ -1,6 +1,6 @@
 // thread_directory.cpp: the calling thread's own directory on Win32, kept as the full path that
 // GetCurrentDirectoryA would give there, and the joining of names onto it.
-#include "platform/win32/thread_directory.h"
+#include "platform/thread_directory.h"
 
 #include <windows.h>
 #include <ctype.h>
@@ -72,7 +72,8 @@ int EnterThreadDirectory(const char* full_path) {
   if (length >= sizeof resolved) return ENAMETOOLONG;
   DWORD attributes = GetFileAttributesA(resolved);
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrno();
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return ENOTDIR;
+  // A file is refused as the runtime's _chdir refuses it: ERROR_DIRECTORY, which it numbers EINVAL.
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return EINVAL;
   bool separated = IsPathSeparator(resolved[length - 1]);
   // Room for the separator and for at least one character of a name below it.
   if (length + (separated ? 0 : 1) + 1 > kPlatThreadPathMax) return ENAMETOOLONG;
