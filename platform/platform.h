@@ -115,11 +115,14 @@ int PlatCurrentDirectoryId(PlatFileId* id);
 // PlatFullPath, PlatListFirst, PlatCurrentDirectoryId) answer with it and change only it. Absolute
 // names are taken as they are (POSIX: beginning with '/'; Windows: "X:\...", "\\server\..."; a
 // name beginning with one separator is the root of the thread directory's drive). A thread that
-// never sets one works in the process's current directory, as every thread did before.
+// never sets one (a new thread has none) works in the process's current directory, as every
+// thread did before.
 
-// The longest full path a name under a thread directory may make (terminator not counted): the
-// ANSI calls' MAX_PATH (260) less the terminator on Windows, the system's own limit elsewhere. A longer one fails with
-// ENAMETOOLONG (206, ERROR_FILENAME_EXCED_RANGE, for directory creation) instead of being cut.
+// The longest full path a name under a thread directory may make, terminator not counted: the
+// ANSI calls' MAX_PATH (260) less its terminator on Windows, the system's own limit elsewhere. A
+// longer one fails with ENAMETOOLONG (206, ERROR_FILENAME_EXCED_RANGE, for directory creation)
+// instead of being cut; PlatFullPath, which works on the text alone on POSIX, is held to it on
+// Windows only.
 #ifdef _WIN32
 constexpr size_t kPlatThreadPathMax = 259;
 #elif defined(PATH_MAX)
@@ -131,9 +134,9 @@ constexpr size_t kPlatThreadPathMax = 4095;
 // From now on, on the calling thread only, relative names are taken against directory (a full
 // path, with or without a separator at its end; it is entered as PlatChangeDirectory would, so
 // PlatCurrentDirectory names it as the system would after changing there). nullptr or "" goes back
-// to the process's current directory. 0, or the errno value of the failure (EINVAL for a relative
-// path, ENOENT, ENOTDIR, EACCES as a change of directory reports them, ENAMETOOLONG when no name
-// below it would fit in kPlatThreadPathMax); on a failure the thread keeps the directory it had.
+// to the process's current directory. 0, or the errno value of the failure: as PlatChangeDirectory
+// reports it (ENOENT, ...), EINVAL for a relative path, ENAMETOOLONG when no name below it would
+// fit in kPlatThreadPathMax; on a failure the thread keeps the directory it had.
 // The process's current directory is never changed.
 int PlatUseThreadDirectory(const char* directory);
 

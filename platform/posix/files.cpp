@@ -12,7 +12,7 @@
 
 #include "platform/fault_point.h"
 #include "platform/platform.h"
-#include "platform/posix/thread_directory.h"
+#include "platform/thread_directory.h"
 
 namespace {
 thread_local int last_error = 0;

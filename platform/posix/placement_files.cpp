@@ -10,7 +10,7 @@
 
 #include "platform/fault_point.h"
 #include "platform/platform.h"
-#include "platform/posix/thread_directory.h"
+#include "platform/thread_directory.h"
 
 namespace {
 void StateOf(const struct stat& info, PlatFileState* state) {

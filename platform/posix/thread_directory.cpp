@@ -1,8 +1,9 @@
 // thread_directory.cpp: the calling thread's own directory on POSIX, kept as the resolved path
 // that getcwd would give there, and the joining of relative names onto it.
-#include "platform/posix/thread_directory.h"
+#include "platform/thread_directory.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -35,13 +36,14 @@ const char* ThreadDirectoryOrDot() { return thread_directory_length != 0 ? threa
 
 int EnterThreadDirectory(const char* full_path) {
   // realpath resolves links and ".." as the kernel does for chdir, and fails as chdir fails on a
-  // missing or unreachable component; a file and a folder that may not be searched are left.
+  // missing or unreachable component; what it leaves to refuse is a file, and a folder that may
+  // not be searched.
   char resolved[PATH_MAX];
   if (!realpath(full_path, resolved)) return errno;
   struct stat info;
   if (stat(resolved, &info) != 0) return errno;
   if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-  if (access(resolved, X_OK) != 0) return errno;
+  if (faccessat(AT_FDCWD, resolved, X_OK, AT_EACCESS) != 0) return errno;
   size_t length = strlen(resolved);
   bool root = length == 1;
   // Room for the '/' and for at least one character of a name below it.

@@ -11,7 +11,7 @@
 #include "platform/fault_point.h"
 #include "platform/platform.h"
 #include "platform/win32/file_information.h"
-#include "platform/win32/thread_directory.h"
+#include "platform/thread_directory.h"
 
 FILE* PlatOpenFile(const char* name, const char* mode) {
   if (int fault = PlatFaultNext()) {

@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 #include "platform/win32/file_information.h"
 #include "platform/win32/system_errors.h"
-#include "platform/win32/thread_directory.h"
+#include "platform/thread_directory.h"
 
 namespace {
 HANDLE HandleOf(FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }

@@ -1,6 +1,6 @@
 // thread_directory.cpp: the calling thread's own directory on Win32, kept as the full path that
 // GetCurrentDirectoryA would give there, and the joining of names onto it.
-#include "platform/win32/thread_directory.h"
+#include "platform/thread_directory.h"
 
 #include <windows.h>
 #include <ctype.h>
@@ -23,7 +23,9 @@ thread_local size_t thread_root_length = 0;
 
 bool HasDrive(const char* name) { return isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':'; }
 
-bool SameDrive(char a, char b) { return toupper(static_cast<unsigned char>(a)) == toupper(static_cast<unsigned char>(b)); }
+bool SameDrive(char a, char b) {
+  return toupper(static_cast<unsigned char>(a)) == toupper(static_cast<unsigned char>(b));
+}
 
 // The length of the root of a full path: "X:", or "\\server\share" (all of it where it has no
 // separator after the share).
@@ -47,8 +49,10 @@ int TakeThreadName(const char* name, ThreadName* taken) {
   size_t base_length = thread_directory_length;
   const char* rest = name;
   if (HasDrive(name)) {
-    // Another drive's "X:name" keeps the process's current directory of that drive, as it always did.
-    if (IsPathSeparator(name[2]) || !HasDrive(thread_directory) || !SameDrive(name[0], thread_directory[0])) return 0;
+    // "X:\..." is full; another drive's "X:name" keeps the process's current directory of that
+    // drive, as it always did; the thread directory's own drive's is the thread directory.
+    bool own_drive = HasDrive(thread_directory) && SameDrive(name[0], thread_directory[0]);
+    if (IsPathSeparator(name[2]) || !own_drive) return 0;
     rest = name + 2;
   } else if (IsPathSeparator(name[0])) {
     base_length = thread_root_length;
@@ -72,7 +76,8 @@ int EnterThreadDirectory(const char* full_path) {
   if (length >= sizeof resolved) return ENAMETOOLONG;
   DWORD attributes = GetFileAttributesA(resolved);
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrno();
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return ENOTDIR;
+  // A file is refused as the runtime's _chdir refuses it: ERROR_DIRECTORY, which it numbers EINVAL.
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return EINVAL;
   bool separated = IsPathSeparator(resolved[length - 1]);
   // Room for the separator and for at least one character of a name below it.
   if (length + (separated ? 0 : 1) + 1 > kPlatThreadPathMax) return ENAMETOOLONG;
@@ -85,7 +90,8 @@ int EnterThreadDirectory(const char* full_path) {
 }
 
 int EnterThreadDrive(int drive) {
-  if (HasDrive(thread_directory) && SameDrive(thread_directory[0], static_cast<char>('a' + drive - 1))) return 0;
+  const char letter = static_cast<char>('a' + drive - 1);
+  if (HasDrive(thread_directory) && SameDrive(thread_directory[0], letter)) return 0;
   // The runtime sets no errno here: a drive without a current directory is not there.
   char current[MAX_PATH];
   if (!_getdcwd(drive, current, sizeof current)) return ENOENT;

@@ -18,6 +18,10 @@
 #include "platform/platform.h"
 #include "tests/support/temp_dir.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 std::string CurrentDirectory() {
@@ -242,7 +246,11 @@ TEST(ThreadDirectory, RefusedDirectoryKeepsTheOneThreadHad) {
   const Refusal refusals[] = {
       {"relative", EINVAL},
       {dir.Join("missing"), ENOENT},
+#ifdef _WIN32
+      {dir.Join("file.htm"), EINVAL},  // as the runtime's change of directory numbers it
+#else
       {dir.Join("file.htm"), ENOTDIR},
+#endif
       {dir.path + kPlatSeparator + std::string(kPlatThreadPathMax + 1, 'a'), ENAMETOOLONG},
 #ifdef _WIN32
       {"\\relative", EINVAL},
@@ -260,6 +268,31 @@ TEST(ThreadDirectory, RefusedDirectoryKeepsTheOneThreadHad) {
   EXPECT_EQ(1, PlatFaultCallCount());
   PlatFaultDisarm();
   EXPECT_EQ(own, CurrentDirectory());
+}
+
+TEST(ThreadDirectory, FailedChangeReportsWhatTheProcessWouldReport) {
+  TempDir dir;
+  dir.Write("file.htm", "f");
+  dir.Write("locked/x.htm", "x");
+  ScopedCurrentDir here(dir.path);
+  ThreadDirectoryLeft left;
+#ifndef _WIN32
+  chmod(dir.Join("locked").c_str(), 0);
+#endif
+  for (const char* target : {"missing", "file.htm", "locked"}) {
+    SCOPED_TRACE(target);
+    int by_process = PlatChangeDirectory(target);
+    if (by_process == 0) {
+      ASSERT_EQ(0, PlatChangeDirectory(dir.path.c_str()));
+    }
+    ASSERT_EQ(0, PlatUseThreadDirectory(dir.path.c_str()));
+    int by_thread = PlatChangeDirectory(target);
+    EXPECT_EQ(by_process, by_thread);
+    if (by_thread != 0) {
+      EXPECT_EQ(SystemNameOf(dir.path), CurrentDirectory()) << "a failed change leaves the directory where it was";
+    }
+    ASSERT_EQ(0, PlatUseThreadDirectory(nullptr));
+  }
 }
 
 namespace {
