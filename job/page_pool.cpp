@@ -116,7 +116,6 @@ const PlacementQuestions kRelayedQuestions = {RelayFileError, RelayStepFailed, R
 
 void ThreadLoop(int number) {
   const std::string working_name = PoolWorkingName(number);
-  std::string thread_directory;  // the directory set for this thread, "" for none
   std::unique_lock<std::mutex> lock(guard);
   for (;;) {
     threads_wake.wait(lock, [] { return closing || (MayStart() && HasUnstarted()); });
@@ -127,13 +126,7 @@ void ThreadLoop(int number) {
     lock.unlock();
     current_slot = slot;
     slot->work.options.working_name = working_name;
-    // Most pages lie in the folder of the page before: the thread's directory is set anew only
-    // for another (setting it resolves the whole path).
-    int entered = 0;
-    if (slot->work.directory != thread_directory) {
-      entered = PlatUseThreadDirectory(slot->work.directory.c_str());
-      thread_directory = entered == 0 ? slot->work.directory : std::string();
-    }
+    const int entered = PlatUseThreadDirectory(slot->work.directory.c_str());
     if (entered == 0) {
       converter(slot->work, kRelayedQuestions, &slot->done);
     } else {

@@ -17,6 +17,8 @@ namespace {
 // while the thread works in the process's current directory.
 thread_local char thread_directory[kPlatThreadPathMax + 1];
 thread_local size_t thread_directory_length = 0;
+// The directory last handed in, as it was spelt, once it was entered.
+thread_local char last_asked[kPlatThreadPathMax + 1];
 }  // namespace
 
 int TakeThreadName(const char* name, ThreadName* taken) {
@@ -58,6 +60,7 @@ int EnterThreadDirectory(const char* full_path) {
 void LeaveThreadDirectory() {
   thread_directory_length = 0;
   thread_directory[0] = '\0';
+  last_asked[0] = '\0';
 }
 
 int PlatUseThreadDirectory(const char* directory) {
@@ -67,5 +70,13 @@ int PlatUseThreadDirectory(const char* directory) {
     return 0;
   }
   if (directory[0] != '/') return EINVAL;
-  return EnterThreadDirectory(directory);
+  // The folder of the thread's last page again, as most pages are: resolved then, and kept.
+  if (thread_directory_length != 0 && strcmp(directory, last_asked) == 0) return 0;
+  const int entered = EnterThreadDirectory(directory);
+  if (entered == 0 && strlen(directory) < sizeof last_asked) {
+    strcpy(last_asked, directory);
+  } else {
+    last_asked[0] = '\0';
+  }
+  return entered;
 }
