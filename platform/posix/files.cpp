@@ -1,7 +1,7 @@
 // files.cpp: files and directories on POSIX, with errors in the numbering the engine expects.
 #include <dirent.h>
-#include <fcntl.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <string.h>
 #include <sys/stat.h>
