@@ -25,6 +25,8 @@ void PrepareWalkAt(const std::string& web_root, const std::string& start, const 
   strcpy(job_settings.base_url, "www.example.com");
   job_settings.base_url_path = nullptr;
   strcpy(job_settings.scan_subdirs, subdirs ? "y" : "n");
+  // The walk on its own, as a run of one thread makes it, whatever an earlier run asked for.
+  UseJobs(1);
   StartWalkAt(starting.c_str());
   EnterDirectory(job_settings.web_root_dir);
   UpdateRelativeDir();
