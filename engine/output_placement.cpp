@@ -101,13 +101,15 @@ bool RewriteToOutput(const OpenedPage& page, FILE* input_file, FILE* output_file
 
 // Flushes and closes both streams, the output with the page's rights; 0, or the error of an
 // output that did not reach the disk whole.
-int FinishStreams(FILE* input_file, FILE* output_file, bool keep_owner) {
+int FinishStreams(const OpenedPage& page, FILE* input_file, FILE* output_file, bool keep_owner) {
   errno = 0;
   int write_error = 0;
   if (fflush(output_file) != 0 || ferror(output_file)) write_error = ErrnoOr(EIO);
   if (write_error == 0) write_error = PlatKeepRights(input_file, output_file, keep_owner);
-  // Only this page's own output is flushed: with pages converted at the same time, every stream
-  // of the process would be other pages' half-written outputs (and the log flushes itself).
+  // Every stream of the process is flushed, the log's among them. A page converted beside others
+  // at the same time leaves theirs alone: they are other pages' half-written outputs, and the log
+  // flushes itself after each line.
+  if (page.options.working_name.empty()) fflush(nullptr);
   fclose(input_file);
   errno = 0;
   if (fclose(output_file) != 0 && write_error == 0) write_error = ErrnoOr(EIO);
@@ -120,7 +122,7 @@ ConvertResult PlaceOutput(const OpenedPage& page, FILE* input_file, FILE* output
   const bool redirecting = !tree_copy.empty();
   // An output that did not reach the disk whole never takes the page's place. The tree's copy
   // gets the page's permissions, not its owner: the tree is the user's own.
-  int write_error = FinishStreams(input_file, output_file, !redirecting);
+  int write_error = FinishStreams(page, input_file, output_file, !redirecting);
   if (write_error != 0) {
     ReportPage(page, write_error);
     PlatRemoveFile(output_path.c_str());
