@@ -24,14 +24,15 @@ static_assert(kOutputAreaSize >= kRewriteBlockSize && kOutputAreaSize >= kValueS
 constexpr int kOutputPieces = 4096;
 
 // A pass's work areas: the block with its room on either side, and the output area with its
-// pieces. Each thread has its own, so that passes on different threads share no storage.
+// pieces. A pass holds them alone for its page, so that passes on different threads share no
+// storage.
 struct PassAreas {
   alignas(64) Byte block_area[kChunk + kRewriteBlockSize + kChunk];
   alignas(64) Byte output_area[kOutputAreaSize];
   OutputPiece output_pieces[kOutputPieces];
 };
 
-// A pass holds its areas alone for the page (spare_areas.h): HeldAreas<PassAreas>.
+// A pass takes its areas as HeldAreas<PassAreas> (spare_areas.h).
 
 // Points state at areas and empties the output area, at the start of a pass.
 void StartOutput(PassState& state, PassAreas& areas);

@@ -26,7 +26,7 @@ enum CaptureState { kCopying = 0, kCapturing = 1, kOpeningQuote = 2 };
 struct OutputPiece;
 
 // Everything one pass knows; it starts afresh for every page. Its work areas (PassAreas,
-// output_area.h) belong to the pass's thread, so that pages on other threads never share them;
+// output_area.h) are held by the pass alone, so that pages on other threads never share them;
 // the scans reach them through the state, not through thread-local storage, which some compilers
 // reach by a call at every access.
 struct PassState {
