@@ -9,7 +9,7 @@ namespace {
 
 uint32_t HashOf(std::string_view text) {
   const size_t hash = std::hash<std::string_view>()(text);
-  return static_cast<uint32_t>(hash ^ (hash >> 32));
+  return static_cast<uint32_t>(hash ^ (static_cast<uint64_t>(hash) >> 32));  // on 32-bit, the hash itself
 }
 
 }  // namespace
