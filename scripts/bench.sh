@@ -472,22 +472,23 @@ draw_speedup_plot() {  # data file
     say "  no plot: gnuplot is not installed (scripts/setup-bench.sh installs gnuplot-nox)"
     return 0
   fi
-  local top
-  top=$(awk -v c="$cores" 'BEGIN { printf "%.1f", c * 1.25 }')
+  local top tics
+  top=$(awk -v c="$cores" 'BEGIN { printf "%.1f", c * 1.1 + 0.5 }')
+  tics=$(awk '{ printf "%s%s", (NR > 1 ? ", " : ""), $1 }' "$1")
   if gnuplot >"$data/gnuplot.log" 2>&1 <<EOF
 set terminal png size 800,520
 set output '$png'
 set title 'zolvane-cli --redirect: speed-up against --jobs 1 on $cores cores'
 set xlabel 'threads (--jobs)'
 set ylabel 'speed-up'
-set logscale x 2
-set xrange [0.9:$top]
-set yrange [0:*]
+set xtics ($tics)
+set xrange [0.5:$top]
+set yrange [0:$top]
 set grid
 set key left top
 plot '$1' using 1:2 with linespoints title '$(tree_shape tree | cut -d, -f1)', \
      '$1' using 1:3 with linespoints title 'URL-dense, $(tree_shape dense-tree | cut -d, -f1)', \
-     x with lines dashtype 2 title 'one per thread'
+     x with lines dashtype 2 title 'ideal: linear in the threads'
 EOF
   then
     say "  plot: bench/jobs-speedup.png"
