@@ -32,6 +32,10 @@ const char kAskBackUpPrevious[] =
 
 // Directory errors are system codes; the question shows ten times the code.
 int CreateDirectoryOperation(const std::string& directory) {
+  // Most pages' folders are there already. Looked at first, since creating one that exists ends
+  // the same way but locks its parent for writing, which pages converted at the same time would
+  // wait on.
+  if (PlatKindOf(directory.c_str()) == kPlatNameDirectory) return 0;
   if (CreateDirectoryPath(directory.c_str()) == kCreatePathDone) return 0;
   int code = PlatLastError();
   if (code == kPlatErrorAlreadyExists) return 0;
