@@ -197,6 +197,12 @@ void ConvertWork(const PageWork& work, const PlacementQuestions& questions, Page
                                             done->byte_count)
                               : ConvertFile(work.name.c_str(), context, work.options, questions, done->url_count,
                                             done->byte_count);
+  done->links.ready = false;
+  if (work.prepare_links && done->result == kConvertDone) {
+    // The links' text work is done here, beside the other pages; the walk's thread only keeps it.
+    LinkReportPrepare(work.below.c_str(), work.name.c_str(), done->listing, &done->links);
+    std::string().swap(done->listing.text);  // no longer needed: its room goes back at once
+  }
 }
 
 // Tells a converted page, in the walk's order: its links to the report, its counts to the run's
@@ -206,7 +212,13 @@ void ConvertWork(const PageWork& work, const PlacementQuestions& questions, Page
 bool TellPage(const PageWork& work, PageDone& done) {
   // Only a page whose converted text took its place (or would, in a preview) has links as the
   // report tells them.
-  if (work.listed && done.result == kConvertDone) LinkReportPage(work.below.c_str(), work.name.c_str(), done.listing);
+  if (work.listed && done.result == kConvertDone) {
+    if (done.links.ready) {
+      LinkReportRecord(work.name.c_str(), done.links);
+    } else {
+      LinkReportPage(work.below.c_str(), work.name.c_str(), done.listing);
+    }
+  }
   ++job_statistics.files_processed;
   AddPageCounts(done.result, done.url_count, done.byte_count);
   if (LiveLogging() && done.result == kConvertDone) LogFileLine(work.full_path.c_str(), done.byte_count, done.url_count);
@@ -236,6 +248,7 @@ bool ConvertPage(const char* name) {
   PageWork work = WorkHere(name);
   if (PagePoolActive()) {
     if (FitsThreadDirectory(work)) {
+      work.prepare_links = work.listed;
       PagePoolAdd(std::move(work));
       return !PagePoolFailed();
     }

@@ -344,27 +344,42 @@ struct PageAnchors {
 };
 
 // What one link text of a page comes to, gathered as a target or link text where it is a row.
-Resolved ResolvedAnew(const std::string& link_text, const PageBase& where, const std::string& text,
-                      PageAnchors* anchors) {
-  LinkTarget link;
-  Resolved resolved;
-  resolved.row = ResolveLink(site, link_text, where, &link);
-  if (resolved.row && link.of_page && where.self_is_page) {
+// What one link text of a page tells by itself, with the page's own anchors at hand: text work
+// only, which reads nothing but the run's site and so may be done on any thread.
+bool WorkOut(const std::string& link_text, const PageBase& where, const std::string& text, PageAnchors* anchors,
+             LinkTarget* link) {
+  bool row = ResolveLink(site, link_text, where, link);
+  if (row && link->of_page && where.self_is_page) {
     // The page's own anchors are in its text at hand: read once, and only for such a link.
     if (!anchors->read) anchors->names = AnchorsInText(text);
     anchors->read = true;
-    if (anchors->names.count(link.fragment)) resolved.row = false;
-    link.known = kAnchor;
+    if (anchors->names.count(link->fragment)) row = false;
+    link->known = kAnchor;
   }
+  return row;
+}
+
+// A link worked out, kept: its target and its text each once in the report's tables.
+Resolved Kept(bool row, const LinkTarget& link, const std::string& link_text) {
+  Resolved resolved;
+  resolved.row = row;
   resolved.known = link.known;
-  resolved.target = resolved.row && link.known == kNoProblem ? TargetId(link) : kNoTarget;
-  resolved.link = resolved.row ? links.Intern(link_text) : 0;
+  resolved.target = row && link.known == kNoProblem ? TargetId(link) : kNoTarget;
+  resolved.link = row ? links.Intern(link_text) : 0;
   resolved.of_page = link.of_page;
   return resolved;
 }
 
-void LinkReportPage(const char* below, const char* name, const PageListing& listing) {
-  if (!active) return;
+// What one link text of a page comes to, gathered as a target or link text where it is a row.
+Resolved ResolvedAnew(const std::string& link_text, const PageBase& where, const std::string& text,
+                      PageAnchors* anchors) {
+  LinkTarget link;
+  const bool row = WorkOut(link_text, where, text, anchors, &link);
+  return Kept(row, link, link_text);
+}
+
+// A page's folder below the web root, as the walk spells it, in names each followed by '/'.
+std::string PageFolderOf(const char* below) {
   std::string page_folder;
   for (const char* at = below; *at;) {
     const char* end = at;
@@ -372,6 +387,28 @@ void LinkReportPage(const char* below, const char* name, const PageListing& list
     if (end > at) page_folder.append(at, end).push_back('/');
     at = *end ? end + 1 : end;
   }
+  return page_folder;
+}
+
+// The listing's values in the order they stand in the page; sorted in *room when they are not.
+const std::vector<ListedValue>& ValuesInOrder(const PageListing& listing, std::vector<ListedValue>* room) {
+  const auto before = [](const ListedValue& a, const ListedValue& b) { return a.begin < b.begin; };
+  if (std::is_sorted(listing.values.begin(), listing.values.end(), before)) return listing.values;
+  *room = listing.values;
+  std::stable_sort(room->begin(), room->end(), before);
+  return *room;
+}
+
+// The page's name for the report, once it has a row.
+void KeepPageName(const std::string& page_folder, const char* name) {
+  std::string page_utf8;
+  PlatNameToUtf8((page_folder + name).c_str(), &page_utf8);
+  pages.push_back(page_utf8);
+}
+
+void LinkReportPage(const char* below, const char* name, const PageListing& listing) {
+  if (!active) return;
+  const std::string page_folder = PageFolderOf(below);
   const uint32_t page = static_cast<uint32_t>(pages.size());
   bool any = false;
 
@@ -383,19 +420,13 @@ void LinkReportPage(const char* below, const char* name, const PageListing& list
     resolved_folder = where.folder;
     resolved_elsewhere = where.elsewhere;
   }
-  const std::vector<ListedValue>* values = &listing.values;
   std::vector<ListedValue> sorted;
-  const auto before = [](const ListedValue& a, const ListedValue& b) { return a.begin < b.begin; };
-  if (!std::is_sorted(values->begin(), values->end(), before)) {
-    sorted = listing.values;
-    std::stable_sort(sorted.begin(), sorted.end(), before);
-    values = &sorted;
-  }
+  const std::vector<ListedValue>& values = ValuesInOrder(listing, &sorted);
   size_t line = 1;
   size_t counted = 0;  // line ends are counted in text before this
   PageAnchors anchors;
   std::string link_text;  // its room kept from link to link
-  for (const ListedValue& value : *values) {
+  for (const ListedValue& value : values) {
     if (value.end > text.size() || value.begin > value.end) continue;
     line += LineEndsIn(text, counted, value.begin);
     counted = value.begin;
@@ -410,10 +441,40 @@ void LinkReportPage(const char* below, const char* name, const PageListing& list
     rows_gathered.push_back(Row{page, static_cast<uint32_t>(line), resolved.link, resolved.target, resolved.known});
     any = true;
   }
-  if (!any) return;
-  std::string page_utf8;
-  PlatNameToUtf8((page_folder + name).c_str(), &page_utf8);
-  pages.push_back(page_utf8);
+  if (any) KeepPageName(page_folder, name);
+}
+
+void LinkReportPrepare(const char* below, const char* name, const PageListing& listing, PreparedPage* out) {
+  out->links.clear();
+  out->ready = active;
+  if (!active) return;
+  out->page_folder = PageFolderOf(below);
+  const std::string& text = listing.text;
+  const PageBase where = PageBaseOf(site, out->page_folder, name, text);
+  std::vector<ListedValue> sorted;
+  size_t line = 1;
+  size_t counted = 0;  // line ends are counted in text before this
+  PageAnchors anchors;
+  for (const ListedValue& value : ValuesInOrder(listing, &sorted)) {
+    if (value.end > text.size() || value.begin > value.end) continue;
+    line += LineEndsIn(text, counted, value.begin);
+    counted = value.begin;
+    PreparedLink link;
+    link.line = static_cast<uint32_t>(line);
+    link.text.assign(text, value.begin, value.end - value.begin);
+    if (!WorkOut(link.text, where, text, &anchors, &link.target)) continue;
+    out->links.push_back(std::move(link));
+  }
+}
+
+void LinkReportRecord(const char* name, const PreparedPage& prepared) {
+  if (!active || !prepared.ready) return;
+  const uint32_t page = static_cast<uint32_t>(pages.size());
+  for (const PreparedLink& link : prepared.links) {
+    const Resolved resolved = Kept(true, link.target, link.text);
+    rows_gathered.push_back(Row{page, link.line, resolved.link, resolved.target, resolved.known});
+  }
+  if (!prepared.links.empty()) KeepPageName(prepared.page_folder, name);
 }
 
 int LinkReportWrite(const std::string& path, size_t* rows) {

@@ -4,10 +4,13 @@
 #define ZOLVANE_JOB_LINK_REPORT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/link_forms.h"
 #include "engine/page_listing.h"
+#include "job/link_resolution.h"
 
 // What the report needs of the run; the texts are copied.
 struct LinkReportRun {
@@ -26,6 +29,23 @@ bool LinkReportActive();
 // The links of one converted page: below is its folder below the web root as the file system
 // spells it (separators of either kind, "" or a separator at the root), name its file name.
 void LinkReportPage(const char* below, const char* name, const PageListing& listing);
+
+// The same in two halves, for a page converted on another thread: LinkReportPrepare does the
+// text work (each link's line and what its text alone tells), reading nothing the walk changes,
+// on any thread; LinkReportRecord then keeps what it found, on the walk's thread and in the walk's
+// order, as LinkReportPage would have.
+struct PreparedLink {
+  uint32_t line = 0;
+  std::string text;
+  LinkTarget target;
+};
+struct PreparedPage {
+  bool ready = false;  // prepared while a report was being gathered
+  std::string page_folder;
+  std::vector<PreparedLink> links;  // the links that are rows or are to be looked up
+};
+void LinkReportPrepare(const char* below, const char* name, const PageListing& listing, PreparedPage* out);
+void LinkReportRecord(const char* name, const PreparedPage& prepared);
 
 // Checks every gathered link against the web root and writes the report to path: a complete file
 // or none (an earlier file stays when the new one cannot be written). The rows written go to

@@ -19,6 +19,7 @@
 #include "engine/page_listing.h"
 #include "engine/placement_options.h"
 #include "engine/placement_questions.h"
+#include "job/link_report.h"
 
 // A page as the walk reached it: everything its conversion and its telling need, fixed then.
 struct PageWork {
@@ -30,6 +31,7 @@ struct PageWork {
   std::string tree_dir;
   bool style_sheet = false;
   bool listed = false;  // its links go to the link report
+  bool prepare_links = false;  // and their text work is done where the page is converted
   PlacementOptions options;
 };
 
@@ -39,6 +41,7 @@ struct PageDone {
   int64_t url_count = 0;
   int64_t byte_count = 0;
   PageListing listing;
+  PreparedPage links;  // the listing's links, worked out (prepare_links)
   bool stopped_by_answer = false;  // one of its questions was answered with a stop
 };
 

@@ -132,7 +132,7 @@ class ParallelRun : public testing::Test {
   }
 
   // Starts a run of dir with jobs threads, as the window's Start does.
-  void Start(const TempDir& dir, int jobs) {
+  void Start(const TempDir& dir, int jobs, const std::string& report_path = "") {
     const std::string root = dir.path + kPlatSeparator;
     RunRequest request;
     request.filter = "*.htm";
@@ -141,6 +141,7 @@ class ParallelRun : public testing::Test {
     request.base_url = "www.example.com";
     request.read_settings = StoreLiveSettings;
     request.jobs = jobs;
+    request.report_path = report_path;
     job_start_time = PlatNow();
     job_running = 1;
     ASSERT_EQ(0, StartJob(request));
@@ -334,4 +335,26 @@ TEST_F(ParallelRun, AQuestionComesOnceThePagesBeforeItAreTold) {
     EXPECT_EQ(one.calls, many.calls);
     EXPECT_EQ(one.web, many.web);
   }
+}
+
+TEST_F(ParallelRun, TheLinkReportIsTheSameAsWithOneThread) {
+  // The links' text work is done on the pool's threads, their keeping in the walk's order.
+  std::string reports[2];
+  const int thread_counts[2] = {1, kThreads};
+  for (int i = 0; i < 2; ++i) {
+    TempDir dir, out, log_dir, report_dir;
+    WriteSite(dir, true);
+    // Links that lead nowhere, of each kind the text alone tells and of those looked up.
+    dir.Write("a/links.htm", "<a href=\"/gone.htm\">\n<a href=\"#nowhere\">\n<a href=\"/a/P1.htm\">\n"
+                             "<a href=\"https://www.example.com/a/p1.htm\">\n<a href=\"p2.htm#none\">\n");
+    Configure(kPlacings[0], kErrorsSkip, out, log_dir);
+    AnswerBoxes();
+    Start(dir, thread_counts[i], report_dir.Join("links.csv"));
+    Finish(dir, out, log_dir);
+    reports[i] = report_dir.Read("links.csv");
+  }
+  EXPECT_EQ(reports[0], reports[1]);
+  for (const char* row : {"a/links.htm,1,../gone.htm,missing", "a/links.htm,2,#nowhere,anchor", "a/links.htm,3,P1.htm,case",
+                          "a/links.htm,4,https://www.example.com/a/p1.htm,absolute", "a/links.htm,5,p2.htm#none,anchor"})
+    EXPECT_NE(std::string::npos, reports[1].find(row)) << row << "\n" << reports[1];
 }
