@@ -69,4 +69,7 @@ if [ -n "${DISPLAY:-}" ]; then
   echo "Starting $exe under Wine; close its window to end."
   exec wine "$exe"
 fi
+# The prefix's look above started Wine's processes without a display; left running, they would
+# keep the window program from the virtual display.
+wineserver -k >/dev/null 2>&1 || true
 exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" bash "$0" --inside-display
