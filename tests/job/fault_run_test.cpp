@@ -89,17 +89,7 @@ class TreeRun {
     }
   }
   // The run's worker, events and log go with it, so that the next test starts from nothing.
-  ~TreeRun() {
-    CloseJobWindow();
-    PlatWaitThread(worker_thread, kBound);
-    if (LogIsOpen()) LogStop(0, 0, 0, 0);
-    PlatCloseThread(worker_thread);
-    worker_thread = nullptr;
-    PlatCloseEvent(paused_event);
-    PlatCloseEvent(continue_event);
-    paused_event = continue_event = nullptr;
-    ReplaceRedirectionHistory(HistoryList{});
-  }
+  ~TreeRun() { ReleaseRun(kBound); }
 
   RunOutcome Run(long call) {
     RunOutcome outcome;

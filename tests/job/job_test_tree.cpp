@@ -6,10 +6,13 @@
 #include <sstream>
 #include <system_error>
 
+#include "job/activity_log.h"
 #include "job/directory_scan.h"
+#include "job/job_handover.h"
 #include "job/job_state.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
+#include "tests/support/job_window.h"
 #include "tests/support/temp_dir.h"
 
 void PrepareWalk(const TempDir& dir, const std::string& start, const char* filter, bool subdirs) {
@@ -112,4 +115,16 @@ KeepCurrentDir::KeepCurrentDir() {
 
 KeepCurrentDir::~KeepCurrentDir() {
   if (!saved.empty()) PlatChangeDirectory(saved.c_str());
+}
+
+void ReleaseRun(long bound_ms) {
+  CloseJobWindow();
+  PlatWaitThread(worker_thread, bound_ms);
+  if (LogIsOpen()) LogStop(0, 0, 0, 0);
+  PlatCloseThread(worker_thread);
+  worker_thread = nullptr;
+  PlatCloseEvent(paused_event);
+  PlatCloseEvent(continue_event);
+  paused_event = continue_event = nullptr;
+  ReplaceRedirectionHistory(HistoryList{});
 }

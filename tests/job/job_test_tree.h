@@ -25,6 +25,10 @@ std::vector<std::string> ListingOrder(const std::string& directory);
 time_t LocalTime(int hour, int minute);
 // Neutral settings: in place, no backups, no log, ask on errors.
 void ResetSettings();
+// The end of a test's last run: the job window closed, the worker waited for (up to bound_ms) and
+// released with its events, the log closed and the redirection history emptied, so that the next
+// test starts from nothing.
+void ReleaseRun(long bound_ms);
 
 // The process's current directory, put back at the end: a walk or a run leaves the process in a
 // scratch tree that goes away with the test, and a later test could not even name where it is.

@@ -104,18 +104,8 @@ class ParallelRun : public testing::Test {
     ResetSettings();
     job_waits = JobWaits{};
   }
-  // The run's worker and events go with the test, so that the next one starts from nothing.
-  void TearDown() override {
-    CloseJobWindow();
-    PlatWaitThread(worker_thread, kBound);
-    if (LogIsOpen()) LogStop(0, 0, 0, 0);
-    PlatCloseThread(worker_thread);
-    worker_thread = nullptr;
-    PlatCloseEvent(paused_event);
-    PlatCloseEvent(continue_event);
-    paused_event = continue_event = nullptr;
-    ReplaceRedirectionHistory(HistoryList{});
-  }
+  // The run's worker, events and log go with the test, so that the next one starts from nothing.
+  void TearDown() override { ReleaseRun(kBound); }
 
   // The settings of a run of placing in mode, the log in log_dir.
   void Configure(const Placing& placing, int mode, const TempDir& out, const TempDir& log_dir) {
