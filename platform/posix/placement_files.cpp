@@ -146,6 +146,10 @@ bool PlatIsWithin(const char* path, const char* directory) {
 }
 
 bool PlatNameFits(const char* name) {
+  // Every POSIX file system takes names of this length (_POSIX_NAME_MAX): the working names, asked
+  // about for every page, need no question to the file system.
+  constexpr size_t kShortestNameMax = 14;
+  if (strlen(name) <= kShortestNameMax) return true;
   // Where the file system does not say, the common limit of one component.
   constexpr long kUsualNameMax = 255;
   long limit = pathconf(ThreadDirectoryOrDot(), _PC_NAME_MAX);
