@@ -97,13 +97,7 @@ class TreeRun {
     job_start_time = PlatNow();
     job_running = 1;
     PlatFaultArm(call, EIO);
-    RunRequest request;
-    request.filter = "*.htm";
-    request.web_root_dir = root;
-    request.starting_dir = root;
-    request.base_url = "www.example.com";
-    request.include_subdirs = true;
-    request.read_settings = StoreLiveSettings;  // as a front end reads its store
+    RunRequest request = TreeRunRequest(root);
     request.jobs = jobs;
     outcome.started = StartJob(request) == 0;
     if (outcome.started) outcome.ended = PumpUntilFinished(kBound);

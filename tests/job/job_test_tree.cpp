@@ -128,3 +128,14 @@ void ReleaseRun(long bound_ms) {
   paused_event = continue_event = nullptr;
   ReplaceRedirectionHistory(HistoryList{});
 }
+
+RunRequest TreeRunRequest(const std::string& root) {
+  RunRequest request;
+  request.filter = "*.htm";
+  request.web_root_dir = root;
+  request.starting_dir = root;
+  request.base_url = "www.example.com";
+  request.include_subdirs = true;
+  request.read_settings = StoreLiveSettings;  // as a front end reads its store
+  return request;
+}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "job/run_request.h"
 #include "tests/support/temp_dir.h"
 
 // Job settings, walk position and control state for a walk of dir (starting in start, a relative
@@ -25,6 +26,10 @@ std::vector<std::string> ListingOrder(const std::string& directory);
 time_t LocalTime(int hour, int minute);
 // Neutral settings: in place, no backups, no log, ask on errors.
 void ResetSettings();
+// The request the window's Start makes for a run over the whole tree at root (ending in the
+// separator): "*.htm" pages of www.example.com, subfolders included, the settings read from the store.
+RunRequest TreeRunRequest(const std::string& root);
+
 // The end of a test's last run: the job window closed, the worker waited for (up to bound_ms) and
 // released with its events, the log closed and the redirection history emptied, so that the next
 // test starts from nothing.

@@ -124,12 +124,7 @@ class ParallelRun : public testing::Test {
   // Starts a run of dir with jobs threads, as the window's Start does.
   void Start(const TempDir& dir, int jobs, const std::string& report_path = "") {
     const std::string root = dir.path + kPlatSeparator;
-    RunRequest request;
-    request.filter = "*.htm";
-    request.web_root_dir = root;
-    request.starting_dir = root;
-    request.base_url = "www.example.com";
-    request.read_settings = StoreLiveSettings;
+    RunRequest request = TreeRunRequest(root);
     request.jobs = jobs;
     request.report_path = report_path;
     job_start_time = PlatNow();

@@ -108,12 +108,7 @@ class PreviewTest : public testing::Test {
   Outcome Run(const TempDir& tree, bool dry_run, std::vector<std::string>* diffs = nullptr, bool extended = false) {
     OpenJobWindow();
     const std::string root = tree.path + kPlatSeparator;
-    RunRequest request;
-    request.filter = "*.htm";
-    request.web_root_dir = root;
-    request.starting_dir = root;
-    request.base_url = "www.example.com";
-    request.read_settings = StoreLiveSettings;
+    RunRequest request = TreeRunRequest(root);
     request.dry_run = dry_run;
     request.link_forms.extended = extended;
     if (diffs) {
