@@ -6,16 +6,19 @@
 
 #include "platform/platform.h"
 
-bool BackupWritten(const ResultsPlace& place, const std::string& page_full, long long url_count) {
+bool BackupWritten(const ResultsPlace& place, const std::string& page_full, long long url_count,
+                   bool previous_kept) {
   if (!place.make_baks) return false;
   if (place.redirect_full.empty()) return url_count > 0;
+  // A run that writes was told by the page's placement; looking for the .bak would wait on the
+  // tree folder's lock, which the pages converted meanwhile take to write there.
+  if (!place.dry_run) return previous_kept;
   const std::string& root = place.web_root_dir;
   if (page_full.size() <= root.size() || page_full.compare(0, root.size(), root) != 0) return false;
   std::string copy = place.redirect_full;
   if (!copy.empty() && copy.back() != kPlatSeparator) copy += kPlatSeparator;
   copy += page_full.substr(root.size());
   // A preview leaves the copy as it was: the real run would keep that copy as the backup.
-  if (!place.dry_run) copy += ".bak";
   return PlatSameFile(copy.c_str(), copy.c_str());
 }
 

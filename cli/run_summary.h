@@ -25,10 +25,11 @@ struct ResultsPlace {
 };
 
 // The backup of a page the run went through is the page's own in place, written whenever its
-// text changed; with redirection it is the tree copy's, which is made where a copy was there
-// before, so it is looked for where the copy went.
-// In a preview, which writes nothing, the copy there now is the one the real run would keep.
-bool BackupWritten(const ResultsPlace& place, const std::string& page_full, long long url_count);
+// text changed; with redirection it is the tree copy's, made where a copy was there before, as
+// the page's placement told (previous_kept). In a preview, which writes nothing, the copy there
+// now is the one the real run would keep, so it is looked for where the copy would go.
+bool BackupWritten(const ResultsPlace& place, const std::string& page_full, long long url_count,
+                   bool previous_kept);
 
 struct RunFigures {
   int32_t files_found = 0;

@@ -304,8 +304,8 @@ void HostNotePageRestored(const char* path) {
   if (live) DrawLine();
 }
 
-void HostNotePageDone(const char* path, int64_t url_count) {
-  const bool backup = BackupWritten(results_place, path, static_cast<long long>(url_count));
+void HostNotePageDone(const char* path, int64_t url_count, bool previous_kept) {
+  const bool backup = BackupWritten(results_place, path, static_cast<long long>(url_count), previous_kept);
   std::lock_guard<std::mutex> hold(out_lock);
   ++(url_count > 0 ? tally.pages_converted : tally.pages_unchanged);
   if (backup) ++tally.backups;

@@ -4,6 +4,19 @@
 
 #include <string>
 
+// What the caller learnt of the page's folder in the redirection tree once for all of that
+// folder's pages (one listing, one look at where the folder lies) rather than by look-ups for
+// each page. Each fact that is set spares the page one question to the file system; one that is
+// clear leaves it asked as usual. Only what held when the caller looked may be set.
+struct TreeFolderFacts {
+  // The folder, or where it is about to be made, lies outside the web root.
+  bool outside_web_root = false;
+  // Nothing of the page's name is there (no previous result to back up).
+  bool copy_absent = false;
+  // No working file of a converted text, by any thread's name, is there.
+  bool no_working_file = false;
+};
+
 // Read by the caller afresh for every page: a change made during a run holds from the next page.
 struct PlacementOptions {
   bool make_baks = false;
@@ -20,6 +33,11 @@ struct PlacementOptions {
   // which is then refused as if its own name were taken: that file may hold the only copy of a
   // converted page, so its folder is left alone.
   bool working_file_left = false;
+  // Redirected: what the caller already knows of the tree's folder.
+  TreeFolderFacts tree_folder;
+  // Redirected: set to true when the page's previous result in the tree was kept as its .bak;
+  // nullptr when the caller does not ask.
+  bool* previous_kept = nullptr;
 };
 
 #endif

@@ -10,6 +10,7 @@
 
 #include "engine/directory_path.h"
 #include "engine/placement_steps.h"
+#include "engine/tree_folder.h"
 
 namespace {
 
@@ -55,21 +56,10 @@ bool CutLastComponent(std::string& path) {
   return true;
 }
 
-// True when the tree's directory, or where it is about to be made, lies inside the web root:
-// a copy there would overwrite the site's own pages, or be walked again. Its nearest existing
-// directory decides, however it is spelt.
-bool TreeLandsInWebRoot(const PageContext& context, std::string directory) {
-  if (context.web_root_dir[0] == '\0') return false;
-  while (PlatKindOf(directory.c_str()) == kPlatNameMissing) {
-    if (!CutLastComponent(directory)) return false;
-  }
-  return PlatIsWithin(directory.c_str(), context.web_root_dir);
-}
-
 // The page's directory below the web root in the file system's spelling, without its trailing
 // separator: "" for the web root itself.
-std::string TreeBelowWebRoot(const PageContext& context) {
-  std::string below = context.tree_dir;
+std::string TreeBelowWebRoot(const char* tree_dir) {
+  std::string below = tree_dir;
   if (!below.empty()) below.pop_back();
 #ifdef _WIN32
   for (char& c : below)
@@ -94,6 +84,7 @@ ConvertResult BackUpPreviousResult(const OpenedPage& page, const std::string& tr
   StepOutcome renamed = BackupStep(page, [&] { return RenameOperation(tree_copy, backup_path, true); },
                                    tree_copy.c_str(), kAskBackUpPrevious);
   if (renamed == kStepAborted || renamed == kStepRefused) return kConvertFailed;
+  if (renamed == kStepDone && page.options.previous_kept) *page.options.previous_kept = true;
   return kConvertDone;
 }
 
@@ -101,15 +92,13 @@ ConvertResult BackUpPreviousResult(const OpenedPage& page, const std::string& tr
 // web root, "" for the web root itself), and refuses what can be told without writing.
 ConvertResult NameTreeCopy(const OpenedPage& page, std::string& tree_copy, std::string& output_path,
                            std::string& directory, std::string& below) {
-  std::string redirection = page.options.redirection_directory;
-  if (redirection.empty()) {
+  if (page.options.redirection_directory.empty()) {
     // Without a redirection directory the tree would start at the file system's root.
     ReportPage(page, ENOENT);
     return kConvertFailed;
   }
-  if (IsPlatformSeparator(redirection.back())) redirection.pop_back();
-  below = TreeBelowWebRoot(page.context);
-  directory = redirection + below;
+  below = TreeBelowWebRoot(page.context.tree_dir);
+  directory = TreeFolderOf(page.options.redirection_directory, page.context.tree_dir);
 
   // Named first, so that a path beyond the work areas is refused before anything is made.
   tree_copy = directory + kPlatSeparator + page.name;
@@ -119,13 +108,15 @@ ConvertResult NameTreeCopy(const OpenedPage& page, std::string& tree_copy, std::
     ReportPage(page, ENAMETOOLONG);
     return kConvertFailed;
   }
-  if (TreeLandsInWebRoot(page.context, directory)) {
+  const TreeFolderFacts& known = page.options.tree_folder;
+  if (!known.outside_web_root && TreeFolderLandsInWebRoot(page.context.web_root_dir, directory)) {
     ReportPage(page, kErrorTreeInWebRoot);
     return kConvertFailed;
   }
   // Looked at before a previous result is backed up: this page will not be written. A page with a
   // working name of its own (converted beside others at the same time) looks at the usual one too,
   // which an interrupted run of one thread leaves.
+  if (known.no_working_file) return kConvertDone;
   const bool usual_taken =
       !page.options.working_name.empty() && IsTaken((directory + kPlatSeparator + kTempName).c_str());
   if (usual_taken || IsTaken(output_path.c_str())) {
@@ -136,6 +127,20 @@ ConvertResult NameTreeCopy(const OpenedPage& page, std::string& tree_copy, std::
 }
 
 }  // namespace
+
+std::string TreeFolderOf(const std::string& redirection_directory, const char* tree_dir) {
+  std::string folder = redirection_directory;
+  if (!folder.empty() && IsPlatformSeparator(folder.back())) folder.pop_back();
+  return folder + TreeBelowWebRoot(tree_dir);
+}
+
+bool TreeFolderLandsInWebRoot(const char* web_root_dir, std::string folder) {
+  if (web_root_dir[0] == '\0') return false;
+  while (PlatKindOf(folder.c_str()) == kPlatNameMissing) {
+    if (!CutLastComponent(folder)) return false;
+  }
+  return PlatIsWithin(folder.c_str(), web_root_dir);
+}
 
 ConvertResult ChooseRedirectedOutput(const OpenedPage& page, std::string& tree_copy, std::string& output_path) {
   std::string directory;
@@ -153,7 +158,8 @@ ConvertResult ChooseRedirectedOutput(const OpenedPage& page, std::string& tree_c
 
   // A previous result is backed up unless its name is known to be free: one that cannot be opened
   // or looked at may still be there, and the new copy would replace it without a backup.
-  const PlatNameKind previous = page.options.make_baks ? PlatKindOf(tree_copy.c_str()) : kPlatNameMissing;
+  const bool look = page.options.make_baks && !page.options.tree_folder.copy_absent;
+  const PlatNameKind previous = look ? PlatKindOf(tree_copy.c_str()) : kPlatNameMissing;
   if (previous != kPlatNameMissing && previous != kPlatNameDirectory) return BackUpPreviousResult(page, tree_copy);
   return kConvertDone;
 }

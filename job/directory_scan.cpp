@@ -26,6 +26,8 @@
 #include "job/placement_answers.h"
 #include "job/run_preview.h"
 #include "job/status_text.h"
+#include "job/tree_folder_facts.h"
+#include "job/working_names.h"
 #include "platform/platform.h"
 
 void* (*scan_realloc)(void* block, size_t size) = realloc;
@@ -183,6 +185,7 @@ PageWork WorkHere(const char* name) {
   work.style_sheet = IsStyleSheet(name);
   work.listed = LinkReportActive();
   work.options = PlacementOptionsNow();
+  work.options.tree_folder = LearnTreeFolder(work.options, job_settings.web_root_dir, tree_dir, name);
   return work;
 }
 
@@ -193,9 +196,12 @@ void ConvertWork(const PageWork& work, const PlacementQuestions& questions, Page
   if (work.listed) context.listing = &done->listing;
   done->url_count = done->byte_count = 0;
   done->stopped_by_answer = false;
-  done->result = PreviewRun() ? PreviewPage(work.name.c_str(), context, work.options, questions, done->url_count,
+  done->previous_kept = false;
+  PlacementOptions options = work.options;
+  options.previous_kept = &done->previous_kept;
+  done->result = PreviewRun() ? PreviewPage(work.name.c_str(), context, options, questions, done->url_count,
                                             done->byte_count)
-                              : ConvertFile(work.name.c_str(), context, work.options, questions, done->url_count,
+                              : ConvertFile(work.name.c_str(), context, options, questions, done->url_count,
                                             done->byte_count);
   done->links.ready = false;
   if (work.prepare_links && done->result == kConvertDone) {
@@ -231,7 +237,7 @@ bool TellPage(const PageWork& work, PageDone& done) {
   PostStatusText("Processing files... (file %d of %d)...", job_statistics.files_processed,
                  job_statistics.files_found);
   if (!file_error && !done.stopped_by_answer)
-    HostNotePageDone(work.full_path.c_str(), done.result == kConvertDone ? done.url_count : 0);
+    HostNotePageDone(work.full_path.c_str(), done.result == kConvertDone ? done.url_count : 0, done.previous_kept);
   return true;
 }
 
@@ -397,29 +403,6 @@ int EnterDirectory(char* path) {
 }
 
 namespace {
-// Whether name is, letter case ignored as Windows ignores it, prefix and then what rest allows.
-bool NameIsNoCase(const char* name, const char* prefix, bool (*rest)(const char*)) {
-  size_t i = 0;
-  while (prefix[i] && tolower(static_cast<unsigned char>(name[i])) == prefix[i]) ++i;
-  return !prefix[i] && rest(name + i);
-}
-bool IsEmpty(const char* text) { return !*text; }
-// A thread's number, then ".$$$".
-bool IsNumberedEnd(const char* text) {
-  if (!isdigit(static_cast<unsigned char>(*text))) return false;
-  while (isdigit(static_cast<unsigned char>(*text))) ++text;
-  return NameIsNoCase(text, ".$$$", IsEmpty);
-}
-
-// The working file of a converted text: "~tempfil.$$$", or a pool thread's "~tempfil.N.$$$".
-bool IsConvertedTextName(const char* name) {
-  return NameIsNoCase(name, "~tempfil.$$$", IsEmpty) || NameIsNoCase(name, "~tempfil.", IsNumberedEnd);
-}
-
-// The conversion's working names beside a page: never pages themselves, whatever the filter (a
-// leftover one may hold the only copy of a page).
-bool IsWorkingName(const char* name) { return IsConvertedTextName(name) || NameIsNoCase(name, "~tempold.$$$", IsEmpty); }
-
 // Whether the listing shows a working file of a converted text, by any thread's name.
 bool HoldsWorkingFile(const EntryList& list) {
   for (size_t i = 0; i < list.count; ++i)
@@ -657,6 +640,7 @@ ScanResult ScanDirectory(int32_t* counter) {
   // Each pass walks every directory once, whatever the other pass saw.
   walked_directories.clear();
   page_file_errors = 0;
+  ForgetTreeFolder();
   // Conversions go to the pool; a restore and a preview stay on the walk's thread.
   const int threads = PoolThreadsFor(walk_jobs);
   const bool pooled = !counter && walk_mode == kWalkConvert && !PreviewRun() && threads > 1;

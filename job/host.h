@@ -50,8 +50,10 @@ void HostNoteSkipped(const char* path, const char* reason);
 void HostNoteFailed(const char* path, int error_number);
 
 // A page the processing pass went through, by its full path, with the URLs converted in it (0: its
-// text was left as it was). zolvane-cli names it with --verbose; the window shows nothing here.
-void HostNotePageDone(const char* path, int64_t url_count);
+// text was left as it was), and whether its previous result in the redirection tree was kept as
+// its .bak. zolvane-cli names it with --verbose and counts the backups; the window shows nothing
+// here.
+void HostNotePageDone(const char* path, int64_t url_count, bool previous_kept);
 // A page a restore gave its backup's text back (or, in a preview, would give); named with
 // --verbose as the other pages are.
 void HostNotePageRestored(const char* path);

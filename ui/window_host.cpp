@@ -51,5 +51,5 @@ void HostSetIdleState(int idle) { SetIdleState(idle); }
 void HostNoteSkipped(const char*, const char*) {}
 void HostNoteFailed(const char*, int) {}
 // Nor the pages that went well: the status line and the log show those.
-void HostNotePageDone(const char*, int64_t) {}
+void HostNotePageDone(const char*, int64_t, bool) {}
 void HostNotePageRestored(const char*) {}

@@ -46,19 +46,25 @@ TEST(RunSummary, BackupWrittenInPlaceAndInTheTree) {
   const std::string page_a = temp.Join("site") + kPlatSeparator + Sep("docs/a.html");
   const std::string page_b = temp.Join("site") + kPlatSeparator + "b.html";
   // In place: every page whose text changed has its backup, one that did not change has none.
-  EXPECT_TRUE(BackupWritten(place, page_b, 2));
-  EXPECT_FALSE(BackupWritten(place, page_b, 0));
-  // Redirected: where the tree's copy has its backup, converted or not; a page outside the web
-  // root is none of the tree's.
+  EXPECT_TRUE(BackupWritten(place, page_b, 2, false));
+  EXPECT_FALSE(BackupWritten(place, page_b, 0, false));
+  // Redirected: where the page's placement kept the tree's previous copy, converted or not; what
+  // lies in the tree is not looked at.
   place.redirect_full = temp.Join("out");
-  EXPECT_TRUE(BackupWritten(place, page_a, 0));
-  EXPECT_FALSE(BackupWritten(place, page_b, 3));
-  EXPECT_FALSE(BackupWritten(place, temp.Join("elsewhere") + kPlatSeparator + Sep("docs/a.html"), 1));
+  EXPECT_TRUE(BackupWritten(place, page_b, 0, true));
+  EXPECT_FALSE(BackupWritten(place, page_a, 3, false));
+  // A preview: where the tree holds a copy now, which the real run would keep; a page outside the
+  // web root is none of the tree's.
+  place.dry_run = true;
+  EXPECT_TRUE(BackupWritten(place, page_b, 0, false));
+  EXPECT_FALSE(BackupWritten(place, page_a, 1, false));
+  EXPECT_FALSE(BackupWritten(place, temp.Join("elsewhere") + kPlatSeparator + Sep("docs/a.html"), 1, false));
+  place.dry_run = false;
   // Without backups, never.
   place.make_baks = false;
-  EXPECT_FALSE(BackupWritten(place, page_a, 1));
+  EXPECT_FALSE(BackupWritten(place, page_a, 1, true));
   place.redirect_full.clear();
-  EXPECT_FALSE(BackupWritten(place, page_b, 1));
+  EXPECT_FALSE(BackupWritten(place, page_b, 1, false));
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ void HostNotePageRestored(const char* path) {
   Record(call);
 }
 
-void HostNotePageDone(const char* path, int64_t url_count) {
+void HostNotePageDone(const char* path, int64_t url_count, bool) {
   HostCall call;
   call.kind = "page";
   call.text = path;
