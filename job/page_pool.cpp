@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "job/job_handover.h"
@@ -41,11 +42,15 @@ struct Slot {
   PageDone done;
   SlotState state = kSlotWaiting;
   Question question;
+  size_t folder = 0;  // which of the walk's folders the page lies in, counted as they come
 };
 
-// A few pages a thread: enough to keep every thread busy while the first in the walk's order is
-// still being converted, few enough that a slow one holds back neither memory nor the log long.
-constexpr size_t kPagesPerThread = 4;
+// Pages in flight for each thread: enough to keep every thread busy while the first in the walk's
+// order is still being converted, and to reach beyond the current folder (a folder's pages are
+// written one at a time by the file system, so threads do best in different folders); few enough
+// that a slow one holds back neither memory (a finished page waiting to be told keeps only its
+// counts, and its links for the report) nor the log long.
+constexpr size_t kPagesPerThread = 16;
 // More threads than this would only share the same cores and disks.
 constexpr int kMostThreads = 256;
 
@@ -53,8 +58,12 @@ std::mutex guard;
 std::condition_variable walk_wakes;     // a page finished or asks, or a stop was asked for
 std::condition_variable threads_wake;   // a page to start, an answer, or the end
 std::deque<std::unique_ptr<Slot>> in_flight;  // in the walk's order; the front is told next
-size_t started = 0;  // the slots from the front that a thread has taken
 size_t capacity = 0;
+// The threads converting a page of each folder now. Every page creates and renames its files in
+// its folder, and the file system lets one change a folder at a time: a thread takes a page of a
+// folder fewer others work in.
+std::unordered_map<size_t, int> converting_in;
+size_t folder_count = 0;
 int busy = 0;        // threads converting a page (asking included)
 int asking = 0;      // pages whose question is out
 bool paused = false;  // a stop is being asked about: no page starts
@@ -69,8 +78,27 @@ std::vector<std::thread> threads;
 
 thread_local Slot* current_slot = nullptr;
 
-bool MayStart() { return !paused && !halted && asking == 0; }
-bool HasUnstarted() { return started < in_flight.size(); }
+bool MayStart() { return !paused && !halted; }
+
+// The page a free thread takes next, or nullptr: of the pages not begun before the first one that
+// asks (the pages after a question wait for its answer), the first of a folder no thread works in,
+// else the first of the folder fewest threads work in.
+Slot* NextToStart() {
+  Slot* chosen = nullptr;
+  int fewest = 0;
+  for (const std::unique_ptr<Slot>& slot : in_flight) {
+    if (slot->state == kSlotAsking) break;
+    if (slot->state != kSlotWaiting) continue;
+    const auto found = converting_in.find(slot->folder);
+    const int working = found == converting_in.end() ? 0 : found->second;
+    if (!chosen || working < fewest) {
+      chosen = slot.get();
+      fewest = working;
+      if (working == 0) break;
+    }
+  }
+  return chosen;
+}
 
 // The pool thread's side of a question: leaves it in its page's slot and waits for the answer.
 int Relay(const Question& question) {
@@ -118,11 +146,12 @@ void ThreadLoop(int number) {
   const std::string working_name = PoolWorkingName(number);
   std::unique_lock<std::mutex> lock(guard);
   for (;;) {
-    threads_wake.wait(lock, [] { return closing || (MayStart() && HasUnstarted()); });
-    if (!(MayStart() && HasUnstarted())) break;
-    Slot* slot = in_flight[started++].get();
+    Slot* slot = nullptr;
+    threads_wake.wait(lock, [&slot] { return closing || (MayStart() && (slot = NextToStart()) != nullptr); });
+    if (!MayStart() || !slot) break;
     slot->state = kSlotConverting;
     ++busy;
+    ++converting_in[slot->folder];
     lock.unlock();
     current_slot = slot;
     slot->work.options.working_name = working_name;
@@ -138,6 +167,7 @@ void ThreadLoop(int number) {
     lock.lock();
     slot->state = kSlotFinished;
     --busy;
+    if (--converting_in[slot->folder] == 0) converting_in.erase(slot->folder);
     walk_wakes.notify_all();
   }
   lock.unlock();
@@ -182,7 +212,6 @@ void ServeLocked(std::unique_lock<std::mutex>& lock) {
     if (front->state == kSlotFinished) {
       std::unique_ptr<Slot> slot = std::move(in_flight.front());
       in_flight.pop_front();
-      --started;
       lock.unlock();
       const bool went_on = teller(slot->work, slot->done);
       lock.lock();
@@ -217,7 +246,10 @@ void ServeUntil(std::unique_lock<std::mutex>& lock, Condition done) {
 
 // Pages that will never start, once the run stops or failed: they are left untouched.
 void DropUnstartedLocked() {
-  if (halted) in_flight.resize(started);
+  if (!halted) return;
+  in_flight.erase(std::remove_if(in_flight.begin(), in_flight.end(),
+                                 [](const std::unique_ptr<Slot>& slot) { return slot->state == kSlotWaiting; }),
+                  in_flight.end());
 }
 
 }  // namespace
@@ -233,7 +265,8 @@ int PoolThreadsFor(int jobs) {
 void PagePoolStart(int thread_count, PageConverter convert, PageTeller tell, const PlacementQuestions& asked) {
   std::lock_guard<std::mutex> lock(guard);
   in_flight.clear();
-  started = 0;
+  converting_in.clear();
+  folder_count = 0;
   capacity = kPagesPerThread * static_cast<size_t>(thread_count);
   busy = asking = 0;
   paused = halted = failed = closing = false;
@@ -251,6 +284,9 @@ void PagePoolAdd(PageWork work) {
   // A stop asked for is taken at the walk's next checkpoint, which follows at once.
   ServeUntil(lock, [] { return in_flight.size() < capacity || halted || stop_state.load() != kStopRun; });
   std::unique_ptr<Slot> slot(new Slot);
+  // Pages of one folder come one after the other in the walk.
+  if (in_flight.empty() || in_flight.back()->work.directory != work.directory) ++folder_count;
+  slot->folder = folder_count;
   slot->work = std::move(work);
   in_flight.push_back(std::move(slot));
   threads_wake.notify_one();

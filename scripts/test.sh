@@ -11,7 +11,7 @@ bash "$root/scripts/setup.sh" || exit 1
 status=0
 # The tests that convert pages on several threads, by program: what the thread sanitizer build runs.
 tsan_tests=(
-  "test_job --gtest_filter=ParallelRun.*:FaultRun.*"
+  "test_job --gtest_filter=ParallelRun.*:FaultRun.*:PagePool.*"
   "test_engine --gtest_filter=Concurrent*"
   "test_platform --gtest_filter=ThreadDirectory*"
 )

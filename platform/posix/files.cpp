@@ -60,9 +60,15 @@ int PlatRemoveFile(const char* name) {
   if (int fault = PlatFaultNext()) return fault;
   ThreadName taken;
   if (int error = TakeThreadName(name, &taken)) return error;
-  // A directory is not a file: remove() would take an empty one away.
+  // A directory is not a file: remove() would take an empty one away. A name that is not there
+  // is not unlinked either: unlink locks the folder for writing even then, and pages converted
+  // at the same time wait on that lock to create and rename their files.
   struct stat info;
-  if (lstat(taken.path, &info) == 0 && S_ISDIR(info.st_mode)) return EISDIR;
+  if (lstat(taken.path, &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+  } else if (errno == ENOENT) {
+    return ENOENT;
+  }
   return unlink(taken.path) == 0 ? 0 : errno;
 }
 
