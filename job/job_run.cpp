@@ -12,6 +12,7 @@
 #include "job/job_state.h"
 #include "job/link_report.h"
 #include "job/live_settings.h"
+#include "job/page_pool.h"
 #include "job/run_preview.h"
 #include "job/status_text.h"
 #include "platform/platform.h"
@@ -115,7 +116,8 @@ void StartReportIfWanted(const RunRequest& request) {
   char full[kReportPathSize];
   const size_t length = PlatFullPath(request.report_path.c_str(), full, sizeof full);
   report_path = length > 0 && length < sizeof full ? std::string(full, length) : request.report_path;
-  LinkReportStart(LinkReportRun{request.web_root_dir, request.base_url, request.filter, request.link_forms});
+  LinkReportStart(LinkReportRun{request.web_root_dir, request.base_url, request.filter, request.link_forms,
+                                PoolThreadsFor(request.jobs)});
 }
 
 // At the end of a run that began its walk: the report of the links gathered, whatever ended it. A

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <atomic>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -236,8 +238,11 @@ std::set<std::string> AnchorsIn(const std::string& path) {
   return AnchorsInText(text);
 }
 
-// The problem of a gathered link whose target is to be looked up in the web root.
-LinkProblem LookUp(const LinkTarget& link) {
+// The problem of a gathered link whose target is to be looked up in the web root, as far as the
+// listings tell. When only the target page's anchors are left to tell, that page's full path goes
+// to *anchor_page (and the problem is none so far): pages are read for their anchors afterwards,
+// all at once.
+LinkProblem LookUp(const LinkTarget& link, std::string* anchor_page) {
   const std::string& root = run.web_root_dir;
   bool cased = false;
   std::vector<std::string> segments;  // the target's names as the link spells them
@@ -271,10 +276,24 @@ LinkProblem LookUp(const LinkTarget& link) {
   // Only a page of the run is read for its anchors: another file's fragment means what that
   // file's kind makes it mean.
   if (!MatchesFilter(names.back().c_str(), run.filter.c_str())) return kNoProblem;
-  const std::string path = Joined(root, names, names.size());
-  auto found = anchors_of.find(path);
-  if (found == anchors_of.end()) found = anchors_of.emplace(path, AnchorsIn(path)).first;
-  return found->second.count(link.fragment) ? kNoProblem : kAnchor;
+  *anchor_page = Joined(root, names, names.size());
+  return kNoProblem;
+}
+
+// The anchors of each page in anchors_of that has not been read yet, read on up to threads
+// threads: the pages are many, and each is read and looked through whole.
+void ReadAnchors(int threads) {
+  std::vector<std::pair<const std::string*, std::set<std::string>*>> unread;
+  for (auto& page : anchors_of) unread.emplace_back(&page.first, &page.second);
+  std::atomic<size_t> next{0};
+  auto read = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < unread.size();) *unread[i].second = AnchorsIn(*unread[i].first);
+  };
+  const size_t helpers = std::min(unread.size() / 16, static_cast<size_t>(threads > 1 ? threads - 1 : 0));
+  std::vector<std::thread> started;
+  for (size_t i = 0; i < helpers; ++i) started.emplace_back(read);
+  read();
+  for (std::thread& thread : started) thread.join();
 }
 
 // The report's text into file; false on a write error.
@@ -483,15 +502,22 @@ int LinkReportWrite(const std::string& path, size_t* rows) {
   const bool saved = PlatCurrentDirectory(saved_dir, sizeof saved_dir) == 0;
   std::vector<const Row*> listed;
   std::vector<LinkProblem> problems;
-  // Each target is looked up once, however many links lead to it.
+  // Each target is looked up once, however many links lead to it; the pages whose anchors its
+  // fragment names are read after the listings have told what they can.
   std::vector<signed char> target_problems(targets.size(), -1);
+  std::vector<std::pair<uint32_t, std::set<std::string>*>> by_anchors;  // target, its page's anchors
+  std::string anchor_page;
   for (const Row& row : rows_gathered) {
-    LinkProblem problem = row.known;
-    if (row.target != kNoTarget) {
-      signed char& known = target_problems[row.target];
-      if (known < 0) known = static_cast<signed char>(LookUp(targets[row.target]));
-      problem = static_cast<LinkProblem>(known);
-    }
+    if (row.target == kNoTarget || target_problems[row.target] >= 0) continue;
+    anchor_page.clear();
+    target_problems[row.target] = static_cast<signed char>(LookUp(targets[row.target], &anchor_page));
+    if (!anchor_page.empty()) by_anchors.emplace_back(row.target, &anchors_of[anchor_page]);
+  }
+  ReadAnchors(run.threads);
+  for (const auto& target : by_anchors)
+    if (!target.second->count(targets[target.first].fragment)) target_problems[target.first] = kAnchor;
+  for (const Row& row : rows_gathered) {
+    const LinkProblem problem = row.target != kNoTarget ? static_cast<LinkProblem>(target_problems[row.target]) : row.known;
     if (problem == kNoProblem) continue;
     listed.push_back(&row);
     problems.push_back(problem);

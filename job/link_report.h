@@ -18,6 +18,7 @@ struct LinkReportRun {
   std::string base_url;      // as typed
   std::string filter;
   LinkForms link_forms;
+  int threads = 1;  // at most this many read pages for their anchors after the walk
 };
 
 // Begins a report for the run (any earlier one is dropped); the walk then lists its pages.
