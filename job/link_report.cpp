@@ -1,16 +1,19 @@
 // link_report.cpp: the link report: the links of each converted page, resolved as a browser
 // resolves them while the walk goes on (text work only), then looked up in the web root after the
-// walk, when the current directory is free to move, and written as one CSV file.
+// walk, on several threads, and written as one CSV file.
 #include "job/link_report.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -85,7 +88,34 @@ struct Folder {
   std::unordered_map<std::string, size_t> exact;
   std::unordered_map<std::string, size_t> folded;  // first entry of each lower-case spelling
 };
-std::map<std::string, Folder> folders;
+
+// The folders the look-ups have listed, by full path, each listed once by whichever thread needs
+// it first. The look-ups of many threads meet here: the table is split by the paths' hashes, each
+// part under a lock of its own.
+class FolderCache {
+ public:
+  // The folder's place, made empty (to be listed) when it is new.
+  struct Place {
+    std::once_flag listed;
+    Folder folder;
+  };
+  Place& PlaceOf(const std::string& full_path) {
+    Part& part = parts_[std::hash<std::string>()(full_path) % kParts];
+    const std::lock_guard<std::mutex> hold(part.lock);
+    std::unique_ptr<Place>& place = part.places[full_path];
+    if (!place) place.reset(new Place);
+    return *place;
+  }
+
+ private:
+  static constexpr size_t kParts = 64;
+  struct Part {
+    std::mutex lock;
+    std::unordered_map<std::string, std::unique_ptr<Place>> places;
+  };
+  Part parts_[kParts];
+};
+
 std::map<std::string, std::set<std::string>> anchors_of;  // ids and <a> names of each file read
 
 bool IsAsciiBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
@@ -114,15 +144,14 @@ std::string Joined(const std::string& root, const std::vector<std::string>& name
   return path;
 }
 
-// The folder's listing, read on first use; a folder that cannot be listed holds nothing.
-const Folder& FolderAt(const std::string& full_path) {
-  auto found = folders.find(full_path);
-  if (found != folders.end()) return found->second;
-  Folder& folder = folders[full_path];
-  if (PlatChangeDirectory(full_path.c_str()) != 0) return folder;
+// The folder's listing into folder; a folder that cannot be listed holds nothing. It is listed as
+// the thread's own directory: the look-ups run on several threads, which cannot share the
+// process's.
+void ListFolder(const std::string& full_path, Folder& folder) {
+  if (PlatUseThreadDirectory(full_path.c_str()) != 0) return;
   PlatDirEntry entry;
   PlatListing* listing = PlatListFirst(&entry);
-  if (!listing) return folder;
+  if (!listing) return;
   do {
     if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) continue;
     Folder::Entry kept{entry.name, entry.is_directory || entry.target == kPlatEntryDirectory,
@@ -138,7 +167,13 @@ const Folder& FolderAt(const std::string& full_path) {
     folder.entries.push_back(kept);
   } while (PlatListNext(listing, &entry));
   PlatListClose(listing);
-  return folder;
+}
+
+// The folder's listing, read on first use.
+const Folder& FolderAt(FolderCache& folders, const std::string& full_path) {
+  FolderCache::Place& place = folders.PlaceOf(full_path);
+  std::call_once(place.listed, [&] { ListFolder(full_path, place.folder); });
+  return place.folder;
 }
 
 // The entry of name in the folder: its own spelling, else one differing in letter case only
@@ -242,7 +277,7 @@ std::set<std::string> AnchorsIn(const std::string& path) {
 // listings tell. When only the target page's anchors are left to tell, that page's full path goes
 // to *anchor_page (and the problem is none so far): pages are read for their anchors afterwards,
 // all at once.
-LinkProblem LookUp(const LinkTarget& link, std::string* anchor_page) {
+LinkProblem LookUp(FolderCache& folders, const LinkTarget& link, std::string* anchor_page) {
   const std::string& root = run.web_root_dir;
   bool cased = false;
   std::vector<std::string> segments;  // the target's names as the link spells them
@@ -252,7 +287,7 @@ LinkProblem LookUp(const LinkTarget& link, std::string* anchor_page) {
   bool folder = link.folder;
   for (size_t i = 0; i < segments.size(); ++i) {
     const bool last = i + 1 == segments.size();
-    const Folder& listed = FolderAt(Joined(root, names, names.size()));
+    const Folder& listed = FolderAt(folders, Joined(root, names, names.size()));
     const Folder::Entry* entry = EntryOf(listed, segments[i], &cased);
     if (!entry) return kMissing;
     if (!last || folder) {
@@ -266,7 +301,7 @@ LinkProblem LookUp(const LinkTarget& link, std::string* anchor_page) {
   }
   if (folder) {
     if (run.link_forms.index_file.empty()) return cased ? kCase : kNoProblem;
-    const Folder& listed = FolderAt(Joined(root, names, names.size()));
+    const Folder& listed = FolderAt(folders, Joined(root, names, names.size()));
     const Folder::Entry* entry = EntryOf(listed, run.link_forms.index_file, &cased);
     if (!entry || !entry->file) return kMissing;
     names.push_back(entry->name);
@@ -280,32 +315,76 @@ LinkProblem LookUp(const LinkTarget& link, std::string* anchor_page) {
   return kNoProblem;
 }
 
-// The anchors of each page in anchors_of that has not been read yet, read on up to threads
-// threads: the pages are many, and each is read and looked through whole.
+// Runs work(i, state) for every i below count, on the calling thread and up to threads - 1 more,
+// each with a State of its own, taking the next i as it becomes free; each thread's own directory
+// (which work may set) is left at the end. A thread is started for every per_thread items.
+template <typename State, typename Work>
+void OnThreads(size_t count, int threads, size_t per_thread, Work work) {
+  std::atomic<size_t> next{0};
+  auto run_items = [&] {
+    State state;
+    for (size_t i; (i = next.fetch_add(1)) < count;) work(i, state);
+    PlatUseThreadDirectory(nullptr);
+  };
+  const size_t helpers = std::min(count / per_thread, static_cast<size_t>(threads > 1 ? threads - 1 : 0));
+  std::vector<std::thread> started;
+  for (size_t i = 0; i < helpers; ++i) started.emplace_back(run_items);
+  run_items();
+  for (std::thread& thread : started) thread.join();
+}
+
+// The anchors of each page in anchors_of, read on up to threads threads: the pages are many, and
+// each is read and looked through whole.
 void ReadAnchors(int threads) {
   std::vector<std::pair<const std::string*, std::set<std::string>*>> unread;
   for (auto& page : anchors_of) unread.emplace_back(&page.first, &page.second);
-  std::atomic<size_t> next{0};
-  auto read = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < unread.size();) *unread[i].second = AnchorsIn(*unread[i].first);
-  };
-  const size_t helpers = std::min(unread.size() / 16, static_cast<size_t>(threads > 1 ? threads - 1 : 0));
-  std::vector<std::thread> started;
-  for (size_t i = 0; i < helpers; ++i) started.emplace_back(read);
-  read();
-  for (std::thread& thread : started) thread.join();
+  struct NoState {};
+  OnThreads<NoState>(unread.size(), threads, 32,
+                     [&](size_t i, NoState&) { *unread[i].second = AnchorsIn(*unread[i].first); });
+}
+
+// Each target of wanted looked up as far as the listings tell (LookUp), on up to threads
+// threads: into problems (by target), and into anchor_pages (by place in wanted) the page whose
+// anchors are still to tell. The targets go out in runs of neighbours; every folder is listed
+// once, by the first thread that needs it.
+void LookUpTargets(const std::vector<uint32_t>& wanted, int threads, std::vector<signed char>& problems,
+                   std::vector<std::string>& anchor_pages) {
+  constexpr size_t kRun = 256;
+  anchor_pages.assign(wanted.size(), std::string());
+  FolderCache folders;
+  struct NoState {};
+  OnThreads<NoState>((wanted.size() + kRun - 1) / kRun, threads, 4, [&](size_t run_number, NoState&) {
+    const size_t end = std::min(wanted.size(), (run_number + 1) * kRun);
+    for (size_t i = run_number * kRun; i < end; ++i)
+      problems[wanted[i]] = static_cast<signed char>(LookUp(folders, targets[wanted[i]], &anchor_pages[i]));
+  });
+}
+
+// text as a field of the report, appended to out (CsvField without a text of its own).
+void AppendCsvField(std::string& out, const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
 }
 
 // The report's text into file; false on a write error.
 bool WriteRows(FILE* file, const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems) {
   // RFC 4180's line end, CR LF, which every spreadsheet reads.
   std::string text = "page,line,link,problem\r\n";
+  char number[16];
   for (size_t i = 0; i < rows.size(); ++i) {
-    text += CsvField(pages[rows[i]->page]);
+    AppendCsvField(text, pages[rows[i]->page]);
     text += ',';
-    text += std::to_string(rows[i]->line);
+    text.append(number, static_cast<size_t>(snprintf(number, sizeof number, "%" PRIu32, rows[i]->line)));
     text += ',';
-    text += CsvField(links[rows[i]->link]);
+    AppendCsvField(text, links[rows[i]->link]);
     text += ',';
     text += kProblemNames[problems[i]];
     text += "\r\n";
@@ -324,7 +403,6 @@ void Clear() {
   std::vector<Resolved>().swap(resolved_here);
   resolved_folder.clear();
   resolved_elsewhere = false;
-  folders.clear();
   anchors_of.clear();
   site = LinkSite();
 }
@@ -332,13 +410,8 @@ void Clear() {
 }  // namespace
 
 std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
+  std::string out;
+  AppendCsvField(out, text);
   return out;
 }
 
@@ -498,21 +571,23 @@ void LinkReportRecord(const char* name, const PreparedPage& prepared) {
 
 int LinkReportWrite(const std::string& path, size_t* rows) {
   *rows = 0;
-  char saved_dir[1024];
-  const bool saved = PlatCurrentDirectory(saved_dir, sizeof saved_dir) == 0;
   std::vector<const Row*> listed;
   std::vector<LinkProblem> problems;
   // Each target is looked up once, however many links lead to it; the pages whose anchors its
   // fragment names are read after the listings have told what they can.
   std::vector<signed char> target_problems(targets.size(), -1);
-  std::vector<std::pair<uint32_t, std::set<std::string>*>> by_anchors;  // target, its page's anchors
-  std::string anchor_page;
+  std::vector<uint32_t> wanted;
   for (const Row& row : rows_gathered) {
     if (row.target == kNoTarget || target_problems[row.target] >= 0) continue;
-    anchor_page.clear();
-    target_problems[row.target] = static_cast<signed char>(LookUp(targets[row.target], &anchor_page));
-    if (!anchor_page.empty()) by_anchors.emplace_back(row.target, &anchors_of[anchor_page]);
+    target_problems[row.target] = kNoProblem;
+    wanted.push_back(row.target);
   }
+  std::vector<std::string> anchor_pages;
+  LookUpTargets(wanted, run.threads, target_problems, anchor_pages);
+  std::vector<std::pair<uint32_t, std::set<std::string>*>> by_anchors;  // target, its page's anchors
+  for (size_t i = 0; i < wanted.size(); ++i)
+    if (!anchor_pages[i].empty()) by_anchors.emplace_back(wanted[i], &anchors_of[anchor_pages[i]]);
+  std::vector<std::string>().swap(anchor_pages);
   ReadAnchors(run.threads);
   for (const auto& target : by_anchors)
     if (!target.second->count(targets[target.first].fragment)) target_problems[target.first] = kAnchor;
@@ -522,7 +597,6 @@ int LinkReportWrite(const std::string& path, size_t* rows) {
     listed.push_back(&row);
     problems.push_back(problem);
   }
-  if (saved) PlatChangeDirectory(saved_dir);
   // By page, in the order of their links: the walk's order is the file system's, and a report
   // that reads the same for the same tree can be compared with the last one.
   // The pages are put in order once, and the rows by their page's place in it.
