@@ -5,21 +5,16 @@
 #include <algorithm>
 #include <functional>
 
-namespace {
-
-uint32_t HashOf(std::string_view text) {
+uint32_t InternedTexts::HashOf(std::string_view text) {
   const size_t hash = std::hash<std::string_view>()(text);
   // Widened first: size_t is 32 bits on 32-bit Windows, where a shift by 32 is undefined.
   const uint64_t wide = hash;
   return static_cast<uint32_t>(wide ^ (wide >> 32));
 }
 
-}  // namespace
-
-uint32_t InternedTexts::Intern(std::string_view text, bool* added) {
+uint32_t InternedTexts::Intern(std::string_view text, uint32_t hash, bool* added) {
   if (added) *added = false;
   if ((texts_.size() + 1) * 2 > slots_.size()) Grow();
-  const uint32_t hash = HashOf(text);
   const size_t mask = slots_.size() - 1;
   for (size_t at = hash & mask;; at = (at + 1) & mask) {
     Slot& slot = slots_[at];

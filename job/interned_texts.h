@@ -13,7 +13,10 @@
 class InternedTexts {
  public:
   // The number of text, which is added when it is new; *added tells which (may be null).
-  uint32_t Intern(std::string_view text, bool* added = nullptr);
+  uint32_t Intern(std::string_view text, bool* added = nullptr) { return Intern(text, HashOf(text), added); }
+  // The same with the text's HashOf worked out before, perhaps on another thread.
+  uint32_t Intern(std::string_view text, uint32_t hash, bool* added = nullptr);
+  static uint32_t HashOf(std::string_view text);
   const std::string& operator[](uint32_t id) const { return texts_[id]; }
   size_t size() const { return texts_.size(); }
   // Everything dropped, its room kept for the next texts.

@@ -64,17 +64,30 @@ std::vector<Resolved> resolved_here;  // of each text in texts_here
 std::string resolved_folder;
 bool resolved_elsewhere = false;
 
-uint32_t TargetId(const LinkTarget& target) {
+// The key of a target in target_keys.
+void TargetKeyOf(const LinkTarget& target, std::string* key) {
   // A target's path holds no zero byte (such a path is missing before it gets here): it parts
   // the path from the rest.
-  std::string key = target.path;
-  key += '\0';
-  key += target.folder ? 'd' : 'f';
-  if (target.has_fragment) key += '#' + target.fragment;
+  *key = target.path;
+  *key += '\0';
+  *key += target.folder ? 'd' : 'f';
+  if (target.has_fragment) {
+    *key += '#';
+    *key += target.fragment;
+  }
+}
+
+uint32_t TargetId(const LinkTarget& target, const std::string& key, uint32_t hash) {
   bool added = false;
-  const uint32_t id = target_keys.Intern(key, &added);
+  const uint32_t id = target_keys.Intern(key, hash, &added);
   if (added) targets.push_back(target);
   return id;
+}
+
+uint32_t TargetId(const LinkTarget& target) {
+  std::string key;
+  TargetKeyOf(target, &key);
+  return TargetId(target, key, InternedTexts::HashOf(key));
 }
 
 // A folder of the web root as its listing shows it, read once.
@@ -555,6 +568,11 @@ void LinkReportPrepare(const char* below, const char* name, const PageListing& l
     link.line = static_cast<uint32_t>(line);
     link.text.assign(text, value.begin, value.end - value.begin);
     if (!WorkOut(link.text, where, text, &anchors, &link.target)) continue;
+    link.text_hash = InternedTexts::HashOf(link.text);
+    if (link.target.known == kNoProblem) {
+      TargetKeyOf(link.target, &link.target_key);
+      link.target_hash = InternedTexts::HashOf(link.target_key);
+    }
     out->links.push_back(std::move(link));
   }
 }
@@ -563,8 +581,10 @@ void LinkReportRecord(const char* name, const PreparedPage& prepared) {
   if (!active || !prepared.ready) return;
   const uint32_t page = static_cast<uint32_t>(pages.size());
   for (const PreparedLink& link : prepared.links) {
-    const Resolved resolved = Kept(true, link.target, link.text);
-    rows_gathered.push_back(Row{page, link.line, resolved.link, resolved.target, resolved.known});
+    // As Kept(true, ...) keeps it, with the key and the hashes already worked out.
+    const uint32_t target =
+        link.target.known == kNoProblem ? TargetId(link.target, link.target_key, link.target_hash) : kNoTarget;
+    rows_gathered.push_back(Row{page, link.line, links.Intern(link.text, link.text_hash), target, link.target.known});
   }
   if (!prepared.links.empty()) KeepPageName(prepared.page_folder, name);
 }

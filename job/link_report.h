@@ -39,6 +39,11 @@ struct PreparedLink {
   uint32_t line = 0;
   std::string text;
   LinkTarget target;
+  // Worked out beside the page too, so that the walk's thread only looks them up: the target's
+  // key in the report's table of targets, and the hashes of the key and the text.
+  std::string target_key;
+  uint32_t target_hash = 0;
+  uint32_t text_hash = 0;
 };
 struct PreparedPage {
   bool ready = false;  // prepared while a report was being gathered
