@@ -289,6 +289,8 @@ void PagePoolAdd(PageWork work) {
   slot->folder = folder_count;
   slot->work = std::move(work);
   in_flight.push_back(std::move(slot));
+  // Woken once the lock is free, so that the thread does not wake only to wait for it.
+  lock.unlock();
   threads_wake.notify_one();
 }
 
