@@ -648,7 +648,14 @@ ScanResult ScanDirectory(int32_t* counter) {
   ScanResult result = ScanLevel(counter);
   if (pooled) {
     // The pages still in flight are finished and told (or, after a stop, left untouched when
-    // not begun) before the walk's result is known.
+    // not begun) before the walk's result is known. A stop asked for meanwhile is asked about as
+    // at the walk's checkpoints, so that it takes effect within a page of each thread, and once
+    // more after the last page, as when the walk leaves its last folder.
+    if (result != kScanFailed) {
+      while (PagePoolDrainUnlessStopped() && !Checkpoint()) {
+      }
+      if (decision == 0) Checkpoint();
+    }
     PagePoolEnd();
     // A stop answered at a page told only now is a stop all the same, as at the walk's last
     // checkpoint.

@@ -323,6 +323,20 @@ void PagePoolDrain() {
   });
 }
 
+bool PagePoolDrainUnlessStopped() {
+  std::unique_lock<std::mutex> lock(guard);
+  if (decision == kStopStop) halted = true;
+  DropUnstartedLocked();
+  bool stop_asked = false;
+  ServeUntil(lock, [&stop_asked] {
+    if (halted) DropUnstartedLocked();
+    if (in_flight.empty()) return true;
+    stop_asked = stop_state.load() != kStopRun && decision == 0;
+    return stop_asked;
+  });
+  return stop_asked;
+}
+
 void PagePoolEnd() {
   if (!active) return;
   PagePoolDrain();

@@ -78,6 +78,9 @@ void PagePoolPause();
 void PagePoolResume();
 // Waits until every page handed in is finished and told.
 void PagePoolDrain();
+// The same, unless a stop is asked for while pages are still in flight: true then, for the walk to
+// put the stop question as at any of its checkpoints before it waits again.
+bool PagePoolDrainUnlessStopped();
 // The end of the walk: pages not yet begun are dropped when the run stops (decision set) or
 // failed, the others finished and told; the threads end.
 void PagePoolEnd();

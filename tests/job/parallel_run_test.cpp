@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -304,6 +305,36 @@ TEST_F(ParallelRun, StopAnsweredNoOrYesInEachErrorHandlingMode) {
     }
     EXPECT_GE(logged.size(), 5u) << "the pages told before the stop went through";
     EXPECT_LT(logged.size(), original.size() - 1) << "the stop left pages untouched";
+  }
+}
+
+TEST_F(ParallelRun, AStopAskedForAsTheLastPagesAreToldIsAskedAbout) {
+  // The walk has handed in every page long before the last ones are told: the stop comes while
+  // the pool finishes them, or after the last one, and is asked about all the same.
+  const Placing placing = kPlacings[0];
+  for (int before_end : {1, 0}) {
+    SCOPED_TRACE(before_end);
+    TempDir dir, out, log_dir;
+    WriteSite(dir, false);
+    Configure(placing, kErrorsSkip, out, log_dir);
+    int stop_questions = 0;
+    scripted_host.on_box = [&stop_questions](const std::string&, const std::string& caption, unsigned) {
+      if (caption == "Processing paused, stop it?") ++stop_questions;
+      return kAnswerNo;
+    };
+    scripted_host.on_message = [before_end](unsigned message, uintptr_t wparam, intptr_t) {
+      if (message != WM_JOB_STATUS || !wparam) return;
+      int told = 0, found = 0;
+      if (sscanf(reinterpret_cast<const char*>(wparam), "Processing files... (file %d of %d)", &told, &found) == 2 &&
+          told == found - before_end)
+        stop_state.store(kStopStop);
+    };
+    Start(dir, kThreads);
+    while (stop_state.load() != kStopStop) ASSERT_TRUE(PumpJobMessage(kBound)) << "the run never reached its end";
+    OnStopCommand();
+    const Seen seen = Finish(dir, out, log_dir);
+    EXPECT_EQ(1, stop_questions) << "the stop question comes once";
+    EXPECT_EQ(kFinishAllProcessed, seen.finish_reason);
   }
 }
 
