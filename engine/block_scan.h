@@ -100,7 +100,12 @@ template <typename Find>
 size_t StepInValue(PassState& state, size_t position) {
   const size_t at = NextActingByte<Find>(state, position);
   if (at == state.length) return at;
-  if (!state.value_too_long && !HoldBytes(state, state.pending, at)) return state.length;
+  // The value's bytes stay where they lie in the block, up to its closing quote or the block's
+  // end, unless they outgrow value_buffer before this byte: then they go out as read from the
+  // first that does not fit.
+  if (!state.value_too_long && at - state.pending > static_cast<size_t>(kValueMax - state.value_length) &&
+      !HoldBytes(state, state.pending, at))
+    return state.length;
   switch (state.block[at]) {
     case '-':
       if (!state.in_comment && OpensComment(state, at)) state.in_comment = true;

@@ -45,17 +45,32 @@ bool FlushOutput(PassState& state);
 
 namespace {
 
+// Where length bytes can be put at the end of the area without the write that Place would make
+// first, or nullptr when Place would make it.
+inline Byte* RoomWithoutFlush(PassState& state, size_t length) {
+  if (length > kOutputAreaSize - state.output_used || state.output_piece_count == kOutputPieces) return nullptr;
+  return state.output_area + state.output_used;
+}
+
+// The length bytes put at RoomWithoutFlush become a piece, as Place makes it.
+inline void TakeRoom(PassState& state, size_t length, int64_t source, bool as_read) {
+  if (length == 0) return;
+  state.output_used += length;
+  state.output_pieces[state.output_piece_count++] = OutputPiece{state.output_used, source, as_read, *state.url_count};
+}
+
 // Places length bytes of data (never more than a block): the page's bytes from page offset source
 // on (as_read), or bytes that the byte at source placed. Inline, with internal linkage: every run
 // and value of a page comes through here, in the copy compiled for the search in use.
 inline bool Place(PassState& state, const void* data, size_t length, int64_t source, bool as_read) {
   if (length == 0) return true;
-  if ((length > kOutputAreaSize - state.output_used || state.output_piece_count == kOutputPieces) &&
-      !FlushOutput(state))
-    return false;
-  memcpy(state.output_area + state.output_used, data, length);
-  state.output_used += length;
-  state.output_pieces[state.output_piece_count++] = OutputPiece{state.output_used, source, as_read, *state.url_count};
+  Byte* room = RoomWithoutFlush(state, length);
+  if (!room) {
+    if (!FlushOutput(state)) return false;
+    room = state.output_area;
+  }
+  memcpy(room, data, length);
+  TakeRoom(state, length, source, as_read);
   return true;
 }
 

@@ -57,6 +57,7 @@ void StartPass(PassState& state, const PageContext& context, const RewriteTarget
   state.value_has_zero = false;
   state.byte_counter = 0;
   state.context = &context;
+  LookAtPage(context, state.page);
   state.output_file = target.file;
   state.output_in_memory = target.in_memory;
   state.output_text = target.text;

@@ -3,6 +3,7 @@
 #ifndef ZOLVANE_ENGINE_RELATIVE_URL_H
 #define ZOLVANE_ENGINE_RELATIVE_URL_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/page_context.h"
@@ -31,5 +32,32 @@ uint8_t CountSeparators(const char* text);
 void DirectoryPart(const char* path, char* out, int count);
 // Like DirectoryPart, but stops after the count-th separator also when path ends with one.
 void LeadingDirectories(const char* path, char* out, int count);
+
+// What the conversion of every value of one page needs of the page and of the run, worked out
+// once for the page by LookAtPage: the lengths of the Base URL and of its path, and the shape of
+// relative_dir (its length, depth, and the length of its leading part up to each separator).
+// It belongs to the pass that made it: pages on other threads have their own.
+struct PageArithmetic {
+  const char* base_url;       // nullptr matches no absolute URL
+  size_t base_url_length;
+  const char* base_url_path;  // nullptr when the Base URL has no path
+  size_t base_url_path_length;
+  const char* relative_dir;
+  size_t relative_length;
+  int depth;
+  unsigned separators;
+  uint16_t leading_lengths[kPageDirSize];
+  // Set when a converted value is the rebased site path alone (no index file to append), which
+  // ConvertValueInto gives.
+  bool plain_links;
+};
+void LookAtPage(const PageContext& context, PageArithmetic& page);
+
+// ConvertUrl for a page whose PageArithmetic has plain_links, on a value that need not be
+// terminated: length bytes at value (at most kValueSize - 1, no zero byte among them). The
+// result goes to out (kValueSize bytes, which may be value's own area) and its length is
+// returned, with url_count raised; -1, out untouched and url_count as it was, when the value
+// stays as it is.
+int ConvertValueInto(const PageArithmetic& page, const char* value, size_t length, char* out, int64_t& url_count);
 
 #endif
