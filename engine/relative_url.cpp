@@ -50,28 +50,6 @@ int PlaceResult(char* area, int up_steps, const char* tail, size_t tail_length) 
   return static_cast<int>(prefix + tail_length);
 }
 
-// What Rebase needs of a site path of the given length: where the last separator before the
-// first '?' ends (0 when there is none), and whether there are more than the 255 that
-// CountSeparators counts.
-struct PathShape {
-  size_t after_last_separator;
-  bool over_255_separators;
-};
-
-PathShape ShapeOf(const char* path, size_t length) {
-  PathShape shape{0, false};
-  const char* query = static_cast<const char*>(memchr(path, '?', length));
-  size_t after = query ? static_cast<size_t>(query - path) : length;
-  while (after > 0 && !IsSeparator(path[after - 1])) --after;
-  shape.after_last_separator = after;
-  if (after > 255) {
-    unsigned separators = 0;
-    for (size_t i = 0; i < after; ++i) separators += IsSeparator(path[i]) ? 1u : 0u;
-    shape.over_255_separators = separators > 255;
-  }
-  return shape;
-}
-
 // relative_dir holds fewer than kPageDirSize characters, as the walk makes it; a longer one is
 // looked at only as far as the work area goes, never past it.
 void LookAtPageDirectory(const char* relative_dir, PageArithmetic& page) {
@@ -79,15 +57,33 @@ void LookAtPageDirectory(const char* relative_dir, PageArithmetic& page) {
   page.relative_length = 0;
   page.separators = 0;
   page.depth = 0;
+  page.first_query = kPageDirSize;
   bool before_query = true;
   for (size_t& length = page.relative_length; length < kPageDirSize - 1 && relative_dir[length]; ++length) {
     const char c = relative_dir[length];
+    if (before_query && c == '?') page.first_query = length;
     before_query = before_query && c != '?';
     if (IsSeparator(c)) {
       page.leading_lengths[page.separators++] = static_cast<uint16_t>(length + 1);
       if (before_query && page.depth < 255) ++page.depth;
     }
   }
+}
+
+// How far the directory part of a site path (site_length > 0 characters at site) goes, as far as
+// it matters: matched is how far site agrees with relative_dir (in either comparison), and is
+// returned unless the directory part ends before it. The directory part runs through the last
+// separator before the first '?' (the count-th one of DirectoryPart), or over the whole path when
+// that ends with a separator or has no separator before a '?'. Every separator in the matched part
+// ends a leading part of relative_dir there too, and the directory part reaches it unless a '?'
+// comes first, which in the matched part lies only where relative_dir has one: without one there,
+// the directory part covers all that the rebase compares.
+size_t DirectoryPartWithin(const PageArithmetic& page, const char* site, size_t site_length, size_t matched) {
+  if (page.first_query >= matched || IsSeparator(site[site_length - 1])) return matched;
+  size_t end = page.first_query;
+  while (end > 0 && !IsSeparator(site[end - 1])) --end;
+  // With no separator before the '?' the directory part is the whole path.
+  return end == 0 ? matched : end;
 }
 
 // Rebases the site path (site_length characters at site_path, no zero byte among them; inside
@@ -110,19 +106,11 @@ int Rebase(const PageArithmetic& page, const char* site_path, size_t site_length
     site = "/";
     site_length = 1;
   }
-  const PathShape shape = ShapeOf(site, site_length);
-
-  // The directory part of the site path, compared without case: its first dir_length characters,
-  // each as InDirectoryPart and LowerAscii make it. It ends after the last separator before any
-  // '?' (the count-th one of DirectoryPart).
-  size_t dir_length = shape.after_last_separator;
-  if (IsSeparator(site[site_length - 1])) dir_length = site_length;
-  else if (shape.after_last_separator == 0) dir_length = site_length;
-  else if (shape.over_255_separators) dir_length = CopiedLength(site, site_length, 255, true);
-  // How far the directory part agrees with relative_dir as it is (for a target at or below the
-  // page's directory) and with relative_dir with its separators as '\' (for its leading parts,
-  // the way upward).
-  const size_t compared = dir_length < relative_length ? dir_length : relative_length;
+  // How far the site path agrees, without case and with its separators as '\', with relative_dir
+  // as it is (for a target at or below the page's directory) and with relative_dir with its
+  // separators as '\' (for its leading parts, the way upward); then only as far as its directory
+  // part goes.
+  const size_t compared = site_length < relative_length ? site_length : relative_length;
   size_t same_as_is = 0;
   while (same_as_is < compared && LowerAscii(InDirectoryPart(site[same_as_is])) == relative_dir[same_as_is])
     ++same_as_is;
@@ -130,6 +118,9 @@ int Rebase(const PageArithmetic& page, const char* site_path, size_t site_length
   while (same_leading < compared &&
          LowerAscii(InDirectoryPart(site[same_leading])) == InDirectoryPart(relative_dir[same_leading]))
     ++same_leading;
+  const size_t dir_length = DirectoryPartWithin(page, site, site_length, same_leading);
+  if (same_as_is > dir_length) same_as_is = dir_length;
+  if (same_leading > dir_length) same_leading = dir_length;
 
   // The target lies in the page's directory or below it.
   if (same_as_is == relative_length) {

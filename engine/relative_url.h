@@ -44,6 +44,7 @@ struct PageArithmetic {
   size_t base_url_path_length;
   const char* relative_dir;
   size_t relative_length;
+  size_t first_query;  // where relative_dir has its first '?', or kPageDirSize
   int depth;
   unsigned separators;
   uint16_t leading_lengths[kPageDirSize];
