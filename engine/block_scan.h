@@ -82,36 +82,14 @@ size_t ScanComment(PassState& state, size_t position) {
   return state.length;
 }
 
-// The next byte at or after position that acts in a value (or is a zero byte), or the end of the
-// block.
-template <typename Find>
-size_t NextActingByte(const PassState& state, size_t position) {
-  const Byte* const block = state.block;
-  for (size_t chunk = position; chunk < state.length; chunk += kChunk) {
-    const Bits acting = Find::ActingBitsAt(block, chunk) & InsideBlock(state, chunk);
-    if (acting != 0) return chunk + static_cast<size_t>(LowestBit(acting));
-  }
-  return state.length;
-}
-
-// Capturing a value, from position: the next acting byte is handled as the byte-at-a-time pass
-// handles a byte of a value. Returns the position after it, or the end of the block.
-template <typename Find>
-size_t StepInValue(PassState& state, size_t position) {
-  const size_t at = NextActingByte<Find>(state, position);
-  if (at == state.length) return at;
-  // The value's bytes stay where they lie in the block, up to its closing quote or the block's
-  // end, unless they outgrow value_buffer before this byte: then they go out as read from the
-  // first that does not fit.
-  if (!state.value_too_long && at - state.pending > static_cast<size_t>(kValueMax - state.value_length) &&
-      !HoldBytes(state, state.pending, at))
-    return state.length;
-  switch (state.block[at]) {
+// A byte other than the closing quote that acts in a value (or a zero byte), at position.
+inline void ActInValue(PassState& state, size_t position) {
+  switch (state.block[position]) {
     case '-':
-      if (!state.in_comment && OpensComment(state, at)) state.in_comment = true;
+      if (!state.in_comment && OpensComment(state, position)) state.in_comment = true;
       break;
     case '#':
-      if (state.in_comment && LookBehindEndsWith(state, at, "<!--#")) state.in_comment = false;
+      if (state.in_comment && LookBehindEndsWith(state, position, "<!--#")) state.in_comment = false;
       break;
     case '<':
       if (!state.in_comment) state.in_tag = true;
@@ -119,20 +97,43 @@ size_t StepInValue(PassState& state, size_t position) {
     case '>':
       if (!state.in_comment) {
         state.in_tag = false;
-      } else if (LookBehindEndsWith(state, at, "-->")) {
+      } else if (LookBehindEndsWith(state, position, "-->")) {
         state.in_tag = false;
         state.in_comment = false;
       }
       break;
-    case '\0':
+    default:  // the zero byte
       state.value_has_zero = true;
       break;
-    default:  // '"': the value is complete
-      if (!FinishValue(state, at)) return state.length;
-      break;
   }
-  // A held value takes this byte too, with the bytes after it; the closing quote starts a run.
-  return at + 1;
+}
+
+// Capturing a value, from position: each byte that acts in a value is handled as the
+// byte-at-a-time pass handles it, up to the closing quote. Returns the position after that
+// quote, or the end of the block.
+template <typename Find>
+size_t StepInValue(PassState& state, size_t position) {
+  const Byte* const block = state.block;
+  for (size_t chunk = position; chunk < state.length; chunk += kChunk) {
+    Bits acting = Find::ActingBitsAt(block, chunk) & InsideBlock(state, chunk);
+    while (acting != 0) {
+      const size_t at = chunk + static_cast<size_t>(LowestBit(acting));
+      acting &= acting - 1;
+      // The value's bytes stay where they lie in the block, up to its closing quote or the
+      // block's end, unless they outgrow value_buffer before this byte: then they go out as read
+      // from the first that does not fit.
+      if (!state.value_too_long && at - state.pending > static_cast<size_t>(kValueMax - state.value_length) &&
+          !HoldBytes(state, state.pending, at))
+        return state.length;
+      if (block[at] == '"') {
+        // The value is complete; the closing quote starts a run.
+        if (!FinishValue(state, at)) return state.length;
+        return at + 1;
+      }
+      ActInValue(state, at);
+    }
+  }
+  return state.length;
 }
 
 // The acting bytes of one block in order; false once a write failed.
