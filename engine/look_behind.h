@@ -102,18 +102,17 @@ constexpr SpelledPattern kAttributePatterns[] = {
     Spelled("codebase=\""), Spelled("action=\""), Spelled("ckground=\""),
 };
 
+// For each small letter, the one attribute pattern whose letter before '=' it is, or -1: a table
+// rather than a branch on the letter, which would be a guess for every value.
+constexpr signed char kPatternOfLetter[26] = {
+    -1, -1, 1, 6, 4, 0, -1, -1, 3, -1, -1, -1, -1, 5, -1, 2, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+};
+
 // The one attribute pattern whose letter before '=' is letter (either case), or nullptr.
 inline const SpelledPattern* PatternWithLastLetter(int letter) {
-  switch (letter | 0x20) {
-    case 'f': return &kAttributePatterns[0];
-    case 'c': return &kAttributePatterns[1];
-    case 'p': return &kAttributePatterns[2];
-    case 'i': return &kAttributePatterns[3];
-    case 'e': return &kAttributePatterns[4];
-    case 'n': return &kAttributePatterns[5];
-    case 'd': return &kAttributePatterns[6];
-    default: return nullptr;
-  }
+  const unsigned small = static_cast<unsigned>((letter | 0x20) - 'a');
+  if (small >= 26 || kPatternOfLetter[small] < 0) return nullptr;
+  return &kAttributePatterns[kPatternOfLetter[small]];
 }
 
 // Do the bytes of the block up to and including position spell pattern, its small letters in

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/rewrite_pass.h"
+#include "engine/text_helpers.h"
 
 namespace rewriter {
 
@@ -69,7 +70,7 @@ inline bool Place(PassState& state, const void* data, size_t length, int64_t sou
     if (!FlushOutput(state)) return false;
     room = state.output_area;
   }
-  memcpy(room, data, length);
+  CopyShortText(room, data, length);
   TakeRoom(state, length, source, as_read);
   return true;
 }

@@ -11,6 +11,7 @@
 
 #include <string.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,12 @@ void CopyUpTo(const char* path, char* out, int count, bool whole_when_ending_in_
 int PlaceResult(char* area, int up_steps, const char* tail, size_t tail_length) {
   const size_t prefix = 3 * static_cast<size_t>(up_steps);
   if (prefix + tail_length >= static_cast<size_t>(kValueSize)) return -1;
-  memmove(area + prefix, tail, tail_length);
+  // The tail moves within area when it lies there.
+  const std::less<const char*> before;
+  if (before(tail, area + prefix + tail_length) && before(area, tail + tail_length))
+    memmove(area + prefix, tail, tail_length);
+  else
+    CopyShortText(area + prefix, tail, tail_length);
   for (int step = 0; step < up_steps; ++step) memcpy(area + 3 * step, "../", 3);
   return static_cast<int>(prefix + tail_length);
 }
@@ -55,18 +61,28 @@ int PlaceResult(char* area, int up_steps, const char* tail, size_t tail_length) 
 void LookAtPageDirectory(const char* relative_dir, PageArithmetic& page) {
   page.relative_dir = relative_dir;
   page.relative_length = 0;
-  page.separators = 0;
   page.depth = 0;
   page.first_query = kPageDirSize;
+  // The length of relative_dir's leading part up to each of its separators.
+  size_t leading_lengths[kPageDirSize];
+  unsigned separators = 0;
   bool before_query = true;
   for (size_t& length = page.relative_length; length < kPageDirSize - 1 && relative_dir[length]; ++length) {
     const char c = relative_dir[length];
     if (before_query && c == '?') page.first_query = length;
     before_query = before_query && c != '?';
     if (IsSeparator(c)) {
-      page.leading_lengths[page.separators++] = static_cast<uint16_t>(length + 1);
+      leading_lengths[separators++] = length + 1;
       if (before_query && page.depth < 255) ++page.depth;
     }
+  }
+  // The way upward stops at the deepest leading part L(k), k below depth, that the target shares
+  // whole. The depth counts separators, so each L(k) is there to look at.
+  int shared = 0;
+  for (size_t matched = 0; matched <= page.relative_length; ++matched) {
+    while (shared + 1 < page.depth && leading_lengths[shared] <= matched) ++shared;
+    page.up_steps[matched] = static_cast<uint8_t>(page.depth - shared);
+    page.up_length[matched] = static_cast<uint8_t>(shared > 0 ? leading_lengths[shared - 1] : 0);
   }
 }
 
@@ -128,15 +144,10 @@ int Rebase(const PageArithmetic& page, const char* site_path, size_t site_length
     return PlaceResult(area, 0, site + relative_length, site_length - relative_length);
   }
 
-  // Upward: the deepest leading part of relative_dir that the target shares (relative_dir up to
-  // its k-th separator, or all of it when it has fewer).
-  for (int k = depth - 1; k >= 1; --k) {
-    const size_t leading_length =
-        static_cast<unsigned>(k) <= page.separators ? page.leading_lengths[k - 1] : relative_length;
-    if (leading_length <= same_leading)
-      return PlaceResult(area, depth - k, site + leading_length, site_length - leading_length);
-  }
-  return PlaceResult(area, depth, site, site_length);
+  // Upward, to the deepest leading part of relative_dir that the target shares; with none, "../"
+  // depth times in front of the whole site path.
+  const size_t leading_length = page.up_length[same_leading];
+  return PlaceResult(area, page.up_steps[same_leading], site + leading_length, site_length - leading_length);
 }
 
 // Rebase onto relative_dir of a terminated site path, the result terminated in area; false, area

@@ -35,7 +35,7 @@ void LeadingDirectories(const char* path, char* out, int count);
 
 // What the conversion of every value of one page needs of the page and of the run, worked out
 // once for the page by LookAtPage: the lengths of the Base URL and of its path, and the shape of
-// relative_dir (its length, depth, and the length of its leading part up to each separator).
+// relative_dir (its length, depth, and where the way upward ends for each length of agreement).
 // It belongs to the pass that made it: pages on other threads have their own.
 struct PageArithmetic {
   const char* base_url;       // nullptr matches no absolute URL
@@ -46,8 +46,11 @@ struct PageArithmetic {
   size_t relative_length;
   size_t first_query;  // where relative_dir has its first '?', or kPageDirSize
   int depth;
-  unsigned separators;
-  uint16_t leading_lengths[kPageDirSize];
+  // For a target that agrees with the leading parts of relative_dir over its first m characters
+  // (m up to relative_length): the deepest leading part that short, as the "../" steps up to it
+  // and its length (depth steps and 0 when there is none).
+  uint8_t up_steps[kPageDirSize];
+  uint8_t up_length[kPageDirSize];
   // Set when a converted value is the rebased site path alone (no index file to append), which
   // ConvertValueInto gives.
   bool plain_links;
