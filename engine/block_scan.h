@@ -114,8 +114,11 @@ inline void ActInValue(PassState& state, size_t position) {
 template <typename Find>
 size_t StepInValue(PassState& state, size_t position) {
   const Byte* const block = state.block;
-  for (size_t chunk = position; chunk < state.length; chunk += kChunk) {
-    Bits acting = Find::ActingBitsAt(block, chunk) & InsideBlock(state, chunk);
+  // Most values end within their first kHead bytes, which are searched first, on their own.
+  constexpr Bits kHeadBits = Find::kHead >= kChunk ? ~Bits{0} : (Bits{1} << Find::kHead) - 1;
+  Bits acting = Find::ActingHeadBitsAt(block, position) & kHeadBits & InsideBlock(state, position);
+  size_t step = Find::kHead;
+  for (size_t chunk = position; chunk < state.length;) {
     while (acting != 0) {
       const size_t at = chunk + static_cast<size_t>(LowestBit(acting));
       acting &= acting - 1;
@@ -132,6 +135,9 @@ size_t StepInValue(PassState& state, size_t position) {
       }
       ActInValue(state, at);
     }
+    chunk += step;
+    step = kChunk;
+    if (chunk < state.length) acting = Find::ActingBitsAt(block, chunk) & InsideBlock(state, chunk);
   }
   return state.length;
 }

@@ -40,19 +40,35 @@ void CopyUpTo(const char* path, char* out, int count, bool whole_when_ending_in_
   out[stop] = '\0';
 }
 
+// "../" as often as a page can be deep.
+struct UpSteps {
+  char text[3 * 255];
+};
+constexpr UpSteps MakeUpSteps() {
+  UpSteps steps{};
+  for (size_t i = 0; i < sizeof steps.text; ++i) steps.text[i] = "../"[i % 3];
+  return steps;
+}
+constexpr UpSteps kUpSteps = MakeUpSteps();
+
 // Puts up_steps times "../" and then tail (tail_length characters, which may lie inside area) into
 // area and returns the length of the result, unterminated, or returns -1 and leaves area as it
 // was when that would not fit the value area.
 int PlaceResult(char* area, int up_steps, const char* tail, size_t tail_length) {
   const size_t prefix = 3 * static_cast<size_t>(up_steps);
   if (prefix + tail_length >= static_cast<size_t>(kValueSize)) return -1;
-  // The tail moves within area when it lies there.
+  // The tail moves within area when it lies there, and the steps are put in front of it then.
   const std::less<const char*> before;
-  if (before(tail, area + prefix + tail_length) && before(area, tail + tail_length))
+  if (!before(tail, area) && before(tail, area + kValueSize)) {
     memmove(area + prefix, tail, tail_length);
-  else
-    CopyShortText(area + prefix, tail, tail_length);
-  for (int step = 0; step < up_steps; ++step) memcpy(area + 3 * step, "../", 3);
+    for (int step = 0; step < up_steps; ++step) memcpy(area + 3 * step, "../", 3);
+    return static_cast<int>(prefix + tail_length);
+  }
+  // Otherwise the steps go first, a few at once whatever their number (the area has room for
+  // them, and the tail overwrites what goes past them).
+  if (up_steps <= 8) memcpy(area, kUpSteps.text, 24);
+  else memcpy(area, kUpSteps.text, prefix);
+  CopyShortText(area + prefix, tail, tail_length);
   return static_cast<int>(prefix + tail_length);
 }
 
