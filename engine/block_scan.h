@@ -23,6 +23,9 @@ inline bool InTagAfter(bool in_tag, Bits less, Bits greater) {
   return (less | greater) != 0 ? less > greater : in_tag;
 }
 
+template <typename Find>
+size_t StepInValue(PassState& state, size_t position);
+
 // Copying outside a comment, from position: '<' and '>' move in_tag, a '"' in a tag may open a
 // value, a '-' may open a comment. Returns where the pass goes on, after the byte that changed the
 // mode, or the end of the block.
@@ -47,8 +50,9 @@ size_t ScanMarkup(PassState& state, size_t position) {
         }
       } else if (in_tag && EndsWithAttributePattern(state, at)) {
         state.in_tag = in_tag;
-        OpenValue(state, at);
-        return at + 1;
+        if (!OpenValue(state, at)) return at + 1;
+        // The value's own search, at once.
+        return StepInValue<Find>(state, at + 1);
       }
     }
     state.in_tag = InTagAfter(state.in_tag, bits.less & inside, bits.greater & inside);

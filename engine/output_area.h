@@ -14,13 +14,15 @@ namespace rewriter {
 
 // Each piece of the area remembers the input byte whose placing it is, so that a failed write is
 // still traced back to the byte at which the pass as defined would have stopped.
+// (Two of them come with every value, so they are kept small.)
 struct OutputPiece {
-  size_t end;         // output_area offset just past the piece
   int64_t source;     // page offset of its first byte (as_read) or of the byte that placed it
-  bool as_read;       // the piece's bytes are the page's bytes from source on
   int64_t url_count;  // url_count once the piece was placed
+  uint32_t end;       // output_area offset just past the piece
+  uint32_t as_read;   // nonzero: the piece's bytes are the page's bytes from source on
 };
 constexpr size_t kOutputAreaSize = kRewriteBlockSize;
+static_assert(kOutputAreaSize <= UINT32_MAX, "an offset in the output area fits a piece");
 static_assert(kOutputAreaSize >= kRewriteBlockSize && kOutputAreaSize >= kValueSize, "a run or a value fits");
 constexpr int kOutputPieces = 4096;
 
@@ -57,7 +59,8 @@ inline Byte* RoomWithoutFlush(PassState& state, size_t length) {
 inline void TakeRoom(PassState& state, size_t length, int64_t source, bool as_read) {
   if (length == 0) return;
   state.output_used += length;
-  state.output_pieces[state.output_piece_count++] = OutputPiece{state.output_used, source, as_read, *state.url_count};
+  state.output_pieces[state.output_piece_count++] =
+      OutputPiece{source, *state.url_count, static_cast<uint32_t>(state.output_used), as_read ? 1u : 0u};
 }
 
 // Places length bytes of data (never more than a block): the page's bytes from page offset source
