@@ -1,9 +1,11 @@
 // relative_url.cpp: decides whether an attribute value is a URL of the site and rebases it onto the
 // page's directory: up with "../" as far as needed, then down again.
 //
-// The rebase works in the value's own area and allocates nothing: the directory part of the site
-// path and the leading parts of relative_dir are compared where they lie instead of being copied
-// out, and the result is moved into place only once it is known to fit.
+// The rebase works in the value's own area, or from the value where it lies into an area of the
+// caller's (the rewriter's output), and allocates nothing: the directory part of the site path and
+// the leading parts of relative_dir are compared where they lie instead of being copied out, and
+// the result is moved into place only once it is known to fit. What depends only on the page is
+// worked out once for it (LookAtPage), by the pass that converts it.
 #include "engine/relative_url.h"
 #include "engine/folder_index.h"
 #include "engine/site_address.h"

@@ -35,14 +35,18 @@ inline bool HoldBytes(PassState& state, size_t from, size_t to) {
   return true;
 }
 
-// A value that stays as it was read: length bytes at value, placed by the closing quote at
-// page offset source, and listed.
+// The link report lists the value of length bytes just placed.
+inline void ListValue(PassState& state, size_t length) {
+  if (!state.listing) return;
+  const size_t end = state.listing->text.size() + state.output_used;
+  state.listing->values.push_back(ListedValue{end - length, end});
+}
+
+// A value's text as it goes out (converted or as read): length bytes at value, placed by the
+// closing quote at page offset source, and listed.
 inline bool PlaceValue(PassState& state, const char* value, size_t length, int64_t source) {
   if (!Place(state, value, length, source, false)) return false;
-  if (state.listing) {
-    const size_t end = state.listing->text.size() + state.output_used;
-    state.listing->values.push_back(ListedValue{end - length, end});
-  }
+  ListValue(state, length);
   return true;
 }
 
@@ -98,10 +102,7 @@ inline bool FinishValue(PassState& state, size_t position) {
     const int converted = ConvertValueInto(state.page, value, length, reinterpret_cast<char*>(room), *state.url_count);
     if (converted < 0) return PlaceValue(state, value, length, failing);
     TakeRoom(state, static_cast<size_t>(converted), failing, false);
-    if (state.listing) {
-      const size_t end = state.listing->text.size() + state.output_used;
-      state.listing->values.push_back(ListedValue{end - static_cast<size_t>(converted), end});
-    }
+    ListValue(state, static_cast<size_t>(converted));
     return true;
   }
   const int converted = ConvertValueInto(state.page, value, length, state.value_buffer, *state.url_count);
