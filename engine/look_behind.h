@@ -35,9 +35,9 @@ inline void LookBehindAt(const PassState& state, size_t position, char* look_beh
 // Does the look-behind at position end with pattern (at most ten bytes)? The pattern is compared
 // from its end with the non-blank bytes going back from position, then with the newest bytes of
 // the carried look-behind; the first difference settles it.
-inline bool LookBehindEndsWith(const PassState& state, size_t position, const char* pattern) {
+inline bool LookBehindEndsWith(const PassState& state, size_t position, const char* pattern, size_t length) {
   const Byte* const block = state.block;
-  size_t left = strlen(pattern);
+  size_t left = length;
   size_t i = position + 1;
   while (left > 0) {
     while (i > 0 && IsWhiteSpace(block[i - 1])) --i;
@@ -48,6 +48,10 @@ inline bool LookBehindEndsWith(const PassState& state, size_t position, const ch
   for (size_t k = 0; k < left; ++k)
     if (LowerAscii(state.look_behind[kLookBehindLength - left + k]) != LowerAscii(pattern[k])) return false;
   return true;
+}
+
+inline bool LookBehindEndsWith(const PassState& state, size_t position, const char* pattern) {
+  return LookBehindEndsWith(state, position, pattern, strlen(pattern));
 }
 
 // The nearest non-blank byte before position (its place into position), or -1 when it lies
@@ -145,7 +149,7 @@ inline bool EndsWithAttributePattern(const PassState& state, size_t position) {
     if (!pattern) return false;
     if (position >= 7 && position + 1 >= pattern->length && SpelledUpTo(state.block, position, *pattern))
       return true;
-    return LookBehindEndsWith(state, position, pattern->text);
+    return LookBehindEndsWith(state, position, pattern->text, pattern->length);
   }
   size_t at = position;
   const int equals = NonBlankBefore(state.block, at);
@@ -154,12 +158,12 @@ inline bool EndsWithAttributePattern(const PassState& state, size_t position) {
     const int letter = NonBlankBefore(state.block, at);
     if (letter != -1) {
       const SpelledPattern* pattern = PatternWithLastLetter(letter);
-      return pattern != nullptr && LookBehindEndsWith(state, position, pattern->text);
+      return pattern != nullptr && LookBehindEndsWith(state, position, pattern->text, pattern->length);
     }
   }
   // The bytes before lie in an earlier block: every pattern is compared.
   for (const SpelledPattern& pattern : kAttributePatterns)
-    if (LookBehindEndsWith(state, position, pattern.text)) return true;
+    if (LookBehindEndsWith(state, position, pattern.text, pattern.length)) return true;
   return false;
 }
 
