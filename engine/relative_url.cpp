@@ -75,32 +75,36 @@ int PlaceResult(char* area, int up_steps, const char* tail, size_t tail_length) 
 }
 
 // relative_dir holds fewer than kPageDirSize characters, as the walk makes it; a longer one is
-// looked at only as far as the work area goes, never past it.
-void LookAtPageDirectory(const char* relative_dir, PageArithmetic& page) {
-  page.relative_dir = relative_dir;
-  page.relative_length = 0;
-  page.depth = 0;
-  page.first_query = kPageDirSize;
-  // The length of relative_dir's leading part up to each of its separators.
-  size_t leading_lengths[kPageDirSize];
+// looked at only as far as the work area goes, never past it. The table of the way upward is
+// made only with_up_table: it pays for a page's values, not for one.
+void LookAtPageDirectory(const char* relative_dir, PageArithmetic& page, bool with_up_table) {
+  // Counted in locals: the page's fields could be the bytes read, for all the compiler knows.
+  size_t length = 0;
+  size_t first_query = kPageDirSize;
   unsigned separators = 0;
-  bool before_query = true;
-  for (size_t& length = page.relative_length; length < kPageDirSize - 1 && relative_dir[length]; ++length) {
+  int depth = 0;
+  for (; length < kPageDirSize - 1 && relative_dir[length]; ++length) {
     const char c = relative_dir[length];
-    if (before_query && c == '?') page.first_query = length;
-    before_query = before_query && c != '?';
+    if (c == '?' && first_query == kPageDirSize) first_query = length;
     if (IsSeparator(c)) {
-      leading_lengths[separators++] = length + 1;
-      if (before_query && page.depth < 255) ++page.depth;
+      page.leading_lengths[separators++] = static_cast<uint8_t>(length + 1);
+      if (first_query == kPageDirSize && depth < 255) ++depth;
     }
   }
+  page.relative_dir = relative_dir;
+  page.relative_length = length;
+  page.first_query = first_query;
+  page.separators = separators;
+  page.depth = depth;
+  page.up_table = with_up_table;
+  if (!with_up_table) return;
   // The way upward stops at the deepest leading part L(k), k below depth, that the target shares
   // whole. The depth counts separators, so each L(k) is there to look at.
   int shared = 0;
   for (size_t matched = 0; matched <= page.relative_length; ++matched) {
-    while (shared + 1 < page.depth && leading_lengths[shared] <= matched) ++shared;
+    while (shared + 1 < page.depth && page.leading_lengths[shared] <= matched) ++shared;
     page.up_steps[matched] = static_cast<uint8_t>(page.depth - shared);
-    page.up_length[matched] = static_cast<uint8_t>(shared > 0 ? leading_lengths[shared - 1] : 0);
+    page.up_length[matched] = shared > 0 ? page.leading_lengths[shared - 1] : 0;
   }
 }
 
@@ -164,15 +168,23 @@ int Rebase(const PageArithmetic& page, const char* site_path, size_t site_length
 
   // Upward, to the deepest leading part of relative_dir that the target shares; with none, "../"
   // depth times in front of the whole site path.
-  const size_t leading_length = page.up_length[same_leading];
-  return PlaceResult(area, page.up_steps[same_leading], site + leading_length, site_length - leading_length);
+  if (page.up_table) {
+    const size_t leading_length = page.up_length[same_leading];
+    return PlaceResult(area, page.up_steps[same_leading], site + leading_length, site_length - leading_length);
+  }
+  for (int k = depth - 1; k >= 1; --k) {
+    const size_t leading_length = page.leading_lengths[k - 1];
+    if (leading_length <= same_leading)
+      return PlaceResult(area, depth - k, site + leading_length, site_length - leading_length);
+  }
+  return PlaceResult(area, depth, site, site_length);
 }
 
 // Rebase onto relative_dir of a terminated site path, the result terminated in area; false, area
 // as it was, when it would not fit.
 bool RebaseTerminated(const char* relative_dir, const char* site_path, char* area) {
   PageArithmetic page;
-  LookAtPageDirectory(relative_dir, page);
+  LookAtPageDirectory(relative_dir, page, false);
   const int length = Rebase(page, site_path, strlen(site_path), area);
   if (length < 0) return false;
   area[length] = '\0';
@@ -224,7 +236,7 @@ void LookAtBaseUrl(const PageContext& context, PageArithmetic& page) {
 
 void LookAtPage(const PageContext& context, PageArithmetic& page) {
   LookAtBaseUrl(context, page);
-  LookAtPageDirectory(context.relative_dir, page);
+  LookAtPageDirectory(context.relative_dir, page, true);
   page.plain_links = !context.link_forms || context.link_forms->index_file.empty();
 }
 

@@ -46,9 +46,14 @@ struct PageArithmetic {
   size_t relative_length;
   size_t first_query;  // where relative_dir has its first '?', or kPageDirSize
   int depth;
-  // For a target that agrees with the leading parts of relative_dir over its first m characters
-  // (m up to relative_length): the deepest leading part that short, as the "../" steps up to it
-  // and its length (depth steps and 0 when there is none).
+  // The length of relative_dir's leading part up to each of its separators.
+  unsigned separators;
+  uint8_t leading_lengths[kPageDirSize];
+  // With up_table (made for a whole page, not for one value): for a target that agrees with the
+  // leading parts of relative_dir over its first m characters (m up to relative_length), the
+  // deepest leading part that short, as the "../" steps up to it and its length (depth steps and
+  // 0 when there is none).
+  bool up_table;
   uint8_t up_steps[kPageDirSize];
   uint8_t up_length[kPageDirSize];
   // Set when a converted value is the rebased site path alone (no index file to append), which
