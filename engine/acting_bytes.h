@@ -87,6 +87,9 @@ struct ByteAtATime {
     }
     return bits;
   }
+  // The bytes a value's search looks at first, on their own: the whole chunk here.
+  static constexpr size_t kHead = kChunk;
+  static Bits ActingHeadBitsAt(const Byte* block, size_t chunk) { return ActingBitsAt(block, chunk); }
   static Bits ActingBitsAt(const Byte* block, size_t chunk) {
     Bits bits = 0;
     for (size_t i = 0; i < kChunk; ++i) {

@@ -23,6 +23,9 @@ inline bool InTagAfter(bool in_tag, Bits less, Bits greater) {
   return (less | greater) != 0 ? less > greater : in_tag;
 }
 
+template <typename Find>
+size_t StepInValue(PassState& state, size_t position);
+
 // Copying outside a comment, from position: '<' and '>' move in_tag, a '"' in a tag may open a
 // value, a '-' may open a comment. Returns where the pass goes on, after the byte that changed the
 // mode, or the end of the block.
@@ -47,8 +50,9 @@ size_t ScanMarkup(PassState& state, size_t position) {
         }
       } else if (in_tag && EndsWithAttributePattern(state, at)) {
         state.in_tag = in_tag;
-        OpenValue(state, at);
-        return at + 1;
+        if (!OpenValue(state, at)) return at + 1;
+        // The value's own search, at once.
+        return StepInValue<Find>(state, at + 1);
       }
     }
     state.in_tag = InTagAfter(state.in_tag, bits.less & inside, bits.greater & inside);
@@ -82,31 +86,14 @@ size_t ScanComment(PassState& state, size_t position) {
   return state.length;
 }
 
-// The next byte at or after position that acts in a value (or is a zero byte), or the end of the
-// block.
-template <typename Find>
-size_t NextActingByte(const PassState& state, size_t position) {
-  const Byte* const block = state.block;
-  for (size_t chunk = position; chunk < state.length; chunk += kChunk) {
-    const Bits acting = Find::ActingBitsAt(block, chunk) & InsideBlock(state, chunk);
-    if (acting != 0) return chunk + static_cast<size_t>(LowestBit(acting));
-  }
-  return state.length;
-}
-
-// Capturing a value, from position: the next acting byte is handled as the byte-at-a-time pass
-// handles a byte of a value. Returns the position after it, or the end of the block.
-template <typename Find>
-size_t StepInValue(PassState& state, size_t position) {
-  const size_t at = NextActingByte<Find>(state, position);
-  if (at == state.length) return at;
-  if (!state.value_too_long && !HoldBytes(state, state.pending, at)) return state.length;
-  switch (state.block[at]) {
+// A byte other than the closing quote that acts in a value (or a zero byte), at position.
+inline void ActInValue(PassState& state, size_t position) {
+  switch (state.block[position]) {
     case '-':
-      if (!state.in_comment && OpensComment(state, at)) state.in_comment = true;
+      if (!state.in_comment && OpensComment(state, position)) state.in_comment = true;
       break;
     case '#':
-      if (state.in_comment && LookBehindEndsWith(state, at, "<!--#")) state.in_comment = false;
+      if (state.in_comment && LookBehindEndsWith(state, position, "<!--#")) state.in_comment = false;
       break;
     case '<':
       if (!state.in_comment) state.in_tag = true;
@@ -114,20 +101,49 @@ size_t StepInValue(PassState& state, size_t position) {
     case '>':
       if (!state.in_comment) {
         state.in_tag = false;
-      } else if (LookBehindEndsWith(state, at, "-->")) {
+      } else if (LookBehindEndsWith(state, position, "-->")) {
         state.in_tag = false;
         state.in_comment = false;
       }
       break;
-    case '\0':
+    default:  // the zero byte
       state.value_has_zero = true;
       break;
-    default:  // '"': the value is complete
-      if (!FinishValue(state, at)) return state.length;
-      break;
   }
-  // A held value takes this byte too, with the bytes after it; the closing quote starts a run.
-  return at + 1;
+}
+
+// Capturing a value, from position: each byte that acts in a value is handled as the
+// byte-at-a-time pass handles it, up to the closing quote. Returns the position after that
+// quote, or the end of the block.
+template <typename Find>
+size_t StepInValue(PassState& state, size_t position) {
+  const Byte* const block = state.block;
+  // Most values end within their first kHead bytes, which are searched first, on their own.
+  constexpr Bits kHeadBits = Find::kHead >= kChunk ? ~Bits{0} : (Bits{1} << Find::kHead) - 1;
+  Bits acting = Find::ActingHeadBitsAt(block, position) & kHeadBits & InsideBlock(state, position);
+  size_t step = Find::kHead;
+  for (size_t chunk = position; chunk < state.length;) {
+    while (acting != 0) {
+      const size_t at = chunk + static_cast<size_t>(LowestBit(acting));
+      acting &= acting - 1;
+      // The value's bytes stay where they lie in the block, up to its closing quote or the
+      // block's end, unless they outgrow value_buffer before this byte: then they go out as read
+      // from the first that does not fit.
+      if (!state.value_too_long && at - state.pending > static_cast<size_t>(kValueMax - state.value_length) &&
+          !HoldBytes(state, state.pending, at))
+        return state.length;
+      if (block[at] == '"') {
+        // The value is complete; the closing quote starts a run.
+        if (!FinishValue(state, at)) return state.length;
+        return at + 1;
+      }
+      ActInValue(state, at);
+    }
+    chunk += step;
+    step = kChunk;
+    if (chunk < state.length) acting = Find::ActingBitsAt(block, chunk) & InsideBlock(state, chunk);
+  }
+  return state.length;
 }
 
 // The acting bytes of one block in order; false once a write failed.

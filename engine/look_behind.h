@@ -6,6 +6,8 @@
 #ifndef ZOLVANE_ENGINE_LOOK_BEHIND_H
 #define ZOLVANE_ENGINE_LOOK_BEHIND_H
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/rewrite_pass.h"
@@ -13,11 +15,6 @@
 
 namespace rewriter {
 namespace {
-
-// Tested in this order; the first match decides, and all have the same effect.
-const char* const kAttributePatterns[] = {
-    "href=\"", "src=\"", "usemap=\"", "cgi=\"", "codebase=\"", "action=\"", "ckground=\"",
-};
 
 inline bool IsWhiteSpace(int byte) { return byte == ' ' || (byte >= 9 && byte <= 13); }
 
@@ -38,9 +35,9 @@ inline void LookBehindAt(const PassState& state, size_t position, char* look_beh
 // Does the look-behind at position end with pattern (at most ten bytes)? The pattern is compared
 // from its end with the non-blank bytes going back from position, then with the newest bytes of
 // the carried look-behind; the first difference settles it.
-inline bool LookBehindEndsWith(const PassState& state, size_t position, const char* pattern) {
+inline bool LookBehindEndsWith(const PassState& state, size_t position, const char* pattern, size_t length) {
   const Byte* const block = state.block;
-  size_t left = strlen(pattern);
+  size_t left = length;
   size_t i = position + 1;
   while (left > 0) {
     while (i > 0 && IsWhiteSpace(block[i - 1])) --i;
@@ -51,6 +48,10 @@ inline bool LookBehindEndsWith(const PassState& state, size_t position, const ch
   for (size_t k = 0; k < left; ++k)
     if (LowerAscii(state.look_behind[kLookBehindLength - left + k]) != LowerAscii(pattern[k])) return false;
   return true;
+}
+
+inline bool LookBehindEndsWith(const PassState& state, size_t position, const char* pattern) {
+  return LookBehindEndsWith(state, position, pattern, strlen(pattern));
 }
 
 // The nearest non-blank byte before position (its place into position), or -1 when it lies
@@ -74,37 +75,95 @@ inline bool OpensComment(const PassState& state, size_t position) {
   return LookBehindEndsWith(state, position, "<!-");
 }
 
-// The one attribute pattern whose letter before '=' is letter (either case), or nullptr.
-inline const char* PatternWithLastLetter(int letter) {
-  switch (letter | 0x20) {
-    case 'f': return kAttributePatterns[0];
-    case 'c': return kAttributePatterns[1];
-    case 'p': return kAttributePatterns[2];
-    case 'i': return kAttributePatterns[3];
-    case 'e': return kAttributePatterns[4];
-    case 'n': return kAttributePatterns[5];
-    case 'd': return kAttributePatterns[6];
-    default: return nullptr;
+// An attribute pattern as the bytes of the block up to its quote spell it: its last eight bytes
+// (all of a shorter one, the bytes before it not cared about) with 0x20 where a letter of either
+// case is made small, compared as one word; the bytes before those eight one by one.
+struct SpelledPattern {
+  const char* text;
+  size_t length;
+  Byte want[8];
+  Byte fold[8];
+  Byte care[8];
+};
+
+template <size_t kSize>
+constexpr SpelledPattern Spelled(const char (&text)[kSize]) {
+  const size_t length = kSize - 1;
+  SpelledPattern pattern{text, length, {}, {}, {}};
+  for (size_t i = 0; i < 8 && i < length; ++i) {
+    const Byte byte = static_cast<Byte>(text[length - 1 - i]);
+    pattern.want[7 - i] = byte;
+    pattern.fold[7 - i] = byte >= 'a' && byte <= 'z' ? 0x20 : 0;
+    pattern.care[7 - i] = 0xFF;
   }
+  return pattern;
+}
+
+// The attribute patterns, tested in this order; the first match decides, and all have the same
+// effect.
+constexpr SpelledPattern kAttributePatterns[] = {
+    Spelled("href=\""), Spelled("src=\""),    Spelled("usemap=\""),  Spelled("cgi=\""),
+    Spelled("codebase=\""), Spelled("action=\""), Spelled("ckground=\""),
+};
+
+// For each small letter, the one attribute pattern whose letter before '=' it is, or -1: a table
+// rather than a branch on the letter, which would be a guess for every value.
+constexpr signed char kPatternOfLetter[26] = {
+    -1, -1, 1, 6, 4, 0, -1, -1, 3, -1, -1, -1, -1, 5, -1, 2, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+};
+
+// The one attribute pattern whose letter before '=' is letter (either case), or nullptr.
+inline const SpelledPattern* PatternWithLastLetter(int letter) {
+  const unsigned small = static_cast<unsigned>((letter | 0x20) - 'a');
+  if (small >= 26 || kPatternOfLetter[small] < 0) return nullptr;
+  return &kAttributePatterns[kPatternOfLetter[small]];
+}
+
+// Do the bytes of the block up to and including position spell pattern, its small letters in
+// either case? Then the look-behind ends with it, as none of them is white space. At least eight
+// bytes and all of the pattern must lie in the block.
+inline bool SpelledUpTo(const Byte* block, size_t position, const SpelledPattern& pattern) {
+  uint64_t word, want, fold, care;
+  memcpy(&word, block + position - 7, 8);
+  memcpy(&want, pattern.want, 8);
+  memcpy(&fold, pattern.fold, 8);
+  memcpy(&care, pattern.care, 8);
+  if (((word | fold) & care) != want) return false;
+  const Byte* const first = block + position + 1 - pattern.length;
+  for (size_t i = 0; i + 8 < pattern.length; ++i) {
+    const Byte byte = static_cast<Byte>(pattern.text[i]);
+    if ((byte >= 'a' && byte <= 'z' ? static_cast<Byte>(first[i] | 0x20) : first[i]) != byte) return false;
+  }
+  return true;
 }
 
 // '"' in a tag while copying: does the look-behind end with one of the attribute patterns? All of
 // them end in a letter, '=' and the quote, and no two share that letter: the two bytes before the
 // quote settle most quotes (class="x") and leave at most one pattern to compare.
 inline bool EndsWithAttributePattern(const PassState& state, size_t position) {
+  // Most values follow their attribute's name and '=' directly: the pattern is compared where it
+  // lies, and the look-behind is left for the rest (white space within the name, or a name that
+  // began in an earlier block).
+  if (position >= 2 && state.block[position - 1] == '=' && !IsWhiteSpace(state.block[position - 2])) {
+    const SpelledPattern* pattern = PatternWithLastLetter(state.block[position - 2]);
+    if (!pattern) return false;
+    if (position >= 7 && position + 1 >= pattern->length && SpelledUpTo(state.block, position, *pattern))
+      return true;
+    return LookBehindEndsWith(state, position, pattern->text, pattern->length);
+  }
   size_t at = position;
   const int equals = NonBlankBefore(state.block, at);
   if (equals != '=' && equals != -1) return false;
   if (equals == '=') {
     const int letter = NonBlankBefore(state.block, at);
     if (letter != -1) {
-      const char* pattern = PatternWithLastLetter(letter);
-      return pattern != nullptr && LookBehindEndsWith(state, position, pattern);
+      const SpelledPattern* pattern = PatternWithLastLetter(letter);
+      return pattern != nullptr && LookBehindEndsWith(state, position, pattern->text, pattern->length);
     }
   }
   // The bytes before lie in an earlier block: every pattern is compared.
-  for (const char* pattern : kAttributePatterns)
-    if (LookBehindEndsWith(state, position, pattern)) return true;
+  for (const SpelledPattern& pattern : kAttributePatterns)
+    if (LookBehindEndsWith(state, position, pattern.text, pattern.length)) return true;
   return false;
 }
 

@@ -16,11 +16,14 @@
 //   acting_bytes.h, the search of every vector width wide_search.h, and each width has its own
 //   file (search_bytewise.cpp, search_sse2.cpp, search_avx2.cpp), chosen here at run time.
 // - Placing: bytes that go out as read (copied text, and the rest of a value that grew too long) are
-//   placed as whole runs; a run ends at the opening quote of a value, which is then held in
-//   value_buffer up to its closing quote (value_capture.h). What is placed collects in output_area
-//   and goes to the stream in big writes; each piece of it remembers the input byte that placed it,
-//   so a failed write is traced back to the byte whose placing failed, and the pass stops right
-//   after it, with the input left just past that byte and url_count as it was then (output_area.h).
+//   placed as whole runs; a run ends at the opening quote of a value. A value that lies whole in
+//   the block is converted from there, its result made straight in output_area; one that began in
+//   an earlier block is held in value_buffer up to its closing quote (value_capture.h). The page's
+//   part of the URL arithmetic is worked out once for the pass (PageArithmetic, relative_url.h).
+//   What is placed collects in output_area and goes to the stream in big writes; each piece of it
+//   remembers the input byte that placed it, so a failed write is traced back to the byte whose
+//   placing failed, and the pass stops right after it, with the input left just past that byte and
+//   url_count as it was then (output_area.h).
 #include "engine/page_rewriter.h"
 
 #include <errno.h>
@@ -57,6 +60,7 @@ void StartPass(PassState& state, const PageContext& context, const RewriteTarget
   state.value_has_zero = false;
   state.byte_counter = 0;
   state.context = &context;
+  LookAtPage(context, state.page);
   state.output_file = target.file;
   state.output_in_memory = target.in_memory;
   state.output_text = target.text;

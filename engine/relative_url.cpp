@@ -1,9 +1,11 @@
 // relative_url.cpp: decides whether an attribute value is a URL of the site and rebases it onto the
 // page's directory: up with "../" as far as needed, then down again.
 //
-// The rebase works in the value's own area and allocates nothing: the directory part of the site
-// path and the leading parts of relative_dir are compared where they lie instead of being copied
-// out, and the result is moved into place only once it is known to fit.
+// The rebase works in the value's own area, or from the value where it lies into an area of the
+// caller's (the rewriter's output), and allocates nothing: the directory part of the site path and
+// the leading parts of relative_dir are compared where they lie instead of being copied out, and
+// the result is moved into place only once it is known to fit. What depends only on the page is
+// worked out once for it (LookAtPage), by the pass that converts it.
 #include "engine/relative_url.h"
 #include "engine/folder_index.h"
 #include "engine/site_address.h"
@@ -11,6 +13,7 @@
 
 #include <string.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,105 +42,123 @@ void CopyUpTo(const char* path, char* out, int count, bool whole_when_ending_in_
   out[stop] = '\0';
 }
 
+// "../" as often as a page can be deep.
+struct UpSteps {
+  char text[3 * 255];
+};
+constexpr UpSteps MakeUpSteps() {
+  UpSteps steps{};
+  for (size_t i = 0; i < sizeof steps.text; ++i) steps.text[i] = "../"[i % 3];
+  return steps;
+}
+constexpr UpSteps kUpSteps = MakeUpSteps();
+
 // Puts up_steps times "../" and then tail (tail_length characters, which may lie inside area) into
-// area, or returns false and leaves area as it was when that would not fit the value area.
-bool PlaceResult(char* area, int up_steps, const char* tail, size_t tail_length) {
+// area and returns the length of the result, unterminated, or returns -1 and leaves area as it
+// was when that would not fit the value area.
+int PlaceResult(char* area, int up_steps, const char* tail, size_t tail_length) {
   const size_t prefix = 3 * static_cast<size_t>(up_steps);
-  if (prefix + tail_length >= static_cast<size_t>(kValueSize)) return false;
-  memmove(area + prefix, tail, tail_length);
-  area[prefix + tail_length] = '\0';
-  for (int step = 0; step < up_steps; ++step) memcpy(area + 3 * step, "../", 3);
-  return true;
-}
-
-// What Rebase needs of a site path: its length, where the last separator before the first '?'
-// ends (0 when there is none), and whether there are more than the 255 that CountSeparators counts.
-struct PathShape {
-  size_t length;
-  size_t after_last_separator;
-  bool over_255_separators;
-};
-
-PathShape ShapeOf(const char* path) {
-  PathShape shape{strlen(path), 0, false};
-  const char* query = static_cast<const char*>(memchr(path, '?', shape.length));
-  const size_t end = query ? static_cast<size_t>(query - path) : shape.length;
-  size_t after = end;
-  while (after > 0 && !IsSeparator(path[after - 1])) --after;
-  shape.after_last_separator = after;
-  if (after > 255) {
-    unsigned separators = 0;
-    for (size_t i = 0; i < after; ++i) separators += IsSeparator(path[i]) ? 1u : 0u;
-    shape.over_255_separators = separators > 255;
+  if (prefix + tail_length >= static_cast<size_t>(kValueSize)) return -1;
+  // The tail moves within area when it lies there, and the steps are put in front of it then.
+  const std::less<const char*> before;
+  if (!before(tail, area) && before(tail, area + kValueSize)) {
+    memmove(area + prefix, tail, tail_length);
+    for (int step = 0; step < up_steps; ++step) memcpy(area + 3 * step, "../", 3);
+    return static_cast<int>(prefix + tail_length);
   }
-  return shape;
+  // Otherwise the steps go first, a few at once whatever their number (the area has room for
+  // them, and the tail overwrites what goes past them).
+  if (up_steps <= 8) memcpy(area, kUpSteps.text, 24);
+  else memcpy(area, kUpSteps.text, prefix);
+  CopyShortText(area + prefix, tail, tail_length);
+  return static_cast<int>(prefix + tail_length);
 }
-
-// What Rebase needs of the page's relative_dir: its length, depth (CountSeparators) and the length
-// of its leading part up to each of its separators. It is worked out afresh for every value: a
-// directory kept from the page before would be shared by the pages of every thread, and finding
-// it again costs about what comparing it with the kept one did.
-struct PageDirectory {
-  size_t length;
-  unsigned separators;
-  int depth;
-  size_t leading_lengths[kPageDirSize];
-};
 
 // relative_dir holds fewer than kPageDirSize characters, as the walk makes it; a longer one is
-// looked at only as far as the work area goes, never past it.
-void LookAtPageDirectory(const char* relative_dir, PageDirectory& dir) {
-  dir.length = 0;
-  dir.separators = 0;
-  dir.depth = 0;
-  bool before_query = true;
-  for (; dir.length < kPageDirSize - 1 && relative_dir[dir.length]; ++dir.length) {
-    const char c = relative_dir[dir.length];
-    before_query = before_query && c != '?';
+// looked at only as far as the work area goes, never past it. The table of the way upward is
+// made only with_up_table: it pays for a page's values, not for one.
+void LookAtPageDirectory(const char* relative_dir, PageArithmetic& page, bool with_up_table) {
+  // Counted in locals: the page's fields could be the bytes read, for all the compiler knows.
+  size_t length = 0;
+  size_t first_query = kPageDirSize;
+  unsigned separators = 0;
+  int depth = 0;
+  for (; length < kPageDirSize - 1 && relative_dir[length]; ++length) {
+    const char c = relative_dir[length];
+    if (c == '?' && first_query == kPageDirSize) first_query = length;
     if (IsSeparator(c)) {
-      dir.leading_lengths[dir.separators++] = dir.length + 1;
-      if (before_query && dir.depth < 255) ++dir.depth;
+      page.leading_lengths[separators++] = static_cast<uint8_t>(length + 1);
+      if (first_query == kPageDirSize && depth < 255) ++depth;
     }
+  }
+  page.relative_dir = relative_dir;
+  page.relative_length = length;
+  page.first_query = first_query;
+  page.separators = separators;
+  page.depth = depth;
+  page.up_table = with_up_table;
+  if (!with_up_table) return;
+  // The way upward stops at the deepest leading part L(k), k below depth, that the target shares
+  // whole. The depth counts separators, so each L(k) is there to look at.
+  int shared = 0;
+  for (size_t matched = 0; matched <= page.relative_length; ++matched) {
+    while (shared + 1 < page.depth && page.leading_lengths[shared] <= matched) ++shared;
+    page.up_steps[matched] = static_cast<uint8_t>(page.depth - shared);
+    page.up_length[matched] = shared > 0 ? page.leading_lengths[shared - 1] : 0;
   }
 }
 
-// Rebases site_path (inside area, or area itself) onto relative_dir and puts the result in area,
-// or returns false and leaves area as it was when the result would not fit the value area.
-bool Rebase(const char* relative_dir, const char* site_path, char* area) {
-  PageDirectory dir;
-  LookAtPageDirectory(relative_dir, dir);
-  const size_t relative_length = dir.length;
-  const int depth = dir.depth;
+// How far the directory part of a site path (site_length > 0 characters at site) goes, as far as
+// it matters: matched is how far site agrees with relative_dir (in either comparison), and is
+// returned unless the directory part ends before it. The directory part runs through the last
+// separator before the first '?' (the count-th one of DirectoryPart), or over the whole path when
+// that ends with a separator or has no separator before a '?'. Every separator in the matched part
+// ends a leading part of relative_dir there too, and the directory part reaches it unless a '?'
+// comes first, which in the matched part lies only where relative_dir has one: without one there,
+// the directory part covers all that the rebase compares.
+size_t DirectoryPartWithin(const PageArithmetic& page, const char* site, size_t site_length, size_t matched) {
+  if (page.first_query >= matched || IsSeparator(site[site_length - 1])) return matched;
+  size_t end = page.first_query;
+  while (end > 0 && !IsSeparator(site[end - 1])) --end;
+  // With no separator before the '?' the directory part is the whole path.
+  return end == 0 ? matched : end;
+}
+
+// Rebases the site path (site_length characters at site_path, no zero byte among them; inside
+// area, or a text of its own) onto the page and puts the result in area, unterminated; returns
+// its length, or -1 and leaves area as it was when the result would not fit the value area.
+int Rebase(const PageArithmetic& page, const char* site_path, size_t site_length, char* area) {
+  const char* const relative_dir = page.relative_dir;
+  const size_t relative_length = page.relative_length;
+  const int depth = page.depth;
 
   // A page in the web root: the leading separator goes, and that is all.
   if (depth == 1) {
-    const char* rest = site_path[0] ? site_path + 1 : site_path;
-    return PlaceResult(area, 0, rest, strlen(rest));
+    if (site_length == 0) return 0;
+    return PlaceResult(area, 0, site_path + 1, site_length - 1);
   }
 
   // Elsewhere an empty site path stands for the root.
-  const char* site = site_path[0] ? site_path : "/";
-  const PathShape shape = ShapeOf(site);
-  const size_t site_length = shape.length;
-
-  // The directory part of the site path, compared without case: its first dir_length characters,
-  // each as InDirectoryPart and LowerAscii make it. It ends after the last separator before any
-  // '?' (the count-th one of DirectoryPart).
-  size_t dir_length = shape.after_last_separator;
-  if (site_length > 0 && IsSeparator(site[site_length - 1])) dir_length = site_length;
-  else if (shape.after_last_separator == 0) dir_length = site_length;
-  else if (shape.over_255_separators) dir_length = CopiedLength(site, site_length, 255, true);
-  // How far the directory part agrees with relative_dir as it is (for a target at or below the
-  // page's directory) and with relative_dir with its separators as '\' (for its leading parts,
-  // the way upward).
+  const char* site = site_path;
+  if (site_length == 0) {
+    site = "/";
+    site_length = 1;
+  }
+  // How far the site path agrees, without case and with its separators as '\', with relative_dir
+  // as it is (for a target at or below the page's directory) and with relative_dir with its
+  // separators as '\' (for its leading parts, the way upward); then only as far as its directory
+  // part goes.
+  const size_t compared = site_length < relative_length ? site_length : relative_length;
   size_t same_as_is = 0;
-  while (same_as_is < dir_length && same_as_is < relative_length &&
-         LowerAscii(InDirectoryPart(site[same_as_is])) == relative_dir[same_as_is])
+  while (same_as_is < compared && LowerAscii(InDirectoryPart(site[same_as_is])) == relative_dir[same_as_is])
     ++same_as_is;
   size_t same_leading = same_as_is;
-  while (same_leading < dir_length && same_leading < relative_length &&
+  while (same_leading < compared &&
          LowerAscii(InDirectoryPart(site[same_leading])) == InDirectoryPart(relative_dir[same_leading]))
     ++same_leading;
+  const size_t dir_length = DirectoryPartWithin(page, site, site_length, same_leading);
+  if (same_as_is > dir_length) same_as_is = dir_length;
+  if (same_leading > dir_length) same_leading = dir_length;
 
   // The target lies in the page's directory or below it.
   if (same_as_is == relative_length) {
@@ -145,64 +166,109 @@ bool Rebase(const char* relative_dir, const char* site_path, char* area) {
     return PlaceResult(area, 0, site + relative_length, site_length - relative_length);
   }
 
-  // Upward: the deepest leading part of relative_dir that the target shares (relative_dir up to
-  // its k-th separator, or all of it when it has fewer).
+  // Upward, to the deepest leading part of relative_dir that the target shares; with none, "../"
+  // depth times in front of the whole site path.
+  if (page.up_table) {
+    const size_t leading_length = page.up_length[same_leading];
+    return PlaceResult(area, page.up_steps[same_leading], site + leading_length, site_length - leading_length);
+  }
   for (int k = depth - 1; k >= 1; --k) {
-    const size_t leading_length =
-        static_cast<unsigned>(k) <= dir.separators ? dir.leading_lengths[k - 1] : relative_length;
+    const size_t leading_length = page.leading_lengths[k - 1];
     if (leading_length <= same_leading)
       return PlaceResult(area, depth - k, site + leading_length, site_length - leading_length);
   }
   return PlaceResult(area, depth, site, site_length);
 }
 
+// Rebase onto relative_dir of a terminated site path, the result terminated in area; false, area
+// as it was, when it would not fit.
+bool RebaseTerminated(const char* relative_dir, const char* site_path, char* area) {
+  PageArithmetic page;
+  LookAtPageDirectory(relative_dir, page, false);
+  const int length = Rebase(page, site_path, strlen(site_path), area);
+  if (length < 0) return false;
+  area[length] = '\0';
+  return true;
+}
+
+// Does the text of text_length characters begin with the length characters of prefix (no zero
+// byte among them), as a whole (MatchesWhole)?
+bool MatchesWholeIn(const char* text, size_t text_length, const char* prefix, size_t length) {
+  return text_length >= length && memcmp(text, prefix, length) == 0 &&
+         (text_length == length || IsSeparator(text[length]));
+}
+
+// Where the site path of a value of length characters (no zero byte among them) begins when it is
+// a URL of the site, or nullptr when it stays as it is.
+const char* SitePathOf(const PageArithmetic& page, const char* value, size_t length) {
+  // A root-relative URL: always converted, rebased from below the Base URL's path when it lies
+  // there, else as if the web root were the server's root.
+  if (length > 0 && value[0] == '/') {
+    if (page.base_url_path &&
+        MatchesWholeIn(value, length, page.base_url_path, page.base_url_path_length))
+      return value + page.base_url_path_length;
+    return value;
+  }
+  // An absolute URL in lower-case "http:".
+  if (length >= 6 && memcmp(value, "http:/", 6) == 0) {
+    if (length >= 7 && value[6] == '/') {
+      const char* host = value + 7;
+      if (page.base_url && MatchesWholeIn(host, length - 7, page.base_url, page.base_url_length))
+        return host + page.base_url_length;
+      return nullptr;
+    }
+    // "http:" with one '/': a root-relative URL with the scheme in front, whatever the Base URL.
+    return value + 5;
+  }
+  // Anything else stays as it is.
+  return nullptr;
+}
+
+// The Base URL's lengths alone, for a conversion that rebases through ReplaceWithSiteLink.
+void LookAtBaseUrl(const PageContext& context, PageArithmetic& page) {
+  page.base_url = context.base_url;
+  page.base_url_length = context.base_url ? strlen(context.base_url) : 0;
+  page.base_url_path = context.base_url_path;
+  page.base_url_path_length = context.base_url_path ? strlen(context.base_url_path) : 0;
+}
+
 }  // namespace
+
+void LookAtPage(const PageContext& context, PageArithmetic& page) {
+  LookAtBaseUrl(context, page);
+  LookAtPageDirectory(context.relative_dir, page, true);
+  page.plain_links = !context.link_forms || context.link_forms->index_file.empty();
+}
+
+int ConvertValueInto(const PageArithmetic& page, const char* value, size_t length, char* out, int64_t& url_count) {
+  const char* site_path = SitePathOf(page, value, length);
+  if (!site_path) return -1;
+  const int converted = Rebase(page, site_path, length - static_cast<size_t>(site_path - value), out);
+  if (converted >= 0) ++url_count;
+  return converted;
+}
 
 void ReplaceWithSiteLink(const PageContext& context, char* value, const char* site_path, int64_t& url_count) {
   const LinkForms* forms = context.link_forms;
   if (!forms || forms->index_file.empty()) {
-    if (Rebase(context.relative_dir, site_path, value)) ++url_count;
+    if (RebaseTerminated(context.relative_dir, site_path, value)) ++url_count;
     return;
   }
   // The rebase overwrites the site path, which tells the folder that the index file is looked for in.
   const std::string target(site_path);
-  if (!Rebase(context.relative_dir, target.c_str(), value)) return;
+  if (!RebaseTerminated(context.relative_dir, target.c_str(), value)) return;
   ++url_count;
   AppendIndexFile(context, target.c_str(), value);
 }
 
 void ConvertUrl(const PageContext& context, char* value, int64_t& url_count) {
-  // A root-relative URL: always converted, rebased from below the Base URL's path when it lies
-  // there, else as if the web root were the server's root.
-  if (value[0] == '/') {
-    const char* site_path = value;
-    const char* base_path = context.base_url_path;
-    if (base_path) {
-      const size_t base_path_length = strlen(base_path);
-      if (MatchesWhole(value, base_path, base_path_length)) site_path = value + base_path_length;
-    }
+  PageArithmetic page;
+  LookAtBaseUrl(context, page);
+  if (const char* site_path = SitePathOf(page, value, strlen(value)))
     ReplaceWithSiteLink(context, value, site_path, url_count);
-    return;
-  }
-
-  // An absolute URL in lower-case "http:".
-  if (strncmp(value, "http:", 5) == 0) {
-    if (value[5] == '/' && value[6] == '/') {
-      const char* host = value + 7;
-      const size_t base_length = strlen(context.base_url);
-      if (MatchesWhole(host, context.base_url, base_length))
-        ReplaceWithSiteLink(context, value, host + base_length, url_count);
-      return;
-    }
-    // "http:" with one '/': a root-relative URL with the scheme in front, whatever the Base URL.
-    if (value[5] == '/') ReplaceWithSiteLink(context, value, value + 5, url_count);
-    return;
-  }
-
-  // Anything else stays as it is.
 }
 
-void RebaseSitePath(const char* relative_dir, char* site_path) { Rebase(relative_dir, site_path, site_path); }
+void RebaseSitePath(const char* relative_dir, char* site_path) { RebaseTerminated(relative_dir, site_path, site_path); }
 
 uint8_t CountSeparators(const char* text) {
   unsigned count = 0;

@@ -3,6 +3,7 @@
 #ifndef ZOLVANE_ENGINE_RELATIVE_URL_H
 #define ZOLVANE_ENGINE_RELATIVE_URL_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/page_context.h"
@@ -31,5 +32,41 @@ uint8_t CountSeparators(const char* text);
 void DirectoryPart(const char* path, char* out, int count);
 // Like DirectoryPart, but stops after the count-th separator also when path ends with one.
 void LeadingDirectories(const char* path, char* out, int count);
+
+// What the conversion of every value of one page needs of the page and of the run, worked out
+// once for the page by LookAtPage: the lengths of the Base URL and of its path, and the shape of
+// relative_dir (its length, depth, and where the way upward ends for each length of agreement).
+// It belongs to the pass that made it: pages on other threads have their own.
+struct PageArithmetic {
+  const char* base_url;       // nullptr matches no absolute URL
+  size_t base_url_length;
+  const char* base_url_path;  // nullptr when the Base URL has no path
+  size_t base_url_path_length;
+  const char* relative_dir;
+  size_t relative_length;
+  size_t first_query;  // where relative_dir has its first '?', or kPageDirSize
+  int depth;
+  // The length of relative_dir's leading part up to each of its separators.
+  unsigned separators;
+  uint8_t leading_lengths[kPageDirSize];
+  // With up_table (made for a whole page, not for one value): for a target that agrees with the
+  // leading parts of relative_dir over its first m characters (m up to relative_length), the
+  // deepest leading part that short, as the "../" steps up to it and its length (depth steps and
+  // 0 when there is none).
+  bool up_table;
+  uint8_t up_steps[kPageDirSize];
+  uint8_t up_length[kPageDirSize];
+  // Set when a converted value is the rebased site path alone (no index file to append), which
+  // ConvertValueInto gives.
+  bool plain_links;
+};
+void LookAtPage(const PageContext& context, PageArithmetic& page);
+
+// ConvertUrl for a page whose PageArithmetic has plain_links, on a value that need not be
+// terminated: length bytes at value (at most kValueSize - 1, no zero byte among them). The
+// result goes to out (kValueSize bytes, which may be value's own area) and its length is
+// returned, with url_count raised; -1, out untouched and url_count as it was, when the value
+// stays as it is.
+int ConvertValueInto(const PageArithmetic& page, const char* value, size_t length, char* out, int64_t& url_count);
 
 #endif

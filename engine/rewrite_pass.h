@@ -54,6 +54,8 @@ struct PassState {
   int64_t byte_counter;
 
   const PageContext* context;
+  // What converting a value needs of the page, worked out once for the pass.
+  PageArithmetic page;
   FILE* output_file;
   // In memory: the placed bytes go to output_text (or nowhere when it is nullptr), not to the stream.
   bool output_in_memory;

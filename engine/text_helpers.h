@@ -20,6 +20,31 @@ inline bool MatchesWhole(const char* text, const char* prefix, size_t length) {
   return strncmp(text, prefix, length) == 0 && (text[length] == '\0' || IsSeparator(text[length]));
 }
 
+// Copies length bytes from from to to (areas apart), as memcpy does; inline, for the short texts
+// of the rewriter (runs between values, values, the parts of a converted one), which a call of
+// the library's copy would cost more than copying. Each step copies a fixed size, within the bytes
+// to copy; a long text goes to memcpy.
+inline void CopyShortText(void* to, const void* from, size_t length) {
+  unsigned char* const out = static_cast<unsigned char*>(to);
+  const unsigned char* const in = static_cast<const unsigned char*>(from);
+  if (length >= 16) {
+    if (length > 256) {
+      memcpy(out, in, length);
+      return;
+    }
+    for (size_t i = 0; i + 16 < length; i += 16) memcpy(out + i, in + i, 16);
+    memcpy(out + length - 16, in + length - 16, 16);
+  } else if (length >= 8) {
+    memcpy(out, in, 8);
+    memcpy(out + length - 8, in + length - 8, 8);
+  } else if (length >= 4) {
+    memcpy(out, in, 4);
+    memcpy(out + length - 4, in + length - 4, 4);
+  } else {
+    for (size_t i = 0; i < length; ++i) out[i] = in[i];
+  }
+}
+
 // A separator of a file name on this platform: either slash on Windows, '/' elsewhere (where '\'
 // is a character of a name).
 inline bool IsPlatformSeparator(char c) {

@@ -112,6 +112,9 @@ struct WideSearch {
     }
     return bits;
   }
+  // A value's search looks at one vector first: most values end within it.
+  static constexpr size_t kHead = Ops::kWidth;
+  static Bits ActingHeadBitsAt(const Byte* block, size_t at) { return BitsOf(ActingAt(block, at), 0); }
   static Bits CommentBitsAt(const Byte* block, size_t chunk) { return ChunkBits<CommentAt>(block, chunk); }
   static Bits ActingBitsAt(const Byte* block, size_t chunk) { return ChunkBits<ActingAt>(block, chunk); }
 };

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -214,4 +215,119 @@ TEST(PathParts, RebaseSitePathIsTheConversionWithoutTheUrlTest) {
   strcpy(area, "");
   RebaseSitePath("\\", area);
   EXPECT_STREQ("", area);
+}
+
+namespace {
+
+// The rebase as its steps are defined, on copies made with DirectoryPart and LeadingDirectories;
+// a result longer than the value area leaves the site path as it was.
+std::string RebaseBySteps(const std::string& relative_dir, const std::string& site_path) {
+  const int depth = CountSeparators(relative_dir.c_str());
+  if (depth == 1) return site_path.empty() ? site_path : site_path.substr(1);
+  const std::string site = site_path.empty() ? "/" : site_path;
+  char part[kValueSize];
+  DirectoryPart(site.c_str(), part, CountSeparators(site.c_str()));
+  std::string directory = part;
+  for (char& c : directory)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  auto fitting = [&](const std::string& result) { return result.size() < kValueSize ? result : site_path; };
+  if (directory.compare(0, relative_dir.size(), relative_dir) == 0) {
+    const std::string rest = site.substr(relative_dir.size());
+    return rest.empty() ? "." : rest;
+  }
+  for (int k = depth - 1; k >= 1; --k) {
+    LeadingDirectories(relative_dir.c_str(), part, k);
+    const std::string leading = part;
+    if (directory.compare(0, leading.size(), leading) == 0)
+      return fitting(Repeat("../", depth - k) + site.substr(leading.size()));
+  }
+  return fitting(Repeat("../", depth) + site);
+}
+
+}  // namespace
+
+// Random site paths (separators of both kinds, letters in both cases, queries, names that share
+// a beginning with the page's directories) against the steps, through RebaseSitePath and through
+// the conversion of unterminated values that the rewriter does straight into its output.
+TEST(PathParts, RebaseAgreesWithTheStepsOnRandomPaths) {
+  const char* const page_dirs[] = {"\\", "\\docs\\", "\\docs\\sub\\", "\\do\\s\\", "\\a?b\\c\\", "\\d\\a?b\\c\\", "\\docs/sub\\"};
+  const char* const pieces[] = {"/", "\\", "docs", "DOCS", "Sub", "sub", "s", "do", "d", "a?b", "?", "c", "x.html", ".."};
+  std::mt19937 random(15);
+  for (int round = 0; round < 20000; ++round) {
+    const std::string relative_dir = page_dirs[random() % (sizeof page_dirs / sizeof *page_dirs)];
+    // Mostly a beginning of the page's own directory, spelt in other ways, then other names.
+    std::string site_path = random() % 8 == 0 ? "" : "/";
+    if (random() % 4 != 0) {
+      site_path = relative_dir.substr(0, random() % (relative_dir.size() + 1));
+      for (char& c : site_path) {
+        if (c == '\\' && random() % 2) c = '/';
+        if (c >= 'a' && c <= 'z' && random() % 2) c = static_cast<char>(c - 'a' + 'A');
+      }
+    }
+    for (unsigned n = random() % 5; n > 0; --n) site_path += pieces[random() % (sizeof pieces / sizeof *pieces)];
+    SCOPED_TRACE("page " + relative_dir + ", site path " + site_path);
+    const std::string want = RebaseBySteps(relative_dir, site_path);
+    char area[kValueSize];
+    strcpy(area, site_path.c_str());
+    RebaseSitePath(relative_dir.c_str(), area);
+    ASSERT_EQ(want, area);
+
+    // The same path as a value of the site, followed in its area by bytes that are not its own.
+    if (!site_path.empty() && site_path[0] != '/' && site_path[0] != '\\') continue;
+    PageValues page;
+    page.relative_dir = relative_dir;
+    PageArithmetic arithmetic;
+    LookAtPage(page.Context(), arithmetic);
+    const std::string value = site_path[0] == '/' && random() % 2 ? site_path : "http://www.example.com" + site_path;
+    char text[kValueSize + 8];
+    memcpy(text, value.c_str(), value.size());
+    memcpy(text + value.size(), "\"/x/\"", 5);
+    char out[kValueSize];
+    int64_t count = 0;
+    const int length = ConvertValueInto(arithmetic, text, value.size(), out, count);
+    ASSERT_GE(length, 0);
+    EXPECT_EQ(want, std::string(out, static_cast<size_t>(length)));
+    EXPECT_EQ(1, count);
+  }
+}
+
+// Values that stay as they are leave the output untouched and uncounted, also when the bytes after
+// the value would have made it one of the site.
+TEST(ConvertUrl, UnterminatedValuesEndWhereTheirLengthSays) {
+  PageValues page;
+  page.base_url = "www.example.com/site";
+  page.relative_dir = "\\docs\\";
+  PageArithmetic arithmetic;
+  LookAtPage(page.Context(), arithmetic);
+  struct Row {
+    const char* text;  // the value's bytes, then bytes that follow it in the page
+    size_t length;
+    const char* result;  // nullptr: unchanged and not counted
+  };
+  const Row rows[] = {
+      {"http://x", 5, nullptr},               // "http:" alone
+      {"http:/docs/a", 6, "../"},             // "http:/": the root
+      {"http://www.example.com/site/", 7, nullptr},
+      {"http://www.example.com/site/", 26, nullptr},  // the host without all of the Base URL's path
+      {"http://www.example.com/site/", 27, "../"},
+      {"http://www.example.com/site.x", 27, "../"},   // the value ends at the Base URL
+      {"/sitemap", 5, "../"},                 // "/site" is the Base URL's path whole
+      {"/docs/", 5, "../docs"},
+      {"/docs/", 6, "."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.text, row.length));
+    char out[kValueSize] = "untouched";
+    int64_t count = 0;
+    const int length = ConvertValueInto(arithmetic, row.text, row.length, out, count);
+    if (row.result) {
+      ASSERT_GE(length, 0);
+      EXPECT_EQ(row.result, std::string(out, static_cast<size_t>(length)));
+      EXPECT_EQ(1, count);
+    } else {
+      EXPECT_EQ(-1, length);
+      EXPECT_STREQ("untouched", out);
+      EXPECT_EQ(0, count);
+    }
+  }
 }

@@ -299,4 +299,26 @@ TEST_F(RewriteBlocks, FailuresAmongManySmallPieces) {
   }
 }
 
+// A converted value is made straight in the output area when any result fits in the room left
+// there, and elsewhere first when not: values that close with about a value area of room left,
+// short and long, converted or not, also when the write that makes room fails.
+TEST_F(RewriteBlocks, ValuesAsTheOutputAreaFills) {
+  const std::string opening = "<a href=\"";
+  const std::string values[] = {"/docs/x.html", "/" + std::string(1009, 'v'), "x.html", "/docs/"};
+  for (const std::string& value : values) {
+    for (size_t room = kValueSize - 1; room <= kValueSize + 1; ++room) {
+      for (size_t less : {size_t{0}, value.size() + 2}) {
+        SCOPED_TRACE(value.substr(0, 12) + " with room " + std::to_string(room - less));
+        const size_t filler = kBlock - room - less - opening.size();
+        const std::string page = Filler(filler) + opening + value + "\"> <a href=\"/docs/b.html\">" + Filler(300);
+        ExpectSame(page);
+        if (kLimitedStreamsAvailable)
+          for (size_t limit : {filler + opening.size(), kBlock - less - 1})
+            ExpectSame(page, Streams::kWriterFailsAfter, limit);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
 }  // namespace
