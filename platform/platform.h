@@ -134,7 +134,7 @@ constexpr size_t kPlatThreadPathMax = 4095;
 // From now on, on the calling thread only, relative names are taken against directory (a full
 // path, with or without a separator at its end; it is entered as PlatChangeDirectory would, so
 // PlatCurrentDirectory names it as the system would after changing there). nullptr or "" goes back
-// to the process's current directory. 0, or the errno value of the failure: as PlatChangeDirectory
+// to the process's current directory, which always succeeds. 0, or the errno value of the failure: as PlatChangeDirectory
 // reports it (ENOENT, ...), EINVAL for a relative path, ENAMETOOLONG when no name below it would
 // fit in kPlatThreadPathMax; on a failure the thread keeps the directory it had.
 // The process's current directory is never changed.

@@ -64,11 +64,13 @@ void LeaveThreadDirectory() {
 }
 
 int PlatUseThreadDirectory(const char* directory) {
-  if (int fault = PlatFaultNext()) return fault;
+  // Leaving asks nothing of the system, so it cannot fail: a thread must always get back to the
+  // process's directory, which its other names are taken against.
   if (!directory || directory[0] == '\0') {
     LeaveThreadDirectory();
     return 0;
   }
+  if (int fault = PlatFaultNext()) return fault;
   if (directory[0] != '/') return EINVAL;
   // The folder of the thread's last page again, as most pages are: resolved then, and kept.
   if (thread_directory_length != 0 && strcmp(directory, last_asked) == 0) return 0;

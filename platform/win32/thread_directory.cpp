@@ -105,11 +105,13 @@ void LeaveThreadDirectory() {
 }
 
 int PlatUseThreadDirectory(const char* directory) {
-  if (int fault = PlatFaultNext()) return fault;
+  // Leaving asks nothing of the system, so it cannot fail: a thread must always get back to the
+  // process's directory, which its other names are taken against.
   if (!directory || directory[0] == '\0') {
     LeaveThreadDirectory();
     return 0;
   }
+  if (int fault = PlatFaultNext()) return fault;
   bool full = (HasDrive(directory) && IsPathSeparator(directory[2])) ||
               (IsPathSeparator(directory[0]) && IsPathSeparator(directory[1]));
   if (!full) return EINVAL;

@@ -75,9 +75,13 @@ const FailingCall kCalls[] = {
        if (PlatCurrentDirectory(here, sizeof here) != 0) return false;
        PlatFaultArm(1, EIO);
        bool failed = PlatUseThreadDirectory(here) == EIO;
+       // Leaving cannot fail: the armed failure waits for the next call that can.
        PlatFaultDisarm();
-       PlatUseThreadDirectory(nullptr);
-       return failed;
+       if (PlatUseThreadDirectory(here) != 0) return false;
+       PlatFaultArm(1, EIO);
+       const bool left = PlatUseThreadDirectory(nullptr) == 0 && PlatKindOf(kFile) == kPlatNameUnknown;
+       PlatFaultDisarm();
+       return failed && left;
      }},
     {"PlatKindOf", [] { return PlatKindOf(kFile) == kPlatNameUnknown; }},
     {"PlatCreateNewFile", [] { errno = 0; return PlatCreateNewFile("new.htm") == nullptr && ErrnoIs(EIO); }},
