@@ -70,7 +70,9 @@ const HelpTopic kHelpTopics[] = {
      "Check this box to have every run convert several pages at once, one on each processor core, which "
      "makes runs over many pages faster. The results are the same either way: the same converted pages "
      "and backups, the same lines in the log in the same order, and the same questions, one at a time "
-     "and in the same order. The setting takes effect from the next run."},
+     "and in the same order. A run stopped part-way leaves every page either untouched or completely "
+     "converted; with this box checked, the pages converted by then need not be the first ones in the "
+     "walk. The setting takes effect from the next run."},
     {HelpContextId(kReplaceRadioId, kResultsRedirectionDialogId), "results-redirection.html",
      "The converted pages replace the original files in place. When Make Backups is checked, each "
      "changed file is kept as a backup with the extension .bak."},

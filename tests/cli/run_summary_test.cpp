@@ -8,12 +8,6 @@
 
 namespace {
 
-std::string Sep(std::string path) {
-  for (char& c : path)
-    if (c == '/') c = kPlatSeparator;
-  return path;
-}
-
 TEST(RunSummary, FiguresPagesBackupsAndWhere) {
   RunFigures figures{4, 4, 615, 10};
   RunTally tally;

@@ -11,12 +11,6 @@
 
 namespace {
 
-std::string Sep(std::string path) {
-  for (char& c : path)
-    if (c == '/') c = kPlatSeparator;
-  return path;
-}
-
 class TreeFolderFactsTest : public testing::Test {
  protected:
   void SetUp() override { ForgetTreeFolder(); }

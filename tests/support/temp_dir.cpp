@@ -108,3 +108,9 @@ ScopedCurrentDir::~ScopedCurrentDir() {
   std::error_code error;
   fs::current_path(saved, error);
 }
+
+std::string Sep(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = kPlatSeparator;
+  return path;
+}

@@ -21,6 +21,9 @@ struct TempDir {
   std::map<std::string, std::string> Tree() const;
 };
 
+// path with each '/' as the file system's separator.
+std::string Sep(std::string path);
+
 // The process's current directory for the life of the object, then back.
 struct ScopedCurrentDir {
   explicit ScopedCurrentDir(const std::string& path);
