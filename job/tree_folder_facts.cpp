@@ -17,12 +17,12 @@
 namespace {
 
 struct KnownFolder {
-  std::string folder;    // the tree's folder, as TreeFolderOf names it; "" when none is known
+  std::string folder;    // the tree's folder, as TreeFolderOf names it
   std::string web_root;  // what it was looked at against
   bool outside_web_root = false;
   // Its names are known: it was listed whole, or is not there yet.
   bool listed = false;
-  bool working_file = false;
+  bool working_file = false;  // a working file of a converted text, by any thread's name, is there
   // Letter case folded (ASCII): what the listing showed, and the pages handed out since.
   std::unordered_set<std::string> names;
 };
