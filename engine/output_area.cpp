@@ -15,6 +15,22 @@ void StartOutput(PassState& state, PassAreas& areas) {
   state.output_piece_count = 0;
 }
 
+namespace {
+
+// The write of the area failed at its byte failing: the pass is to stop right after the input
+// byte whose placing that was, with url_count as it was then.
+void StopAtAreaByte(PassState& state, const OutputPiece* pieces, int piece_count, size_t failing) {
+  int piece = 0;
+  while (piece < piece_count - 1 && pieces[piece].end <= failing) ++piece;
+  const OutputPiece& at = pieces[piece];
+  const size_t start = piece == 0 ? 0 : pieces[piece - 1].end;
+  const int64_t byte = at.as_read ? at.source + static_cast<int64_t>(failing - start) : at.source;
+  state.failed_after = byte + 1;
+  *state.url_count = at.url_count;
+}
+
+}  // namespace
+
 bool FlushOutput(PassState& state) {
   const size_t used = state.output_used;
   const int pieces = state.output_piece_count;
@@ -27,6 +43,11 @@ bool FlushOutput(PassState& state) {
   if (state.listing) state.listing->text.append(reinterpret_cast<const char*>(output_area), used);
   if (state.output_in_memory) {
     if (!state.output_text) return true;
+    const size_t kept = state.output_text->size();
+    if (state.output_fails_at >= 0 && static_cast<uint64_t>(state.output_fails_at) < kept + used) {
+      StopAtAreaByte(state, output_pieces, pieces, static_cast<size_t>(state.output_fails_at) - kept);
+      return false;
+    }
     try {
       state.output_text->append(reinterpret_cast<const char*>(output_area), used);
       return true;
@@ -38,14 +59,7 @@ bool FlushOutput(PassState& state) {
   }
   const size_t written = fwrite(output_area, 1, used, state.output_file);
   if (written == used && !ferror(state.output_file)) return true;
-  const size_t failing = written < used ? written : used - 1;
-  int piece = 0;
-  while (piece < pieces - 1 && output_pieces[piece].end <= failing) ++piece;
-  const OutputPiece& at = output_pieces[piece];
-  const size_t start = piece == 0 ? 0 : output_pieces[piece - 1].end;
-  const int64_t byte = at.as_read ? at.source + static_cast<int64_t>(failing - start) : at.source;
-  state.failed_after = byte + 1;
-  *state.url_count = at.url_count;
+  StopAtAreaByte(state, output_pieces, pieces, written < used ? written : used - 1);
   return false;
 }
 

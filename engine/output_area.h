@@ -43,7 +43,7 @@ void StartOutput(PassState& state, PassAreas& areas);
 // Writes everything collected to the pass's stream. On a failure the pass is to stop right after
 // the byte whose placing failed (the first byte not taken, or the last one when the stream took
 // them all and still reports an error), with url_count as it was when that byte was placed: both
-// are set in state, and false is returned.
+// are set in state, and false is returned. In memory, output_fails_at stands for such a failure.
 bool FlushOutput(PassState& state);
 
 namespace {

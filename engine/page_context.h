@@ -4,6 +4,7 @@
 
 #include "engine/link_forms.h"
 
+class PassHelpers;
 struct PageListing;
 
 // Capacity of a directory text below the web root, terminator included (the walk's own limit).
@@ -30,6 +31,9 @@ struct PageContext {
   // When set (a run with a link report), the pass fills it with the converted text and its links;
   // nullptr in every other run, which then does no work for it.
   PageListing* listing = nullptr;
+  // Threads the run has to spare, of which a long page's pass may start some to pass it in
+  // segments; nullptr (or none spare) keeps every page on the calling thread alone.
+  PassHelpers* pass_helpers = nullptr;
 };
 
 #endif

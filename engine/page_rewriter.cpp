@@ -30,99 +30,17 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "engine/block_pass.h"
 #include "engine/extended_pass.h"
-#include "engine/look_behind.h"
 #include "engine/output_area.h"
 #include "engine/rewrite_pass.h"
-#include "engine/search_widths.h"
+#include "engine/segmented_pass.h"
 #include "engine/spare_areas.h"
-#include "engine/value_capture.h"
 #include "platform/platform.h"
 
 using namespace rewriter;
 
 namespace {
-
-// Completes no pattern, so nothing can match across the beginning of the page.
-constexpr char kLookBehindStart[] = " Hacking? ";
-
-// Set by tests to try the narrower searches; 0 is no limit.
-int search_limit = 0;
-
-void StartPass(PassState& state, const PageContext& context, const RewriteTarget& target, int64_t& url_count) {
-  memcpy(state.look_behind, kLookBehindStart, sizeof state.look_behind);
-  state.in_tag = false;
-  state.in_comment = false;
-  state.capture_state = kCopying;
-  state.value_buffer[0] = '\0';
-  state.value_length = 0;
-  state.value_too_long = false;
-  state.value_has_zero = false;
-  state.byte_counter = 0;
-  state.context = &context;
-  LookAtPage(context, state.page);
-  state.output_file = target.file;
-  state.output_in_memory = target.in_memory;
-  state.output_text = target.text;
-  state.url_count = &url_count;
-  state.length = 0;
-  state.base = 0;
-  state.pending = 0;
-  state.failed_after = -1;
-  state.listing = context.listing;
-  state.value_output_begin = 0;
-  state.value_page_begin = 0;
-  if (state.listing) {
-    state.listing->text.clear();
-    state.listing->values.clear();
-  }
-}
-
-enum SearchKind { kSearchByteAtATime, kSearch16, kSearch32 };
-
-// The widest search that the build, the processor and search_limit allow.
-SearchKind ChosenSearch() {
-#ifdef ZOLVANE_REWRITER_AVX2
-  static const bool has_avx2 = HasAvx2();
-  if (has_avx2 && (search_limit == 0 || search_limit >= 32)) return kSearch32;
-#endif
-#ifdef ZOLVANE_REWRITER_SSE2
-  if (search_limit == 0 || search_limit >= 16) return kSearch16;
-#endif
-  return kSearchByteAtATime;
-}
-
-// One block: the acting bytes in order, then what is left goes out or is held; the look-behind
-// at the end of the block is carried into the next one.
-bool PassBlock(PassState& state, SearchKind search) {
-  state.pending = 0;
-  state.block[-2] = state.block[-1] = ' ';  // the bytes before the block: see acting_bytes.h
-  bool scanned;
-  switch (search) {
-#ifdef ZOLVANE_REWRITER_AVX2
-    case kSearch32: scanned = ScanBlock32(state); break;
-#endif
-#ifdef ZOLVANE_REWRITER_SSE2
-    case kSearch16: scanned = ScanBlock16(state); break;
-#endif
-    default: scanned = ScanBlockByteAtATime(state); break;
-  }
-  if (!scanned) return false;
-  // The rest of the block is held, or goes out as read (also what is left once a value outgrew
-  // value_buffer here).
-  if (state.capture_state == kCapturing && !state.value_too_long &&
-      !HoldBytes(state, state.pending, state.length))
-    return false;
-  if (!(state.capture_state == kCapturing && !state.value_too_long) &&
-      !EmitRun(state, state.pending, state.length))
-    return false;
-  if (state.length > 0) {
-    char look_behind[kLookBehindLength + 1];
-    LookBehindAt(state, state.length - 1, look_behind);
-    memcpy(state.look_behind, look_behind, sizeof look_behind);
-  }
-  return true;
-}
 
 // A stream that has failed before the pass fails at its first byte, as the byte-at-a-time pass
 // finds (that byte is always copied: nothing can be armed before it).
@@ -181,6 +99,16 @@ RewriteOutcome RewriteInto(const PageContext& context, FILE* input_file, const R
       return kRewriteReadFailed;
     }
     if (got < kRewriteBlockSize) break;
+    // A long page goes on in segments on threads the run has to spare, when it has any.
+    if (SegmentsWanted(state, target)) {
+      const SegmentsOutcome rest = PassRestInSegments(state, input_file, search);
+      if (rest == kSegmentsWriteFailed) return StopAtFailedWrite(input_file, state);
+      if (rest == kSegmentsReadFailed) {
+        if (!FlushOutput(state)) return StopAtFailedWrite(input_file, state);
+        return kRewriteReadFailed;
+      }
+      if (rest == kSegmentsEndReached) break;
+    }
   }
 
   // At the end: a value still open goes out as it was read, so that no byte is lost.
@@ -212,5 +140,3 @@ RewriteOutcome RewritePageToText(const PageContext& context, FILE* input_file, s
   target.in_memory = true;
   return RewriteInto(context, input_file, target, url_count, byte_count);
 }
-
-void RewriteLimitSearch(int widest) { search_limit = widest; }

@@ -43,4 +43,9 @@ RewriteOutcome RewritePageToText(const PageContext& context, FILE* input_file, s
 // The output is the same whichever is used.
 void RewriteLimitSearch(int widest);
 
+// Tests: a page given threads to spare (PageContext::pass_helpers) goes on in segments once after
+// bytes are passed, reading size bytes for each; the output is the same whatever they are.
+// 2 MiB and 256 KiB unless set.
+void RewriteSetSegments(size_t after, size_t size);
+
 #endif

@@ -60,6 +60,9 @@ struct PassState {
   // In memory: the placed bytes go to output_text (or nowhere when it is nullptr), not to the stream.
   bool output_in_memory;
   std::string* output_text;
+  // In memory, to find where a write of the same output failed: the output offset of the byte
+  // taken as the failing one (the pass then stops as at a failed write); -1 takes everything.
+  int64_t output_fails_at;
   int64_t* url_count;
   // The current block: its bytes, how many, and the page offset of its first byte.
   size_t length;

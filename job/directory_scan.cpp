@@ -14,6 +14,7 @@
 #include "engine/output_placement.h"
 #include "engine/page_restore.h"
 #include "engine/page_listing.h"
+#include "engine/pass_helpers.h"
 #include "engine/placement_steps.h"
 #include "engine/text_helpers.h"
 #include "job/activity_log.h"
@@ -53,6 +54,9 @@ WalkMode walk_mode = kWalkConvert;
 
 // The threads that convert pages, as the request asked (see RunRequest::jobs).
 int walk_jobs = 1;
+
+// The pool's threads that a long page's pass may take beside its own (none without a pool).
+PassHelpers pass_helpers;
 
 // The pages of the processing pass that were file errors; the walk's result says so at its end.
 int page_file_errors = 0;
@@ -194,6 +198,7 @@ void ConvertWork(const PageWork& work, const PlacementQuestions& questions, Page
   PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
                       work.relative_dir.c_str(), work.tree_dir.c_str(), &link_forms, work.style_sheet};
   if (work.listed) context.listing = &done->listing;
+  context.pass_helpers = &pass_helpers;
   done->url_count = done->byte_count = 0;
   done->stopped_by_answer = false;
   done->previous_kept = false;
@@ -644,6 +649,8 @@ ScanResult ScanDirectory(int32_t* counter) {
   // Conversions go to the pool; a restore and a preview stay on the walk's thread.
   const int threads = PoolThreadsFor(walk_jobs);
   const bool pooled = !counter && walk_mode == kWalkConvert && !PreviewRun() && threads > 1;
+  // A long page may share its pass with as many threads as the pool has beside the one it is on.
+  pass_helpers.Set(pooled ? threads - 1 : 0);
   if (pooled) PagePoolStart(threads, ConvertWork, TellPage, JobPlacementQuestions());
   ScanResult result = ScanLevel(counter);
   if (pooled) {

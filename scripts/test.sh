@@ -12,7 +12,7 @@ status=0
 # The tests that convert pages on several threads, by program: what the thread sanitizer build runs.
 tsan_tests=(
   "test_job --gtest_filter=ParallelRun.*:FaultRun.*:PagePool.*"
-  "test_engine --gtest_filter=Concurrent*"
+  "test_engine --gtest_filter=Concurrent*:RewriteSegments.*"
   "test_platform --gtest_filter=ThreadDirectory*"
 )
 run_tsan_tests() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/page_rewriter.h"
+#include "engine/pass_helpers.h"
 #include "engine/relative_url.h"
 #include "tests/engine/page_values.h"
 #include "tests/engine/random_pages.h"
@@ -147,7 +148,10 @@ class RewriteBlocks : public ::testing::Test {
     page_.tree_dir = page_.relative_dir;
   }
 
-  void TearDown() override { RewriteLimitSearch(0); }
+  void TearDown() override {
+    RewriteLimitSearch(0);
+    RewriteSetSegments(size_t{2} << 20, size_t{256} << 10);
+  }
 
   // The block-wise pass must give what the byte-at-a-time pass gives, and count only at the end,
   // with each of its searches for the acting bytes that this build and processor have.
@@ -162,7 +166,9 @@ class RewriteBlocks : public ::testing::Test {
   }
 
   void ExpectSameAs(const Outcome& want, const std::string& page, Streams streams, size_t limit) {
-    const Outcome got = RunPass(RewritePage, page_.Context(), dir_, page, streams, limit);
+    PageContext context = page_.Context();
+    context.pass_helpers = helpers_;
+    const Outcome got = RunPass(RewritePage, context, dir_, page, streams, limit);
     ASSERT_EQ(want.outcome, got.outcome);
     ASSERT_EQ(want.output.size(), got.output.size());
     ASSERT_TRUE(want.output == got.output) << "first difference at "
@@ -175,6 +181,8 @@ class RewriteBlocks : public ::testing::Test {
 
   PageValues page_;
   TempDir dir_;
+  // Threads the pass may take for a long page; none unless a test gives some.
+  PassHelpers* helpers_ = nullptr;
 };
 
 constexpr size_t kBlock = kRewriteBlockSize;
@@ -318,6 +326,73 @@ TEST_F(RewriteBlocks, ValuesAsTheOutputAreaFills) {
         if (HasFatalFailure()) return;
       }
     }
+  }
+}
+
+// --- A long page in segments on several threads ------------------------------------------------
+
+// The segments begin after the first block and are cut small, so that pages of a few blocks have
+// many of them, begun in every state: in a comment, in a value, in a tag, after a long stretch
+// without '<'. Whichever thread passes a segment, and whether a helper's guess holds or not, the
+// output, the counts and where a failure stops the pass are those of the one pass.
+class RewriteSegments : public RewriteBlocks {
+ protected:
+  void SetUp() override {
+    RewriteBlocks::SetUp();
+    helpers_ = &spare_;
+  }
+  void TearDown() override {
+    // Every helper taken is given back, however the pass ended.
+    EXPECT_EQ(3, spare_.Take(4));
+    RewriteBlocks::TearDown();
+  }
+  PassHelpers spare_{3};
+};
+
+TEST_F(RewriteSegments, PagesOfEveryKindInSegmentsOfSeveralSizes) {
+  std::mt19937 random(17u);
+  std::string in_comment = Filler(kBlock) + "<!-- ";
+  while (in_comment.size() < 3 * kBlock) in_comment += "<a href=\"/docs/c.html\"> <!- -";
+  in_comment += "--> <a href=\"/docs/after.html\">";
+  std::string in_values = Filler(kBlock);
+  while (in_values.size() < 3 * kBlock) in_values += "<img src=\"/i<b<" + std::string(random() % 3000, 'v') + "\">";
+  std::string dense = Filler(kBlock);
+  while (dense.size() < 3 * kBlock) dense += "<a href=\"http://www.example.com/docs/d" + std::to_string(random()) + ".html\">";
+  const std::string no_markup = Filler(3 * kBlock) + "<a href=\"/docs/end.html\">";
+  const struct {
+    const char* name;
+    std::string page;
+  } pages[] = {
+      {"random", RandomPage(random, 3 * kBlock + 999)},
+      {"a comment over many segments", in_comment},
+      {"values holding '<' across the cuts", in_values},
+      {"dense links", dense},
+      {"no markup", no_markup},
+      {"a value open at the end", dense + "<a href=\"/docs/open"},
+  };
+  for (size_t segment : {size_t{700}, size_t{4096}, kBlock + 13}) {
+    RewriteSetSegments(kBlock, segment);
+    for (const auto& page : pages) {
+      SCOPED_TRACE(std::string(page.name) + " in segments of " + std::to_string(segment));
+      ExpectSame(page.page);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST_F(RewriteSegments, FailuresPartWayInSegments) {
+  if (!kLimitedStreamsAvailable) GTEST_SKIP() << "no streams with limits on this platform";
+  RewriteSetSegments(kBlock, 3000);
+  std::mt19937 random(19u);
+  std::string page = RandomPage(random, kBlock);
+  while (page.size() < 4 * kBlock) page += "<a href=\"/docs/q\">x <img src=\"http://www.example.com/i.gif\">";
+  std::vector<size_t> limits = {kBlock, kBlock + 1, 2 * kBlock + 5, page.size() - 1};
+  for (int i = 0; i < 24; ++i) limits.push_back(kBlock + random() % (page.size() - kBlock));
+  for (size_t limit : limits) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    ExpectSame(page, Streams::kWriterFailsAfter, limit);
+    ExpectSame(page, Streams::kReaderFailsAfter, limit);
+    if (HasFatalFailure()) return;
   }
 }
 

@@ -62,6 +62,10 @@ void WriteSite(const TempDir& dir, bool failing_folder) {
   for (const Folder& folder : kFolders)
     for (int i = 0; i < folder.pages; ++i) dir.Write(PageName(folder, i), PageText(folder.path, i));
   dir.Write("notes.txt", "not a page");
+  // A page long enough for its pass to take threads of its own beside the pool's.
+  std::string long_page;
+  for (int i = 0; long_page.size() < (size_t{5} << 19); ++i) long_page += PageText("c", i);
+  dir.Write("c/long.htm", long_page);
   // A folder whose working name is taken by a directory: none of its pages can be converted.
   if (failing_folder) std::filesystem::create_directories(dir.Join("broken/~tempfil.$$$"));
 }
