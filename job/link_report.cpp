@@ -46,6 +46,9 @@ LinkReportRun run;
 LinkSite site;
 std::vector<Row> rows_gathered;
 std::vector<std::string> pages;  // below the web root, '/' between names, UTF-8
+// The report's tables of link texts and targets. Pages on the pool's threads keep their links
+// there as they finish, and the walk's thread those of its own pages: each under tables_lock.
+std::mutex tables_lock;
 InternedTexts links;
 std::vector<LinkTarget> targets;
 InternedTexts target_keys;  // of each target, in the order of targets
@@ -387,12 +390,11 @@ void AppendCsvField(std::string& out, const std::string& text) {
   out += '"';
 }
 
-// The report's text into file; false on a write error.
-bool WriteRows(FILE* file, const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems) {
-  // RFC 4180's line end, CR LF, which every spreadsheet reads.
-  std::string text = "page,line,link,problem\r\n";
+// Rows [from, to) as the report's lines, appended to text.
+void FormatRows(const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems, size_t from,
+                size_t to, std::string& text) {
   char number[16];
-  for (size_t i = 0; i < rows.size(); ++i) {
+  for (size_t i = from; i < to; ++i) {
     AppendCsvField(text, pages[rows[i]->page]);
     text += ',';
     text.append(number, static_cast<size_t>(snprintf(number, sizeof number, "%" PRIu32, rows[i]->line)));
@@ -400,9 +402,35 @@ bool WriteRows(FILE* file, const std::vector<const Row*>& rows, const std::vecto
     AppendCsvField(text, links[rows[i]->link]);
     text += ',';
     text += kProblemNames[problems[i]];
+    // RFC 4180's line end, CR LF, which every spreadsheet reads.
     text += "\r\n";
   }
-  return fwrite(text.data(), 1, text.size(), file) == text.size() && fflush(file) == 0 && !ferror(file);
+}
+
+// The report's text into file, its rows formatted in parts on up to threads threads (each row
+// reads its page's and its link's text, wherever those lie); false on a write error, or with
+// ENOMEM when there is no room for the text.
+bool WriteRows(FILE* file, const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems,
+               int threads) {
+  constexpr size_t kRowsAPart = 4096;
+  std::vector<std::string> parts((rows.size() + kRowsAPart - 1) / kRowsAPart);
+  std::atomic<bool> no_room{false};
+  struct NoState {};
+  OnThreads<NoState>(parts.size(), threads, 2, [&](size_t part, NoState&) {
+    try {
+      FormatRows(rows, problems, part * kRowsAPart, std::min(rows.size(), (part + 1) * kRowsAPart), parts[part]);
+    } catch (const std::bad_alloc&) {
+      no_room = true;
+    }
+  });
+  if (no_room) {
+    errno = ENOMEM;
+    return false;
+  }
+  static const char kHead[] = "page,line,link,problem\r\n";
+  bool written = fwrite(kHead, 1, sizeof kHead - 1, file) == sizeof kHead - 1;
+  for (const std::string& part : parts) written = written && fwrite(part.data(), 1, part.size(), file) == part.size();
+  return written && fflush(file) == 0 && !ferror(file);
 }
 
 // Everything gathered, its room given back: a big site's links take a good deal of it.
@@ -469,6 +497,7 @@ Resolved Kept(bool row, const LinkTarget& link, const std::string& link_text) {
   Resolved resolved;
   resolved.row = row;
   resolved.known = link.known;
+  const std::lock_guard<std::mutex> hold(tables_lock);
   resolved.target = row && link.known == kNoProblem ? TargetId(link) : kNoTarget;
   resolved.link = row ? links.Intern(link_text) : 0;
   resolved.of_page = link.of_page;
@@ -560,32 +589,48 @@ void LinkReportPrepare(const char* below, const char* name, const PageListing& l
   size_t line = 1;
   size_t counted = 0;  // line ends are counted in text before this
   PageAnchors anchors;
+  // The text work first, for every link; then the tables, once for the page.
+  struct Worked {
+    std::string text;
+    LinkTarget target;
+    std::string target_key;
+    uint32_t text_hash;
+    uint32_t target_hash;
+  };
+  std::vector<Worked> worked;
   for (const ListedValue& value : ValuesInOrder(listing, &sorted)) {
     if (value.end > text.size() || value.begin > value.end) continue;
     line += LineEndsIn(text, counted, value.begin);
     counted = value.begin;
-    PreparedLink link;
-    link.line = static_cast<uint32_t>(line);
+    Worked link;
     link.text.assign(text, value.begin, value.end - value.begin);
     if (!WorkOut(link.text, where, text, &anchors, &link.target)) continue;
     link.text_hash = InternedTexts::HashOf(link.text);
+    link.target_hash = 0;
     if (link.target.known == kNoProblem) {
       TargetKeyOf(link.target, &link.target_key);
       link.target_hash = InternedTexts::HashOf(link.target_key);
     }
-    out->links.push_back(std::move(link));
+    PreparedLink prepared;
+    prepared.line = static_cast<uint32_t>(line);
+    prepared.known = link.target.known;
+    out->links.push_back(prepared);
+    worked.push_back(std::move(link));
+  }
+  const std::lock_guard<std::mutex> hold(tables_lock);
+  for (size_t i = 0; i < worked.size(); ++i) {
+    const Worked& link = worked[i];
+    out->links[i].target =
+        link.target.known == kNoProblem ? TargetId(link.target, link.target_key, link.target_hash) : kNoTarget;
+    out->links[i].link = links.Intern(link.text, link.text_hash);
   }
 }
 
 void LinkReportRecord(const char* name, const PreparedPage& prepared) {
   if (!active || !prepared.ready) return;
   const uint32_t page = static_cast<uint32_t>(pages.size());
-  for (const PreparedLink& link : prepared.links) {
-    // As Kept(true, ...) keeps it, with the key and the hashes already worked out.
-    const uint32_t target =
-        link.target.known == kNoProblem ? TargetId(link.target, link.target_key, link.target_hash) : kNoTarget;
-    rows_gathered.push_back(Row{page, link.line, links.Intern(link.text, link.text_hash), target, link.target.known});
-  }
+  for (const PreparedLink& link : prepared.links)
+    rows_gathered.push_back(Row{page, link.line, link.link, link.target, link.known});
   if (!prepared.links.empty()) KeepPageName(prepared.page_folder, name);
 }
 
@@ -648,7 +693,7 @@ int LinkReportWrite(const std::string& path, size_t* rows) {
   }
   if (!file) return EEXIST;
   errno = 0;
-  const bool written = WriteRows(file, listed, problems);
+  const bool written = WriteRows(file, listed, problems, run.threads);
   int error = written ? 0 : (errno != 0 ? errno : EIO);
   if (fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
   if (error == 0) error = PlatReplaceFile(working.c_str(), path.c_str());

@@ -37,13 +37,11 @@ void LinkReportPage(const char* below, const char* name, const PageListing& list
 // order, as LinkReportPage would have.
 struct PreparedLink {
   uint32_t line = 0;
-  std::string text;
-  LinkTarget target;
-  // Worked out beside the page too, so that the walk's thread only looks them up: the target's
-  // key in the report's table of targets, and the hashes of the key and the text.
-  std::string target_key;
-  uint32_t target_hash = 0;
-  uint32_t text_hash = 0;
+  // Its text and its target (when that is to be looked up) as numbers of the report's tables:
+  // kept there beside the page, so that the walk's thread only gathers the rows.
+  uint32_t link = 0;
+  uint32_t target = 0;
+  LinkProblem known = kNoProblem;
 };
 struct PreparedPage {
   bool ready = false;  // prepared while a report was being gathered
