@@ -24,6 +24,9 @@
 //   remembers the input byte that placed it, so a failed write is traced back to the byte whose
 //   placing failed, and the pass stops right after it, with the input left just past that byte and
 //   url_count as it was then (output_area.h).
+// - Threads: past its first SegmentsAfter bytes, a page whose run has threads to spare goes on in
+//   segments that helper threads pass beside each other, put out in the page's order with the
+//   same bytes, counts and failures (segmented_pass.cpp).
 #include "engine/page_rewriter.h"
 
 #include <errno.h>

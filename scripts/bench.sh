@@ -96,6 +96,9 @@ verdict() {  # value, comparison (le|ge), limit
 measured_us=0 measured_kib=0
 timed() {
   local t0 t1 status=0
+  # What the steps before left to write back to the disk is written first, so that it falls on
+  # none of the commands timed.
+  sync
   t0=$(now_us)
   /usr/bin/time -v -o "$data/last-time.txt" "$@" >"$data/last-run.log" 2>&1 || status=$?
   t1=$(now_us)
