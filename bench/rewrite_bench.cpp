@@ -17,6 +17,7 @@
 #include "bench/tree_generator.h"
 #include "engine/page_listing.h"
 #include "engine/page_rewriter.h"
+#include "engine/pass_helpers.h"
 
 namespace {
 
@@ -182,6 +183,15 @@ void BM_RewritePageModern(benchmark::State& state) { RewriteCorpus(state, kPage,
 // cost of each conversion, not the search between values, sets the pace.
 void BM_RewritePageUrlDense(benchmark::State& state) { RewriteCorpus(state, kPage, dense_corpus); }
 
+// The same corpus as one long page of a run with threads to spare: past its first megabytes the
+// pass goes on in segments on as many threads as one page takes.
+void BM_RewritePageUrlDenseSpareThreads(benchmark::State& state) {
+  static PassHelpers spare(64);
+  PageContext page = kPage;
+  page.pass_helpers = &spare;
+  RewriteCorpus(state, page, dense_corpus);
+}
+
 // The URL-dense corpus through the extended pass.
 void BM_RewritePageExtendedUrlDense(benchmark::State& state) {
   LinkForms forms;
@@ -226,6 +236,7 @@ BENCHMARK(BM_RewritePageExtendedListed)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_RewritePageExtendedModern)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RewritePageModern)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RewritePageUrlDense)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RewritePageUrlDenseSpareThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RewritePageExtendedUrlDense)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BufferedCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PerByteCopy)->Unit(benchmark::kMillisecond)->UseRealTime();

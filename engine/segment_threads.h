@@ -46,15 +46,19 @@ class SegmentCrew {
 
   int helpers() const { return static_cast<int>(threads_.size()); }
 
+  // Hands a segment read to the helpers; false when it is left to the pass's own thread. A
+  // segment given to them before may still be in the queue from then: a helper that comes to it
+  // takes it as it is now.
   bool Hand(Segment* segment) {
     {
       const std::lock_guard<std::mutex> hold(lock_);
-      segment->stage = kSegmentWaiting;
       try {
         waiting_.push_back(segment);
       } catch (const std::bad_alloc&) {
-        return false;  // left to this thread
+        segment->stage = kSegmentTaken;
+        return false;
       }
+      segment->stage = kSegmentWaiting;
     }
     handed_.notify_one();
     return true;

@@ -214,6 +214,8 @@ bench_rewrite() {
   modern_plain=$(awk '/^BM_RewritePageModern\// { print $2 }' <<<"$medians")
   local dense dense_extended
   dense=$(awk '/^BM_RewritePageUrlDense\// { print $2 }' <<<"$medians")
+  local dense_spare
+  dense_spare=$(awk '/^BM_RewritePageUrlDenseSpareThreads\// { print $2 }' <<<"$medians")
   dense_extended=$(awk '/^BM_RewritePageExtendedUrlDense\// { print $2 }' <<<"$medians")
   copy=$(awk '/^BM_BufferedCopy/ { print $2 }' <<<"$medians")
   byte=$(awk '/^BM_PerByteCopy/ { print $2 }' <<<"$medians")
@@ -237,6 +239,7 @@ bench_rewrite() {
   say "RewritePage over the URL-dense corpus, $(head -n 1 "$data/dense-corpus.info") (median of $reps):"
   say "  RewritePage             $(awk -v b="$dense" 'BEGIN { printf "%.1f MB/s", b / 1e6 }')   target >= 1 GB/s: $(verdict "$(awk -v b="$dense" 'BEGIN { printf "%.3f", b / 1e9 }')" ge 1)"
   say "  RewritePage, extended   $(awk -v b="$dense_extended" 'BEGIN { printf "%.1f MB/s", b / 1e6 }')"
+  say "  RewritePage as one long page on threads to spare   $(awk -v b="$dense_spare" 'BEGIN { printf "%.1f MB/s", b / 1e6 }')"
 }
 
 # --- whole runs beside cp -r ----------------------------------------------------------------------
