@@ -69,7 +69,8 @@ const HelpTopic kHelpTopics[] = {
     {HelpContextId(kParallelBoxId, kAdvancedPreferencesDialogId), "advanced-preferences.html",
      "Check this box to have every run convert several pages at once, one on each processor core, which "
      "makes runs over many pages faster; a page longer than 2 MiB is itself shared among the cores that "
-     "the other pages leave free. The results are the same either way: the same converted pages "
+     "the other pages leave free, in runs without the link report, the extended link forms or an index "
+     "file. The results are the same either way: the same converted pages "
      "and backups, the same lines in the log in the same order, and the same questions, one at a time "
      "and in the same order. A run stopped part-way leaves every page either untouched or completely "
      "converted; with this box checked, the pages converted by then need not be the first ones in the "
