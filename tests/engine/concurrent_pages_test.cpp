@@ -12,6 +12,7 @@
 
 #include "engine/page_listing.h"
 #include "engine/page_rewriter.h"
+#include "engine/pass_helpers.h"
 #include "platform/fault_point.h"
 #include "platform/faults.h"
 #include "tests/engine/page_values.h"
@@ -62,7 +63,7 @@ class ConcurrentPages : public ::testing::Test {
       page.file = "p" + std::to_string(i) + ".htm";
       page.values.base_url = base_urls[i % 2];
       page.values.relative_dir = page.values.tree_dir = dirs[i % 5];
-      page.listed = i % 3 != 0;
+      page.listed = i % 3 == 1;  // the longest pages unlisted, which may go on in segments
       dir_.Write(page.file, RandomPage(random, size));
       pages_.push_back(page);
     }
@@ -77,6 +78,8 @@ class ConcurrentPages : public ::testing::Test {
     PageContext context = values.Context();
     PageListing listing;
     if (page.listed) context.listing = &listing;
+    // Written to a stream, a long page may take helpers, which the threads' pages share.
+    if (to_stream) context.pass_helpers = &spare_;
     FILE* input = fopen(dir_.Join(page.file).c_str(), "rb");
     if (!input) return result;
     if (to_stream) {
@@ -98,6 +101,9 @@ class ConcurrentPages : public ::testing::Test {
   // Converts every page one by one, then each thread its own share of them, round after round,
   // and names every page whose result differed.
   void CheckPass(bool extended) {
+    // Pages of two blocks or more go on in segments past their first block, on helpers that the
+    // threads take from one run's spares; the results alone are made in memory, without them.
+    RewriteSetSegments(kRewriteBlockSize, 5000);
     std::vector<Converted> alone;
     for (const Page& page : pages_) alone.push_back(Convert(page, extended, false, ""));
     int converted_pages = 0;
@@ -125,11 +131,15 @@ class ConcurrentPages : public ::testing::Test {
     for (std::thread& thread : threads) thread.join();
     for (int t = 0; t < kThreads; ++t)
       for (const std::string& page : differences[t]) ADD_FAILURE() << "thread " << t << ": " << page << " differs";
+    EXPECT_EQ(3, spare_.Take(4)) << "every helper taken is given back";
   }
+
+  void TearDown() override { RewriteSetSegments(size_t{2} << 20, size_t{256} << 10); }
 
   TempDir dir_;
   LinkForms forms_;
   std::vector<Page> pages_;
+  mutable PassHelpers spare_{3};
 };
 
 TEST_F(ConcurrentPages, DoubleQuotedPassGivesWhatItGivesAlone) { CheckPass(false); }
