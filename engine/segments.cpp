@@ -76,7 +76,6 @@ bool ReadSegment(SegmentReader& reader, Segment& segment) {
   return true;
 }
 
-
 }  // namespace rewriter
 
 void RewriteSetSegments(size_t after, size_t size) {
