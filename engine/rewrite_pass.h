@@ -25,21 +25,9 @@ enum CaptureState { kCopying = 0, kCapturing = 1, kOpeningQuote = 2 };
 
 struct OutputPiece;
 
-// Everything one pass knows; it starts afresh for every page. Its work areas (PassAreas,
-// output_area.h) are held by the pass alone, so that pages on other threads never share them;
-// the scans reach them through the state, not through thread-local storage, which some compilers
-// reach by a call at every access.
-struct PassState {
-  // The block being worked on, with room before it for the byte before its first (the search
-  // reads it) and after it for the last chunk to be loaded whole.
-  Byte* block;
-  // What the pass has placed and not yet written: output_used bytes of output_area, in
-  // output_piece_count pieces (output_area.h).
-  Byte* output_area;
-  OutputPiece* output_pieces;
-  size_t output_used;
-  int output_piece_count;
-
+// What the pass carries from byte to byte, and so from one block (or one segment of a long
+// page) into the next.
+struct CarriedState {
   // The look-behind at the start of the current block.
   char look_behind[kLookBehindLength + 1];
   bool in_tag;
@@ -51,6 +39,23 @@ struct PassState {
   bool value_too_long;
   // Set once a zero byte is held: it would cut the text that ConvertUrl sees.
   bool value_has_zero;
+};
+
+// Everything one pass knows; it starts afresh for every page. Its work areas (PassAreas,
+// output_area.h) are held by the pass alone, so that pages on other threads never share them;
+// the scans reach them through the state, not through thread-local storage, which some compilers
+// reach by a call at every access.
+struct PassState : CarriedState {
+  // The block being worked on, with room before it for the byte before its first (the search
+  // reads it) and after it for the last chunk to be loaded whole.
+  Byte* block;
+  // What the pass has placed and not yet written: output_used bytes of output_area, in
+  // output_piece_count pieces (output_area.h).
+  Byte* output_area;
+  OutputPiece* output_pieces;
+  size_t output_used;
+  int output_piece_count;
+
   int64_t byte_counter;
 
   const PageContext* context;

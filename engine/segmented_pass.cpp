@@ -56,7 +56,7 @@ void PassForHelper(const PageContext& context, SearchKind search, Segment& segme
   segment.url_count = 0;
   segment.passed = held.areas &&
                    PassGuessed(context, search, *held.areas, segment, &segment.output, segment.url_count, -1, state);
-  if (segment.passed) TakeCarried(state, segment.end);
+  if (segment.passed) segment.end = static_cast<const CarriedState&>(state);
 }
 
 // Whether the pass, as it stands before segment, is in the state the segment's helper started
@@ -102,7 +102,7 @@ bool PutHelpersOutput(PassState& state, const Segment& segment, SearchKind searc
     }
   }
   *state.url_count += segment.url_count;
-  GiveCarried(segment.end, state);
+  static_cast<CarriedState&>(state) = segment.end;
   state.byte_counter = segment.base + static_cast<int64_t>(segment.length);
   return true;
 }

@@ -25,28 +25,6 @@ size_t CutAt(const Byte* bytes, size_t length) {
 size_t SegmentsAfter() { return segments_after; }
 size_t SegmentSize() { return segment_size; }
 
-void TakeCarried(const PassState& state, CarriedState& carried) {
-  memcpy(carried.look_behind, state.look_behind, sizeof carried.look_behind);
-  carried.in_tag = state.in_tag;
-  carried.in_comment = state.in_comment;
-  carried.capture_state = state.capture_state;
-  memcpy(carried.value_buffer, state.value_buffer, static_cast<size_t>(state.value_length));
-  carried.value_length = state.value_length;
-  carried.value_too_long = state.value_too_long;
-  carried.value_has_zero = state.value_has_zero;
-}
-
-void GiveCarried(const CarriedState& carried, PassState& state) {
-  memcpy(state.look_behind, carried.look_behind, sizeof state.look_behind);
-  state.in_tag = carried.in_tag;
-  state.in_comment = carried.in_comment;
-  state.capture_state = carried.capture_state;
-  memcpy(state.value_buffer, carried.value_buffer, static_cast<size_t>(carried.value_length));
-  state.value_length = carried.value_length;
-  state.value_too_long = carried.value_too_long;
-  state.value_has_zero = carried.value_has_zero;
-}
-
 bool ReadSegment(SegmentReader& reader, Segment& segment) {
   if (reader.ended && reader.tail.empty()) return false;
   const size_t carried = reader.tail.size();

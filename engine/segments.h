@@ -18,21 +18,6 @@ size_t SegmentsAfter();
 // The bytes read for each segment; it is cut back to its last '<' in its last quarter.
 size_t SegmentSize();
 
-// What a pass carries from one segment into the next.
-struct CarriedState {
-  char look_behind[kLookBehindLength + 1];
-  bool in_tag;
-  bool in_comment;
-  int capture_state;
-  char value_buffer[kValueSize];
-  int value_length;
-  bool value_too_long;
-  bool value_has_zero;
-};
-
-void TakeCarried(const PassState& state, CarriedState& carried);
-void GiveCarried(const CarriedState& carried, PassState& state);
-
 // Who has a segment: it waits for a helper, one thread has taken it, or a helper has passed it.
 enum SegmentStage { kSegmentWaiting, kSegmentTaken, kSegmentDone };
 
