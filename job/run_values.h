@@ -30,6 +30,11 @@ struct JobStatistics {
   // is not their conversion (edited since, or another text).
   int32_t pages_restored = 0;
   int32_t pages_left = 0;
+  // Backups this run wrote in place of a backup an earlier run had left (the page converted again).
+  int32_t backups_replaced = 0;
+  // Links of the site that the classic pass leaves, in forms the extended link forms convert
+  // (https://, single-quoted or unquoted values, srcset, url()); counted after a classic run.
+  int64_t links_in_extended_forms = 0;
 };
 
 extern JobSettings job_settings;
