@@ -18,6 +18,7 @@
 #include "engine/placement_steps.h"
 #include "engine/text_helpers.h"
 #include "job/activity_log.h"
+#include "job/failed_entries.h"
 #include "job/file_filter.h"
 #include "job/host.h"
 #include "job/job_state.h"
@@ -119,6 +120,7 @@ void ReportFailedDirectory(const int32_t* counter, const char* name, int error_n
   char full_path[kFullPathSize];
   ReportedPathOf(name, full_path);
   if (LiveLogging()) LogFileError(full_path, error_number);
+  RecordFailedEntry(full_path);
   HostNoteFailed(full_path, error_number);
 }
 

@@ -21,6 +21,7 @@
 #include "settings/win32/folder_chooser.h"
 #include "settings/win32/history_list.h"
 #include "ui/main_window.h"
+#include "ui/run_result.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ void StartRun(bool dry_run) {
   RunRequest request = RequestFor(inputs, dirs);
   request.dry_run = dry_run;
   if (settings_store.link_report) request.report_path = WindowReportPath();
+  NoteRunLaunched(dry_run ? kRunPreview : kRunConvert);
   const bool launched = LaunchJob(request) == 0;
   report_asked = launched && !request.report_path.empty();
   // Set before the window reads the run's messages: the run's end then shows the preview's counts.
@@ -188,14 +190,13 @@ void StartProcessing() { StartRun(false); }
 void PreviewProcessing() { StartRun(true); }
 
 void ShowPreviewCounts() {
-  char text[512];
-  snprintf(text, sizeof text,
-           "The preview wrote nothing. With these settings a run would find %ld files and go through %ld of "
-           "them, %lld bytes, converting %lld URLs.",
-           static_cast<long>(job_statistics.files_found), static_cast<long>(job_statistics.files_processed),
-           static_cast<long long>(job_statistics.bytes_processed),
-           static_cast<long long>(job_statistics.urls_converted));
-  MessageBoxA(main_window, text, "Preview", MB_OK | MB_ICONINFORMATION);
+  // The numbers are grouped by the user's locale, as in the status bar's line.
+  const std::string text = "The preview wrote nothing. With these settings a run would find " +
+                           GroupedNumber(job_statistics.files_found) + " files and go through " +
+                           GroupedNumber(job_statistics.files_processed) + " of them, " +
+                           GroupedNumber(job_statistics.bytes_processed) + " bytes, converting " +
+                           GroupedNumber(job_statistics.urls_converted) + " URLs.";
+  MessageBoxA(main_window, text.c_str(), "Preview", MB_OK | MB_ICONINFORMATION);
 }
 
 void ShowReportFound() {
@@ -254,6 +255,7 @@ void RestoreBackups() {
   char launch_dir[kInputBufferSize];
   RememberRunPlaces(dirs.web_root_dir,
                     PlatCurrentDirectory(launch_dir, sizeof launch_dir) == 0 ? launch_dir : "");
+  NoteRunLaunched(kRunRestore);
   LaunchJob(request);
 }
 

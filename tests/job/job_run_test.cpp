@@ -16,6 +16,7 @@
 
 #include "job/activity_log.h"
 #include "job/directory_scan.h"
+#include "job/failed_entries.h"
 #include "job/host.h"
 #include "job/job_control.h"
 #include "job/job_run.h"
@@ -295,9 +296,12 @@ TEST_F(RunTest, FileErrorsEndTheRunByTheErrorHandlingMode) {
     settings_store.corrupt_files_action = c.mode;
     settings_store.logging = c.logging;
     std::vector<std::string> questions;
+    std::string finished_text;
     int answer = c.answer;
-    scripted_host.on_box = [&questions, answer](const std::string& text, const std::string& caption, unsigned) {
+    scripted_host.on_box = [&questions, &finished_text, answer](const std::string& text, const std::string& caption,
+                                                                unsigned) {
       if (caption == "An error encountered, skip and continue?") questions.push_back(text);
+      if (caption == "Processing is finished") finished_text = text;
       return answer ? answer : kAnswerOk;
     };
     int result = Run("*.htm", false);
@@ -317,6 +321,12 @@ TEST_F(RunTest, FileErrorsEndTheRunByTheErrorHandlingMode) {
     std::vector<std::string> captions = BoxCaptions();
     bool finished_box = std::find(captions.begin(), captions.end(), "Processing is finished") != captions.end();
     EXPECT_EQ(c.expected_result == kWorkerFileErrors, finished_box);
+    // The closing box keeps its sentence and names the one file passed over, and the log when there is one.
+    if (finished_box) {
+      EXPECT_EQ("One or more files caused an error during processing.\n\n1 file was skipped after an error:\n" +
+                    dir.Join("bad.htm") + (c.logging ? "\n\nThe log file " + log_path + " has their errors." : ""),
+                finished_text);
+    }
   }
   // The log holds each logged run's error line and its reason.
   std::string log = log_dir.Read("zolvane.log");
@@ -421,4 +431,40 @@ TEST_F(RunTest, StartJobRefusesWhatWouldNotFitAndASecondWorker) {
   EXPECT_EQ(1, StartJob(Request("*.htm", root.c_str(), root.c_str(), "www.example.com", 1)));
   ASSERT_TRUE(PumpUntilFinished(kBound));
   EXPECT_EQ(kFinishAllProcessed, job_window_finish_reason);
+}
+
+// The end boxes' added words: how many failed, the first few by name and where the rest are; and
+// the links of the site in today's forms that the extended link forms would convert.
+TEST(EndBoxTexts, FailedFilesAndLinksInTodaysForms) {
+  const std::string kFirst = "One or more files caused an error during processing.";
+  const std::vector<std::string> five = {"C:\\a", "C:\\b", "C:\\c", "C:\\d", "C:\\e"};
+  const struct {
+    size_t count;
+    std::vector<std::string> first;
+    bool logging;
+    std::string expected;
+  } kCases[] = {
+      {0, {}, true, kFirst},
+      {2, {"C:\\a", "C:\\b"}, false, kFirst + "\n\n2 files were skipped after an error:\nC:\\a\nC:\\b"},
+      {7, five, true,
+       kFirst + "\n\n7 files were skipped after an error:\nC:\\a\nC:\\b\nC:\\c\nC:\\d\nC:\\e\n\nThe log file L names them all."},
+      {7, five, false,
+       kFirst + "\n\n7 files were skipped after an error:\nC:\\a\nC:\\b\nC:\\c\nC:\\d\nC:\\e\n\nTurn on \"Log all file "
+                "activity\" in Options > Advanced Preferences to have every one named in the log."},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.expected, FilesFailedText(c.count, c.first, c.logging, "L")) << c.count;
+
+  ClearFailedEntries();
+  for (int i = 0; i < 7; ++i) RecordFailedEntry(("p" + std::to_string(i)).c_str());
+  EXPECT_EQ(7u, FailedEntryCount());
+  EXPECT_EQ((std::vector<std::string>{"p0", "p1", "p2", "p3", "p4"}), FirstFailedEntries());
+  ClearFailedEntries();
+  EXPECT_EQ(0u, FailedEntryCount());
+
+  const std::string kNone = "No URLs were converted because no absolute URLs matching the given criteria were found.";
+  EXPECT_EQ(kNone, NoUrlsConvertedText(0));
+  const std::string some = NoUrlsConvertedText(12345);
+  EXPECT_EQ(0u, some.find(kNone + "\n\nThe pages hold 12345 links to the site")) << some;
+  EXPECT_NE(std::string::npos, some.find("Options > Link Types")) << some;
+  EXPECT_NE(std::string::npos, NoUrlsConvertedText(1).find("hold 1 link to"));
 }
