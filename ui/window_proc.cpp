@@ -16,6 +16,7 @@
 #include "settings/win32/dialogs.h"
 #include "settings/win32/help.h"
 #include "settings/win32/registry_store.h"
+#include "settings/win32/window_place.h"
 #include "ui/main_window.h"
 #include "ui/run_result.h"
 
@@ -36,6 +37,8 @@ LRESULT OnCreate(HWND window) {
 
 LRESULT OnDestroy(HWND window) {
   ShowHelp(window, "ZOLVANE.HLP", HELP_QUIT, 0);
+  // The place is a convenience: a failure to keep it costs the next start only its default place.
+  StoreWindowPlace(window);
   if (SaveSettings() != 0)
     MessageBoxA(nullptr, "Failed to save preferences and settings!", "Failed to save settings!",
                 MB_OK | MB_ICONERROR);
@@ -201,6 +204,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_QUERYENDSESSION: return OnQueryEndSession(window);
     case WM_HELP: return OnHelp(window, lparam);
     case WM_MENUCHAR: return OnMenuChar(window, wparam);
+    case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wparam)); return 0;
     case WM_COMMAND:
       if (OnCommand(window, LOWORD(wparam))) return 0;
       break;
