@@ -75,7 +75,7 @@ int PlatChangeDrive(int drive);
 int PlatCurrentDirectory(char* out, size_t out_size);
 // The full path of a relative or absolute name, with "." and ".." resolved, as GetFullPathNameA
 // does: the length written (without terminator); the size needed (with terminator) when out is too
-// small; 0 on failure.
+// small; 0 on failure (errno ENAMETOOLONG when the name passes the system's path limit).
 size_t PlatFullPath(const char* name, char* out, size_t out_size);
 
 // Listing of the current directory, every entry in the order the file system yields it,

@@ -38,24 +38,6 @@ void ShowRefusal(const InputRefusal& refusal) {
   MessageBoxA(main_window, refusal.text, refusal.caption, refusal.box_type);
 }
 
-// A directory whose full path cannot be formed within the work area is refused with the box of
-// its existence check, before anything changes: it names no directory the job could enter.
-InputRefusal AsExistenceRefusal(const InputRefusal& refusal) {
-  if (refusal.id != kCheckWebRootTooLong && refusal.id != kCheckStartingDirTooLong) return refusal;
-  InputRefusal existence = refusal;
-  existence.box_type = kBoxOk | kBoxIconError;
-  if (refusal.id == kCheckWebRootTooLong) {
-    existence.id = kCheckWebRootMissing;
-    existence.caption = "Invalid Web Root Directory";
-    existence.text = "The Web Root Directory does not exist. Please specify an existing directory.";
-  } else {
-    existence.id = kCheckStartingDirMissing;
-    existence.caption = "Invalid Starting Directory";
-    existence.text = "The Starting Directory does not exist. Please specify an existing directory.";
-  }
-  return existence;
-}
-
 // Redirection on needs a directory that shares none of its directories with the web root. On
 // success full holds its full path (empty with redirection off).
 bool CheckRedirection(const CheckedDirectories& dirs, std::string* full) {
@@ -103,7 +85,8 @@ RunRequest RequestFor(const JobInputs& inputs, const CheckedDirectories& dirs) {
 // The texts, full paths, existence and combination, then the redirection; a refusal here
 // changes nothing. On success redirection_full holds the redirection directory's full path.
 bool InputsAccepted(const JobInputs& inputs, CheckedDirectories* dirs, std::string* redirection_full) {
-  InputRefusal refusal = AsExistenceRefusal(CheckInputsBeforeHistories(inputs, dirs));
+  // A directory too long for its field is said to be too long, not missing.
+  InputRefusal refusal = CheckInputsBeforeHistories(inputs, dirs);
   if (refusal.id != kInputsAccepted) {
     ShowRefusal(refusal);
     return false;
@@ -216,7 +199,7 @@ void RestoreBackups() {
   if (job_running) return;
   JobInputs inputs = ReadInputs();
   CheckedDirectories dirs;
-  InputRefusal refusal = AsExistenceRefusal(CheckInputsBeforeHistories(inputs, &dirs));
+  InputRefusal refusal = CheckInputsBeforeHistories(inputs, &dirs);
   if (refusal.id != kInputsAccepted) {
     ShowRefusal(refusal);
     return;

@@ -136,7 +136,9 @@ size_t PlatFullPath(const char* name, char* out, size_t out_size) {
     errno = ENAMETOOLONG;
     return 0;
   }
-  return GetFullPathNameA(taken.path, static_cast<DWORD>(out_size), out, nullptr);
+  const DWORD length = GetFullPathNameA(taken.path, static_cast<DWORD>(out_size), out, nullptr);
+  if (length == 0 && GetLastError() == ERROR_FILENAME_EXCED_RANGE) errno = ENAMETOOLONG;
+  return length;
 }
 
 struct PlatListing {
