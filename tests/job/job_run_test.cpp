@@ -468,3 +468,56 @@ TEST(EndBoxTexts, FailedFilesAndLinksInTodaysForms) {
   EXPECT_NE(std::string::npos, some.find("Options > Link Types")) << some;
   EXPECT_NE(std::string::npos, NoUrlsConvertedText(1).find("hold 1 link to"));
 }
+
+// A folder whose path outgrows the walk's limit is left out, but as a file error: counted in "file
+// N of M", asked about by the error-handling mode (and stopping the run on No), logged, and named
+// in the closing box.
+TEST_F(RunTest, AFolderTooLongForTheWalkIsAFileErrorTheUserSees) {
+  const std::string root = dir.path + kPlatSeparator;
+  // Its path with the separator is too long for the walk's directory field, also where the walk
+  // leaves the drive ("C:") out of it.
+  const std::string long_name(kDirSize - root.size() + 2, 'n');
+  std::error_code error;
+  std::filesystem::create_directories(dir.Join(long_name), error);
+  if (error || !std::filesystem::is_directory(dir.Join(long_name))) GTEST_SKIP() << "the system's own limit comes first";
+  dir.Write(long_name + "/inner.htm", kPage);
+  dir.Write("top.htm", kPage);
+  const struct {
+    int mode;
+    int answer;
+    int result;
+  } kCases[] = {
+      {kErrorsSkip, 0, kWorkerFileErrors},
+      {kErrorsAsk, kAnswerYes, kWorkerFileErrors},
+      {kErrorsAsk, kAnswerNo, kWorkerStopped},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.answer));
+    OpenJobWindow();
+    settings_store.corrupt_files_action = c.mode;
+    settings_store.logging = 1;
+    std::vector<std::string> questions;
+    std::string finished_text;
+    scripted_host.on_box = [&](const std::string& text, const std::string& caption, unsigned) {
+      if (caption == "An error encountered, skip and continue?") questions.push_back(text);
+      if (caption == "Processing is finished") finished_text = text;
+      return c.answer ? c.answer : kAnswerOk;
+    };
+    EXPECT_EQ(c.result, Run("*.htm"));
+    std::vector<std::string> lines = StatusLines();
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "Processing files... (2 files match the filter)"));
+    EXPECT_EQ(c.mode == kErrorsAsk ? 1u : 0u, questions.size());
+    if (!questions.empty()) {
+      EXPECT_EQ("An error during processing this file has happened:\n\n" + dir.Join(long_name) +
+                    "\nError: File or path name too long\n\nSkip this file and continue processing?",
+                questions[0]);
+    }
+    if (c.result == kWorkerFileErrors) {
+      EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "Processing files... (file 2 of 2)..."));
+      EXPECT_NE(std::string::npos, finished_text.find("1 file was skipped after an error:\n" + dir.Join(long_name)))
+          << finished_text;
+    }
+  }
+  std::string log = log_dir.Read("zolvane.log");
+  EXPECT_NE(std::string::npos, log.find("] Error: " + dir.Join(long_name) + ": File or path name too long")) << log;
+}
