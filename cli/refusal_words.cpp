@@ -17,6 +17,19 @@ std::string AddressRefusal(const char* option, const std::string& address, Input
     case kCheckBaseUrlSlash: return Plain(quoted + "must not end with a slash; please remove it");
     case kCheckBaseUrlScheme:
       return Plain(quoted + "is written without \"http://\" or \"https://\" in front, for example example.com/docs");
+    case kCheckBaseUrlBlank:
+      return Plain(quoted + "holds a blank or a control character; write the address as links do, for "
+                            "example example.com/docs");
+    case kCheckBaseUrlOtherScheme:
+      return Plain(quoted + "is written without a scheme such as \"ftp://\" in front, for example example.com/docs");
+    case kCheckBaseUrlLeadingSlashes:
+      return Plain(quoted + "begins with the host name, without \"//\" in front, for example example.com/docs");
+    case kCheckBaseUrlQuery:
+      return Plain(quoted + "is a host name and a folder path, without a query (?) or a fragment (#), for "
+                            "example example.com/docs");
+    case kCheckBaseUrlEmptySegment:
+      return Plain(quoted + "holds \"//\", an empty folder name; write one slash between the parts, for "
+                            "example example.com/docs");
     case kCheckBaseUrlTooLong:
       return Plain(quoted + "is too long: it may have at most " + std::to_string(kMaxBaseUrlLength) + " characters");
     default:
@@ -29,6 +42,11 @@ std::string RefusalInOptionWords(const InputRefusal& refusal, const CliOptions& 
     case kCheckEmptyBaseUrl:
     case kCheckBaseUrlSlash:
     case kCheckBaseUrlScheme:
+    case kCheckBaseUrlBlank:
+    case kCheckBaseUrlOtherScheme:
+    case kCheckBaseUrlLeadingSlashes:
+    case kCheckBaseUrlQuery:
+    case kCheckBaseUrlEmptySegment:
     case kCheckBaseUrlTooLong: return AddressRefusal("--base-url", options.base_url, refusal.id);
     case kCheckEmptyFilter: return Plain("--filter needs a pattern of file names, such as \"*.htm*\"");
     case kCheckFilterTooLong:
