@@ -5,6 +5,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_setup.h"
 #include "cli/front_end.h"
+#include "cli/host_spelling.h"
 #include "cli/run_summary.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_io.h"
@@ -38,6 +39,11 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   ApplyJobSettings(options, job);
+  // Looked at before the run, which rewrites the links that write the host as given.
+  const std::string other_host_spelling =
+      job.restore ? std::string()
+                  : OtherHostSpelling(job.dirs.starting_dir, job.inputs.filter, options.include_subdirs,
+                                      job.inputs.base_url);
 
   TermInstallInterruptHandler();
   TerminalHostInit(options.quiet, options.verbose, answerable, TermStderrIsTerminal() && !options.quiet);
@@ -60,6 +66,7 @@ int main(int argc, char** argv) {
   figures.pages_left = job_statistics.pages_left;
   figures.report_written = link_report_written;
   figures.report_rows = static_cast<int64_t>(link_report_rows);
+  figures.other_host_spelling = other_host_spelling;
   RunTally tally = TerminalTally();
   tally.pages_failed = FilesPassedOver();
   fputs(SummaryText(figures, tally, place).c_str(), stdout);
