@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/cli_options.h"
+#include "cli/box_words.h"
 #include "cli/cli_setup.h"
 #include "cli/front_end.h"
 #include "cli/host_spelling.h"
@@ -55,7 +56,16 @@ int main(int argc, char** argv) {
   place.dry_run = job.dry_run;
   place.report_full = job.report_full;
   TerminalSetResultsPlace(place);
+  BoxPlaces box_places;
+  box_places.starting_dir = job.dirs.starting_dir;
+  box_places.filter = job.inputs.filter;
+  box_places.log_path = job.log_full;
+  box_places.report_path = job.report_full;
+  TerminalSetBoxPlaces(box_places);
   int result = RunJobFromTerminal(job, options.include_subdirs ? 1 : 0);
+
+  const std::string end_line = EndOfRunLine(result);
+  if (!end_line.empty() && !options.quiet) fprintf(stderr, "%s\n", end_line.c_str());
 
   RunFigures figures;
   figures.files_found = job_statistics.files_found;

@@ -19,6 +19,7 @@
 
 size_t link_report_rows = 0;
 bool link_report_written = false;
+int link_report_error = 0;
 
 namespace {
 // The run restores backups rather than converting; set by StartJob before the worker starts.
@@ -128,6 +129,7 @@ void WriteReportIfWanted() {
   const int error = LinkReportWrite(report_path, &rows);
   link_report_rows = rows;
   link_report_written = error == 0;
+  link_report_error = error;
   LinkReportOff();
   if (error == 0) {
     if (LogIsOpen())
@@ -242,6 +244,7 @@ int RunJob() {
   ClearStatistics();
   link_report_rows = 0;
   link_report_written = false;
+  link_report_error = 0;
   if (!OpenLogIfWanted()) return Finish(kFinishFailed, kWorkerFailed);
 
   // The walk starts in the starting directory; both texts lose their drive prefix here.

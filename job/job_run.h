@@ -31,6 +31,8 @@ int CountRestorablePages(const RunRequest& request, RestoreCounts& counts);
 // report_path) and how many links it lists. Set by the worker before its end is posted.
 extern size_t link_report_rows;
 extern bool link_report_written;
+// The errno value of the report that could not be written; 0 when it was, or none was asked for.
+extern int link_report_error;
 // The worker's routine; returns a WorkerResult.
 int RunJob();
 
