@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/cli_options.h"
 #include "cli/box_words.h"
+#include "cli/cli_options.h"
 #include "cli/cli_setup.h"
 #include "cli/front_end.h"
 #include "cli/host_spelling.h"
@@ -11,6 +11,7 @@
 #include "cli/terminal_host.h"
 #include "cli/terminal_io.h"
 #include "cli/usage_text.h"
+#include "job/job_messages.h"
 #include "job/job_run.h"
 #include "job/run_values.h"
 
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   ApplyJobSettings(options, job);
+  if (job.redirect_created && !options.quiet)
+    fprintf(stderr, "zolvane-cli: %s: directory created for the results (--redirect)\n", job.redirect_full.c_str());
   // Looked at before the run, which rewrites the links that write the host as given.
   const std::string other_host_spelling =
       job.restore ? std::string()
@@ -63,6 +66,8 @@ int main(int argc, char** argv) {
   box_places.report_path = job.report_full;
   TerminalSetBoxPlaces(box_places);
   int result = RunJobFromTerminal(job, options.include_subdirs ? 1 : 0);
+  // A directory made for a run that could not start is taken away again while it is still empty.
+  if (job.redirect_created && result == kWorkerFailed) RemoveEmptyDirectory(job.redirect_full);
 
   const std::string end_line = EndOfRunLine(result);
   if (!end_line.empty() && !options.quiet) fprintf(stderr, "%s\n", end_line.c_str());

@@ -212,7 +212,7 @@ int StartJob(const RunRequest& request) {
   if (!InputsFit(request)) return 1;
   ReleasePreviousRun();
   UseWalkOf(request, request.restore ? kWalkRestore : kWalkConvert);
-  UsePreview(request.dry_run, request.diff_sink, request.diff_context);
+  UsePreview(request.dry_run, request.diff_sink, request.diff_context, request.redirection_to_be_made);
   StartReportIfWanted(request);
   restoring = request.restore;
   // The caller refuses a restore with redirection; one asked for anyway fails clearly here.

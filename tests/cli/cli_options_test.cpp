@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,9 @@ TEST(CliOptions, HelpAndVersionWinOverWhatFollows) {
                              "--redirect", "--on-error", "--log", "-q, --quiet", "-v, --verbose", "--no-beep",
                              "--extended", "--alias", "--index-file", "-j, --jobs", "-h, --help", "-V, --version", "  --  "})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
+  // It fits a terminal of 80 columns, the cursor's column included.
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80u) << line;
 }
 
 }  // namespace

@@ -285,6 +285,29 @@ TEST(EndToEnd, MessagesInTheCommandLinesForm) {
   }
 }
 
+// A redirection directory whose parent exists is made for the run and said so; a preview makes
+// nothing and still counts every page, those of the web root's own folder too.
+TEST(EndToEnd, RedirectionDirectoryMadeForTheRun) {
+  CliRun run;
+  std::vector<std::string> args = run.SiteArgs();
+  args.insert(args.end(), {"--redirect", "new-tree"});
+  std::vector<std::string> preview = args;
+  preview.push_back("-n");
+  ProcessRun previewed = run.Cli(preview);
+  EXPECT_EQ(previewed.exit_code, 0) << previewed.err;
+  EXPECT_FALSE(run.temp.Exists("new-tree"));
+  const std::vector<std::string> summary = SummaryLines(previewed.out);
+  ASSERT_GE(summary.size(), 2u) << previewed.out;
+  EXPECT_EQ(summary[1], "Pages converted: 3, unchanged: 1, failed: 0; backups to write: 0\n") << previewed.out;
+
+  ProcessRun result = run.Cli(args);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.err.find("zolvane-cli: " + run.temp.Join("new-tree") + ": directory created for the results (--redirect)\n"),
+            std::string::npos) << result.err;
+  EXPECT_EQ(SummaryLines(result.out)[1], "Pages converted: 3, unchanged: 1, failed: 0; backups written: 0\n");
+  EXPECT_TRUE(run.temp.Exists("new-tree/index.html"));
+}
+
 // Every failed page is named by its full path with the system's reason in words, with or without a
 // log, quiet or not; pages that went well get no line.
 TEST(EndToEnd, FailuresAreNamedInWords) {
