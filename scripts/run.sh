@@ -42,8 +42,9 @@ bash "$root/scripts/build.sh" native
 cli="$root/build/native$suffix/cli/zolvane-cli"
 out="$root/build/sample-output"
 rm -rf "$out"
-mkdir -p "$out"
+echo "== zolvane-cli is built as $cli"
 
+# The redirection directory is made by zolvane-cli itself: its parent, build/, is there.
 echo "== zolvane-cli --base-url www.example.com --web-root samples/site --redirect build/sample-output"
 cd "$root"
 status=0
