@@ -565,12 +565,18 @@ void LinkReportPage(const char* below, const char* name, const PageListing& list
     line += LineEndsIn(text, counted, value.begin);
     counted = value.begin;
     link_text.assign(text, value.begin, value.end - value.begin);
-    bool new_here = false;
-    const uint32_t here = texts_here.Intern(link_text, &new_here);
-    if (new_here) resolved_here.push_back(ResolvedAnew(link_text, where, text, &anchors));
-    // A fragment of the page itself comes to what that page holds: worked out for each page.
-    const Resolved resolved =
-        resolved_here[here].of_page && !new_here ? ResolvedAnew(link_text, where, text, &anchors) : resolved_here[here];
+    Resolved resolved;
+    if (value.begin == where.base_href_at) {
+      // The base itself, against the page: its text may be a link of the base's folder too.
+      resolved = ResolvedAnew(link_text, PageWithoutBase(site, page_folder, name), text, &anchors);
+    } else {
+      bool new_here = false;
+      const uint32_t here = texts_here.Intern(link_text, &new_here);
+      if (new_here) resolved_here.push_back(ResolvedAnew(link_text, where, text, &anchors));
+      // A fragment of the page itself comes to what that page holds: worked out for each page.
+      resolved = resolved_here[here].of_page && !new_here ? ResolvedAnew(link_text, where, text, &anchors)
+                                                          : resolved_here[here];
+    }
     if (!resolved.row) continue;
     rows_gathered.push_back(Row{page, static_cast<uint32_t>(line), resolved.link, resolved.target, resolved.known});
     any = true;
@@ -585,6 +591,8 @@ void LinkReportPrepare(const char* below, const char* name, const PageListing& l
   out->page_folder = PageFolderOf(below);
   const std::string& text = listing.text;
   const PageBase where = PageBaseOf(site, out->page_folder, name, text);
+  // The base's own href resolves against the page, never against itself.
+  const PageBase unbased = PageWithoutBase(site, out->page_folder, name);
   std::vector<ListedValue> sorted;
   size_t line = 1;
   size_t counted = 0;  // line ends are counted in text before this
@@ -604,7 +612,8 @@ void LinkReportPrepare(const char* below, const char* name, const PageListing& l
     counted = value.begin;
     Worked link;
     link.text.assign(text, value.begin, value.end - value.begin);
-    if (!WorkOut(link.text, where, text, &anchors, &link.target)) continue;
+    const PageBase& against = value.begin == where.base_href_at ? unbased : where;
+    if (!WorkOut(link.text, against, text, &anchors, &link.target)) continue;
     link.text_hash = InternedTexts::HashOf(link.text);
     link.target_hash = 0;
     if (link.target.known == kNoProblem) {
