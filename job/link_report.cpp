@@ -24,6 +24,7 @@
 #include "job/file_filter.h"
 #include "job/interned_texts.h"
 #include "job/link_resolution.h"
+#include "job/whole_file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -407,30 +408,48 @@ void FormatRows(const std::vector<const Row*>& rows, const std::vector<LinkProbl
   }
 }
 
-// The report's text into file, its rows formatted in parts on up to threads threads (each row
-// reads its page's and its link's text, wherever those lie); false on a write error, or with
-// ENOMEM when there is no room for the text.
-bool WriteRows(FILE* file, const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems,
-               int threads) {
+// The report's text in parts (the heading first), its rows formatted on up to threads threads
+// (each row reads its page's and its link's text, wherever those lie); false, with ENOMEM, when
+// there is no room for them.
+bool FormatReport(const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems, int threads,
+                  std::vector<std::string>* parts) {
   constexpr size_t kRowsAPart = 4096;
-  std::vector<std::string> parts((rows.size() + kRowsAPart - 1) / kRowsAPart);
   std::atomic<bool> no_room{false};
-  struct NoState {};
-  OnThreads<NoState>(parts.size(), threads, 2, [&](size_t part, NoState&) {
-    try {
-      FormatRows(rows, problems, part * kRowsAPart, std::min(rows.size(), (part + 1) * kRowsAPart), parts[part]);
-    } catch (const std::bad_alloc&) {
-      no_room = true;
-    }
-  });
-  if (no_room) {
-    errno = ENOMEM;
-    return false;
+  try {
+    parts->assign(1 + (rows.size() + kRowsAPart - 1) / kRowsAPart, std::string());
+    (*parts)[0] = "page,line,link,problem\r\n";
+  } catch (const std::bad_alloc&) {
+    no_room = true;
   }
-  static const char kHead[] = "page,line,link,problem\r\n";
-  bool written = fwrite(kHead, 1, sizeof kHead - 1, file) == sizeof kHead - 1;
-  for (const std::string& part : parts) written = written && fwrite(part.data(), 1, part.size(), file) == part.size();
-  return written && fflush(file) == 0 && !ferror(file);
+  struct NoState {};
+  if (!no_room) {
+    OnThreads<NoState>(parts->size() - 1, threads, 2, [&](size_t part, NoState&) {
+      try {
+        FormatRows(rows, problems, part * kRowsAPart, std::min(rows.size(), (part + 1) * kRowsAPart),
+                   (*parts)[part + 1]);
+      } catch (const std::bad_alloc&) {
+        no_room = true;
+      }
+    });
+  }
+  if (!no_room) return true;
+  errno = ENOMEM;
+  return false;
+}
+
+// The report's parts to their destination, in order; 0, or the errno value of the failure.
+int Deliver(const LinkReportDestination& to, const std::vector<std::string>& parts) {
+  if (!to.path.empty()) {
+    return WriteWholeFile(to.path, [&](FILE* file) {
+      for (const std::string& part : parts)
+        if (fwrite(part.data(), 1, part.size(), file) != part.size()) return false;
+      return true;
+    });
+  }
+  if (!to.sink) return 0;
+  for (const std::string& part : parts)
+    if (int error = to.sink(part.data(), part.size(), to.context)) return error;
+  return 0;
 }
 
 // Everything gathered, its room given back: a big site's links take a good deal of it.
@@ -643,8 +662,8 @@ void LinkReportRecord(const char* name, const PreparedPage& prepared) {
   if (!prepared.links.empty()) KeepPageName(prepared.page_folder, name);
 }
 
-int LinkReportWrite(const std::string& path, size_t* rows) {
-  *rows = 0;
+int LinkReportWrite(const LinkReportDestination& to, LinkReportFigures* figures) {
+  *figures = LinkReportFigures();
   std::vector<const Row*> listed;
   std::vector<LinkProblem> problems;
   // Each target is looked up once, however many links lead to it; the pages whose anchors its
@@ -692,24 +711,19 @@ int LinkReportWrite(const std::string& path, size_t* rows) {
   listed.swap(sorted_rows);
   problems.swap(sorted_problems);
 
-  // Written beside its place under a name of its own, and given the report's name only whole.
-  FILE* file = nullptr;
-  std::string working;
-  for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-    working = path + ".~" + std::to_string(attempt);
-    file = PlatCreateNewFile(working.c_str());
-    if (!file && errno != EEXIST) return errno;
-  }
-  if (!file) return EEXIST;
-  errno = 0;
-  const bool written = WriteRows(file, listed, problems, run.threads);
-  int error = written ? 0 : (errno != 0 ? errno : EIO);
-  if (fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-  if (error == 0) error = PlatReplaceFile(working.c_str(), path.c_str());
-  if (error != 0) {
-    PlatRemoveFile(working.c_str());
-    return error;
-  }
-  *rows = listed.size();
-  return 0;
+  figures->rows = listed.size();
+  figures->missing = static_cast<size_t>(std::count(problems.begin(), problems.end(), kMissing));
+  if (to.path.empty() && !to.sink) return 0;
+  std::vector<std::string> parts;
+  if (!FormatReport(listed, problems, run.threads, &parts)) return ENOMEM;
+  return Deliver(to, parts);
+}
+
+int LinkReportWrite(const std::string& path, size_t* rows) {
+  LinkReportDestination to;
+  to.path = path;
+  LinkReportFigures figures;
+  const int error = LinkReportWrite(to, &figures);
+  *rows = error == 0 ? figures.rows : 0;
+  return error;
 }
