@@ -9,6 +9,11 @@
 
 bool TermStdinIsTerminal();
 bool TermStderrIsTerminal();
+// Standard output is a regular file (not a terminal, pipe or device).
+bool TermStdoutIsRegularFile();
+// A write to a pipe whose reader has gone away fails (EPIPE) instead of ending the process, from
+// the first write on (--help's too).
+void TermIgnoreClosedPipes();
 // Columns of the terminal on standard error; 80 when unknown.
 int TermWidth();
 

@@ -48,6 +48,11 @@ BOOL WINAPI OnControl(DWORD event) {
 bool TermStdinIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 bool TermStderrIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 
+bool TermStdoutIsRegularFile() { return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_DISK; }
+
+// A closed pipe fails the write on Windows; there is no signal to turn off.
+void TermIgnoreClosedPipes() {}
+
 int TermWidth() {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) {
