@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
   }
   ApplyJobSettings(options, job);
 
+  // The report's own line ends (CR LF) reach standard output as they are.
+  if (job.report_to_stdout) TermStdoutAsBytes();
   TermInstallInterruptHandler();
   // The diff is what the user reads: a progress line would draw over the pager showing it.
   const bool live = TermStderrIsTerminal() && !options.quiet && (!job.diff || TermStdoutIsRegularFile());

@@ -68,6 +68,8 @@ bool TermStdoutIsRegularFile() {
 
 void TermIgnoreClosedPipes() { signal(SIGPIPE, SIG_IGN); }
 
+void TermStdoutAsBytes() {}
+
 int TermWidth() {
   struct winsize size;
   if (ioctl(2, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;

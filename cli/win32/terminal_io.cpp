@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <conio.h>
+#include <fcntl.h>
 #include <io.h>
 
 #include <atomic>
@@ -52,6 +53,8 @@ bool TermStdoutIsRegularFile() { return GetFileType(GetStdHandle(STD_OUTPUT_HAND
 
 // A closed pipe fails the write on Windows; there is no signal to turn off.
 void TermIgnoreClosedPipes() {}
+
+void TermStdoutAsBytes() { _setmode(_fileno(stdout), _O_BINARY); }
 
 int TermWidth() {
   CONSOLE_SCREEN_BUFFER_INFO info;
