@@ -18,6 +18,7 @@ elif [ $# -eq 0 ]; then
     nsis groff-base dpkg-dev
     libgumbo-dev pkg-config developers-reference debian-reference-en
     libcli11-dev
+    patch
   )
 else
   echo "usage: setup.sh [--cli]" >&2

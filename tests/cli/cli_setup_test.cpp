@@ -160,7 +160,9 @@ TEST(CliSetup, RedirectionDirectoryMadeWhenItsParentExists) {
     PreparedJob job;
     std::string message;
     EXPECT_EQ(PrepareJob(options, false, &job, &message), c.result) << c.what << ": " << message;
-    if (c.refusal) EXPECT_NE(message.find(c.refusal), std::string::npos) << c.what << ": " << message;
+    if (c.refusal) {
+      EXPECT_NE(message.find(c.refusal), std::string::npos) << c.what << ": " << message;
+    }
     const std::string made = std::string(c.redirect).substr(0, std::string(c.redirect).find_last_not_of('/') + 1);
     EXPECT_EQ(temp.Exists(made), c.made) << c.what;
     if (c.result != 0) continue;

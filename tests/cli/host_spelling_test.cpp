@@ -31,7 +31,9 @@ TEST(HostSpelling, LinksThatWriteTheHost) {
     const std::string text = c.text;
     FindHostSpellings(text.data(), text.size(), "WWW.Example.com", &seen);
     EXPECT_EQ(seen.exact, c.exact) << c.text;
-    if (!c.exact) EXPECT_EQ(seen.other, c.other) << c.text;
+    if (!c.exact) {
+      EXPECT_EQ(seen.other, c.other) << c.text;
+    }
   }
   EXPECT_EQ(HostOfBaseUrl("WWW.Example.com/docs"), "WWW.Example.com");
 }
