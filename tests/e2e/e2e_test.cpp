@@ -304,7 +304,8 @@ TEST(EndToEnd, RedirectionDirectoryMadeForTheRun) {
 
   ProcessRun result = run.Cli(args);
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_NE(result.err.find("zolvane-cli: " + run.temp.Join("new-tree") + ": directory created for the results (--redirect)\n"),
+  const std::string made = (fs::path(run.temp.path) / "new-tree").make_preferred().string();
+  EXPECT_NE(WithoutCarriageReturns(result.err).find("zolvane-cli: " + made + ": directory created for the results (--redirect)\n"),
             std::string::npos) << result.err;
   EXPECT_EQ(SummaryLines(result.out)[1], "Pages converted: 3, unchanged: 1, failed: 0; backups written: 0\n");
   EXPECT_TRUE(run.temp.Exists("new-tree/index.html"));
