@@ -336,12 +336,14 @@ TEST_F(ExtendedPass, BaseHref) {
 
 // In the web root a link to the root comes out empty: where that would join the next item or
 // attribute, it is written as the same folder.
+// A link to the web root from a page there is "." in every quoting: it never comes out empty.
 TEST_F(ExtendedPass, EmptyResultsKeepTheirPlace) {
   page_.relative_dir = page_.tree_dir = "\\";
   CheckCases({
-      {"unquoted", "<a href=/ title=x>", "<a href=./ title=x>", 1},
-      {"in a srcset", "<img srcset='https://example.com 1x, /b.jpg 2x'>", "<img srcset='./ 1x, b.jpg 2x'>", 2},
-      {"in quotes it stays empty", "<a href='/'>", "<a href=''>", 1},
+      {"unquoted", "<a href=/ title=x>", "<a href=. title=x>", 1},
+      {"in a srcset", "<img srcset='https://example.com 1x, /b.jpg 2x'>", "<img srcset='. 1x, b.jpg 2x'>", 2},
+      // An empty value would name the page itself.
+      {"in quotes", "<a href='/'>", "<a href='.'>", 1},
   });
 }
 
