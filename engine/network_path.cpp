@@ -25,6 +25,7 @@ struct NamedReference {
 };
 const NamedReference kNamedReferences[] = {
     {"&sol;", '/'}, {"&bsol;", '\\'}, {"&Tab;", '\t'}, {"&NewLine;", '\n'},
+    {"&quest;", '?'}, {"&num;", '#'}, {"&colon;", ':'},
 };
 
 // The character that the reference at value[at] (a '&') stands for, and how many bytes it takes;
@@ -62,17 +63,19 @@ bool ReadsAsSlash(unsigned long c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
+unsigned long ReferenceAt(const char* text, size_t length, size_t at, size_t* taken) {
+  const unsigned long c = ReadReference(text, length, at, taken);
+  if (*taken > 0) return c;
+  *taken = 1;  // a '&' of its own
+  return '&';
+}
+
 size_t NetworkPathHostAt(const char* value, size_t length) {
   int slashes = 0;
   size_t at = 0;
   while (at < length) {
-    unsigned long c = static_cast<unsigned char>(value[at]);
-    size_t taken = 1;
-    if (c == '&') {
-      const unsigned long referenced = ReadReference(value, length, at, &taken);
-      if (taken == 0) return 0;  // a '&' of its own
-      c = referenced;
-    }
+    size_t taken;
+    const unsigned long c = CharacterAt(value, length, at, &taken);
     at += taken;
     if (DropsOut(c)) continue;
     if (!ReadsAsSlash(c)) return 0;

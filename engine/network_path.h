@@ -11,6 +11,17 @@
 // dropped. 0 when the value is no such link (a root-relative one, for instance).
 size_t NetworkPathHostAt(const char* value, size_t length);
 
+// The character a browser reads at text[at] (at < length) of an attribute value: a character
+// reference there decoded, any other byte itself; *taken is how many bytes that is.
+unsigned long ReferenceAt(const char* text, size_t length, size_t at, size_t* taken);
+inline unsigned long CharacterAt(const char* text, size_t length, size_t at, size_t* taken) {
+  if (text[at] != '&') {
+    *taken = 1;
+    return static_cast<unsigned char>(text[at]);
+  }
+  return ReferenceAt(text, length, at, taken);
+}
+
 // A byte that can begin the reading of a slash, or drop out of it.
 inline bool MayReadAsSlash(char c) {
   return c == '/' || c == '\\' || c == '&' || c == '\t' || c == '\n' || c == '\r';

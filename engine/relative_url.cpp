@@ -55,14 +55,22 @@ constexpr UpSteps MakeUpSteps() {
 constexpr UpSteps kUpSteps = MakeUpSteps();
 
 // Whether a result that begins with tail (tail_length > 0 characters) would be read by a browser as
-// something else than a path from the page's folder: from the server's root ('/' or '\\'), the page
+// something else than a path from the page's folder: from the server's root (a separator), the page
 // itself with a query or a fragment ('?', '#'), or a URL of a scheme (a ':' in its first segment,
-// "Category:Maps"). "./" in front keeps its meaning.
+// "Category:Maps"). Its characters are taken as a browser reads them (network_path.h): a value's
+// own text may hold a "&#47;" that, first in the result, would lead from the root. "./" in front
+// keeps its meaning.
 bool NeedsLead(const char* tail, size_t tail_length) {
-  const char first = tail[0];
-  if (IsSeparator(first) || first == '?' || first == '#') return true;
-  for (size_t i = 0; i < tail_length; ++i) {
-    const char c = tail[i];
+  bool first = true;
+  for (size_t at = 0; at < tail_length;) {
+    size_t taken;
+    const unsigned long c = CharacterAt(tail, tail_length, at, &taken);
+    at += taken;
+    if (first) {
+      if (c == '\t' || c == '\n' || c == '\r') continue;  // dropped by the browser
+      if (c == '/' || c == '\\' || c == '?' || c == '#') return true;
+      first = false;
+    }
     if (c == '/' || c == '?' || c == '#') return false;
     if (c == ':') return true;
   }

@@ -183,7 +183,7 @@ TEST(ConvertUrl, LinksToAHostAreNotRootRelative) {
       {kHost, "\\docs\\", "/&#;/x", "../&#;/x"},
       {kHost, "\\docs\\", "/&#4700;/x", "../&#4700;/x"},
       {kHost, "\\docs\\", "/ /x", "../ /x"},
-      {kHost, "\\docs\\", "/docs/&#47;x", "&#47;x"},
+      {kHost, "\\docs\\", "/docs/&#47;x", "./&#47;x"},
       {kHost, "\\docs\\", "&#47;docs/a.html", nullptr},
       {kHost, "\\docs\\", "/", "../"},
   });
@@ -206,7 +206,17 @@ TEST(ConvertUrl, ResultsReadAsTheyWereMeant) {
       {kHost, "\\", "/#top", "./#top"},
       {kHost, "\\", "http://www.example.com/", "."},
       {kHost, "\\", "/", "."},
-      // Nothing else changes: a ':' past the first segment, or after "../".
+      // The result's characters as a browser reads them: a reference or a dropped tab first.
+      {kHost, "\\docs\\", "/docs/&#47;&#47;www.example.com/x", "./&#47;&#47;www.example.com/x"},
+      {kHost, "\\docs\\", "/docs/&sol;x", "./&sol;x"},
+      {kHost, "\\docs\\", "/docs/&#35;top", "./&#35;top"},
+      {kHost, "\\docs\\", "/docs/&quest;x=1", "./&quest;x=1"},
+      {kHost, "\\docs\\", "/docs/\t/x", "./\t/x"},
+      {kHost, "\\wiki\\", "/wiki/Category&#58;Maps", "./Category&#58;Maps"},
+      {kHost, "\\wiki\\", "/wiki/Category&colon;Maps", "./Category&colon;Maps"},
+      // Nothing else changes: a ':' past the first segment, or after "../"; other references.
+      {kHost, "\\docs\\", "/docs/a&amp;b.html", "a&amp;b.html"},
+      {kHost, "\\docs\\", "/docs/a&#47;b:c", "a&#47;b:c"},
       {kHost, "\\wiki\\", "/wiki/a/b:c", "a/b:c"},
       {kHost, "\\wiki\\", "/wiki/a?b:c", "a?b:c"},
       {kHost, "\\wiki\\", "/wiki/a#b:c", "a#b:c"},
