@@ -1,5 +1,5 @@
-// network_path.cpp: the first two characters of a value as a browser reads them, to tell a link to
-// a host from a root-relative one. Nothing else of a value is ever decoded.
+// network_path.cpp: the first characters of a value as a browser reads them, to tell a link to a
+// host from a root-relative one.
 #include "engine/network_path.h"
 
 #include <string.h>
@@ -17,8 +17,8 @@ int DigitValue(char c, bool hex) {
   return -1;
 }
 
-// The named references that read as a slash or drop out (names are case-sensitive, and these
-// need their ';').
+// The named references that read as a separator, drop out, or can change what a result's start
+// is read as ('?', '#', ':'). Names are case-sensitive, and these need their ';'.
 struct NamedReference {
   const char* text;
   char character;

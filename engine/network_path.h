@@ -1,5 +1,6 @@
 // network_path.h: whether a value is a link to a host ("//host/..."), as a browser reads its first
-// two characters: the one place where any pass looks through character references.
+// two characters, and the reading of one character that it rests on. Only the first characters of
+// a value (and of a converted result, whose meaning must not change) are ever read so.
 #ifndef ZOLVANE_ENGINE_NETWORK_PATH_H
 #define ZOLVANE_ENGINE_NETWORK_PATH_H
 
