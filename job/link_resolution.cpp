@@ -220,7 +220,7 @@ bool ResolveLink(const LinkSite& site, std::string_view value, const PageBase& w
   return true;
 }
 
-bool BaseHrefIn(const std::string& text, std::string* href) {
+bool BaseHrefIn(const std::string& text, std::string* href, size_t* href_at) {
   // Most pages have no "<base" at all; only a page that has one is read as the tokenizer reads it,
   // for the first one in the document's tree.
   bool any = false;
@@ -231,16 +231,22 @@ bool BaseHrefIn(const std::string& text, std::string* href) {
   size_t begin = 0, end = 0;
   if (!any || !FirstBaseHref(text.data(), text.size(), &begin, &end)) return false;
   *href = text.substr(begin, end - begin);
+  if (href_at) *href_at = begin;
   return true;
+}
+
+PageBase PageWithoutBase(const LinkSite& site, const std::string& page_folder, const std::string& page_name) {
+  PageBase where;
+  where.folder = site.base_path + page_folder;
+  where.self = page_folder + page_name + '/';
+  return where;
 }
 
 PageBase PageBaseOf(const LinkSite& site, const std::string& page_folder, const std::string& page_name,
                     const std::string& text) {
-  PageBase where;
-  where.folder = site.base_path + page_folder;
-  where.self = page_folder + page_name + '/';
+  PageBase where = PageWithoutBase(site, page_folder, page_name);
   std::string href;
-  if (!BaseHrefIn(text, &href)) return where;
+  if (!BaseHrefIn(text, &href, &where.base_href_at)) return where;
   href = Cleaned(href);
   if (href.empty()) return where;
   std::string below;
