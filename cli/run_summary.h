@@ -22,6 +22,7 @@ struct ResultsPlace {
   bool restore = false;       // the run gave the pages their backups back
   bool dry_run = false;       // a preview: the counts are what a real run would give
   std::string report_full;    // the link report asked for, or empty
+  bool report_on_stdout = false;  // the link report was asked for on standard output
 };
 
 // The backup of a page the run went through is the page's own in place, written whenever its
@@ -40,6 +41,9 @@ struct RunFigures {
   int32_t pages_left = 0;      // of a restore: with a backup that is not their conversion
   bool report_written = false;  // the link report asked for was written
   int64_t report_rows = 0;      // the links it lists, which lead nowhere
+  // How the links write the Base URL's host, when no link writes it as given and some write it in
+  // another letter case; empty otherwise.
+  std::string other_host_spelling{};
 };
 
 // The summary: the figures line scripts have read all along, then the pages by outcome with the

@@ -31,14 +31,16 @@ std::string DiffPath(const char* name) {
 }
 }  // namespace
 
-void UsePreview(bool dry_run, DiffSink sink, void* context) {
+void UsePreview(bool dry_run, DiffSink sink, void* context, bool tree_root_to_be_made) {
   preview_on = dry_run || sink != nullptr;
-  PreviewStartRun();
+  PreviewStartRun(tree_root_to_be_made);
   diff_sink = sink;
   diff_context = context;
 }
 
 bool PreviewRun() { return preview_on; }
+
+bool PreviewPrintsDiffs() { return diff_sink != nullptr; }
 
 ConvertResult PreviewPage(const char* name, const PageContext& context, const PlacementOptions& options,
                           const PlacementQuestions& questions, int64_t& url_count, int64_t& byte_count) {
