@@ -69,6 +69,12 @@ endforeach()
 if(NOT OBJCOPY)
   message(FATAL_ERROR "build_packages.cmake: OBJCOPY is not given: the programs cannot be stripped")
 endif()
+# The 32-bit build's objcopy reads no 64-bit programs, which its installer holds too; the 64-bit
+# one beside it reads both widths.
+string(REPLACE "i686-w64-mingw32-" "x86_64-w64-mingw32-" objcopy_of_both "${OBJCOPY}")
+if(EXISTS "${objcopy_of_both}")
+  set(OBJCOPY "${objcopy_of_both}")
+endif()
 function(zolvane_stage_program program bits destination)
   get_filename_component(name ${program} NAME)
   file(MAKE_DIRECTORY ${OUT_DIR}/debug/${bits} ${destination})
