@@ -88,6 +88,22 @@ ConvertResult BackUpPreviousResult(const OpenedPage& page, const std::string& tr
   return kConvertDone;
 }
 
+// What is in the way of the copy where no writing can help, told before anything is made: a
+// folder in the copy's place (no file can take its name), or a file where a folder of the tree
+// goes (no folder can be made there). 0 when nothing is; a name that cannot be looked at, or a
+// link, is left for the file operations to tell.
+int TreeBlockage(const std::string& directory, const std::string& tree_copy) {
+  if (PlatKindOf(tree_copy.c_str()) == kPlatNameDirectory) return EISDIR;
+  std::string folder = directory;
+  for (;;) {
+    const PlatNameKind kind = PlatKindOf(folder.c_str());
+    if (kind == kPlatNameFile || kind == kPlatNameOther) return ENOTDIR;
+    if (kind != kPlatNameMissing || !CutLastComponent(folder)) return 0;
+  }
+}
+
+bool IsRegularOrLink(PlatNameKind kind) { return kind == kPlatNameFile || kind == kPlatNameLink; }
+
 // Names the tree's copy, its working file and its directory (below: the page's directory below the
 // web root, "" for the web root itself), and refuses what can be told without writing.
 ConvertResult NameTreeCopy(const OpenedPage& page, std::string& tree_copy, std::string& output_path,
@@ -112,6 +128,13 @@ ConvertResult NameTreeCopy(const OpenedPage& page, std::string& tree_copy, std::
   if (!known.outside_web_root && TreeFolderLandsInWebRoot(page.context.web_root_dir, directory)) {
     ReportPage(page, kErrorTreeInWebRoot);
     return kConvertFailed;
+  }
+  // A folder listed for its pages is there, and nothing of the page's name is in it.
+  if (!known.copy_absent) {
+    if (int blocked = TreeBlockage(directory, tree_copy)) {
+      ReportPage(page, blocked);
+      return kConvertFailed;
+    }
   }
   // Looked at before a previous result is backed up: this page will not be written. A page with a
   // working name of its own (converted beside others at the same time) looks at the usual one too,
@@ -184,6 +207,12 @@ ConvertResult PreviewRedirectedOutput(const OpenedPage& page) {
   if (named != kConvertDone) return named;
   // The tree's directories would be made for pages below the web root; the web root's own pages go
   // straight into the redirection directory, which must be there already or made for such a page.
+  // A previous result the real run would keep, where a folder holds its backup's name.
+  if (page.options.make_baks && !page.options.tree_folder.copy_absent &&
+      IsRegularOrLink(PlatKindOf(tree_copy.c_str())) && PlatKindOf((tree_copy + kBakSuffix).c_str()) == kPlatNameDirectory) {
+    ReportPage(page, kErrorNoBackup);
+    return kConvertFailed;
+  }
   if (!below.empty()) {
     const std::lock_guard<std::mutex> hold(preview_made_lock);
     preview_made.insert(directory.substr(0, directory.size() - below.size()));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -385,9 +386,15 @@ TEST(EndToEnd, APreviewWritesNothingAndCountsTheRealRun) {
     for (const char* preview : {"-n", "--diff"}) {
       CliRun run;
       fs::create_directories(run.temp.Join("out"));
+      fs::create_directories(run.temp.Join("logs"));
       std::vector<std::string> args = run.SiteArgs();
       args.insert(args.end(), c.options.begin(), c.options.end());
-      args.insert(args.end(), {"--log", "run.log"});
+      args.insert(args.end(), {"--log", "logs/run.log"});
+      // The log's folder an hour back: a log made and removed again would give it the time of now.
+      // Where a folder's time cannot be set, its emptiness alone tells.
+      const auto logs_time = fs::last_write_time(run.temp.Join("logs")) - std::chrono::hours(1);
+      std::error_code timed;
+      fs::last_write_time(run.temp.Join("logs"), logs_time, timed);
       const auto site_before = ReadTree(run.temp.Join("site"));
       const auto times_before = TreeTimes(run.temp.Join("site"));
 
@@ -396,7 +403,10 @@ TEST(EndToEnd, APreviewWritesNothingAndCountsTheRealRun) {
       ProcessRun previewed = run.Cli(preview_args);
       EXPECT_EQ(TreeTimes(run.temp.Join("site")), times_before) << c.what << " " << preview;
       EXPECT_TRUE(fs::is_empty(run.temp.Join("out"))) << c.what << " " << preview;
-      EXPECT_FALSE(fs::exists(run.temp.Join("run.log"))) << c.what << " " << preview;
+      EXPECT_TRUE(fs::is_empty(run.temp.Join("logs"))) << c.what << " " << preview;
+      if (!timed) {
+        EXPECT_EQ(fs::last_write_time(run.temp.Join("logs")), logs_time) << "the log's folder is not touched";
+      }
       EXPECT_EQ(TreeDifference(site_before, ReadTree(run.temp.Join("site"))), "") << c.what << " " << preview;
 
       ProcessRun real = run.Cli(args);
