@@ -1,6 +1,8 @@
 // in_place_swap.cpp: the converted text takes the page's name, with or without a ".bak" of the
 // page. One renaming over the page does it where it can, so that the page's name always holds a
 // whole text; the step-by-step renamings remain as the fallback and for the questions.
+#include <errno.h>
+
 #include <string>
 
 #include "engine/placement_steps.h"
@@ -126,8 +128,15 @@ ConvertResult PlaceConvertedPage(const OpenedPage& page) {
   if (!PageUnchanged(page, page.name)) return DropForChangedPage(page, WorkingNameOf(page));
 
   const std::string backup_path = std::string(page.name) + kBakSuffix;
-  StepOutcome removed = BackupStep(page, [&] { return RemoveOperation(backup_path); }, backup_path.c_str(),
-                                   kAskRemoveOlderBackup);
+  bool older_removed = false;
+  StepOutcome removed = BackupStep(
+      page,
+      [&] {
+        int error = PlatRemoveFile(backup_path.c_str());
+        if (error == 0) older_removed = true;
+        return error == ENOENT ? 0 : error;
+      },
+      backup_path.c_str(), kAskRemoveOlderBackup);
   if (removed == kStepAborted || removed == kStepRefused) {
     PlatRemoveFile(WorkingNameOf(page));
     return removed == kStepAborted ? kConvertAborted : kConvertFailed;
@@ -135,6 +144,8 @@ ConvertResult PlaceConvertedPage(const OpenedPage& page) {
   // Ignored by the user asked: the page is replaced without a new backup; the older backup stays.
   if (removed == kStepIgnored) return ReplaceWithoutBackup(page);
 
-  if (placement_hard_link(page.name, backup_path.c_str()) == 0) return SwapLinkedPage(page, backup_path);
-  return BackUpByRenaming(page, backup_path);
+  ConvertResult placed = placement_hard_link(page.name, backup_path.c_str()) == 0 ? SwapLinkedPage(page, backup_path)
+                                                                                   : BackUpByRenaming(page, backup_path);
+  if (placed == kConvertDone && older_removed && page.options.backup_replaced) *page.options.backup_replaced = true;
+  return placed;
 }

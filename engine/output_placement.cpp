@@ -218,13 +218,17 @@ ConvertResult PreviewFile(const char* name, const PageContext& context, const Pl
     if (after) after->clear();
     return kConvertFailed;
   }
-  // A folder in the backup's place: the real run could not make the backup of a page it converts.
-  if (!options.redirecting && options.make_baks && url_count != 0 &&
-      PlatKindOf((std::string(name) + kBakSuffix).c_str()) == kPlatNameDirectory) {
-    ReportPage(page, kErrorNoBackup);
-    if (before) before->clear();
-    if (after) after->clear();
-    return kConvertFailed;
+  // The backup of a page the real run converts: a folder in its place would fail the page, a
+  // backup there would be replaced.
+  if (!options.redirecting && options.make_baks && url_count != 0) {
+    const PlatNameKind older = PlatKindOf((std::string(name) + kBakSuffix).c_str());
+    if (older == kPlatNameDirectory) {
+      ReportPage(page, kErrorNoBackup);
+      if (before) before->clear();
+      if (after) after->clear();
+      return kConvertFailed;
+    }
+    if ((older == kPlatNameFile || older == kPlatNameLink) && options.backup_replaced) *options.backup_replaced = true;
   }
   // A page another program changed meanwhile would not be replaced by the real run either.
   if ((options.redirecting || url_count != 0) && !PageUnchanged(page, page.name)) {

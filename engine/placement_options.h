@@ -38,6 +38,9 @@ struct PlacementOptions {
   // Redirected: set to true when the page's previous result in the tree was kept as its .bak;
   // nullptr when the caller does not ask.
   bool* previous_kept = nullptr;
+  // Set to true when the page's new backup (in place, or in the tree) took the place of a backup
+  // an earlier run had left there (or, in a preview, would); nullptr when the caller does not ask.
+  bool* backup_replaced = nullptr;
 };
 
 #endif

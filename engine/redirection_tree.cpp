@@ -76,8 +76,15 @@ ConvertResult BackUpPreviousResult(const OpenedPage& page, const std::string& tr
     ReportPage(page, ENAMETOOLONG);
     return kConvertFailed;
   }
-  StepOutcome removed = BackupStep(page, [&] { return RemoveOperation(backup_path); }, backup_path.c_str(),
-                                   kAskDeletePreviousBackup);
+  bool older_removed = false;
+  StepOutcome removed = BackupStep(
+      page,
+      [&] {
+        int error = PlatRemoveFile(backup_path.c_str());
+        if (error == 0) older_removed = true;
+        return error == ENOENT ? 0 : error;
+      },
+      backup_path.c_str(), kAskDeletePreviousBackup);
   if (removed == kStepAborted || removed == kStepRefused) return kConvertFailed;
   if (removed == kStepIgnored) return kConvertDone;
 
@@ -85,6 +92,7 @@ ConvertResult BackUpPreviousResult(const OpenedPage& page, const std::string& tr
                                    tree_copy.c_str(), kAskBackUpPrevious);
   if (renamed == kStepAborted || renamed == kStepRefused) return kConvertFailed;
   if (renamed == kStepDone && page.options.previous_kept) *page.options.previous_kept = true;
+  if (renamed == kStepDone && older_removed && page.options.backup_replaced) *page.options.backup_replaced = true;
   return kConvertDone;
 }
 
@@ -207,11 +215,15 @@ ConvertResult PreviewRedirectedOutput(const OpenedPage& page) {
   if (named != kConvertDone) return named;
   // The tree's directories would be made for pages below the web root; the web root's own pages go
   // straight into the redirection directory, which must be there already or made for such a page.
-  // A previous result the real run would keep, where a folder holds its backup's name.
-  if (page.options.make_baks && !page.options.tree_folder.copy_absent &&
-      IsRegularOrLink(PlatKindOf(tree_copy.c_str())) && PlatKindOf((tree_copy + kBakSuffix).c_str()) == kPlatNameDirectory) {
-    ReportPage(page, kErrorNoBackup);
-    return kConvertFailed;
+  // A previous result the real run would keep, where a folder holds its backup's name; else the
+  // backup it would replace.
+  if (page.options.make_baks && !page.options.tree_folder.copy_absent && IsRegularOrLink(PlatKindOf(tree_copy.c_str()))) {
+    const PlatNameKind older = PlatKindOf((tree_copy + kBakSuffix).c_str());
+    if (older == kPlatNameDirectory) {
+      ReportPage(page, kErrorNoBackup);
+      return kConvertFailed;
+    }
+    if (IsRegularOrLink(older) && page.options.backup_replaced) *page.options.backup_replaced = true;
   }
   if (!below.empty()) {
     const std::lock_guard<std::mutex> hold(preview_made_lock);

@@ -202,8 +202,10 @@ void ConvertWork(const PageWork& work, const PlacementQuestions& questions, Page
   done->url_count = done->byte_count = 0;
   done->stopped_by_answer = false;
   done->previous_kept = false;
+  done->backup_replaced = false;
   PlacementOptions options = work.options;
   options.previous_kept = &done->previous_kept;
+  options.backup_replaced = &done->backup_replaced;
   done->result = PreviewRun() ? PreviewPage(work.name.c_str(), context, options, questions, done->url_count,
                                             done->byte_count)
                               : ConvertFile(work.name.c_str(), context, options, questions, done->url_count,
@@ -232,6 +234,7 @@ bool TellPage(const PageWork& work, PageDone& done) {
   }
   ++job_statistics.files_processed;
   AddPageCounts(done.result, done.url_count, done.byte_count);
+  if (done.result == kConvertDone && done.backup_replaced) ++job_statistics.backups_replaced;
   if (LiveLogging() && done.result == kConvertDone) LogFileLine(work.full_path.c_str(), done.byte_count, done.url_count);
   // Counted with the log off too: a skipped file must not end the run as a clean finish. A page
   // left unchanged because its converted text could not take its name is not converted either.

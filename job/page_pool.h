@@ -44,6 +44,7 @@ struct PageDone {
   PreparedPage links;  // the listing's links, worked out (prepare_links)
   bool stopped_by_answer = false;  // one of its questions was answered with a stop
   bool previous_kept = false;      // redirected: its previous result in the tree became its .bak
+  bool backup_replaced = false;    // its new backup took the place of one an earlier run left
 };
 
 // Converts a page on a pool thread, with its folder as the thread's directory; its questions go

@@ -447,6 +447,65 @@ TEST(EndToEnd, APreviewWritesNothingAndCountsTheRealRun) {
   }
 }
 
+// A run that converts pages again replaces the backups an earlier run left, and its summary says
+// how many, as its preview does beforehand; a run that replaces none says nothing of it.
+TEST(EndToEnd, TheSummarySaysWhichBackupsReplacedAnEarlierRuns) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> first;  // the runs before, each replacing none
+    std::vector<std::string> again;  // the run that converts pages again
+  };
+  const std::vector<Case> cases = {
+      {"in place, with the extended forms after a classic run", {""}, {"--extended"}},
+      {"the tree's copies, a third time", {"--redirect=out", "--redirect=out"}, {"--redirect=out"}},
+  };
+  const std::regex backups("backups (written|to write): ([0-9]+)(, of which ([0-9]+) (replaced|would replace) a "
+                           "backup of an earlier run)?\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CliRun run;
+    fs::create_directories(run.temp.Join("out"));
+    auto cli = [&](const std::vector<std::string>& extra) {
+      std::vector<std::string> args = run.SiteArgs();
+      for (const std::string& option : extra)
+        if (!option.empty()) args.push_back(option);
+      ProcessRun result = run.Cli(args);
+      EXPECT_EQ(result.exit_code, 0) << result.err;
+      // The words on backups: written, then of which how many and how.
+      std::smatch found;
+      const std::string out = WithoutCarriageReturns(result.out);
+      EXPECT_TRUE(std::regex_search(out, found, backups)) << out;
+      std::vector<std::string> words;
+      for (size_t i = 0; i < found.size(); ++i) words.push_back(found[i].matched ? found[i].str() : "");
+      return words;
+    };
+    for (const std::string& first : c.first) {
+      const std::vector<std::string> words = cli({first});
+      EXPECT_EQ(words[3], "") << words[0];
+    }
+    std::vector<std::string> preview = c.again;
+    preview.push_back("-n");
+    const std::vector<std::string> previewed = cli(preview);
+    const auto before = ReadTree(run.temp.path);
+    const std::vector<std::string> replaced = cli(c.again);
+    ASSERT_NE(replaced[3], "") << replaced[0];
+    EXPECT_EQ(replaced[5], "replaced");
+    EXPECT_EQ(replaced[4], replaced[2]) << "every backup of this run replaced one";
+    EXPECT_NE(replaced[4], "0");
+    EXPECT_EQ(previewed[5], "would replace");
+    EXPECT_EQ(previewed[4], replaced[4]);
+    // A .bak there before holds, where the run replaced it, what its page or copy held before.
+    size_t replaced_backups = 0;
+    for (const auto& [name, bytes] : ReadTree(run.temp.path)) {
+      const bool backup = name.size() > 4 && name.compare(name.size() - 4, 4, ".bak") == 0;
+      if (!backup || !before.count(name)) continue;
+      const auto page = before.find(name.substr(0, name.size() - 4));
+      if (page != before.end() && bytes == page->second) ++replaced_backups;
+    }
+    EXPECT_EQ(std::to_string(replaced_backups), replaced[4]);
+  }
+}
+
 // --report lists each link that leads nowhere, after a real run and after a preview alike; the
 // summary says how many and where, and the log ends with the same after its summary.
 TEST(EndToEnd, TheLinkReportListsTheLinksThatLeadNowhere) {
