@@ -20,12 +20,6 @@ enum PlacementError {
   kErrorNoBackup = 1003,
   // The page's name with ".bak" passes the file system's limit for one name.
   kErrorNameTooLong = 1004,
-  // Neither text could take the page's name back: the original is in the .bak, the converted
-  // text in the temporary file.
-  kErrorTextsApartBackup = 1005,
-  // A restore: the page's backup could not take its name and the page could not take its own name
-  // back: the page's text is in ~tempold.$$$ beside it, the backup's in the page's .bak file.
-  kErrorTextsApartRestore = 1008,
   // The tree copy would land inside the web root.
   kErrorTreeInWebRoot = 1007,
 };

@@ -239,12 +239,6 @@ const char* ErrorText(int error_number) {
       return "Its backup could not be made, so the page was left unchanged";
     case kErrorNameTooLong:
       return "The name of its backup (the name followed by .bak) is longer than a file name may be";
-    case kErrorTextsApartBackup:
-      return "Neither text could take the page's name again: the original text is in the page's .bak file, "
-             "the converted text in ~tempfil.$$$ beside it";
-    case kErrorTextsApartRestore:
-      return "Neither text could take the page's name again: the page's text is in ~tempold.$$$ beside it, "
-             "its backup's text in the page's .bak file";
     case kErrorTreeInWebRoot:
       return "Its copy would be written inside the web root; the redirection directory must lie outside it";
     default:

@@ -220,8 +220,8 @@ void ConvertWork(const PageWork& work, const PlacementQuestions& questions, Page
 
 // Tells a converted page, in the walk's order: its links to the report, its counts to the run's
 // totals, its log line, its progress step, and its name to the front end once it went through
-// (neither a file error nor ended by a stop answer at one of its questions). False when the run
-// must end as failed (the page's texts are apart and must not be disturbed).
+// (neither a file error nor ended by a stop answer at one of its questions). Always true: no page
+// of a conversion ends with its texts apart.
 bool TellPage(const PageWork& work, PageDone& done) {
   // Only a page whose converted text took its place (or would, in a preview) has links as the
   // report tells them.
@@ -240,7 +240,6 @@ bool TellPage(const PageWork& work, PageDone& done) {
   // left unchanged because its converted text could not take its name is not converted either.
   const bool file_error = done.result == kConvertFailed || done.result == kConvertUnchanged;
   if (file_error) ++page_file_errors;
-  if (done.result == kConvertTextsApart) return false;
   HostStepProgress();
   PostStatusText("Processing files... (file %d of %d)...", job_statistics.files_processed,
                  job_statistics.files_found);
@@ -288,7 +287,7 @@ void NoAnswer() {}
 const PlacementQuestions kCountQuestions = {NoteCountError, NoStep, NoAnswer, NoAnswer};
 
 // Restores the page name of the current directory from its backup, or with kWalkRestoreCount only
-// counts what that would do. False when the run must end as failed (the page's texts are apart).
+// counts what that would do. Always true: a restore in one step never puts a page's texts apart.
 bool RestorePageHere(const char* name, int& file_errors) {
   const PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
                             relative_dir, tree_dir, &link_forms, IsStyleSheet(name)};
@@ -315,8 +314,6 @@ bool RestorePageHere(const char* name, int& file_errors) {
     case kRestoreSkipped:
       ++file_errors;
       break;
-    case kRestoreTextsApart:
-      return false;
     case kRestoreNoBackup:
     case kRestoreAborted:
       break;
