@@ -79,7 +79,7 @@ RestoreResult RestorePage(const char* name, const PageContext& context, const Pl
   int refusal = 0;
   if (!FullPathFits(name) || !FullPathFits(backup_path)) {
     refusal = ENAMETOOLONG;
-  } else if (IsTaken(kHoldName)) {
+  } else if (!options.leftovers_removable && IsTaken(kHoldName)) {
     refusal = kErrorLeftoverHolding;
   }
   if (refusal != 0) {

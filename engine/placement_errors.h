@@ -24,4 +24,12 @@ enum PlacementError {
   kErrorTreeInWebRoot = 1007,
 };
 
+// A working file ~tempfil.N.$$$ of a converting thread, left by an interrupted run, is in the way:
+// it travels as kErrorLeftoverOfThread + N, so that the words name the file as it is named.
+constexpr int kErrorLeftoverOfThread = 2000000;
+constexpr int kLeftoverThreadLimit = 1000000;  // N below this; a longer number is told as ~tempfil.$$$
+
+// The error that names the working file name (a bare name) as a leftover in the way.
+int LeftoverErrorOf(const char* name);
+
 #endif

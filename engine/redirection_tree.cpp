@@ -151,7 +151,7 @@ ConvertResult NameTreeCopy(const OpenedPage& page, std::string& tree_copy, std::
   const bool usual_taken =
       !page.options.working_name.empty() && IsTaken((directory + kPlatSeparator + kTempName).c_str());
   if (usual_taken || IsTaken(output_path.c_str())) {
-    ReportPage(page, kErrorLeftoverTemporary);
+    ReportPage(page, usual_taken ? kErrorLeftoverTemporary : LeftoverErrorOf(WorkingNameOf(page)));
     return kConvertFailed;
   }
   return kConvertDone;

@@ -244,6 +244,15 @@ const char* ErrorText(int error_number) {
     default:
       break;
   }
+  if (error_number > kErrorLeftoverOfThread && error_number < kErrorLeftoverOfThread + kLeftoverThreadLimit) {
+    // Its own area: the window thread words the log's errors while a question's words are shown.
+    thread_local char leftover_text[320];
+    snprintf(leftover_text, sizeof leftover_text,
+             "A file ~tempfil.%d.$$$ left by an interrupted run lies where this page is written and may hold the "
+             "only copy of a converted page; the pages of its folder are left alone until it is moved or removed",
+             error_number - kErrorLeftoverOfThread);
+    return leftover_text;
+  }
   // 91 is the number of the runtime the table was made for; this platform's own number says the same.
   if (error_number == 91 || error_number == ENAMETOOLONG) return "File or path name too long";
   snprintf(error_text_buffer, sizeof error_text_buffer, "#%d", error_number);

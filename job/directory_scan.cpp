@@ -21,6 +21,7 @@
 #include "job/file_filter.h"
 #include "job/host.h"
 #include "job/job_state.h"
+#include "job/leftover_files.h"
 #include "job/link_report.h"
 #include "job/live_settings.h"
 #include "job/page_pool.h"
@@ -61,8 +62,12 @@ PassHelpers pass_helpers;
 // The pages of the processing pass that were file errors; the walk's result says so at its end.
 int page_file_errors = 0;
 
-// The current directory's listing showed a working file of the conversion (of any thread).
+// The current directory's listing showed a working file of the conversion (of any thread) that
+// stays, and the error that names it.
 bool working_file_here = false;
+int working_file_error = kErrorLeftoverTemporary;
+// A preview: every working file the listing showed is a copy the real run removes.
+bool leftovers_removable = false;
 
 // errno of the last failed EnterDirectory, for the log line of a directory that was skipped.
 int enter_error = 0;
@@ -145,6 +150,8 @@ PlacementOptions PlacementOptionsNow() {
   if (options.redirecting) options.redirection_directory = LiveRedirectionDirectory();
   options.user_answers = LiveCorruptFilesAction() == kErrorsAsk;
   options.working_file_left = working_file_here && !options.redirecting;
+  options.working_file_error = working_file_error;
+  options.leftovers_removable = leftovers_removable;
   return options;
 }
 
@@ -408,11 +415,11 @@ int EnterDirectory(char* path) {
 }
 
 namespace {
-// Whether the listing shows a working file of a converted text, by any thread's name.
-bool HoldsWorkingFile(const EntryList& list) {
+// The first working file of a converted text the listing shows, by any thread's name, or nullptr.
+const char* WorkingFileListed(const EntryList& list) {
   for (size_t i = 0; i < list.count; ++i)
-    if (IsConvertedTextName(list.entries[i].name)) return true;
-  return false;
+    if (IsConvertedTextName(list.entries[i].name)) return list.entries[i].name;
+  return nullptr;
 }
 
 // What the walk does with one listed entry, and the reason in words when it leaves one out.
@@ -502,8 +509,12 @@ ScanResult Descend(int32_t* counter, const char* name, int& file_errors) {
   current_dir[length + name_length + 1] = '\0';
 
   const bool saved_working_file = working_file_here;
+  const int saved_working_file_error = working_file_error;
+  const bool saved_removable = leftovers_removable;
   ScanResult result = ScanLevel(counter);
   working_file_here = saved_working_file;
+  working_file_error = saved_working_file_error;
+  leftovers_removable = saved_removable;
 
   memcpy(current_dir, saved_dir, sizeof current_dir);
   UpdateRelativeDir();  // this directory's own form fitted when it was entered
@@ -618,6 +629,44 @@ ScanResult WalkEntries(int32_t* counter, const EntryList& list, int& file_errors
   return kScanDone;
 }
 
+// A page of this walk or a page's backup: what a working file left over may be a copy of.
+bool IsPageOrBackup(const PlatDirEntry& entry) {
+  return EndsWithNoCase(entry.name, kBakSuffix) || ClassifyEntry(entry).role == kRolePage;
+}
+
+// A leftover that was a copy is named, with the file it repeats, and logged once it is gone.
+void NoteLeftover(const char* leftover, const char* same_as, bool dry_run) {
+  char full_path[kFullPathSize];
+  ReportedPathOf(leftover, full_path);
+  const std::string reason = std::string("a working file left by an interrupted run, byte for byte the same as ") +
+                             same_as + (dry_run ? ": the run would remove it" : ": removed");
+  if (!dry_run && LiveLogging()) LogPageNote(full_path, reason.c_str());
+  HostNoteSkipped(full_path, reason.c_str());
+}
+void NoNote(const char*, const char*, bool) {}
+
+// What the working files of the current directory's listing mean for its pages. In the processing
+// pass of a walk in place, each that repeats a page or backup of the folder goes (a preview and a
+// restore's count only say so); any other stays and keeps the pages from being converted.
+void LookAtWorkingFiles(const int32_t* counter, const EntryList& list) {
+  working_file_error = kErrorLeftoverTemporary;
+  leftovers_removable = false;
+  const bool in_place = walk_mode != kWalkConvert || !LiveResultsRedirection();
+  if (counter || !in_place) {
+    const char* listed = WorkingFileListed(list);
+    working_file_here = listed != nullptr;
+    if (listed) working_file_error = LeftoverErrorOf(listed);
+    return;
+  }
+  const bool counting = walk_mode == kWalkRestoreCount;
+  const bool dry_run = counting || PreviewRun();
+  const LeftoverLook look =
+      ClearLeftovers(list.entries, list.count, IsPageOrBackup, dry_run, counting ? NoNote : NoteLeftover);
+  working_file_here = look.converted_text_left;
+  if (look.converted_text_left) working_file_error = look.error;
+  leftovers_removable = dry_run && !look.any_left;
+}
+
 ScanResult ScanLevel(int32_t* counter) {
   bool entered = false;
   ScanResult level = EnterLevel(counter, entered);
@@ -628,7 +677,7 @@ ScanResult ScanLevel(int32_t* counter) {
   ScanResult read = ReadListing(counter, list, listing_failed);
   if (read != kScanDone) return read;
   int file_errors = listing_failed ? 1 : 0;
-  working_file_here = HoldsWorkingFile(list);
+  LookAtWorkingFiles(counter, list);
   ScanResult walked = WalkEntries(counter, list, file_errors);
   ReleaseList(list);
   if (walked != kScanDone) return walked;
