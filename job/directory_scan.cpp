@@ -109,6 +109,17 @@ bool Checkpoint() {
   return decision != 0 || (pooled && PagePoolFailed());
 }
 
+// What the walk says of its own is said after the pages it reached before are told, which pages
+// converted on other threads may not be yet: the front end's lines and the log keep the walk's order.
+template <typename Words>
+void InWalkOrder(Words words) {
+  if (PagePoolActive()) {
+    PagePoolAddNote(std::move(words));
+  } else {
+    words();
+  }
+}
+
 // The full path a message names: a directory's without the separator that ends it (a root
 // such as "/" or "C:\" keeps it), so that a message never shows a separator before its colon.
 void ReportedPathOf(const char* name, char* out) {
@@ -123,8 +134,10 @@ void ReportFailedDirectory(const int32_t* counter, const char* name, int error_n
   if (counter) return;
   char full_path[kFullPathSize];
   ReportedPathOf(name, full_path);
-  if (LiveLogging()) LogFileError(full_path, error_number);
-  HostNoteFailed(full_path, error_number);
+  InWalkOrder([path = std::string(full_path), error_number] {
+    if (LiveLogging()) LogFileError(path.c_str(), error_number);
+    HostNoteFailed(path.c_str(), error_number);
+  });
 }
 
 // An entry left out that is not an error is only named to the front end, once per run as well.
@@ -132,7 +145,7 @@ void ReportSkipped(const int32_t* counter, const char* name, const char* reason)
   if (counter) return;
   char full_path[kFullPathSize];
   ReportedPathOf(name, full_path);
-  HostNoteSkipped(full_path, reason);
+  InWalkOrder([path = std::string(full_path), reason] { HostNoteSkipped(path.c_str(), reason); });
 }
 
 // The counting pass's share of a matching file.
@@ -640,8 +653,10 @@ void NoteLeftover(const char* leftover, const char* same_as, bool dry_run) {
   ReportedPathOf(leftover, full_path);
   const std::string reason = std::string("a working file left by an interrupted run, byte for byte the same as ") +
                              same_as + (dry_run ? ": the run would remove it" : ": removed");
-  if (!dry_run && LiveLogging()) LogPageNote(full_path, reason.c_str());
-  HostNoteSkipped(full_path, reason.c_str());
+  InWalkOrder([path = std::string(full_path), reason, dry_run] {
+    if (!dry_run && LiveLogging()) LogPageNote(path.c_str(), reason.c_str());
+    HostNoteSkipped(path.c_str(), reason.c_str());
+  });
 }
 void NoNote(const char*, const char*, bool) {}
 

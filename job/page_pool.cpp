@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,6 +44,8 @@ struct Slot {
   SlotState state = kSlotWaiting;
   Question question;
   size_t folder = 0;  // which of the walk's folders the page lies in, counted as they come
+  // Not a page: a word of the walk's own (an entry left out, a folder not read), said in its turn.
+  std::function<void()> note;
 };
 
 // Pages in flight for each thread: enough to keep every thread busy while the first in the walk's
@@ -213,7 +216,7 @@ void ServeLocked(std::unique_lock<std::mutex>& lock) {
       std::unique_ptr<Slot> slot = std::move(in_flight.front());
       in_flight.pop_front();
       lock.unlock();
-      const bool went_on = teller(slot->work, slot->done);
+      const bool went_on = slot->note ? (slot->note(), true) : teller(slot->work, slot->done);
       lock.lock();
       if (!went_on) failed = halted = true;
       continue;
@@ -292,6 +295,20 @@ void PagePoolAdd(PageWork work) {
   // Woken once the lock is free, so that the thread does not wake only to wait for it.
   lock.unlock();
   threads_wake.notify_one();
+}
+
+void PagePoolAddNote(std::function<void()> note) {
+  std::unique_lock<std::mutex> lock(guard);
+  if (in_flight.empty()) {
+    lock.unlock();
+    note();
+    return;
+  }
+  std::unique_ptr<Slot> slot(new Slot);
+  slot->state = kSlotFinished;
+  slot->folder = in_flight.back()->folder;
+  slot->note = std::move(note);
+  in_flight.push_back(std::move(slot));
 }
 
 void PagePoolServe() {
