@@ -97,11 +97,11 @@ ConvertResult BackUpPreviousResult(const OpenedPage& page, const std::string& tr
 }
 
 // What is in the way of the copy where no writing can help, told before anything is made: a
-// folder in the copy's place (no file can take its name), or a file where a folder of the tree
-// goes (no folder can be made there). 0 when nothing is; a name that cannot be looked at, or a
-// link, is left for the file operations to tell.
-int TreeBlockage(const std::string& directory, const std::string& tree_copy) {
-  if (PlatKindOf(tree_copy.c_str()) == kPlatNameDirectory) return EISDIR;
+// folder in the copy's place (no file can take its name; not looked for where the caller knows
+// the name is free), or a file where a folder of the tree goes (no folder can be made there). 0
+// when nothing is; a name that cannot be looked at, or a link, is left for the file operations.
+int TreeBlockage(const std::string& directory, const std::string& tree_copy, bool copy_absent) {
+  if (!copy_absent && PlatKindOf(tree_copy.c_str()) == kPlatNameDirectory) return EISDIR;
   std::string folder = directory;
   for (;;) {
     const PlatNameKind kind = PlatKindOf(folder.c_str());
@@ -137,12 +137,10 @@ ConvertResult NameTreeCopy(const OpenedPage& page, std::string& tree_copy, std::
     ReportPage(page, kErrorTreeInWebRoot);
     return kConvertFailed;
   }
-  // A folder listed for its pages is there, and nothing of the page's name is in it.
-  if (!known.copy_absent) {
-    if (int blocked = TreeBlockage(directory, tree_copy)) {
-      ReportPage(page, blocked);
-      return kConvertFailed;
-    }
+  // A folder not there yet counts as free of the page's name, whatever lies above it.
+  if (int blocked = TreeBlockage(directory, tree_copy, known.copy_absent)) {
+    ReportPage(page, blocked);
+    return kConvertFailed;
   }
   // Looked at before a previous result is backed up: this page will not be written. A page with a
   // working name of its own (converted beside others at the same time) looks at the usual one too,
