@@ -3,6 +3,10 @@
 #include <atomic>
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "platform/fault_point.h"
 #include "platform/faults.h"
 
@@ -13,6 +17,15 @@ std::atomic<long> target{0};  // the call to fail; 0 once it has failed or when 
 std::atomic<int> armed_error{0};
 std::atomic<bool> fired{false};
 std::atomic<bool> end_at_target{false};  // the armed call ends the process instead of failing
+
+// Ends the process as a kill does: at once, every thread with it, nothing flushed or run at exit.
+[[noreturn]] void EndProcessNow() {
+#ifdef _WIN32
+  // ExitProcess would first detach the libraries, which waits on threads caught mid-call.
+  TerminateProcess(GetCurrentProcess(), kPlatFaultEndStatus);
+#endif
+  std::_Exit(kPlatFaultEndStatus);
+}
 }  // namespace
 
 int PlatFaultNext() {
@@ -21,7 +34,7 @@ int PlatFaultNext() {
   long expected = number;
   // The exchange makes the failure happen once even when two threads count at the same time.
   if (target.load() == number && target.compare_exchange_strong(expected, 0)) {
-    if (end_at_target.load()) std::_Exit(kPlatFaultEndStatus);
+    if (end_at_target.load()) EndProcessNow();
     fired.store(true);
     return armed_error.load();
   }
