@@ -49,9 +49,10 @@ std::string SummaryText(const RunFigures& figures, const RunTally& tally, const 
             (place.dry_run ? " would replace" : " replaced") + " a backup of an earlier run";
   }
   text += "\n";
-  if (!place.report_full.empty()) {
+  if (!place.report_full.empty() || place.report_on_stdout) {
+    const std::string listed = place.report_on_stdout ? "on standard output" : "in " + place.report_full;
     text += figures.report_written ? "Links that lead nowhere: " + std::to_string(figures.report_rows) +
-                                         ", listed in " + place.report_full + "\n"
+                                         ", listed " + listed + "\n"
                                    : "Link report: not written\n";
   }
   const std::string where = place.redirect_full.empty() ? "in place in " + place.web_root_dir : "in " + place.redirect_full;
