@@ -194,7 +194,7 @@ PageWork WorkHere(const char* name) {
 }
 
 // Converts a page as the walk reached it, on whichever thread; a preview only on the walk's own.
-void ConvertWork(const PageWork& work, const PlacementQuestions& questions, PageDone* done) {
+void ConvertWorkSteps(const PageWork& work, const PlacementQuestions& questions, PageDone* done) {
   PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
                       work.relative_dir.c_str(), work.tree_dir.c_str(), &link_forms, work.style_sheet};
   if (work.listed) context.listing = &done->listing;
@@ -213,6 +213,19 @@ void ConvertWork(const PageWork& work, const PlacementQuestions& questions, Page
     // The links' text work is done here, beside the other pages; the walk's thread only keeps it.
     LinkReportPrepare(work.below.c_str(), work.name.c_str(), done->listing, &done->links);
     std::string().swap(done->listing.text);  // no longer needed: its room goes back at once
+  }
+}
+
+// The same, where memory that runs out before the page is converted fails the page with ENOMEM
+// (the conversion itself gives back a page it has no memory for as failed, the page as it was).
+void ConvertWork(const PageWork& work, const PlacementQuestions& questions, PageDone* done) {
+  try {
+    ConvertWorkSteps(work, questions, done);
+  } catch (const std::bad_alloc&) {
+    done->result = kConvertFailed;
+    done->url_count = done->byte_count = 0;
+    done->links.ready = false;
+    questions.file_error(work.full_path.c_str(), ENOMEM);
   }
 }
 
@@ -652,7 +665,16 @@ ScanResult ScanDirectory(int32_t* counter) {
   // A long page may share its pass with as many threads as the pool has beside the one it is on.
   pass_helpers.Set(pooled ? threads - 1 : 0);
   if (pooled) PagePoolStart(threads, ConvertWork, TellPage, JobPlacementQuestions());
-  ScanResult result = ScanLevel(counter);
+  ScanResult result;
+  try {
+    result = ScanLevel(counter);
+  } catch (const std::bad_alloc&) {
+    // The walk ends as when its entry list finds no memory; every page is whole (a page's
+    // conversion gives back a page it has no memory for as failed) and the pages in flight are
+    // still finished below.
+    OutOfMemoryBox(kGrowthText);
+    result = kScanFailed;
+  }
   if (pooled) {
     // The pages still in flight are finished and told (or, after a stop, left untouched when
     // not begun) before the walk's result is known. A stop asked for meanwhile is asked about as

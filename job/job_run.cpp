@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "job/activity_log.h"
@@ -237,7 +238,13 @@ int StartJob(const RunRequest& request) {
   return worker_thread ? 0 : 1;
 }
 
-int RunJob() {
+namespace {
+
+// Which pass the worker is in, for the end of a run that memory ran out in.
+bool in_processing_pass = false;
+
+int RunJobSteps() {
+  in_processing_pass = false;
   SendStatusText("Starting up...");
   ClearStatistics();
   link_report_rows = 0;
@@ -253,11 +260,43 @@ int RunJob() {
 
   UpdateRelativeDir();
   job_statistics.files_processed = 0;
+  in_processing_pass = true;
   ScanResult result = ScanDirectory(nullptr);
   // From here on Stop does nothing and the window may close at once.
   stop_state.store(kStopScanDone);
   WriteReportIfWanted();
   return FinishProcessing(result);
+}
+
+// Memory ran out outside a page and outside the walk, which end as failed by themselves: the run
+// ends as a walk without memory does, with the report gathered so far when it can be written.
+int EndWithoutMemory() {
+  HostMessageBox(
+      "Out of memory while attempting to allocate more memory for the directory scan. Please close one or more "
+      "application and try again.",
+      "Out of memory", kBoxOk | kBoxIconError);
+  try {
+    WriteReportIfWanted();
+  } catch (const std::bad_alloc&) {
+    LinkReportOff();
+  }
+  stop_state.store(kStopScanDone);
+  if (in_processing_pass) {
+    ErrorBox("Processing aborted", "An error happened during processing! Processing is aborted.");
+  } else {
+    ErrorBox("Startup failure", "Failed to scan all of the files. Please try again or consult the documentation.");
+  }
+  return Finish(kFinishFailed, kWorkerFailed);
+}
+
+}  // namespace
+
+int RunJob() {
+  try {
+    return RunJobSteps();
+  } catch (const std::bad_alloc&) {
+    return EndWithoutMemory();
+  }
 }
 
 int CountRestorablePages(const RunRequest& request, RestoreCounts& counts) {

@@ -42,6 +42,11 @@ struct Row {
 constexpr uint32_t kNoTarget = UINT32_MAX;
 
 bool active = false;
+// ENOMEM once memory ran out while links were gathered: the report then holds nothing more and is
+// not written, since it would pass the lost links by. Set on any thread; what was gathered is
+// given back on the walk's.
+std::atomic<int> gathering_error{0};
+bool gathered_dropped = false;
 LinkReportRun run;
 LinkSite site;
 std::vector<Row> rows_gathered;
@@ -284,7 +289,12 @@ std::set<std::string> AnchorsIn(const std::string& path) {
   std::string text;
   char buffer[64 * 1024];
   size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  try {
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  } catch (const std::bad_alloc&) {
+    fclose(file);
+    throw;
+  }
   fclose(file);
   return AnchorsInText(text);
 }
@@ -337,9 +347,15 @@ LinkProblem LookUp(FolderCache& folders, const LinkTarget& link, std::string* an
 template <typename State, typename Work>
 void OnThreads(size_t count, int threads, size_t per_thread, Work work) {
   std::atomic<size_t> next{0};
+  std::atomic<bool> no_room{false};
   auto run_items = [&] {
-    State state;
-    for (size_t i; (i = next.fetch_add(1)) < count;) work(i, state);
+    // An item that finds no memory ends the work on every thread; the caller is told below.
+    try {
+      State state;
+      for (size_t i; !no_room && (i = next.fetch_add(1)) < count;) work(i, state);
+    } catch (const std::bad_alloc&) {
+      no_room = true;
+    }
     PlatUseThreadDirectory(nullptr);
   };
   const size_t helpers = std::min(count / per_thread, static_cast<size_t>(threads > 1 ? threads - 1 : 0));
@@ -347,6 +363,7 @@ void OnThreads(size_t count, int threads, size_t per_thread, Work work) {
   for (size_t i = 0; i < helpers; ++i) started.emplace_back(run_items);
   run_items();
   for (std::thread& thread : started) thread.join();
+  if (no_room) throw std::bad_alloc();
 }
 
 // The anchors of each page in anchors_of, read on up to threads threads: the pages are many, and
@@ -448,6 +465,18 @@ void Clear() {
   site = LinkSite();
 }
 
+// Memory ran out while a page's links were gathered: what was gathered goes, on the walk's
+// thread, and nothing more is.
+void DropGathered() {
+  gathering_error = ENOMEM;
+  gathered_dropped = true;
+  Clear();
+}
+
+void GatherPage(const char* below, const char* name, const PageListing& listing);
+void PreparePage(const char* below, const char* name, const PageListing& listing, PreparedPage* out);
+int WriteReport(const std::string& path, size_t* rows, std::string& working);
+
 }  // namespace
 
 std::string CsvField(const std::string& text) {
@@ -458,6 +487,8 @@ std::string CsvField(const std::string& text) {
 
 void LinkReportStart(const LinkReportRun& report_run) {
   Clear();
+  gathering_error = 0;
+  gathered_dropped = false;
   run = report_run;
   active = true;
   site = LinkSiteOf(run.base_url, run.link_forms.aliases);
@@ -465,6 +496,8 @@ void LinkReportStart(const LinkReportRun& report_run) {
 
 void LinkReportOff() {
   Clear();
+  gathering_error = 0;
+  gathered_dropped = false;
   active = false;
 }
 
@@ -541,7 +574,17 @@ void KeepPageName(const std::string& page_folder, const char* name) {
 }
 
 void LinkReportPage(const char* below, const char* name, const PageListing& listing) {
-  if (!active) return;
+  if (!active || gathering_error != 0) return;
+  try {
+    GatherPage(below, name, listing);
+  } catch (const std::bad_alloc&) {
+    DropGathered();
+  }
+}
+
+namespace {
+
+void GatherPage(const char* below, const char* name, const PageListing& listing) {
   const std::string page_folder = PageFolderOf(below);
   const uint32_t page = static_cast<uint32_t>(pages.size());
   bool any = false;
@@ -578,10 +621,7 @@ void LinkReportPage(const char* below, const char* name, const PageListing& list
   if (any) KeepPageName(page_folder, name);
 }
 
-void LinkReportPrepare(const char* below, const char* name, const PageListing& listing, PreparedPage* out) {
-  out->links.clear();
-  out->ready = active;
-  if (!active) return;
+void PreparePage(const char* below, const char* name, const PageListing& listing, PreparedPage* out) {
   out->page_folder = PageFolderOf(below);
   const std::string& text = listing.text;
   const PageBase where = PageBaseOf(site, out->page_folder, name, text);
@@ -626,16 +666,54 @@ void LinkReportPrepare(const char* below, const char* name, const PageListing& l
   }
 }
 
+}  // namespace
+
+void LinkReportPrepare(const char* below, const char* name, const PageListing& listing, PreparedPage* out) {
+  out->links.clear();
+  out->ready = active;
+  if (!active || gathering_error != 0) return;
+  try {
+    PreparePage(below, name, listing, out);
+  } catch (const std::bad_alloc&) {
+    // The tables are the walk's to give back (LinkReportRecord), beside the other threads' work.
+    gathering_error = ENOMEM;
+    out->ready = false;
+  }
+}
+
 void LinkReportRecord(const char* name, const PreparedPage& prepared) {
-  if (!active || !prepared.ready) return;
-  const uint32_t page = static_cast<uint32_t>(pages.size());
-  for (const PreparedLink& link : prepared.links)
-    rows_gathered.push_back(Row{page, link.line, link.link, link.target, link.known});
-  if (!prepared.links.empty()) KeepPageName(prepared.page_folder, name);
+  if (!active) return;
+  if (gathering_error != 0) {
+    if (!gathered_dropped) DropGathered();
+    return;
+  }
+  if (!prepared.ready) return;
+  try {
+    const uint32_t page = static_cast<uint32_t>(pages.size());
+    for (const PreparedLink& link : prepared.links)
+      rows_gathered.push_back(Row{page, link.line, link.link, link.target, link.known});
+    if (!prepared.links.empty()) KeepPageName(prepared.page_folder, name);
+  } catch (const std::bad_alloc&) {
+    DropGathered();
+  }
 }
 
 int LinkReportWrite(const std::string& path, size_t* rows) {
   *rows = 0;
+  if (gathering_error != 0) return gathering_error;
+  std::string working;
+  try {
+    return WriteReport(path, rows, working);
+  } catch (const std::bad_alloc&) {
+    if (!working.empty()) PlatRemoveFile(working.c_str());
+    return ENOMEM;
+  }
+}
+
+namespace {
+
+// LinkReportWrite's work; working names the report's working file once it is made.
+int WriteReport(const std::string& path, size_t* rows, std::string& working) {
   std::vector<const Row*> listed;
   std::vector<LinkProblem> problems;
   // Each target is looked up once, however many links lead to it; the pages whose anchors its
@@ -685,15 +763,21 @@ int LinkReportWrite(const std::string& path, size_t* rows) {
 
   // Written beside its place under a name of its own, and given the report's name only whole.
   FILE* file = nullptr;
-  std::string working;
   for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-    working = path + ".~" + std::to_string(attempt);
-    file = PlatCreateNewFile(working.c_str());
+    std::string name = path + ".~" + std::to_string(attempt);
+    file = PlatCreateNewFile(name.c_str());
     if (!file && errno != EEXIST) return errno;
+    if (file) working.swap(name);
   }
   if (!file) return EEXIST;
   errno = 0;
-  const bool written = WriteRows(file, listed, problems, run.threads);
+  bool written;
+  try {
+    written = WriteRows(file, listed, problems, run.threads);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    written = false;
+  }
   int error = written ? 0 : (errno != 0 ? errno : EIO);
   if (fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
   if (error == 0) error = PlatReplaceFile(working.c_str(), path.c_str());
@@ -704,3 +788,5 @@ int LinkReportWrite(const std::string& path, size_t* rows) {
   *rows = listed.size();
   return 0;
 }
+
+}  // namespace
