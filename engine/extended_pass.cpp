@@ -710,7 +710,8 @@ int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t
     scan.urls = again.urls;
   }
   output->append(page + scan.copied, length - scan.copied);
-  if (context.listing) context.listing->text = *output;
+  // A listing's text may be the output itself (RewritePageExtended): the page is then held once.
+  if (context.listing && output != &context.listing->text) context.listing->text = *output;
   return scan.urls;
 }
 
@@ -757,7 +758,8 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
     return kRewriteReadFailed;
   }
   std::string& page_text = held.areas->page_text;
-  std::string& converted_text = held.areas->converted_text;
+  // The link report lists the converted text: it is made there, not copied there.
+  std::string& converted_text = context.listing ? context.listing->text : held.areas->converted_text;
   int64_t urls = 0;
   try {
     if (!ReadWholePage(input_file, page_text)) return kRewriteReadFailed;
@@ -771,7 +773,9 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
   }
   bool write_failed = false;
   if (target.in_memory) {
-    if (target.text) target.text->assign(converted_text);
+    // Handed over whole where nothing else needs it (a second copy of a big page is its size again).
+    if (target.text && context.listing) target.text->assign(converted_text);
+    else if (target.text) target.text->swap(converted_text);
   } else {
     FILE* output_file = target.file;
     const size_t written = fwrite(converted_text.data(), 1, converted_text.size(), output_file);
@@ -782,7 +786,7 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
   // The room of an unusually big page is given back rather than kept for the rest of the run.
   if (page_text.capacity() > kKeptRoom) {
     std::string().swap(page_text);
-    std::string().swap(converted_text);
+    std::string().swap(held.areas->converted_text);
   }
   errno = write_error;  // the write's reason, for the report
   if (write_failed) return kRewriteWriteFailed;

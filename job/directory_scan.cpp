@@ -193,6 +193,9 @@ PageWork WorkHere(const char* name) {
   return work;
 }
 
+// The listing's room kept from page to page on the walk's thread.
+constexpr size_t kKeptListingRoom = 128u << 20;
+
 // Converts a page as the walk reached it, on whichever thread; a preview only on the walk's own.
 void ConvertWorkSteps(const PageWork& work, const PlacementQuestions& questions, PageDone* done) {
   PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
@@ -285,7 +288,10 @@ bool ConvertPage(const char* name) {
   static PageDone done;
   ConvertWork(work, JobPlacementQuestions(), &done);
   done.stopped_by_answer = decision != 0;
-  return TellPage(work, done);
+  const bool told = TellPage(work, done);
+  // The room of an unusually big page's listing is given back rather than kept for the run.
+  if (done.listing.text.capacity() > kKeptListingRoom) std::string().swap(done.listing.text);
+  return told;
 }
 
 // A restore's count asks nobody: a page it cannot read is named and counted as a file error.
@@ -642,7 +648,13 @@ ScanResult ScanLevel(int32_t* counter) {
   if (read != kScanDone) return read;
   int file_errors = listing_failed ? 1 : 0;
   working_file_here = HoldsWorkingFile(list);
-  ScanResult walked = WalkEntries(counter, list, file_errors);
+  ScanResult walked;
+  try {
+    walked = WalkEntries(counter, list, file_errors);
+  } catch (const std::bad_alloc&) {
+    ReleaseList(list);
+    throw;
+  }
   ReleaseList(list);
   if (walked != kScanDone) return walked;
 

@@ -165,14 +165,22 @@ std::string Joined(const std::string& root, const std::vector<std::string>& name
   return path;
 }
 
-// The folder's listing into folder; a folder that cannot be listed holds nothing. It is listed as
-// the thread's own directory: the look-ups run on several threads, which cannot share the
-// process's.
+// The folder's listing into folder; a folder that cannot be listed holds nothing (one that memory
+// ran out for ends the report with std::bad_alloc). It is listed as the thread's own directory:
+// the look-ups run on several threads, which cannot share the process's.
 void ListFolder(const std::string& full_path, Folder& folder) {
   if (PlatUseThreadDirectory(full_path.c_str()) != 0) return;
   PlatDirEntry entry;
-  PlatListing* listing = PlatListFirst(&entry);
+  int error = 0;
+  PlatListing* listing = PlatListFirst(&entry, &error);
+  // A folder left unlisted for memory is no empty folder: the report cannot tell what it holds.
+  if (!listing && error == ENOMEM) throw std::bad_alloc();
   if (!listing) return;
+  // The listing is closed whatever becomes of the folder's entries.
+  struct Closing {
+    PlatListing* listing;
+    ~Closing() { PlatListClose(listing); }
+  } closing{listing};
   do {
     if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) continue;
     Folder::Entry kept{entry.name, entry.is_directory || entry.target == kPlatEntryDirectory,
@@ -187,7 +195,6 @@ void ListFolder(const std::string& full_path, Folder& folder) {
     }
     folder.entries.push_back(kept);
   } while (PlatListNext(listing, &entry));
-  PlatListClose(listing);
 }
 
 // The folder's listing, read on first use.
