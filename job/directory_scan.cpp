@@ -90,6 +90,13 @@ void ReleaseList(EntryList& list) {
 
 void OutOfMemoryBox(const char* text) { HostMessageBox(text, "Out of memory", kBoxOk | kBoxIconError); }
 
+const char kFirstListText[] =
+    "Out of memory while attempting to allocate some memory for the directory scan. Please close one or more "
+    "application and try again.";
+const char kGrowthText[] =
+    "Out of memory while attempting to allocate more memory for the directory scan. Please close one or more "
+    "application and try again.";
+
 // The stop and question hand-over between entries: true when the walk must stop here. With the
 // pool, its finished pages are told here, and a stop pauses every thread before it is asked about.
 bool Checkpoint() {
@@ -236,7 +243,7 @@ void ConvertWork(const PageWork& work, const PlacementQuestions& questions, Page
 // totals, its log line, its progress step, and its name to the front end once it went through
 // (neither a file error nor ended by a stop answer at one of its questions). False when the run
 // must end as failed (the page's texts are apart and must not be disturbed).
-bool TellPage(const PageWork& work, PageDone& done) {
+bool TellPageSteps(const PageWork& work, PageDone& done) {
   // Only a page whose converted text took its place (or would, in a preview) has links as the
   // report tells them.
   if (work.listed && done.result == kConvertDone) {
@@ -260,6 +267,19 @@ bool TellPage(const PageWork& work, PageDone& done) {
   if (!file_error && !done.stopped_by_answer)
     HostNotePageDone(work.full_path.c_str(), done.result == kConvertDone ? done.url_count : 0, done.previous_kept);
   return true;
+}
+
+// The same, where memory that runs out while the page is told ends the run as failed, as the walk
+// does without memory: the page is whole, and the report, which would lack its links, is not
+// written. Nothing is thrown into the pool, which tells its pages through here.
+bool TellPage(const PageWork& work, PageDone& done) {
+  try {
+    return TellPageSteps(work, done);
+  } catch (const std::bad_alloc&) {
+    OutOfMemoryBox(kGrowthText);
+    LinkReportLost();
+    return false;
+  }
 }
 
 // The longest name below a page's folder that its conversion in place makes: the page's backup or a
@@ -481,13 +501,6 @@ FirstVisit NoteWalked() {
   }
 }
 
-const char kFirstListText[] =
-    "Out of memory while attempting to allocate some memory for the directory scan. Please close one or more "
-    "application and try again.";
-const char kGrowthText[] =
-    "Out of memory while attempting to allocate more memory for the directory scan. Please close one or more "
-    "application and try again.";
-
 ScanResult ScanLevel(int32_t* counter);
 
 // A page of either pass. In the processing pass it is named to the front end once it went
@@ -676,15 +689,16 @@ ScanResult ScanDirectory(int32_t* counter) {
   const bool pooled = !counter && walk_mode == kWalkConvert && !PreviewRun() && threads > 1;
   // A long page may share its pass with as many threads as the pool has beside the one it is on.
   pass_helpers.Set(pooled ? threads - 1 : 0);
-  if (pooled) PagePoolStart(threads, ConvertWork, TellPage, JobPlacementQuestions());
   ScanResult result;
   try {
+    if (pooled) PagePoolStart(threads, ConvertWork, TellPage, JobPlacementQuestions());
     result = ScanLevel(counter);
   } catch (const std::bad_alloc&) {
     // The walk ends as when its entry list finds no memory; every page is whole (a page's
     // conversion gives back a page it has no memory for as failed) and the pages in flight are
     // still finished below.
     OutOfMemoryBox(kGrowthText);
+    LinkReportLost();
     result = kScanFailed;
   }
   if (pooled) {

@@ -477,6 +477,8 @@ void Clear() {
 void DropGathered() {
   gathering_error = ENOMEM;
   gathered_dropped = true;
+  // The pool's threads may still be keeping a page's links in the tables.
+  const std::lock_guard<std::mutex> hold(tables_lock);
   Clear();
 }
 
@@ -509,6 +511,10 @@ void LinkReportOff() {
 }
 
 bool LinkReportActive() { return active; }
+
+void LinkReportLost() {
+  if (active) DropGathered();
+}
 
 // The ids and names of the page at hand, read from its text on first need.
 struct PageAnchors {

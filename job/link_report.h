@@ -51,6 +51,10 @@ struct PreparedPage {
 void LinkReportPrepare(const char* below, const char* name, const PageListing& listing, PreparedPage* out);
 void LinkReportRecord(const char* name, const PreparedPage& prepared);
 
+// Memory ran out in the walk where it tells its pages: pages may have been converted whose links
+// the report never got, so it is not written (LinkReportWrite gives ENOMEM). On the walk's thread.
+void LinkReportLost();
+
 // Checks every gathered link against the web root and writes the report to path: a complete file
 // or none (an earlier file stays when the new one cannot be written). The rows written go to
 // *rows. 0, or the errno value of the failure. The current directory is as it was on return.

@@ -17,6 +17,7 @@
 #include "job/job_run.h"
 #include "job/job_state.h"
 #include "job/link_report.h"
+#include "job/page_pool.h"
 #include "job/run_preview.h"
 #include "platform/faults.h"
 #include "platform/platform.h"
@@ -46,13 +47,15 @@ const TreePage kPages[] = {
 
 struct RunSetup {
   const char* what;
-  bool diff;  // a preview with its diff; else a real run in place with backups and the log
+  bool diff;  // a preview with its diff; else a real run with backups and the log
+  bool redirecting;
   int jobs;
 };
 const RunSetup kRunSetups[] = {
-    {"in place, report, extended", false, 1},
-    {"in place on three threads, report, extended", false, 3},
-    {"diff, report, extended", true, 1},
+    {"in place, report, extended", false, false, 1},
+    {"in place on three threads, report, extended", false, false, 3},
+    {"redirected, report, extended", false, true, 1},
+    {"diff, report, extended", true, false, 1},
 };
 
 void CollectDiff(const char* text, size_t length, void* context) {
@@ -79,6 +82,10 @@ class TreeRun {
     settings_store.make_baks = 1;
     settings_store.logging = 1;
     settings_store.corrupt_files_action = kErrorsSkip;
+    settings_store.results_redirection = how.redirecting ? 1 : 0;
+    HistoryList history;
+    history.entries.push_back(out.path);
+    ReplaceRedirectionHistory(std::move(history));
     job_waits = JobWaits{};
     log_path = log_dir.Join("zolvane.log");
     for (const TreePage& page : kPages) dir.Write(page.name, page.text);
@@ -122,6 +129,7 @@ class TreeRun {
 
   const RunSetup setup;
   TempDir dir;
+  TempDir out;  // the redirection directory
   TempDir log_dir;
   TempDir report_dir;
 
@@ -154,14 +162,27 @@ std::string RowsOf(const std::string& report, const std::set<std::string>& pages
 void ExpectWholeAndHonest(const TreeRun& run, const RunOutcome& outcome, const RunOutcome& clean) {
   ASSERT_TRUE(outcome.ended) << "the run did not end";
   EXPECT_EQ(0, job_running);
+  EXPECT_FALSE(PagePoolActive()) << "the run's threads outlive it";
   const auto tree = run.dir.Tree();
+  const auto results = run.out.Tree();
   std::set<std::string> converted;
   size_t expected_files = 0;
+  size_t expected_results = 0;
   for (const TreePage& page : kPages) {
     SCOPED_TRACE(page.name);
     const std::string text = Text(tree, page.name);
     const std::string bak = Text(tree, std::string(page.name) + ".bak");
     ++expected_files;
+    if (run.setup.redirecting) {
+      EXPECT_EQ(page.text, text) << "the page itself is never written when redirecting";
+      const std::string copy = Text(results, page.name);
+      EXPECT_TRUE(copy == "(none)" || copy == page.converted) << copy;
+      if (copy == page.converted) {
+        converted.insert(page.name);
+        ++expected_results;
+      }
+      continue;
+    }
     if (run.setup.diff) {
       EXPECT_EQ(page.text, text) << "a preview writes nothing";
       EXPECT_EQ("(none)", bak);
@@ -178,9 +199,19 @@ void ExpectWholeAndHonest(const TreeRun& run, const RunOutcome& outcome, const R
     }
   }
   EXPECT_EQ(expected_files, tree.size()) << "a working file left behind";
+  EXPECT_EQ(expected_results, results.size()) << "a working file left in the redirection tree";
 
-  if (!run.setup.diff) {
+  // A log that was begun has its summary; a run that ended before its log was begun (the log
+  // could not be opened, or memory ran out before) touched no page and said why.
+  if (!run.setup.diff && outcome.log.find("Started processing:") != std::string::npos) {
     EXPECT_NE(std::string::npos, outcome.log.find("Stopped processing:")) << "no summary in the log";
+  } else if (!run.setup.diff) {
+    EXPECT_TRUE(converted.empty());
+    EXPECT_EQ(kFinishFailed, outcome.finish_reason);
+    const auto& boxes = outcome.box_captions;
+    EXPECT_TRUE(std::find(boxes.begin(), boxes.end(), "Failed to open the log file") != boxes.end() ||
+                std::find(boxes.begin(), boxes.end(), "Out of memory") != boxes.end())
+        << ::testing::PrintToString(boxes);
   }
   // A report that memory ran out for is not written, and the run says so.
   const bool report_refused = std::find(outcome.box_captions.begin(), outcome.box_captions.end(),
