@@ -371,6 +371,8 @@ const char kLeftPageReason[] =
 
 void UseWalkMode(WalkMode mode) { walk_mode = mode; }
 
+void ShowWalkOutOfMemory() { OutOfMemoryBox(kGrowthText); }
+
 void UseJobs(int jobs) { walk_jobs = jobs; }
 
 void UseLinkForms(const LinkForms& forms) { link_forms = forms; }

@@ -271,10 +271,7 @@ int RunJobSteps() {
 // Memory ran out outside a page and outside the walk, which end as failed by themselves: the run
 // ends as a walk without memory does; the report, which may lack pages, is not written and says so.
 int EndWithoutMemory() {
-  HostMessageBox(
-      "Out of memory while attempting to allocate more memory for the directory scan. Please close one or more "
-      "application and try again.",
-      "Out of memory", kBoxOk | kBoxIconError);
+  ShowWalkOutOfMemory();
   LinkReportLost();
   try {
     WriteReportIfWanted();

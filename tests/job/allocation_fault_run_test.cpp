@@ -213,6 +213,15 @@ void ExpectWholeAndHonest(const TreeRun& run, const RunOutcome& outcome, const R
                 std::find(boxes.begin(), boxes.end(), "Out of memory") != boxes.end())
         << ::testing::PrintToString(boxes);
   }
+  // A run that ran out of memory outside a page ends as the walk without memory does.
+  const auto& boxes = outcome.box_captions;
+  const auto out_of_memory = std::find(boxes.begin(), boxes.end(), "Out of memory");
+  if (out_of_memory != boxes.end()) {
+    EXPECT_EQ(kFinishFailed, outcome.finish_reason);
+    EXPECT_TRUE(std::find(out_of_memory, boxes.end(), "Processing aborted") != boxes.end() ||
+                std::find(out_of_memory, boxes.end(), "Startup failure") != boxes.end())
+        << ::testing::PrintToString(boxes);
+  }
   // A report that memory ran out for is not written, and the run says so.
   const bool report_refused = std::find(outcome.box_captions.begin(), outcome.box_captions.end(),
                                         "Link report not written") != outcome.box_captions.end();
