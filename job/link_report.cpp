@@ -119,6 +119,7 @@ class FolderCache {
   struct Place {
     std::once_flag listed;
     Folder folder;
+    bool no_memory = false;  // the listing ran out of memory: the folder is unknown
   };
   Place& PlaceOf(const std::string& full_path) {
     Part& part = parts_[std::hash<std::string>()(full_path) % kParts];
@@ -200,7 +201,15 @@ void ListFolder(const std::string& full_path, Folder& folder) {
 // The folder's listing, read on first use.
 const Folder& FolderAt(FolderCache& folders, const std::string& full_path) {
   FolderCache::Place& place = folders.PlaceOf(full_path);
-  std::call_once(place.listed, [&] { ListFolder(full_path, place.folder); });
+  // Nothing is thrown through call_once: some threads libraries never free its flag again.
+  std::call_once(place.listed, [&] {
+    try {
+      ListFolder(full_path, place.folder);
+    } catch (const std::bad_alloc&) {
+      place.no_memory = true;
+    }
+  });
+  if (place.no_memory) throw std::bad_alloc();
   return place.folder;
 }
 
@@ -457,8 +466,9 @@ bool WriteRows(FILE* file, const std::vector<const Row*>& rows, const std::vecto
   return written && fflush(file) == 0 && !ferror(file);
 }
 
-// Everything gathered, its room given back: a big site's links take a good deal of it.
-void Clear() {
+// Everything gathered, its room given back: a big site's links take a good deal of it. The run's
+// site stays (Clear takes it too), since the pool's threads may still be reading it.
+void ClearGathered() {
   std::vector<Row>().swap(rows_gathered);
   std::vector<std::string>().swap(pages);
   links.Clear();
@@ -469,6 +479,10 @@ void Clear() {
   resolved_folder.clear();
   resolved_elsewhere = false;
   anchors_of.clear();
+}
+
+void Clear() {
+  ClearGathered();
   site = LinkSite();
 }
 
@@ -479,7 +493,7 @@ void DropGathered() {
   gathered_dropped = true;
   // The pool's threads may still be keeping a page's links in the tables.
   const std::lock_guard<std::mutex> hold(tables_lock);
-  Clear();
+  ClearGathered();
 }
 
 void GatherPage(const char* below, const char* name, const PageListing& listing);
