@@ -21,6 +21,7 @@
 size_t link_report_rows = 0;
 bool link_report_written = false;
 size_t link_report_missing = 0;
+bool link_report_checked = true;
 
 namespace {
 // The run restores backups rather than converting; set by StartJob before the worker starts.
@@ -137,6 +138,7 @@ void WriteReportIfWanted() {
   const int error = LinkReportWrite(report_destination, &figures);
   const std::string& path = report_destination.path;
   link_report_missing = figures.missing;
+  link_report_checked = error != ENOMEM;
   link_report_written = error == 0 && (!path.empty() || report_destination.sink);
   link_report_rows = link_report_written ? figures.rows : 0;
   LinkReportOff();
@@ -269,6 +271,7 @@ int RunJobSteps() {
   link_report_rows = 0;
   link_report_written = false;
   link_report_missing = 0;
+  link_report_checked = true;
   if (!OpenLogIfWanted()) return Finish(kFinishFailed, kWorkerFailed);
 
   // The walk starts in the starting directory; both texts lose their drive prefix here.

@@ -70,6 +70,7 @@ struct RunOutcome {
   std::string report;  // "(none)" when not written
   std::vector<std::string> diffs;
   std::vector<std::string> box_captions;
+  bool links_checked = false;
   long allocations = 0;
   bool fired = false;
 };
@@ -118,6 +119,7 @@ class TreeRun {
     PlatAllocFaultDisarm();
     EXPECT_TRUE(started) << "the run starts on the window's side, where nothing failed";
     outcome.finish_reason = job_window_finish_reason;
+    outcome.links_checked = link_report_checked;
     outcome.log = log_dir.Read("zolvane.log");
     const auto reports = report_dir.Tree();
     outcome.report = reports.count("links.csv") ? reports.at("links.csv") : "(none)";
@@ -226,6 +228,8 @@ void ExpectWholeAndHonest(const TreeRun& run, const RunOutcome& outcome, const R
   const bool report_refused = std::find(outcome.box_captions.begin(), outcome.box_captions.end(),
                                         "Link report not written") != outcome.box_captions.end();
   EXPECT_EQ(report_refused, outcome.report == "(none)");
+  // Nor does a front end take the unchecked links for links that lead somewhere.
+  EXPECT_EQ(!report_refused, outcome.links_checked);
   if (outcome.finish_reason == kFinishAllProcessed) {
     if (!report_refused) {
       EXPECT_EQ(clean.report, outcome.report);
