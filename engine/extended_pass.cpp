@@ -15,7 +15,9 @@
 #include <errno.h>
 #include <string.h>
 
+#include <algorithm>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/base_href.h"
@@ -737,8 +739,12 @@ bool ReadWholePage(FILE* input_file, std::string& page_text) {
   }
   rewind(input_file);
   size_t have = 0;
+  // Growing steps double up to 64 MiB and stay there: the room past a big page's known size only
+  // has to show its end, and a doubled gigabyte would not fit a 32-bit build's strings.
+  constexpr size_t kLongestStep = 64u << 20;
   for (;;) {
-    if (page_text.size() - have < 64 * 1024) page_text.resize(page_text.size() * 2 + 64 * 1024);
+    if (page_text.size() - have < 64 * 1024)
+      page_text.resize(page_text.size() + std::min(page_text.size(), kLongestStep) + 64 * 1024);
     const size_t room = page_text.size() - have;
     const size_t got = fread(&page_text[have], 1, room, input_file);
     have += got;
@@ -761,15 +767,21 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
   // The link report lists the converted text: it is made there, not copied there.
   std::string& converted_text = context.listing ? context.listing->text : held.areas->converted_text;
   int64_t urls = 0;
-  try {
-    if (!ReadWholePage(input_file, page_text)) return kRewriteReadFailed;
-    urls = RewriteTextExtended(context, page_text.data(), page_text.size(), &converted_text);
-  } catch (const std::bad_alloc&) {
-    // A page too big for memory is not converted; the page itself stays as it is.
+  // A page too big for memory, or for a string (a 32-bit build's), is not converted; the page
+  // itself stays as it is.
+  const auto no_memory = [&] {
     std::string().swap(page_text);
     std::string().swap(converted_text);
     errno = ENOMEM;
     return kRewriteReadFailed;
+  };
+  try {
+    if (!ReadWholePage(input_file, page_text)) return kRewriteReadFailed;
+    urls = RewriteTextExtended(context, page_text.data(), page_text.size(), &converted_text);
+  } catch (const std::bad_alloc&) {
+    return no_memory();
+  } catch (const std::length_error&) {
+    return no_memory();
   }
   bool write_failed = false;
   if (target.in_memory) {

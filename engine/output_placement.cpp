@@ -5,6 +5,7 @@
 #include <errno.h>
 
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "engine/page_rewriter.h"
@@ -239,6 +240,8 @@ ConvertResult PreviewFile(const char* name, const PageContext& context, const Pl
     }
   } catch (const std::bad_alloc&) {
     error = ENOMEM;
+  } catch (const std::length_error&) {
+    error = ENOMEM;  // a text longer than a string can hold
   }
   fclose(input_file);
   if (error != 0) {

@@ -34,6 +34,7 @@
 #include <string.h>
 
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -138,9 +139,7 @@ RewriteOutcome RewriteInto(const PageContext& context, FILE* input_file, const R
 RewriteOutcome GuardedRewrite(const PageContext& context, FILE* input_file, const RewriteTarget& target,
                               int64_t& url_count, int64_t& byte_count) {
   const int64_t urls_before = url_count;
-  try {
-    return RewriteInto(context, input_file, target, url_count, byte_count);
-  } catch (const std::bad_alloc&) {
+  const auto no_memory = [&] {
     url_count = urls_before;
     if (context.listing) {
       std::string().swap(context.listing->text);
@@ -148,6 +147,13 @@ RewriteOutcome GuardedRewrite(const PageContext& context, FILE* input_file, cons
     }
     errno = ENOMEM;
     return kRewriteReadFailed;
+  };
+  try {
+    return RewriteInto(context, input_file, target, url_count, byte_count);
+  } catch (const std::bad_alloc&) {
+    return no_memory();
+  } catch (const std::length_error&) {
+    return no_memory();  // a text longer than a string can hold (a 32-bit build's big page)
   }
 }
 
