@@ -3,6 +3,10 @@
 // web root looked at in redirection mode.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <map>
 #include <string>
 #include <utility>
@@ -200,7 +204,12 @@ TEST_F(ReportRun, BaseUrlWithPath) {
 TEST_F(ReportRun, PageNameInUtf8) {
   TempDir tree;
 #ifdef _WIN32
-  const std::string folder = "caf\xE9";  // the ANSI code page's é
+  // The program's names are in the ANSI code page, whichever the system's locale makes it.
+  char ansi[16];
+  BOOL lossy = FALSE;
+  const int length = WideCharToMultiByte(CP_ACP, 0, L"caf\u00e9", -1, ansi, sizeof ansi, nullptr, &lossy);
+  if (length <= 0 || lossy) GTEST_SKIP() << "the ANSI code page has no \u00e9";
+  const std::string folder = ansi;
 #else
   const std::string folder = "caf\xC3\xA9";
 #endif
