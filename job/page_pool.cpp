@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -154,7 +155,14 @@ void ThreadLoop(int number) {
     if (!MayStart() || !slot) break;
     slot->state = kSlotConverting;
     ++busy;
-    ++converting_in[slot->folder];
+    // Only a hint for the choice of the next pages: without memory for it, the page is converted
+    // all the same.
+    bool counted = true;
+    try {
+      ++converting_in[slot->folder];
+    } catch (const std::bad_alloc&) {
+      counted = false;
+    }
     lock.unlock();
     current_slot = slot;
     slot->work.options.working_name = working_name;
@@ -170,7 +178,7 @@ void ThreadLoop(int number) {
     lock.lock();
     slot->state = kSlotFinished;
     --busy;
-    if (--converting_in[slot->folder] == 0) converting_in.erase(slot->folder);
+    if (counted && --converting_in[slot->folder] == 0) converting_in.erase(slot->folder);
     walk_wakes.notify_all();
   }
   lock.unlock();
@@ -207,6 +215,17 @@ int Put(Slot& slot, const Question& question) {
   return kPlacementStop;
 }
 
+// The walk's own words in their turn; false, as for a page, when memory ran out on the way: nothing
+// is thrown out of the pool.
+bool SayNote(const std::function<void()>& note) {
+  try {
+    note();
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 // Tells the finished pages at the front and puts the front page's question, until the front page
 // is one still being converted (or not begun).
 void ServeLocked(std::unique_lock<std::mutex>& lock) {
@@ -216,7 +235,7 @@ void ServeLocked(std::unique_lock<std::mutex>& lock) {
       std::unique_ptr<Slot> slot = std::move(in_flight.front());
       in_flight.pop_front();
       lock.unlock();
-      const bool went_on = slot->note ? (slot->note(), true) : teller(slot->work, slot->done);
+      const bool went_on = slot->note ? SayNote(slot->note) : teller(slot->work, slot->done);
       lock.lock();
       if (!went_on) failed = halted = true;
       continue;
