@@ -35,6 +35,8 @@ int WriteAlone(const char* text) {
 // whose links lead to files that are not there says so when asked to.
 int ExitStatusOf(int result, const PreparedJob& job) {
   if (OutputFailure() != 0) return kExitOutputFailed;
+  // Links that could not be checked are no proof that none is dead: the run then fails.
+  if (result == kWorkerFinished && job.fail_on_dead_links && !link_report_checked) return kWorkerFailed;
   if (result == kWorkerFinished && job.fail_on_dead_links && link_report_missing > 0) return kExitDeadLinks;
   return result;
 }
@@ -110,6 +112,7 @@ int main(int argc, char** argv) {
   figures.urls_converted = job_statistics.urls_converted;
   figures.pages_restored = job_statistics.pages_restored;
   figures.pages_left = job_statistics.pages_left;
+  figures.backups_replaced = job_statistics.backups_replaced;
   figures.report_written = link_report_written;
   figures.report_rows = static_cast<int64_t>(link_report_rows);
   figures.other_host_spelling = other_host_spelling;
