@@ -5,6 +5,7 @@
 #include "engine/link_forms.h"
 
 class PassHelpers;
+class SiteFiles;
 struct PageListing;
 
 // Capacity of a directory text below the web root, terminator included (the walk's own limit).
@@ -34,6 +35,9 @@ struct PageContext {
   // Threads the run has to spare, of which a long page's pass may start some to pass it in
   // segments; nullptr (or none spare) keeps every page on the calling thread alone.
   PassHelpers* pass_helpers = nullptr;
+  // The copy's files, which the extended forms fit site links to (link_fitting.h); nullptr fits
+  // nothing.
+  SiteFiles* site_files = nullptr;
 };
 
 #endif
