@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "engine/saved_names.h"
 #include "engine/site_address.h"
@@ -151,8 +152,9 @@ const CopyFiles::Folder& CopyFiles::FolderAt(const std::string& path, const std:
     PlatListClose(listing);
   }
   bytes_ += folder.bytes;
-  // The oldest folders go; the one just read stays, whatever it takes.
-  while (bytes_ + canonical_bytes_ > budget_ && ages_.size() > 1) {
+  // The oldest folders go; the one just read stays, whatever it takes. The answers already
+  // given keep a quarter of the room.
+  while (bytes_ + canonical_bytes_ > budget_ - budget_ / 4 && ages_.size() > 1) {
     auto oldest = folders_.find(ages_.back());
     bytes_ -= oldest->second.bytes;
     folders_.erase(oldest);
@@ -171,6 +173,27 @@ const std::pair<std::string, SiteFiles::Kind>* CopyFiles::EntryOf(const Folder& 
 
 SiteFiles::Kind CopyFiles::KindOf(const std::string& path) {
   if (path.empty()) return kFolder;
+  KnownPart& part = known_[std::hash<std::string>()(path) % kKnownParts];
+  {
+    const std::shared_lock<std::shared_mutex> reading(part.lock);
+    auto found = part.kinds.find(path);
+    if (found != part.kinds.end()) return found->second;
+  }
+  const Kind kind = KindFromListings(path);
+  const std::unique_lock<std::shared_mutex> writing(part.lock);
+  // A quarter of the room in all; beyond it a part's answers are asked of the listings again.
+  const size_t cost = path.size() + kEntryOverhead;
+  const size_t share = budget_ / 4 / kKnownParts;
+  if (part.bytes + cost > share) {
+    part.kinds.clear();
+    part.bytes = 0;
+  }
+  // A path too long for a part's share is asked of the listings each time.
+  if (cost <= share && part.kinds.emplace(path, kind).second) part.bytes += cost;
+  return kind;
+}
+
+SiteFiles::Kind CopyFiles::KindFromListings(const std::string& path) {
   const std::lock_guard<std::mutex> hold(lock_);
   std::string folder_path, disk_path;
   size_t start = 0;
@@ -191,19 +214,31 @@ SiteFiles::Kind CopyFiles::KindOf(const std::string& path) {
   }
 }
 
-void CopyFiles::NoteCanonicalLink(const std::string& link_path, const std::string& full_path) {
+std::string CopyFiles::CanonicalKeyInPage(const std::string& full_path) {
   FILE* file = PlatOpenFile(full_path.c_str(), "rb");
-  if (!file) return;
-  std::string head(kHeadBytes, '\0');
-  head.resize(fread(&head[0], 1, head.size(), file));
+  if (!file) return "";
+  // Only the head is looked at (a canonical link in the body is no page's own), read in small
+  // steps up to its end: most heads are short, and every page of the copy may be read.
+  std::string head;
+  std::string lowered;
+  size_t body = std::string::npos;
+  char chunk[4096];
+  while (head.size() < kHeadBytes) {
+    const size_t got = fread(chunk, 1, sizeof chunk, file);
+    if (got == 0) break;
+    head.append(chunk, got);
+    // A tag cut at the chunk's end is found in the next look, which begins a little before it.
+    const size_t from = lowered.size() >= 8 ? lowered.size() - 8 : 0;
+    lowered.resize(from);
+    for (size_t i = from; i < head.size(); ++i) lowered += LowerAscii(head[i]);
+    body = std::min(lowered.find("</head", from), lowered.find("<body", from));
+    if (body != std::string::npos) break;
+  }
   fclose(file);
   ++pages_read_;
-  // Only the head is looked at: a canonical link in the body is no page's own.
-  const std::string lowered = Lowered(head);
-  const size_t body = std::min(lowered.find("</head"), lowered.find("<body"));
   if (body != std::string::npos) head.resize(body);
   std::string href;
-  if (!CanonicalHrefIn(head, &href)) return;
+  if (!CanonicalHrefIn(head, &href)) return "";
   href = WithReferencesDecoded(href);
   size_t begin = 0, end = href.size();
   while (begin < end && static_cast<unsigned char>(href[begin]) <= ' ') ++begin;
@@ -221,11 +256,17 @@ void CopyFiles::NoteCanonicalLink(const std::string& link_path, const std::strin
     else if (base_path.empty())
       root_relative = href;
     else
-      return;
+      return "";
     site_path = root_relative.c_str();
   }
-  if (!site_path) return;
+  if (!site_path) return "";
   const std::string key = CanonicalKeyOf(site_path);
+  // The home page's key is empty: it is kept as "/" here, as no other key is.
+  return key.empty() ? "/" : key;
+}
+
+void CopyFiles::KeepCanonicalLink(const std::string& link_path, std::string key) {
+  if (key == "/") key.clear();
   // Beyond half the room, further pages' canonical links are not kept: fitting then falls back
   // to the links as they are converted today.
   const size_t cost = key.size() * 2 + link_path.size() * 2 + 4 * kEntryOverhead;
@@ -235,7 +276,8 @@ void CopyFiles::NoteCanonicalLink(const std::string& link_path, const std::strin
   key_of_page_[link_path] = key;
 }
 
-void CopyFiles::ReadCanonicalLinksBelow(const std::string& link_path, const std::string& disk_path, int depth) {
+void CopyFiles::PagesBelow(const std::string& link_path, const std::string& disk_path, int depth,
+                           std::vector<std::pair<std::string, std::string>>* pages) {
   if (depth > kDeepestFolder) return;
   const std::string full = OnDisk(web_root_dir_, disk_path);
   std::vector<std::pair<std::string, std::string>> folders;  // link spelling, disk spelling
@@ -251,16 +293,32 @@ void CopyFiles::ReadCanonicalLinksBelow(const std::string& link_path, const std:
     // A link to a folder is not followed: it may lead back up.
     if (entry.type == kPlatEntryDirectory) folders.emplace_back(link_name, disk_name);
     else if (KindOfEntry(entry) == kFile && MayBePage(entry.name))
-      NoteCanonicalLink(link_name, OnDisk(web_root_dir_, disk_name));
+      pages->emplace_back(link_name, OnDisk(web_root_dir_, disk_name));
   } while (PlatListNext(listing, &entry));
   PlatListClose(listing);
-  for (const auto& folder : folders) ReadCanonicalLinksBelow(folder.first, folder.second, depth + 1);
+  for (const auto& folder : folders) PagesBelow(folder.first, folder.second, depth + 1, pages);
 }
 
 void CopyFiles::ReadCanonicalLinks() {
+  // The listings' lock is not held meanwhile: the walk reads folders of its own, and the other
+  // threads go on fitting with the listings (those that need the canonical links wait here).
   std::call_once(canonical_once_, [this] {
-    const std::lock_guard<std::mutex> hold(lock_);
-    ReadCanonicalLinksBelow("", "", 0);
+    std::vector<std::pair<std::string, std::string>> pages;  // link spelling, full path
+    PagesBelow("", "", 0, &pages);
+    // The heads are read on several threads: every page of the copy may be read, while the
+    // run's threads that need the canonical links wait.
+    std::vector<std::string> keys(pages.size());
+    std::atomic<size_t> next{0};
+    auto read_heads = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < pages.size();) keys[i] = CanonicalKeyInPage(pages[i].second);
+    };
+    const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads && t * 256 < pages.size(); ++t) helpers.emplace_back(read_heads);
+    read_heads();
+    for (std::thread& helper : helpers) helper.join();
+    for (size_t i = 0; i < pages.size(); ++i)
+      if (!keys[i].empty()) KeepCanonicalLink(pages[i].first, std::move(keys[i]));
     // Listings yield names in any order: the pages of one URL are kept in one.
     for (auto& pages : pages_naming_) std::sort(pages.second.begin(), pages.second.end());
   });
@@ -285,7 +343,12 @@ size_t CopyFiles::FoldersRead() const {
 
 size_t CopyFiles::BytesHeld() const {
   const std::lock_guard<std::mutex> hold(lock_);
-  return bytes_ + canonical_bytes_;
+  size_t known_bytes = 0;
+  for (const KnownPart& part : known_) {
+    const std::shared_lock<std::shared_mutex> reading(part.lock);
+    known_bytes += part.bytes;
+  }
+  return bytes_ + canonical_bytes_ + known_bytes;
 }
 
 size_t CopyFiles::PagesReadForCanonicalLinks() const {

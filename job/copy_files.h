@@ -4,9 +4,11 @@
 #ifndef ZOLVANE_JOB_COPY_FILES_H
 #define ZOLVANE_JOB_COPY_FILES_H
 
+#include <atomic>
 #include <cstddef>
 #include <list>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -42,16 +44,33 @@ class CopyFiles : public SiteFiles {
   // The folder at path (below the web root, as links spell it) and its name on disk; listed on
   // first use. Held under lock_.
   const Folder& FolderAt(const std::string& path, const std::string& disk_path);
+  Kind KindFromListings(const std::string& path);
   // The entry of name in folder, or nullptr.
   const std::pair<std::string, Kind>* EntryOf(const Folder& folder, const std::string& name) const;
   void ReadCanonicalLinks();
-  void ReadCanonicalLinksBelow(const std::string& link_path, const std::string& disk_path, int depth);
-  void NoteCanonicalLink(const std::string& link_path, const std::string& full_path);
+  // The files below disk_path that may be pages, by link spelling and full path.
+  void PagesBelow(const std::string& link_path, const std::string& disk_path, int depth,
+                  std::vector<std::pair<std::string, std::string>>* pages);
+  // The key of the page's canonical link ("/" for the home page), "" when it has none; on any thread.
+  std::string CanonicalKeyInPage(const std::string& full_path);
+  void KeepCanonicalLink(const std::string& link_path, std::string key);
 
   const std::string web_root_dir_;
   const std::string base_url_;
   const std::vector<std::string> aliases_;
   const size_t budget_;
+
+  // Every link asks: the answers already given are read under shared locks, by every thread at
+  // once; only a path not asked about before takes the listings' lock.
+  // They are kept in parts by the path's hash, each with a lock of its own, so that threads asking
+  // about different paths do not wait on one another.
+  static constexpr size_t kKnownParts = 64;
+  struct KnownPart {
+    mutable std::shared_mutex lock;
+    std::unordered_map<std::string, Kind> kinds;
+    size_t bytes = 0;
+  };
+  KnownPart known_[kKnownParts];
 
   mutable std::mutex lock_;
   std::unordered_map<std::string, Folder> folders_;
@@ -62,8 +81,8 @@ class CopyFiles : public SiteFiles {
   std::once_flag canonical_once_;
   std::unordered_map<std::string, std::vector<std::string>> pages_naming_;
   std::unordered_map<std::string, std::string> key_of_page_;
-  size_t canonical_bytes_ = 0;
-  size_t pages_read_ = 0;
+  std::atomic<size_t> canonical_bytes_{0};  // written by the walk for canonical links alone
+  std::atomic<size_t> pages_read_{0};
 };
 
 #endif

@@ -81,7 +81,8 @@ def start_nginx():
     prefix = os.path.join(WORK, "nginx")
     shutil.rmtree(prefix, ignore_errors=True)
     os.makedirs(os.path.join(prefix, "temp"))
-    conf = """worker_processes 1;
+    # One process, with no workers to outlive it when it is stopped.
+    conf = """master_process off;
 pid %(p)s/nginx.pid;
 error_log %(p)s/error.log;
 events { worker_connections 64; }

@@ -169,7 +169,8 @@ TEST(CopyFiles, StaysWithinItsRoomDroppingTheOldestFolders) {
   CopyFiles files(root.path + kPlatSeparator, "www.example.com", {}, room);
   for (int pass = 0; pass < 2; ++pass)
     for (int folder = 0; folder < 20; ++folder) {
-      EXPECT_EQ(files.KindOf("f" + std::to_string(folder) + "/page3.html"), SiteFiles::kFile);
+      EXPECT_EQ(files.KindOf("f" + std::to_string(folder) + "/page" + std::to_string(3 + pass) + ".html"),
+                SiteFiles::kFile);
       EXPECT_LE(files.BytesHeld(), room);
     }
   // The root stays in use; the folders dropped are read again on the second pass.
