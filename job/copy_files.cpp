@@ -19,6 +19,8 @@ constexpr size_t kEntryOverhead = 64;
 constexpr int kDeepestFolder = 64;
 // A page's canonical link stands in its head, which this much of the page holds.
 constexpr size_t kHeadBytes = 64 * 1024;
+// The pages whose heads are read at once: their names are held meanwhile, in bounded room.
+constexpr size_t kPagesAtOnce = 1024;
 
 std::string Lowered(std::string text) {
   for (char& c : text) c = LowerAscii(c);
@@ -293,10 +295,31 @@ void CopyFiles::PagesBelow(const std::string& link_path, const std::string& disk
     // A link to a folder is not followed: it may lead back up.
     if (entry.type == kPlatEntryDirectory) folders.emplace_back(link_name, disk_name);
     else if (KindOfEntry(entry) == kFile && MayBePage(entry.name))
+    {
       pages->emplace_back(link_name, OnDisk(web_root_dir_, disk_name));
+      if (pages->size() >= kPagesAtOnce) ReadHeadsOf(pages);
+    }
   } while (PlatListNext(listing, &entry));
   PlatListClose(listing);
   for (const auto& folder : folders) PagesBelow(folder.first, folder.second, depth + 1, pages);
+}
+
+void CopyFiles::ReadHeadsOf(std::vector<std::pair<std::string, std::string>>* pages) {
+  // The heads are read on several threads: every page of the copy may be read, while the run's
+  // threads that need the canonical links wait.
+  std::vector<std::string> keys(pages->size());
+  std::atomic<size_t> next{0};
+  auto read_heads = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < pages->size();) keys[i] = CanonicalKeyInPage((*pages)[i].second);
+  };
+  const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads && t * 64 < pages->size(); ++t) helpers.emplace_back(read_heads);
+  read_heads();
+  for (std::thread& helper : helpers) helper.join();
+  for (size_t i = 0; i < pages->size(); ++i)
+    if (!keys[i].empty()) KeepCanonicalLink((*pages)[i].first, std::move(keys[i]));
+  pages->clear();
 }
 
 void CopyFiles::ReadCanonicalLinks() {
@@ -305,20 +328,7 @@ void CopyFiles::ReadCanonicalLinks() {
   std::call_once(canonical_once_, [this] {
     std::vector<std::pair<std::string, std::string>> pages;  // link spelling, full path
     PagesBelow("", "", 0, &pages);
-    // The heads are read on several threads: every page of the copy may be read, while the
-    // run's threads that need the canonical links wait.
-    std::vector<std::string> keys(pages.size());
-    std::atomic<size_t> next{0};
-    auto read_heads = [&] {
-      for (size_t i; (i = next.fetch_add(1)) < pages.size();) keys[i] = CanonicalKeyInPage(pages[i].second);
-    };
-    const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads && t * 256 < pages.size(); ++t) helpers.emplace_back(read_heads);
-    read_heads();
-    for (std::thread& helper : helpers) helper.join();
-    for (size_t i = 0; i < pages.size(); ++i)
-      if (!keys[i].empty()) KeepCanonicalLink(pages[i].first, std::move(keys[i]));
+    ReadHeadsOf(&pages);
     // Listings yield names in any order: the pages of one URL are kept in one.
     for (auto& pages : pages_naming_) std::sort(pages.second.begin(), pages.second.end());
   });

@@ -54,6 +54,9 @@ class CopyFiles : public SiteFiles {
   // The key of the page's canonical link ("/" for the home page), "" when it has none; on any thread.
   std::string CanonicalKeyInPage(const std::string& full_path);
   void KeepCanonicalLink(const std::string& link_path, std::string key);
+  // Reads the heads of the pages (link spelling, full path) and keeps their canonical links;
+  // pages is empty afterwards.
+  void ReadHeadsOf(std::vector<std::pair<std::string, std::string>>* pages);
 
   const std::string web_root_dir_;
   const std::string base_url_;
