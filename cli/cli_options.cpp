@@ -53,6 +53,7 @@ const FlagOption kFlagOptions[] = {
     {"--restore", &CliOptions::restore, true},
     {"-n,--dry-run", &CliOptions::dry_run, true},
     {"--diff", &CliOptions::diff, true},
+    {"--fail-on-dead-links", &CliOptions::fail_on_dead_links, true},
 };
 
 // The long name of a flag's spellings.

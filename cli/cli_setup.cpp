@@ -8,8 +8,10 @@
 #include "cli/refusal_words.h"
 #include "engine/folder_index.h"
 #include "engine/full_path.h"
+#include "engine/text_helpers.h"
 #include "job/activity_log.h"
 #include "job/job_state.h"
+#include "job/whole_file.h"
 #include "platform/platform.h"
 #include "settings/link_type_checks.h"
 #include "settings/settings_store.h"
@@ -57,7 +59,32 @@ std::string CheckLinkForms(const CliOptions& options, LinkForms* forms) {
   else if (options.extended && !options.no_index_file) forms->index_file = kDefaultIndexFileName;
   return "";
 }
+// The folder a path lies in, with its separator; the parent of a folder given without one.
+std::string ParentOf(std::string path) {
+  while (path.size() > 1 && IsPlatformSeparator(path.back())) path.pop_back();
+  size_t end = path.size();
+  while (end > 0 && !IsPlatformSeparator(path[end - 1])) --end;
+  return path.substr(0, end);
+}
 }  // namespace
+
+std::string CheckOutputPlaces(const PreparedJob& job) {
+  // The redirection folder takes the tree, or, not made yet, its parent takes the folder.
+  if (!job.redirect_full.empty()) {
+    const bool exists = PlatKindOf(job.redirect_full.c_str()) == kPlatNameDirectory ||
+                        PlatKindOf(job.redirect_full.c_str()) == kPlatNameLink;
+    const int error = FolderTakesFiles(exists ? job.redirect_full : ParentOf(job.redirect_full));
+    if (error != 0)
+      return "zolvane-cli: " + job.redirect_full + ": the results (--redirect) cannot be written there: " +
+             ErrorInWords(error);
+  }
+  if (!job.report_full.empty()) {
+    const int error = WholeFileWritable(job.report_full);
+    if (error != 0)
+      return "zolvane-cli: " + job.report_full + ": the link report (--report) cannot be written: " + ErrorInWords(error);
+  }
+  return "";
+}
 
 int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std::string* message) {
   PreparedJob prepared;
@@ -95,7 +122,14 @@ int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std
     if (refusal.id != kInputsAccepted) return Refused(message, refusal, options);
   }
 
-  if (options.has_report) {
+  prepared.fail_on_dead_links = options.fail_on_dead_links;
+  if (options.has_report && options.report == kStandardOutputName) {
+    if (options.diff) {
+      *message = "zolvane-cli: --report - and --diff would both write to standard output; give --report a file";
+      return kExitUsage;
+    }
+    prepared.report_to_stdout = true;
+  } else if (options.has_report) {
     char full[1024];
     if (options.report.empty() || !FormFullPath(options.report.c_str(), full, sizeof full)) {
       *message = "zolvane-cli: --report needs the name of a file that can be given as a full path";
@@ -118,6 +152,9 @@ int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std
       return kExitUsage;
     }
   }
+
+  *message = CheckOutputPlaces(prepared);
+  if (!message->empty()) return kExitUsage;
 
   // The same guard as the window's Start: redirection on needs a directory to write to.
   SettingsStore probe{};

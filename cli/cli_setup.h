@@ -18,7 +18,9 @@ struct PreparedJob {
   bool restore = false;        // the run gives the pages their backups back
   bool dry_run = false;        // a preview: nothing is written (--diff implies it)
   bool diff = false;           // the preview prints each changed page's unified diff
-  std::string report_full;     // the link report's full path, when one is asked for
+  std::string report_full;     // the link report's full path, when a file is asked for
+  bool report_to_stdout = false;  // the link report goes to standard output (--report -)
+  bool fail_on_dead_links = false;  // the report is checked, to end with kExitDeadLinks
   int jobs = 0;                // the threads that convert pages; 0 one for each processor core
 };
 
@@ -26,6 +28,14 @@ struct PreparedJob {
 // kExitUsage with the one-line refusal, in terms of the options, in message.
 // answerable: whether standard input is a terminal someone can answer questions on.
 int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std::string* message);
+
+// The name that stands for standard output where a file is asked for.
+constexpr char kStandardOutputName[] = "-";
+
+// Whether the job's outputs can be written where they are to go, tried before any page is
+// touched: the redirection folder (or the parent it is to be made in) and the report's folder
+// take a new file. Empty when they can, else the one-line refusal.
+std::string CheckOutputPlaces(const PreparedJob& job);
 
 // Puts a prepared job's choices into the settings store and the log path the job reads.
 void ApplyJobSettings(const CliOptions& options, const PreparedJob& job);

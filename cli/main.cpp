@@ -1,27 +1,52 @@
 // main.cpp: zolvane-cli: the job of the window program, driven from a terminal or a script.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cli/cli_options.h"
 #include "cli/cli_setup.h"
 #include "cli/front_end.h"
 #include "cli/run_summary.h"
+#include "cli/standard_output.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_io.h"
 #include "cli/usage_text.h"
+#include "job/job_messages.h"
 #include "job/job_run.h"
 #include "job/run_values.h"
 
+namespace {
+// A failed write to standard output named on standard error, once; a reader that went away is not.
+void NameOutputFailure() {
+  const std::string line = OutputFailureLine();
+  if (!line.empty()) fprintf(stderr, "%s\n", line.c_str());
+}
+
+// A text that is all the program writes (--help, --version): 0, or kExitOutputFailed.
+int WriteAlone(const char* text) {
+  if (OutputWrite(text, strlen(text))) return 0;
+  NameOutputFailure();
+  return kExitOutputFailed;
+}
+
+// The run's result as the exit status: an output that failed fails the run, and a finished run
+// whose links lead to files that are not there says so when asked to.
+int ExitStatusOf(int result, const PreparedJob& job) {
+  if (OutputFailure() != 0) return kExitOutputFailed;
+  if (result == kWorkerFinished && job.fail_on_dead_links && link_report_missing > 0) return kExitDeadLinks;
+  return result;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
+  TermIgnoreClosedPipes();
   CliOptions options;
   std::string error;
   switch (ParseCommandLine(argc, argv, &options, &error)) {
     case kParseHelp:
-      fputs(UsageText(), stdout);
-      return 0;
+      return WriteAlone(UsageText());
     case kParseVersion:
-      fputs(VersionText(), stdout);
-      return 0;
+      return WriteAlone(VersionText());
     case kParseError:
       fprintf(stderr, "%s\n", error.c_str());
       return kExitUsage;
@@ -39,8 +64,14 @@ int main(int argc, char** argv) {
   }
   ApplyJobSettings(options, job);
 
+  // The report's own line ends (CR LF) reach standard output as they are.
+  if (job.report_to_stdout) TermStdoutAsBytes();
   TermInstallInterruptHandler();
-  TerminalHostInit(options.quiet, options.verbose, answerable, TermStderrIsTerminal() && !options.quiet);
+  // The diff is what the user reads: a progress line would draw over the pager showing it.
+  const bool live = TermStderrIsTerminal() && !options.quiet && (!job.diff || TermStdoutIsRegularFile());
+  // The phases are for someone watching, not for a script's mail.
+  const bool phase_lines = TermStderrIsTerminal() || options.verbose;
+  TerminalHostInit(options.quiet, options.verbose, answerable, live, phase_lines);
   ResultsPlace place;
   place.make_baks = options.make_baks;
   place.web_root_dir = job.dirs.web_root_dir;
@@ -48,6 +79,7 @@ int main(int argc, char** argv) {
   place.restore = job.restore;
   place.dry_run = job.dry_run;
   place.report_full = job.report_full;
+  place.report_on_stdout = job.report_to_stdout;
   TerminalSetResultsPlace(place);
   int result = RunJobFromTerminal(job, options.include_subdirs ? 1 : 0);
 
@@ -62,8 +94,14 @@ int main(int argc, char** argv) {
   figures.report_rows = static_cast<int64_t>(link_report_rows);
   RunTally tally = TerminalTally();
   tally.pages_failed = FilesPassedOver();
-  fputs(SummaryText(figures, tally, place).c_str(), stdout);
-  fflush(stdout);
+  // A standard output that failed gets nothing more, and its failure is the run's last word; one
+  // that holds the report leaves the summary to standard error.
+  const std::string summary = SummaryText(figures, tally, place);
+  if (OutputFailure() == 0) {
+    if (job.report_to_stdout) fputs(summary.c_str(), stderr);
+    else OutputWrite(summary);
+  }
+  NameOutputFailure();
   TermEndHandled();
-  return result;
+  return ExitStatusOf(result, job);
 }

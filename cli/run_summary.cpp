@@ -43,9 +43,10 @@ std::string SummaryText(const RunFigures& figures, const RunTally& tally, const 
           ", unchanged: " + std::to_string(tally.pages_unchanged) + ", failed: " + std::to_string(tally.pages_failed);
   if (tally.folders_failed > 0) text += ", directories not read: " + std::to_string(tally.folders_failed);
   text += (place.dry_run ? "; backups to write: " : "; backups written: ") + std::to_string(tally.backups) + "\n";
-  if (!place.report_full.empty()) {
+  if (!place.report_full.empty() || place.report_on_stdout) {
+    const std::string listed = place.report_on_stdout ? "on standard output" : "in " + place.report_full;
     text += figures.report_written ? "Links that lead nowhere: " + std::to_string(figures.report_rows) +
-                                         ", listed in " + place.report_full + "\n"
+                                         ", listed " + listed + "\n"
                                    : "Link report: not written\n";
   }
   const std::string where = place.redirect_full.empty() ? "in place in " + place.web_root_dir : "in " + place.redirect_full;

@@ -22,6 +22,7 @@ struct ResultsPlace {
   bool restore = false;       // the run gave the pages their backups back
   bool dry_run = false;       // a preview: the counts are what a real run would give
   std::string report_full;    // the link report asked for, or empty
+  bool report_on_stdout = false;  // the link report was asked for on standard output
 };
 
 // The backup of a page the run went through is the page's own in place, written whenever its

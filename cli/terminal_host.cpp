@@ -12,6 +12,7 @@
 #include "cli/error_words.h"
 #include "cli/page_lines.h"
 #include "cli/progress_line.h"
+#include "cli/standard_output.h"
 #include "cli/terminal_io.h"
 #include "job/activity_log.h"
 #include "job/host.h"
@@ -25,6 +26,7 @@ bool quiet = false;
 bool verbose = false;
 bool answerable = false;
 bool live = false;
+bool phase_lines = false;
 bool input_ended = false;
 
 // What the run did, counted as the job names its pages.
@@ -53,7 +55,7 @@ int StopPresses() { return TermInterruptCount() - presses_at_resume; }
 
 // A stop that is no longer asked about: the process is to end, or Ctrl+C came three times.
 bool StopWithoutAsking() {
-  return StopAnswerWayFor(StopPresses(), TermEndRequested()) == kStopWithoutAsking;
+  return StopAnswerWayFor(StopPresses(), TerminalEndWanted()) == kStopWithoutAsking;
 }
 
 long long Elapsed() { return static_cast<long long>(PlatNow() - job_start_time); }
@@ -95,7 +97,9 @@ int Ask(unsigned type, FILE* out, const char** why) {
   *why = "";
   for (;;) {
     if (StopWithoutAsking()) {
-      *why = TermEndRequested() ? " (the program was asked to end)" : " (Ctrl+C three times)";
+      *why = OutputFailure() != 0     ? " (standard output failed)"
+             : TermEndRequested() ? " (the program was asked to end)"
+                                  : " (Ctrl+C three times)";
       return InterruptAnswer(type, in_stop_command);
     }
     if (in_stop_command && StopAnswerWayFor(StopPresses(), false) == kStopYesByCtrlC) {
@@ -112,7 +116,7 @@ int Ask(unsigned type, FILE* out, const char** why) {
     TermReadResult read = TermReadLine(&line, interrupts_handled);
     if (read == kTermInterrupted) {
       fputc('\n', out);
-      if (TermEndRequested()) continue;
+      if (TerminalEndWanted()) continue;
       interrupts_handled = TermInterruptCount();
       *why = " (Ctrl+C)";
       return InterruptAnswer(type, in_stop_command);
@@ -144,12 +148,15 @@ int AskQuestion(const char* text, const char* caption, unsigned type) {
 }
 }  // namespace
 
-void TerminalHostInit(bool quiet_output, bool verbose_output, bool can_answer, bool live_line) {
+void TerminalHostInit(bool quiet_output, bool verbose_output, bool can_answer, bool live_line, bool phases) {
   quiet = quiet_output;
   verbose = verbose_output;
   answerable = can_answer;
   live = live_line;
+  phase_lines = phases;
 }
+
+bool TerminalEndWanted() { return TermEndRequested() || OutputFailure() != 0; }
 
 void TerminalRedraw(bool force) {
   std::lock_guard<std::mutex> hold(out_lock);
@@ -242,7 +249,7 @@ void HostSetStatusLine(const char* text) {
     if (std::chrono::steady_clock::now() - drawn_at >= std::chrono::milliseconds(100)) DrawLine();
     return;
   }
-  if (!status.empty() && status != last_plain) {
+  if (phase_lines && !status.empty() && status != last_plain) {
     fprintf(stderr, "%s\n", status.c_str());
     fflush(stderr);
     last_plain = status;

@@ -8,9 +8,12 @@
 #include "cli/run_summary.h"
 
 // quiet: only errors and questions; verbose: each page that went through named as well;
-// answerable: someone can type answers on standard input; live: standard error is a terminal,
-// so the status is one line redrawn in place.
-void TerminalHostInit(bool quiet, bool verbose, bool answerable, bool live);
+// answerable: someone can type answers on standard input; live: the status is one line redrawn in
+// place on standard error (a terminal); phase_lines: without the live line, the phases of the run
+// ("Scanning directories...") are lines of their own on standard error.
+void TerminalHostInit(bool quiet, bool verbose, bool answerable, bool live, bool phase_lines);
+// A request to end the run: the system's (TermEndRequested), or standard output that failed.
+bool TerminalEndWanted();
 // Redraws the live line when it has changed or a second has passed (or at once when forced).
 void TerminalRedraw(bool force);
 // Leaves the live line standing with the final status, so later output starts on a fresh line.

@@ -23,7 +23,9 @@ const char kUsage[] =
     "  --log FILE              append a record of the run to FILE\n"
     "  --report FILE           after the run, write to FILE (CSV: page,line,link,problem) each link\n"
     "                          of the run's pages that leads to no file of the copy: missing, case\n"
-    "                          (only another letter case exists), anchor, or absolute (left so)\n"
+    "                          (only another letter case exists), anchor, or absolute (left so);\n"
+    "                          FILE - is standard output (the summary then goes to standard error)\n"
+    "  --fail-on-dead-links    exit with status 6 when a link of the run names no file of the copy\n"
     "  -q, --quiet             show nothing but errors and questions\n"
     "  -v, --verbose           name each page with what happened to it: converted, unchanged,\n"
     "                          failed or skipped (without it only failed and skipped are named)\n"
@@ -64,8 +66,9 @@ const char kUsage[] =
     "bell rings at its end (not with --quiet or --no-beep).\n"
     "Ctrl+C pauses the run and asks whether to stop it; a second Ctrl+C answers yes and a third\n"
     "stops without asking. SIGTERM and SIGHUP stop the run like a confirmed stop.\n"
-    "Exit status: 0 finished, 1 failed, 2 stopped, 3 no file matched, 4 finished with file errors,\n"
-    "5 stopped automatically after an error, 64 a refused command line or input.\n"
+    "Exit status: 0 finished, 1 failed (or standard output could not be written), 2 stopped,\n"
+    "3 no file matched, 4 finished with file errors, 5 stopped automatically after an error,\n"
+    "6 finished with dead links (--fail-on-dead-links), 64 a refused command line or input.\n"
     "\n"
     "Example: zolvane-cli --base-url www.example.com --web-root ~/mirror --redirect ~/converted\n";
 

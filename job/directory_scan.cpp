@@ -570,6 +570,13 @@ ScanResult ReadListing(int32_t* counter, EntryList& list, bool& listing_failed) 
     ReportFailedDirectory(counter, current_dir, error);
     listing_failed = true;
   }
+  // A diff reads the same for the same tree, whatever order the file system lists it in; it is
+  // still printed as the walk goes, a folder at a time.
+  if (PreviewPrintsDiffs()) {
+    std::sort(list.entries, list.entries + list.count, [](const PlatDirEntry& a, const PlatDirEntry& b) {
+      return strcmp(a.name, b.name) < 0;
+    });
+  }
   return kScanDone;
 }
 

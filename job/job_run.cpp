@@ -19,6 +19,7 @@
 
 size_t link_report_rows = 0;
 bool link_report_written = false;
+size_t link_report_missing = 0;
 
 namespace {
 // The run restores backups rather than converting; set by StartJob before the worker starts.
@@ -104,40 +105,50 @@ bool OpenLogIfWanted() {
   return false;
 }
 
-// The report's place, as a full path: the walk moves the current directory before it is written.
-std::string report_path;
+// Where the report goes: a file by its full path (the walk moves the current directory before
+// it is written), a sink, or nowhere.
+LinkReportDestination report_destination;
 
 void StartReportIfWanted(const RunRequest& request) {
-  report_path.clear();
-  if (request.report_path.empty()) {
+  report_destination = LinkReportDestination();
+  if (request.report_path.empty() && !request.report_sink && !request.report_checked) {
     LinkReportOff();
     return;
   }
-  char full[kReportPathSize];
-  const size_t length = PlatFullPath(request.report_path.c_str(), full, sizeof full);
-  report_path = length > 0 && length < sizeof full ? std::string(full, length) : request.report_path;
+  if (!request.report_path.empty()) {
+    char full[kReportPathSize];
+    const size_t length = PlatFullPath(request.report_path.c_str(), full, sizeof full);
+    report_destination.path = length > 0 && length < sizeof full ? std::string(full, length) : request.report_path;
+  } else {
+    report_destination.sink = request.report_sink;
+    report_destination.context = request.report_context;
+  }
   LinkReportStart(LinkReportRun{request.web_root_dir, request.base_url, request.filter, request.link_forms,
                                 PoolThreadsFor(request.jobs)});
 }
 
 // At the end of a run that began its walk: the report of the links gathered, whatever ended it. A
-// report that cannot be written is said, never taken for written.
+// report file that cannot be written is said, never taken for written; a sink's owner tells of
+// its own failures.
 void WriteReportIfWanted() {
   if (!LinkReportActive()) return;
-  size_t rows = 0;
-  const int error = LinkReportWrite(report_path, &rows);
-  link_report_rows = rows;
-  link_report_written = error == 0;
+  LinkReportFigures figures;
+  const int error = LinkReportWrite(report_destination, &figures);
+  const std::string& path = report_destination.path;
+  link_report_missing = figures.missing;
+  link_report_written = error == 0 && (!path.empty() || report_destination.sink);
+  link_report_rows = link_report_written ? figures.rows : 0;
   LinkReportOff();
   if (error == 0) {
-    if (LogIsOpen())
-      LogAfterSummary("Link report: " + std::to_string(rows) + (rows == 1 ? " link leads" : " links lead") +
-                      " nowhere, listed in " + report_path);
+    if (LogIsOpen() && !path.empty())
+      LogAfterSummary("Link report: " + std::to_string(figures.rows) +
+                      (figures.rows == 1 ? " link leads" : " links lead") + " nowhere, listed in " + path);
     return;
   }
+  if (path.empty()) return;
   char text[kReportPathSize + 160];
   snprintf(text, sizeof text, "Cannot write the link report %s: %s. The conversion itself is not affected by this.",
-           report_path.c_str(), strerror(error));
+           path.c_str(), strerror(error));
   ErrorBox("Link report not written", text);
 }
 
@@ -242,6 +253,7 @@ int RunJob() {
   ClearStatistics();
   link_report_rows = 0;
   link_report_written = false;
+  link_report_missing = 0;
   if (!OpenLogIfWanted()) return Finish(kFinishFailed, kWorkerFailed);
 
   // The walk starts in the starting directory; both texts lose their drive prefix here.

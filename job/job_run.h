@@ -28,9 +28,11 @@ enum RestoreCountResult {
 // The current directory is the same afterwards. A RestoreCountResult.
 int CountRestorablePages(const RunRequest& request, RestoreCounts& counts);
 // The last run's link report, for the front ends' summaries: written (to the request's
-// report_path) and how many links it lists. Set by the worker before its end is posted.
+// report_path or sink), how many links it lists, and how many of them lead to nothing (the
+// "missing" rows; also of a report only checked). Set by the worker before its end is posted.
 extern size_t link_report_rows;
 extern bool link_report_written;
+extern size_t link_report_missing;
 // The worker's routine; returns a WorkerResult.
 int RunJob();
 

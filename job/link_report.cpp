@@ -24,6 +24,7 @@
 #include "job/file_filter.h"
 #include "job/interned_texts.h"
 #include "job/link_resolution.h"
+#include "job/whole_file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -407,30 +408,48 @@ void FormatRows(const std::vector<const Row*>& rows, const std::vector<LinkProbl
   }
 }
 
-// The report's text into file, its rows formatted in parts on up to threads threads (each row
-// reads its page's and its link's text, wherever those lie); false on a write error, or with
-// ENOMEM when there is no room for the text.
-bool WriteRows(FILE* file, const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems,
-               int threads) {
+// The report's text in parts (the heading first), its rows formatted on up to threads threads
+// (each row reads its page's and its link's text, wherever those lie); false, with ENOMEM, when
+// there is no room for them.
+bool FormatReport(const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems, int threads,
+                  std::vector<std::string>* parts) {
   constexpr size_t kRowsAPart = 4096;
-  std::vector<std::string> parts((rows.size() + kRowsAPart - 1) / kRowsAPart);
   std::atomic<bool> no_room{false};
-  struct NoState {};
-  OnThreads<NoState>(parts.size(), threads, 2, [&](size_t part, NoState&) {
-    try {
-      FormatRows(rows, problems, part * kRowsAPart, std::min(rows.size(), (part + 1) * kRowsAPart), parts[part]);
-    } catch (const std::bad_alloc&) {
-      no_room = true;
-    }
-  });
-  if (no_room) {
-    errno = ENOMEM;
-    return false;
+  try {
+    parts->assign(1 + (rows.size() + kRowsAPart - 1) / kRowsAPart, std::string());
+    (*parts)[0] = "page,line,link,problem\r\n";
+  } catch (const std::bad_alloc&) {
+    no_room = true;
   }
-  static const char kHead[] = "page,line,link,problem\r\n";
-  bool written = fwrite(kHead, 1, sizeof kHead - 1, file) == sizeof kHead - 1;
-  for (const std::string& part : parts) written = written && fwrite(part.data(), 1, part.size(), file) == part.size();
-  return written && fflush(file) == 0 && !ferror(file);
+  struct NoState {};
+  if (!no_room) {
+    OnThreads<NoState>(parts->size() - 1, threads, 2, [&](size_t part, NoState&) {
+      try {
+        FormatRows(rows, problems, part * kRowsAPart, std::min(rows.size(), (part + 1) * kRowsAPart),
+                   (*parts)[part + 1]);
+      } catch (const std::bad_alloc&) {
+        no_room = true;
+      }
+    });
+  }
+  if (!no_room) return true;
+  errno = ENOMEM;
+  return false;
+}
+
+// The report's parts to their destination, in order; 0, or the errno value of the failure.
+int Deliver(const LinkReportDestination& to, const std::vector<std::string>& parts) {
+  if (!to.path.empty()) {
+    return WriteWholeFile(to.path, [&](FILE* file) {
+      for (const std::string& part : parts)
+        if (fwrite(part.data(), 1, part.size(), file) != part.size()) return false;
+      return true;
+    });
+  }
+  if (!to.sink) return 0;
+  for (const std::string& part : parts)
+    if (int error = to.sink(part.data(), part.size(), to.context)) return error;
+  return 0;
 }
 
 // Everything gathered, its room given back: a big site's links take a good deal of it.
@@ -565,12 +584,18 @@ void LinkReportPage(const char* below, const char* name, const PageListing& list
     line += LineEndsIn(text, counted, value.begin);
     counted = value.begin;
     link_text.assign(text, value.begin, value.end - value.begin);
-    bool new_here = false;
-    const uint32_t here = texts_here.Intern(link_text, &new_here);
-    if (new_here) resolved_here.push_back(ResolvedAnew(link_text, where, text, &anchors));
-    // A fragment of the page itself comes to what that page holds: worked out for each page.
-    const Resolved resolved =
-        resolved_here[here].of_page && !new_here ? ResolvedAnew(link_text, where, text, &anchors) : resolved_here[here];
+    Resolved resolved;
+    if (value.begin == where.base_href_at) {
+      // The base itself, against the page: its text may be a link of the base's folder too.
+      resolved = ResolvedAnew(link_text, PageWithoutBase(site, page_folder, name), text, &anchors);
+    } else {
+      bool new_here = false;
+      const uint32_t here = texts_here.Intern(link_text, &new_here);
+      if (new_here) resolved_here.push_back(ResolvedAnew(link_text, where, text, &anchors));
+      // A fragment of the page itself comes to what that page holds: worked out for each page.
+      resolved = resolved_here[here].of_page && !new_here ? ResolvedAnew(link_text, where, text, &anchors)
+                                                          : resolved_here[here];
+    }
     if (!resolved.row) continue;
     rows_gathered.push_back(Row{page, static_cast<uint32_t>(line), resolved.link, resolved.target, resolved.known});
     any = true;
@@ -585,6 +610,8 @@ void LinkReportPrepare(const char* below, const char* name, const PageListing& l
   out->page_folder = PageFolderOf(below);
   const std::string& text = listing.text;
   const PageBase where = PageBaseOf(site, out->page_folder, name, text);
+  // The base's own href resolves against the page, never against itself.
+  const PageBase unbased = PageWithoutBase(site, out->page_folder, name);
   std::vector<ListedValue> sorted;
   size_t line = 1;
   size_t counted = 0;  // line ends are counted in text before this
@@ -604,7 +631,8 @@ void LinkReportPrepare(const char* below, const char* name, const PageListing& l
     counted = value.begin;
     Worked link;
     link.text.assign(text, value.begin, value.end - value.begin);
-    if (!WorkOut(link.text, where, text, &anchors, &link.target)) continue;
+    const PageBase& against = value.begin == where.base_href_at ? unbased : where;
+    if (!WorkOut(link.text, against, text, &anchors, &link.target)) continue;
     link.text_hash = InternedTexts::HashOf(link.text);
     link.target_hash = 0;
     if (link.target.known == kNoProblem) {
@@ -634,8 +662,8 @@ void LinkReportRecord(const char* name, const PreparedPage& prepared) {
   if (!prepared.links.empty()) KeepPageName(prepared.page_folder, name);
 }
 
-int LinkReportWrite(const std::string& path, size_t* rows) {
-  *rows = 0;
+int LinkReportWrite(const LinkReportDestination& to, LinkReportFigures* figures) {
+  *figures = LinkReportFigures();
   std::vector<const Row*> listed;
   std::vector<LinkProblem> problems;
   // Each target is looked up once, however many links lead to it; the pages whose anchors its
@@ -683,24 +711,19 @@ int LinkReportWrite(const std::string& path, size_t* rows) {
   listed.swap(sorted_rows);
   problems.swap(sorted_problems);
 
-  // Written beside its place under a name of its own, and given the report's name only whole.
-  FILE* file = nullptr;
-  std::string working;
-  for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-    working = path + ".~" + std::to_string(attempt);
-    file = PlatCreateNewFile(working.c_str());
-    if (!file && errno != EEXIST) return errno;
-  }
-  if (!file) return EEXIST;
-  errno = 0;
-  const bool written = WriteRows(file, listed, problems, run.threads);
-  int error = written ? 0 : (errno != 0 ? errno : EIO);
-  if (fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-  if (error == 0) error = PlatReplaceFile(working.c_str(), path.c_str());
-  if (error != 0) {
-    PlatRemoveFile(working.c_str());
-    return error;
-  }
-  *rows = listed.size();
-  return 0;
+  figures->rows = listed.size();
+  figures->missing = static_cast<size_t>(std::count(problems.begin(), problems.end(), kMissing));
+  if (to.path.empty() && !to.sink) return 0;
+  std::vector<std::string> parts;
+  if (!FormatReport(listed, problems, run.threads, &parts)) return ENOMEM;
+  return Deliver(to, parts);
+}
+
+int LinkReportWrite(const std::string& path, size_t* rows) {
+  LinkReportDestination to;
+  to.path = path;
+  LinkReportFigures figures;
+  const int error = LinkReportWrite(to, &figures);
+  *rows = error == 0 ? figures.rows : 0;
+  return error;
 }

@@ -220,7 +220,7 @@ bool ResolveLink(const LinkSite& site, std::string_view value, const PageBase& w
   return true;
 }
 
-bool BaseHrefIn(const std::string& text, std::string* href) {
+bool BaseHrefIn(const std::string& text, std::string* href, size_t* href_at) {
   size_t at = 0;
   while ((at = FindTagOpening(text, at, 'b')) != std::string::npos) {
     ++at;
@@ -250,6 +250,7 @@ bool BaseHrefIn(const std::string& text, std::string* href) {
         while (value_end < tag.size() && !IsAsciiBlank(tag[value_end])) ++value_end;
       }
       *href = tag.substr(value, value_end - value);
+      if (href_at) *href_at = at + 4 + value;
       return true;
     }
     return false;  // a browser takes the first <base> only, and this one has no href
@@ -257,13 +258,18 @@ bool BaseHrefIn(const std::string& text, std::string* href) {
   return false;
 }
 
-PageBase PageBaseOf(const LinkSite& site, const std::string& page_folder, const std::string& page_name,
-                    const std::string& text) {
+PageBase PageWithoutBase(const LinkSite& site, const std::string& page_folder, const std::string& page_name) {
   PageBase where;
   where.folder = site.base_path + page_folder;
   where.self = page_folder + page_name + '/';
+  return where;
+}
+
+PageBase PageBaseOf(const LinkSite& site, const std::string& page_folder, const std::string& page_name,
+                    const std::string& text) {
+  PageBase where = PageWithoutBase(site, page_folder, page_name);
   std::string href;
-  if (!BaseHrefIn(text, &href)) return where;
+  if (!BaseHrefIn(text, &href, &where.base_href_at)) return where;
   href = Cleaned(href);
   if (href.empty()) return where;
   std::string below;

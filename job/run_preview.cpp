@@ -40,6 +40,8 @@ void UsePreview(bool dry_run, DiffSink sink, void* context) {
 
 bool PreviewRun() { return preview_on; }
 
+bool PreviewPrintsDiffs() { return diff_sink != nullptr; }
+
 ConvertResult PreviewPage(const char* name, const PageContext& context, const PlacementOptions& options,
                           const PlacementQuestions& questions, int64_t& url_count, int64_t& byte_count) {
   if (!diff_sink) return PreviewFile(name, context, options, questions, url_count, byte_count, nullptr, nullptr);

@@ -11,6 +11,9 @@
 void UsePreview(bool dry_run, DiffSink sink, void* context);
 // True while the run in hand writes nothing.
 bool PreviewRun();
+// True while the run in hand prints the diff of its pages: the walk then takes each folder's
+// entries in the byte order of their names, so that the same tree always prints the same text.
+bool PreviewPrintsDiffs();
 
 // The preview of the page name of the walk's current directory (PreviewFile), handing its diff,
 // when it would change, to the sink with the page's path below the web root ('/' separators, in

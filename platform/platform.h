@@ -159,6 +159,14 @@ PlatNameKind PlatKindOf(const char* name);
 // included), so that nothing is ever written through an existing name or a link. Until
 // PlatKeepRights only its owner may read it. nullptr with errno set (EEXIST when taken).
 FILE* PlatCreateNewFile(const char* name);
+// The name a chain of symbolic links beginning at name leads to, into out: name itself when it is
+// no link, and the last link's target (which need not exist) otherwise. 0, or the errno value of
+// the failure (ELOOP for a chain too long). Windows takes every name as it stands.
+int PlatFollowLinks(const char* name, std::string* out);
+// Gives a file the program created with PlatCreateNewFile the rights any new file of the user's
+// gets (the POSIX mode 0666 less the process's umask); 0, or the errno value of the failure.
+// On Windows the new file has its folder's rights already.
+int PlatGiveUsualRights(FILE* file);
 // Gives the file from the name to, replacing a file of that name in one step, so that to never
 // lacks a file; 0, or the errno value of the failure.
 int PlatReplaceFile(const char* from, const char* to);

@@ -13,6 +13,7 @@ packages=(
   nsis groff-base
   libgumbo-dev pkg-config developers-reference debian-reference-en
   libcli11-dev
+  patch
 )
 
 sudo=""

@@ -40,6 +40,14 @@ PlatNameKind PlatKindOf(const char* name) {
   return kPlatNameFile;
 }
 
+int PlatFollowLinks(const char* name, std::string* out) {
+  if (int fault = PlatFaultNext()) return fault;
+  *out = name;
+  return 0;
+}
+
+int PlatGiveUsualRights(FILE*) { return PlatFaultNext(); }
+
 FILE* PlatCreateNewFile(const char* name) {
   if (int fault = PlatFaultNext()) {
     errno = fault;

@@ -214,9 +214,10 @@ TEST(EndToEnd, ExitStatusOfTheRun) {
   const std::vector<Case> cases = {
       {"no file matches", {"--filter", "*.none"}, false, 3, "No files found\nNo files matching the filter found.\n"},
       {"file errors skipped, logged", {"--redirect", "out", "--log", "run.log"}, true, 4, "failed: "},
-      {"file errors skipped, not logged", {"--redirect", "out", "--on-error", "skip"}, true, 4,
-       "Processing files..."},
-      {"stopped at the first error", {"--redirect", "out", "--on-error", "stop"}, true, 5,
+      {"file errors skipped, not logged", {"--redirect", "out", "--on-error", "skip"}, true, 4, "failed: "},
+      {"stopped at the first error", {"--redirect", "out", "--on-error", "stop"}, true, 5, "failed: "},
+      // The phases are named when someone watches (-v; a terminal), not in a script's mail.
+      {"stopped at the first error, verbose", {"--redirect", "out", "--on-error", "stop", "-v"}, true, 5,
        "Automatically aborted processing ("},
   };
   for (const auto& c : cases) {
@@ -604,6 +605,107 @@ TEST(EndToEnd, VersionAndHelp) {
   ProcessRun help = run.Cli({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("--redirect DIR"), std::string::npos);
+}
+
+// The phases of a run are named when someone watches: with -v, and on a terminal (not here,
+// where standard error is a file); errors and the summary are there either way.
+TEST(EndToEnd, PhaseLinesOnlyForSomeoneWatching) {
+  const struct {
+    std::vector<std::string> options;
+    bool phases;
+  } cases[] = {{{}, false}, {{"-n"}, false}, {{"-v"}, true}, {{"-v", "--diff"}, true}};
+  for (const auto& c : cases) {
+    CliRun run;
+    std::vector<std::string> args = run.SiteArgs();
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProcessRun result = run.Cli(args);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const std::string err = WithoutCarriageReturns(result.err);
+    for (const char* phase : {"Starting up...\n", "Scanning directories...\n"})
+      EXPECT_EQ(err.find(phase) != std::string::npos, c.phases) << phase << "\n" << err;
+    EXPECT_NE(result.out.find("Results: "), std::string::npos);
+  }
+}
+
+// --report - puts the CSV alone on standard output and the summary on standard error; with
+// --diff, which writes there too, it is refused before anything is done.
+TEST(EndToEnd, ReportOnStandardOutput) {
+  CliRun run;
+  std::vector<std::string> args = run.SiteArgs();
+  args.insert(args.end(), {"--report", "-", "--no-backups"});
+  ProcessRun result = run.Cli(args);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "page,line,link,problem\r\ndocs/guide.html,2,../cgi-bin/find,missing\r\n"
+            "docs/sub/deep.htm,2,../../img/logo.gif,missing\r\nindex.html,2,style.css,missing\r\n"
+            "index.html,3,img/bg.gif,missing\r\nindex.html,5,docs/sub/deep.htm#top,anchor\r\n"
+            "plain.htm,1,page.html,missing\r\n");
+  EXPECT_NE(WithoutCarriageReturns(result.err).find("Links that lead nowhere: 6, listed on standard output\n"),
+            std::string::npos)
+      << result.err;
+
+  CliRun refused;
+  const auto before = ReadTree(refused.temp.Join("site"));
+  args = refused.SiteArgs();
+  args.insert(args.end(), {"--report", "-", "--diff"});
+  result = refused.Cli(args);
+  EXPECT_EQ(result.exit_code, 64);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("--report - and --diff"), std::string::npos) << result.err;
+  EXPECT_EQ(TreeDifference(before, ReadTree(refused.temp.Join("site"))), "");
+}
+
+// A report that could not be put where it is asked for is refused before any page is touched.
+TEST(EndToEnd, ReportPlaceCheckedBeforeTheRun) {
+  CliRun run;
+  const auto before = ReadTree(run.temp.Join("site"));
+  run.temp.Write("plain", "a file where a folder is wanted");
+  for (const std::string& report : {std::string("plain/links.csv"), std::string("none/links.csv"),
+                                    std::string("site")}) {
+    std::vector<std::string> args = run.SiteArgs();
+    args.insert(args.end(), {"--report", report});
+    ProcessRun result = run.Cli(args);
+    EXPECT_EQ(result.exit_code, 64) << report;
+    EXPECT_NE(result.err.find("the link report (--report) cannot be written: "), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "") << report;
+    EXPECT_EQ(TreeDifference(before, ReadTree(run.temp.Join("site"))), "") << report << ": nothing converted";
+  }
+}
+
+// --fail-on-dead-links: 6 for a finished run with a link to nothing (the site's style sheet,
+// images and more are not in the copy), whether or not the report is written; a file error's 4
+// wins; a link to an anchor that is not there is no dead link.
+TEST(EndToEnd, FailOnDeadLinks) {
+  const struct {
+    const char* what;
+    std::vector<std::string> options;
+    bool dead_links_removed;
+    bool blocked_tree;
+    int exit_code;
+  } cases[] = {
+      {"without the option", {}, false, false, 0},
+      {"dead links, no report written", {"--fail-on-dead-links"}, false, false, 6},
+      {"dead links, the report written", {"--fail-on-dead-links", "--report", "links.csv"}, false, false, 6},
+      {"dead links in a preview", {"--fail-on-dead-links", "-n"}, false, false, 6},
+      {"no dead link", {"--fail-on-dead-links"}, true, false, 0},
+      {"dead links and a file error", {"--fail-on-dead-links", "--redirect", "out"}, false, true, 4},
+  };
+  for (const auto& c : cases) {
+    CliRun run;
+    if (c.dead_links_removed) {
+      for (const char* file : {"style.css", "img/bg.gif", "img/logo.gif", "page.html", "cgi-bin/find"})
+        run.temp.Write(std::string("site/") + file, "");
+    }
+    fs::create_directories(run.temp.Join("out"));
+    if (c.blocked_tree) run.temp.Write("out/docs", "not a directory");
+    std::vector<std::string> args = run.SiteArgs();
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProcessRun result = run.Cli(args);
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.what << "\n" << result.err;
+    const bool report_asked = std::find(c.options.begin(), c.options.end(), "--report") != c.options.end();
+    EXPECT_EQ(run.temp.Exists("links.csv"), report_asked) << c.what;
+    EXPECT_EQ(result.out.find("Links that lead nowhere: ") != std::string::npos, report_asked) << c.what;
+  }
 }
 
 }  // namespace

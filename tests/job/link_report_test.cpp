@@ -131,6 +131,13 @@ TEST_F(ReportRun, EachProblemAndWhatIsNoRow) {
        {{"sub/p.htm", "<base href=\"/other/\"><a href=\"x.htm\"><a href=\"y.htm\"><a href=\"#top\">"},
         {"other/x.htm", ""}},
        "sub/p.htm,1,y.htm,missing\r\n"},
+      // The converted base ("sub/") is the page's link to its folder, not a link below itself.
+      {"a base of the site's own address, its href resolved against the page and the links against it",
+       {{"p.htm", "<base href=\"http://www.example.com/sub/\"><a href='http://www.example.com/sub/a.htm'>"
+                  "<a href=\"b.htm\"><a href=\"c.htm\">"},
+        {"sub/a.htm", ""}, {"sub/b.htm", ""}},
+       "p.htm,1,c.htm,missing\r\n",
+       Extended()},
       {"under a base of another host, relative links lead there",
        {{"p.htm", "<base href=\"http://cdn.example.net/\"><a href=\"z.htm\"><a href=\"/gone.htm\">"}},
        ""},

@@ -49,7 +49,7 @@ diff "$work/help-options" "$work/page-options" >"$work/options.diff" ||
 sed -n '/^Exit status:/,/^$/p' "$work/help.txt" | grep -oE '(^|[ ,:])[0-9]+ [a-z]' | grep -oE '[0-9]+' |
   sort -n >"$work/help-statuses"
 sed -n '/^\.SH EXIT STATUS/,/^\.SH/p' "$page" | sed -n 's/^\.B \([0-9][0-9]*\)$/\1/p' | sort -n >"$work/page-statuses"
-[ "$(tr '\n' ' ' <"$work/help-statuses")" = "0 1 2 3 4 5 64 " ] ||
+[ "$(tr '\n' ' ' <"$work/help-statuses")" = "0 1 2 3 4 5 6 64 " ] ||
   fail "--help gives the exit statuses $(tr '\n' ' ' <"$work/help-statuses")"
 diff "$work/help-statuses" "$work/page-statuses" >/dev/null ||
   fail "the manual page gives the exit statuses $(tr '\n' ' ' <"$work/page-statuses")"
