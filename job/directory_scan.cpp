@@ -347,6 +347,8 @@ void UseLinkForms(const LinkForms& forms) {
                                   : nullptr);
 }
 
+void ForgetCopyFiles() { copy_files.reset(); }
+
 void AddPageCounts(ConvertResult result, int64_t url_count, int64_t byte_count) {
   job_statistics.bytes_processed += byte_count;
   if (result == kConvertDone) job_statistics.urls_converted += url_count;
