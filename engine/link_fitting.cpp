@@ -153,6 +153,8 @@ bool WriteLink(const PageContext& context, const std::string& path, const std::s
   char area[kValueSize];
   memcpy(area, site_link.c_str(), site_link.size() + 1);
   RebaseSitePath(context.relative_dir, area);
+  // A rebase that does not fit leaves the site path as it was, which no relative link begins with.
+  if (IsSeparator(area[0])) return false;
   std::string link(area);
   // A first name holding ':' would be read as a scheme.
   const size_t first_end = link.find('/');
