@@ -3,9 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "cli/box_words.h"
 #include "cli/cli_options.h"
 #include "cli/cli_setup.h"
 #include "cli/front_end.h"
+#include "cli/host_spelling.h"
 #include "cli/run_summary.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_host.h"
@@ -63,6 +65,13 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   ApplyJobSettings(options, job);
+  if (job.redirect_created && !options.quiet)
+    fprintf(stderr, "zolvane-cli: %s: directory created for the results (--redirect)\n", job.redirect_full.c_str());
+  // Looked at before the run, which rewrites the links that write the host as given.
+  const std::string other_host_spelling =
+      job.restore ? std::string()
+                  : OtherHostSpelling(job.dirs.starting_dir, job.inputs.filter, options.include_subdirs,
+                                      job.inputs.base_url);
 
   // The report's own line ends (CR LF) reach standard output as they are.
   if (job.report_to_stdout) TermStdoutAsBytes();
@@ -81,7 +90,18 @@ int main(int argc, char** argv) {
   place.report_full = job.report_full;
   place.report_on_stdout = job.report_to_stdout;
   TerminalSetResultsPlace(place);
+  BoxPlaces box_places;
+  box_places.starting_dir = job.dirs.starting_dir;
+  box_places.filter = job.inputs.filter;
+  box_places.log_path = job.log_full;
+  box_places.report_path = job.report_full;
+  TerminalSetBoxPlaces(box_places);
   int result = RunJobFromTerminal(job, options.include_subdirs ? 1 : 0);
+  // A directory made for a run that could not start is taken away again while it is still empty.
+  if (job.redirect_created && result == kWorkerFailed) RemoveEmptyDirectory(job.redirect_full);
+
+  const std::string end_line = EndOfRunLine(result);
+  if (!end_line.empty() && !options.quiet) fprintf(stderr, "%s\n", end_line.c_str());
 
   RunFigures figures;
   figures.files_found = job_statistics.files_found;
@@ -92,6 +112,7 @@ int main(int argc, char** argv) {
   figures.pages_left = job_statistics.pages_left;
   figures.report_written = link_report_written;
   figures.report_rows = static_cast<int64_t>(link_report_rows);
+  figures.other_host_spelling = other_host_spelling;
   RunTally tally = TerminalTally();
   tally.pages_failed = FilesPassedOver();
   // A standard output that failed gets nothing more, and its failure is the run's last word; one

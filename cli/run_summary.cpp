@@ -49,6 +49,9 @@ std::string SummaryText(const RunFigures& figures, const RunTally& tally, const 
                                          ", listed " + listed + "\n"
                                    : "Link report: not written\n";
   }
+  if (!figures.other_host_spelling.empty())
+    text += "No link writes the host as the Base URL does: links write the host as " + figures.other_host_spelling +
+            "\n";
   const std::string where = place.redirect_full.empty() ? "in place in " + place.web_root_dir : "in " + place.redirect_full;
   if (place.dry_run) text += "Results: none written (a preview); the run would write them " + where + "\n";
   else text += "Results: " + where + "\n";

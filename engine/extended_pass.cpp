@@ -38,6 +38,8 @@ enum TagRole : unsigned char {
   kPlaintextTag = 8,
   kRawTextTag = 16,  // its text is raw text up to its end tag
   kStyleTag = 32,
+  kTemplateTag = 64,
+  kNoscriptTag = 128,  // markup to this pass, raw text to a browser that runs scripts
 };
 
 // The role of the lower-case name; the first letter picks the few names it could be.
@@ -46,13 +48,17 @@ unsigned char RoleOf(const char* name) {
     case 'b': return strcmp(name, "base") == 0 ? kBaseTag : kPlainTag;
     case 'i': return strcmp(name, "iframe") == 0 ? kRawTextTag : kPlainTag;
     case 'm': return strcmp(name, "math") == 0 ? kForeignRoot : kPlainTag;
-    case 'n': return strcmp(name, "noembed") == 0 || strcmp(name, "noframes") == 0 ? kRawTextTag : kPlainTag;
+    case 'n':
+      if (strcmp(name, "noscript") == 0) return kNoscriptTag;
+      return strcmp(name, "noembed") == 0 || strcmp(name, "noframes") == 0 ? kRawTextTag : kPlainTag;
     case 'p': return strcmp(name, "plaintext") == 0 ? kPlaintextTag : kPlainTag;
     case 's':
       if (strcmp(name, "style") == 0) return kRawTextTag | kStyleTag;
       if (strcmp(name, "script") == 0) return kScriptTag;
       return strcmp(name, "svg") == 0 ? kForeignRoot : kPlainTag;
-    case 't': return strcmp(name, "textarea") == 0 || strcmp(name, "title") == 0 ? kRawTextTag : kPlainTag;
+    case 't':
+      if (strcmp(name, "template") == 0) return kTemplateTag;
+      return strcmp(name, "textarea") == 0 || strcmp(name, "title") == 0 ? kRawTextTag : kPlainTag;
     case 'x': return strcmp(name, "xmp") == 0 ? kRawTextTag : kPlainTag;
     default: return kPlainTag;
   }
@@ -438,14 +444,23 @@ bool BaseHref(const Scan& scan, size_t* href, size_t* href_end) {
   return false;
 }
 
+// Whether the HTML element of a start tag is one of the document's own, as its <base> must be: not
+// in a <template>'s content, nor in the text a <noscript> is to a browser that runs scripts.
+// Comments, raw text and SVG or MathML never bring an HTML start tag here.
+bool InDocumentTree(const Scan& scan, const Tag& tag) {
+  return scan.open_templates == 0 && tag.start >= scan.noscript_end;
+}
+
 // From here on, the links are converted as the page's base (its href in [href, href_end)) has
 // them resolve: relative to its folder, or not at all when it leads elsewhere.
 void ApplyBase(Scan& scan, size_t href, size_t href_end) {
   BaseContext& base = *scan.base_context;
-  const BaseEffect effect = ResolveBase(*scan.page_context, scan.page + href, href_end - href, base.folder);
+  bool names_file = false;
+  const BaseEffect effect = ResolveBase(*scan.page_context, scan.page + href, href_end - href, base.folder, &names_file);
   if (effect == kBaseInSite) {
     base.links = *scan.page_context;
     base.links.relative_dir = base.folder;
+    base.links.base_names_file = names_file;
     scan.context = &base.links;
   }
   scan.keep_links = effect == kBaseElsewhere;
@@ -455,17 +470,20 @@ void ApplyBase(Scan& scan, size_t href, size_t href_end) {
 // relative link of the page against its first <base href>, wherever that is: met after a
 // converted link, it has the page read again.
 void TakeAttributes(Scan& scan, const Tag& tag, bool html) {
-  if (scan.reading_only) return;
-  const bool base = html && (tag.role & kBaseTag);
+  const bool base = html && (tag.role & kBaseTag) && InDocumentTree(scan, tag);
   if (base && !scan.base_known && BaseHref(scan, &scan.base_href, &scan.base_href_end)) {
     scan.base_known = true;
+    if (scan.finding_base) {
+      scan.restart = true;  // found: the reading ends here
+      return;
+    }
     if (scan.copied > 0) {
       scan.restart = true;
       return;
     }
     ApplyBase(scan, scan.base_href, scan.base_href_end);
   }
-  if (scan.keep_links) return;
+  if (scan.reading_only || scan.keep_links) return;
   if (!base) {
     ConvertAttributes(scan, tag.name);
     return;
@@ -516,6 +534,9 @@ size_t AfterStartTag(Scan& scan, const Tag& tag) {
     return tag.end;
   }
   OpenHtml(scan, tag.name);
+  if (tag.role & kTemplateTag) ++scan.open_templates;
+  if ((tag.role & kNoscriptTag) && tag.end > scan.noscript_end)
+    scan.noscript_end = RawTextEnd(scan, tag.end, "noscript");
   if (tag.role & kScriptTag) return ScriptEnd(scan, tag.end);
   if (tag.role & kPlaintextTag) return scan.length;
   if (tag.role & kRawTextTag) return RawTextEnd(scan, tag.end, tag.name);
@@ -625,6 +646,7 @@ size_t ReadMarkup(Scan& scan, size_t at) {
     Tag tag;
     if (!ReadTag(scan, next + 1, &tag)) return length;
     tag.start = at;
+    if ((tag.role & kTemplateTag) && scan.open_templates > 0) --scan.open_templates;
     AfterEndTag(scan, tag);
     return tag.end;
   }
@@ -712,6 +734,19 @@ int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t
   output->append(page + scan.copied, length - scan.copied);
   if (context.listing) context.listing->text = *output;
   return scan.urls;
+}
+
+bool FirstBaseHref(const char* page, size_t length, size_t* href, size_t* href_end) {
+  const PageContext none{};
+  std::string unused;
+  Scan scan{page, length, &none, &unused, 0, 0, {}, {}, nullptr, {}};
+  scan.reading_only = true;
+  scan.finding_base = true;
+  ReadPage(scan);
+  if (!scan.base_known) return false;
+  *href = scan.base_href;
+  *href_end = scan.base_href_end;
+  return true;
 }
 
 namespace {

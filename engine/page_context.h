@@ -38,6 +38,9 @@ struct PageContext {
   // The copy's files, which the extended forms fit site links to (link_fitting.h); nullptr fits
   // nothing.
   SiteFiles* site_files = nullptr;
+  // The links resolve against a <base> that names a file: an empty result would name that file, so
+  // the folder is written "./". Only the extended pass sets it, for the context of a page's base.
+  bool base_names_file = false;
 };
 
 #endif

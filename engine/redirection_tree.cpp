@@ -20,6 +20,8 @@ namespace {
 // guards it. Which pages come before another is the walk's order, kept by the job.
 std::set<std::string> preview_made;
 std::mutex preview_made_lock;
+// The redirection directory is made before the real run's first page; set as the preview starts.
+bool preview_root_made = false;
 
 const char kAskCreateDirectory[] =
     "Cannot create the following directory:\n\n%s\nError: %s\n\nAbort processing, try again, or ignore "
@@ -189,7 +191,7 @@ ConvertResult PreviewRedirectedOutput(const OpenedPage& page) {
     preview_made.insert(directory.substr(0, directory.size() - below.size()));
     return kConvertDone;
   }
-  if (PlatKindOf(directory.c_str()) == kPlatNameMissing) {
+  if (!preview_root_made && PlatKindOf(directory.c_str()) == kPlatNameMissing) {
     bool made;
     {
       const std::lock_guard<std::mutex> hold(preview_made_lock);
@@ -203,7 +205,8 @@ ConvertResult PreviewRedirectedOutput(const OpenedPage& page) {
   return kConvertDone;
 }
 
-void PreviewStartRun() {
+void PreviewStartRun(bool tree_root_to_be_made) {
   const std::lock_guard<std::mutex> hold(preview_made_lock);
   preview_made.clear();
+  preview_root_made = tree_root_to_be_made;
 }

@@ -19,6 +19,7 @@
 
 size_t link_report_rows = 0;
 bool link_report_written = false;
+int link_report_error = 0;
 size_t link_report_missing = 0;
 
 namespace {
@@ -138,6 +139,7 @@ void WriteReportIfWanted() {
   link_report_missing = figures.missing;
   link_report_written = error == 0 && (!path.empty() || report_destination.sink);
   link_report_rows = link_report_written ? figures.rows : 0;
+  link_report_error = error;
   LinkReportOff();
   if (error == 0) {
     if (LogIsOpen() && !path.empty())
@@ -221,7 +223,7 @@ int StartJob(const RunRequest& request) {
   if (!InputsFit(request)) return 1;
   ReleasePreviousRun();
   UseWalkOf(request, request.restore ? kWalkRestore : kWalkConvert);
-  UsePreview(request.dry_run, request.diff_sink, request.diff_context);
+  UsePreview(request.dry_run, request.diff_sink, request.diff_context, request.redirection_to_be_made);
   StartReportIfWanted(request);
   restoring = request.restore;
   // The caller refuses a restore with redirection; one asked for anyway fails clearly here.
@@ -253,6 +255,7 @@ int RunJob() {
   ClearStatistics();
   link_report_rows = 0;
   link_report_written = false;
+  link_report_error = 0;
   link_report_missing = 0;
   if (!OpenLogIfWanted()) return Finish(kFinishFailed, kWorkerFailed);
 

@@ -33,6 +33,8 @@ int CountRestorablePages(const RunRequest& request, RestoreCounts& counts);
 extern size_t link_report_rows;
 extern bool link_report_written;
 extern size_t link_report_missing;
+// The errno value of the report that could not be written; 0 when it was, or none was asked for.
+extern int link_report_error;
 // The worker's routine; returns a WorkerResult.
 int RunJob();
 

@@ -31,9 +31,9 @@ std::string DiffPath(const char* name) {
 }
 }  // namespace
 
-void UsePreview(bool dry_run, DiffSink sink, void* context) {
+void UsePreview(bool dry_run, DiffSink sink, void* context, bool tree_root_to_be_made) {
   preview_on = dry_run || sink != nullptr;
-  PreviewStartRun();
+  PreviewStartRun(tree_root_to_be_made);
   diff_sink = sink;
   diff_context = context;
 }

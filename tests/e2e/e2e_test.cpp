@@ -212,13 +212,14 @@ TEST(EndToEnd, ExitStatusOfTheRun) {
     const char* on_stderr;
   };
   const std::vector<Case> cases = {
-      {"no file matches", {"--filter", "*.none"}, false, 3, "No files found\nNo files matching the filter found.\n"},
+      {"no file matches", {"--filter", "*.none"}, false, 3, "no file matches the filter \"*.none\"\n"},
       {"file errors skipped, logged", {"--redirect", "out", "--log", "run.log"}, true, 4, "failed: "},
       {"file errors skipped, not logged", {"--redirect", "out", "--on-error", "skip"}, true, 4, "failed: "},
-      {"stopped at the first error", {"--redirect", "out", "--on-error", "stop"}, true, 5, "failed: "},
+      {"stopped at the first error", {"--redirect", "out", "--on-error", "stop"}, true, 5,
+       "zolvane-cli: stopped at the first failure (--on-error stop)"},
       // The phases are named when someone watches (-v; a terminal), not in a script's mail.
       {"stopped at the first error, verbose", {"--redirect", "out", "--on-error", "stop", "-v"}, true, 5,
-       "Automatically aborted processing ("},
+       "Processing files..."},
   };
   for (const auto& c : cases) {
     CliRun run;
@@ -231,6 +232,83 @@ TEST(EndToEnd, ExitStatusOfTheRun) {
     EXPECT_NE(WithoutCarriageReturns(result.err).find(c.on_stderr), std::string::npos) << c.what << "\n" << result.err;
     EXPECT_NE(WithoutCarriageReturns(result.out).rfind("Files found: ", 0), std::string::npos) << c.what;
   }
+}
+
+// Every message on standard error is one line of the form "zolvane-cli: [PATH: ]reason", each once;
+// only the run's phases stand beside them. None of the window's box or status texts is left.
+TEST(EndToEnd, MessagesInTheCommandLinesForm) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    bool blocked_tree;
+    int exit_code;
+    std::string expected_line;  // below the run's directory: "<DIR>" stands for its full path
+  };
+  const std::vector<Case> cases = {
+      {"no file matches", {"--filter", "*.none"}, false, 3,
+       "zolvane-cli: <DIR>site" + std::string(1, fs::path::preferred_separator) +
+           ": no file matches the filter \"*.none\""},
+      {"a web root that is a file", {"--web-root", "page.txt"}, false, 64,
+       "zolvane-cli: page.txt: not a directory (--web-root)"},
+      {"pages that failed, skipped", {"--redirect", "out", "--on-error", "skip"}, true, 4, ""},
+      {"pages that failed, stopped", {"--redirect", "out", "--on-error", "stop"}, true, 5,
+       "zolvane-cli: stopped at the first failure (--on-error stop); the pages not reached are as they were"},
+  };
+  const std::vector<std::string> phases = {"Starting up...", "Scanning directories...", "Processing files..."};
+  for (const auto& c : cases) {
+    CliRun run;
+    fs::create_directories(run.temp.Join("out"));
+    run.temp.Write("page.txt", "not a directory");
+    if (c.blocked_tree) run.temp.Write("out/docs", "not a directory");
+    // A case that names its own web root gives it in place of the site's.
+    std::vector<std::string> args = run.SiteArgs();
+    if (c.options.front() == "--web-root") args.resize(2);
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProcessRun result = run.Cli(args);
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.what << "\n" << result.err;
+    std::istringstream lines(WithoutCarriageReturns(result.err));
+    std::vector<std::string> messages;
+    for (std::string line; std::getline(lines, line);) {
+      bool phase = std::any_of(phases.begin(), phases.end(),
+                               [&](const std::string& p) { return line.rfind(p, 0) == 0; });
+      if (phase) continue;
+      EXPECT_EQ(line.rfind("zolvane-cli: ", 0), 0u) << c.what << ": " << line;
+      EXPECT_EQ(std::count(messages.begin(), messages.end(), line), 0) << c.what << ": twice: " << line;
+      messages.push_back(line);
+    }
+    std::string expected = c.expected_line;
+    const size_t dir = expected.find("<DIR>");
+    if (dir != std::string::npos) expected.replace(dir, 5, FullDir(run.temp, ""));
+    if (!expected.empty())
+      EXPECT_NE(std::find(messages.begin(), messages.end(), expected), messages.end()) << c.what << "\n" << result.err;
+    for (const char* window_text : {"Error: ", "An error happened", "Skipping the file", "Processing is finished",
+                                    "Stopped processing", "No files found", "Access denied"})
+      EXPECT_EQ(result.err.find(window_text), std::string::npos) << c.what << "\n" << result.err;
+  }
+}
+
+// A redirection directory whose parent exists is made for the run and said so; a preview makes
+// nothing and still counts every page, those of the web root's own folder too.
+TEST(EndToEnd, RedirectionDirectoryMadeForTheRun) {
+  CliRun run;
+  std::vector<std::string> args = run.SiteArgs();
+  args.insert(args.end(), {"--redirect", "new-tree"});
+  std::vector<std::string> preview = args;
+  preview.push_back("-n");
+  ProcessRun previewed = run.Cli(preview);
+  EXPECT_EQ(previewed.exit_code, 0) << previewed.err;
+  EXPECT_FALSE(run.temp.Exists("new-tree"));
+  const std::vector<std::string> summary = SummaryLines(previewed.out);
+  ASSERT_GE(summary.size(), 2u) << previewed.out;
+  EXPECT_EQ(summary[1], "Pages converted: 3, unchanged: 1, failed: 0; backups to write: 0\n") << previewed.out;
+
+  ProcessRun result = run.Cli(args);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  const std::string made = (fs::path(run.temp.path) / "new-tree").make_preferred().string();
+  EXPECT_NE(WithoutCarriageReturns(result.err).find("zolvane-cli: " + made + ": directory created for the results (--redirect)\n"),
+            std::string::npos) << result.err;
+  EXPECT_EQ(SummaryLines(result.out)[1], "Pages converted: 3, unchanged: 1, failed: 0; backups written: 0\n");
+  EXPECT_TRUE(run.temp.Exists("new-tree/index.html"));
 }
 
 // Every failed page is named by its full path with the system's reason in words, with or without a
