@@ -35,6 +35,8 @@ int WriteAlone(const char* text) {
 // whose links lead to files that are not there says so when asked to.
 int ExitStatusOf(int result, const PreparedJob& job) {
   if (OutputFailure() != 0) return kExitOutputFailed;
+  // Links that could not be checked are no proof that none is dead: the run then fails.
+  if (result == kWorkerFinished && job.fail_on_dead_links && !link_report_checked) return kWorkerFailed;
   if (result == kWorkerFinished && job.fail_on_dead_links && link_report_missing > 0) return kExitDeadLinks;
   return result;
 }

@@ -15,7 +15,9 @@
 #include <errno.h>
 #include <string.h>
 
+#include <algorithm>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/base_href.h"
@@ -732,7 +734,8 @@ int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t
     scan.urls = again.urls;
   }
   output->append(page + scan.copied, length - scan.copied);
-  if (context.listing) context.listing->text = *output;
+  // A listing's text may be the output itself (RewritePageExtended): the page is then held once.
+  if (context.listing && output != &context.listing->text) context.listing->text = *output;
   return scan.urls;
 }
 
@@ -771,8 +774,12 @@ bool ReadWholePage(FILE* input_file, std::string& page_text) {
   }
   rewind(input_file);
   size_t have = 0;
+  // Growing steps double up to 64 MiB and stay there: the room past a big page's known size only
+  // has to show its end, and a doubled gigabyte would not fit a 32-bit build's strings.
+  constexpr size_t kLongestStep = 64u << 20;
   for (;;) {
-    if (page_text.size() - have < 64 * 1024) page_text.resize(page_text.size() * 2 + 64 * 1024);
+    if (page_text.size() - have < 64 * 1024)
+      page_text.resize(page_text.size() + std::min(page_text.size(), kLongestStep) + 64 * 1024);
     const size_t room = page_text.size() - have;
     const size_t got = fread(&page_text[have], 1, room, input_file);
     have += got;
@@ -792,21 +799,30 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
     return kRewriteReadFailed;
   }
   std::string& page_text = held.areas->page_text;
-  std::string& converted_text = held.areas->converted_text;
+  // The link report lists the converted text: it is made there, not copied there.
+  std::string& converted_text = context.listing ? context.listing->text : held.areas->converted_text;
   int64_t urls = 0;
-  try {
-    if (!ReadWholePage(input_file, page_text)) return kRewriteReadFailed;
-    urls = RewriteTextExtended(context, page_text.data(), page_text.size(), &converted_text);
-  } catch (const std::bad_alloc&) {
-    // A page too big for memory is not converted; the page itself stays as it is.
+  // A page too big for memory, or for a string (a 32-bit build's), is not converted; the page
+  // itself stays as it is.
+  const auto no_memory = [&] {
     std::string().swap(page_text);
     std::string().swap(converted_text);
     errno = ENOMEM;
     return kRewriteReadFailed;
+  };
+  try {
+    if (!ReadWholePage(input_file, page_text)) return kRewriteReadFailed;
+    urls = RewriteTextExtended(context, page_text.data(), page_text.size(), &converted_text);
+  } catch (const std::bad_alloc&) {
+    return no_memory();
+  } catch (const std::length_error&) {
+    return no_memory();
   }
   bool write_failed = false;
   if (target.in_memory) {
-    if (target.text) target.text->assign(converted_text);
+    // Handed over whole where nothing else needs it (a second copy of a big page is its size again).
+    if (target.text && context.listing) target.text->assign(converted_text);
+    else if (target.text) target.text->swap(converted_text);
   } else {
     FILE* output_file = target.file;
     const size_t written = fwrite(converted_text.data(), 1, converted_text.size(), output_file);
@@ -817,7 +833,7 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
   // The room of an unusually big page is given back rather than kept for the rest of the run.
   if (page_text.capacity() > kKeptRoom) {
     std::string().swap(page_text);
-    std::string().swap(converted_text);
+    std::string().swap(held.areas->converted_text);
   }
   errno = write_error;  // the write's reason, for the report
   if (write_failed) return kRewriteWriteFailed;

@@ -5,6 +5,7 @@
 
 #include <errno.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "engine/page_rewriter.h"
@@ -39,6 +40,8 @@ int ReadText(const char* name, std::string& text, PlatFileState& state) {
     while (error == 0 && (got = fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
   } catch (const std::bad_alloc&) {
     error = ENOMEM;
+  } catch (const std::length_error&) {
+    error = ENOMEM;  // a text longer than a string can hold
   }
   if (error == 0 && ferror(file)) error = ErrnoOr(EIO);
   fclose(file);

@@ -95,6 +95,13 @@ void ReleaseList(EntryList& list) {
 
 void OutOfMemoryBox(const char* text) { HostMessageBox(text, "Out of memory", kBoxOk | kBoxIconError); }
 
+const char kFirstListText[] =
+    "Out of memory while attempting to allocate some memory for the directory scan. Please close one or more "
+    "application and try again.";
+const char kGrowthText[] =
+    "Out of memory while attempting to allocate more memory for the directory scan. Please close one or more "
+    "application and try again.";
+
 // The stop and question hand-over between entries: true when the walk must stop here. With the
 // pool, its finished pages are told here, and a stop pauses every thread before it is asked about.
 bool Checkpoint() {
@@ -198,8 +205,11 @@ PageWork WorkHere(const char* name) {
   return work;
 }
 
+// The listing's room kept from page to page on the walk's thread.
+constexpr size_t kKeptListingRoom = 128u << 20;
+
 // Converts a page as the walk reached it, on whichever thread; a preview only on the walk's own.
-void ConvertWork(const PageWork& work, const PlacementQuestions& questions, PageDone* done) {
+void ConvertWorkSteps(const PageWork& work, const PlacementQuestions& questions, PageDone* done) {
   PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
                       work.relative_dir.c_str(), work.tree_dir.c_str(), &link_forms, work.style_sheet};
   if (work.listed) context.listing = &done->listing;
@@ -222,11 +232,24 @@ void ConvertWork(const PageWork& work, const PlacementQuestions& questions, Page
   }
 }
 
+// The same, where memory that runs out before the page is converted fails the page with ENOMEM
+// (the conversion itself gives back a page it has no memory for as failed, the page as it was).
+void ConvertWork(const PageWork& work, const PlacementQuestions& questions, PageDone* done) {
+  try {
+    ConvertWorkSteps(work, questions, done);
+  } catch (const std::bad_alloc&) {
+    done->result = kConvertFailed;
+    done->url_count = done->byte_count = 0;
+    done->links.ready = false;
+    questions.file_error(work.full_path.c_str(), ENOMEM);
+  }
+}
+
 // Tells a converted page, in the walk's order: its links to the report, its counts to the run's
 // totals, its log line, its progress step, and its name to the front end once it went through
 // (neither a file error nor ended by a stop answer at one of its questions). False when the run
 // must end as failed (the page's texts are apart and must not be disturbed).
-bool TellPage(const PageWork& work, PageDone& done) {
+bool TellPageSteps(const PageWork& work, PageDone& done) {
   // Only a page whose converted text took its place (or would, in a preview) has links as the
   // report tells them.
   if (work.listed && done.result == kConvertDone) {
@@ -250,6 +273,19 @@ bool TellPage(const PageWork& work, PageDone& done) {
   if (!file_error && !done.stopped_by_answer)
     HostNotePageDone(work.full_path.c_str(), done.result == kConvertDone ? done.url_count : 0, done.previous_kept);
   return true;
+}
+
+// The same, where memory that runs out while the page is told ends the run as failed, as the walk
+// does without memory: the page is whole, and the report, which would lack its links, is not
+// written. Nothing is thrown into the pool, which tells its pages through here.
+bool TellPage(const PageWork& work, PageDone& done) {
+  try {
+    return TellPageSteps(work, done);
+  } catch (const std::bad_alloc&) {
+    OutOfMemoryBox(kGrowthText);
+    LinkReportLost();
+    return false;
+  }
 }
 
 // The longest name below a page's folder that its conversion in place makes: the page's backup or a
@@ -278,7 +314,10 @@ bool ConvertPage(const char* name) {
   static PageDone done;
   ConvertWork(work, JobPlacementQuestions(), &done);
   done.stopped_by_answer = decision != 0;
-  return TellPage(work, done);
+  const bool told = TellPage(work, done);
+  // The room of an unusually big page's listing is given back rather than kept for the run.
+  if (done.listing.text.capacity() > kKeptListingRoom) std::string().swap(done.listing.text);
+  return told;
 }
 
 // A restore's count asks nobody: a page it cannot read is named and counted as a file error.
@@ -338,6 +377,8 @@ const char kLeftPageReason[] =
     "another backup)";
 
 void UseWalkMode(WalkMode mode) { walk_mode = mode; }
+
+void ShowWalkOutOfMemory() { OutOfMemoryBox(kGrowthText); }
 
 void UseJobs(int jobs) { walk_jobs = jobs; }
 
@@ -474,13 +515,6 @@ FirstVisit NoteWalked() {
     return kVisitNoMemory;
   }
 }
-
-const char kFirstListText[] =
-    "Out of memory while attempting to allocate some memory for the directory scan. Please close one or more "
-    "application and try again.";
-const char kGrowthText[] =
-    "Out of memory while attempting to allocate more memory for the directory scan. Please close one or more "
-    "application and try again.";
 
 ScanResult ScanLevel(int32_t* counter);
 
@@ -649,7 +683,13 @@ ScanResult ScanLevel(int32_t* counter) {
   if (read != kScanDone) return read;
   int file_errors = listing_failed ? 1 : 0;
   working_file_here = HoldsWorkingFile(list);
-  ScanResult walked = WalkEntries(counter, list, file_errors);
+  ScanResult walked;
+  try {
+    walked = WalkEntries(counter, list, file_errors);
+  } catch (const std::bad_alloc&) {
+    ReleaseList(list);
+    throw;
+  }
   ReleaseList(list);
   if (walked != kScanDone) return walked;
 
@@ -671,8 +711,18 @@ ScanResult ScanDirectory(int32_t* counter) {
   const bool pooled = !counter && walk_mode == kWalkConvert && !PreviewRun() && threads > 1;
   // A long page may share its pass with as many threads as the pool has beside the one it is on.
   pass_helpers.Set(pooled ? threads - 1 : 0);
-  if (pooled) PagePoolStart(threads, ConvertWork, TellPage, JobPlacementQuestions());
-  ScanResult result = ScanLevel(counter);
+  ScanResult result;
+  try {
+    if (pooled) PagePoolStart(threads, ConvertWork, TellPage, JobPlacementQuestions());
+    result = ScanLevel(counter);
+  } catch (const std::bad_alloc&) {
+    // The walk ends as when its entry list finds no memory; every page is whole (a page's
+    // conversion gives back a page it has no memory for as failed) and the pages in flight are
+    // still finished below.
+    OutOfMemoryBox(kGrowthText);
+    LinkReportLost();
+    result = kScanFailed;
+  }
   if (pooled) {
     // The pages still in flight are finished and told (or, after a stop, left untouched when
     // not begun) before the walk's result is known. A stop asked for meanwhile is asked about as

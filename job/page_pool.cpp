@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -151,7 +152,14 @@ void ThreadLoop(int number) {
     if (!MayStart() || !slot) break;
     slot->state = kSlotConverting;
     ++busy;
-    ++converting_in[slot->folder];
+    // Only a hint for the choice of the next pages: without memory for it, the page is converted
+    // all the same.
+    bool counted = true;
+    try {
+      ++converting_in[slot->folder];
+    } catch (const std::bad_alloc&) {
+      counted = false;
+    }
     lock.unlock();
     current_slot = slot;
     slot->work.options.working_name = working_name;
@@ -167,7 +175,7 @@ void ThreadLoop(int number) {
     lock.lock();
     slot->state = kSlotFinished;
     --busy;
-    if (--converting_in[slot->folder] == 0) converting_in.erase(slot->folder);
+    if (counted && --converting_in[slot->folder] == 0) converting_in.erase(slot->folder);
     walk_wakes.notify_all();
   }
   lock.unlock();

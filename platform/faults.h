@@ -1,5 +1,6 @@
-// faults.h: the fault injector of the test builds: fails the Nth platform call once, so that a
-// test can fail every call of a conversion or a run in turn. Only test programs link it.
+// faults.h: the fault injector of the test builds: fails the Nth platform call, or the Nth
+// allocation, once, so that a test can fail every one of a conversion or a run in turn. Only test
+// programs link it.
 #ifndef ZOLVANE_PLATFORM_FAULTS_H
 #define ZOLVANE_PLATFORM_FAULTS_H
 
@@ -20,5 +21,22 @@ long PlatFaultCallCount();
 bool PlatFaultFired();
 // Stops counting and failing.
 void PlatFaultDisarm();
+
+// The same for the memory the program asks for (every operator new): the allocation numbered
+// allocation (1 for the next one) throws std::bad_alloc once. Counted are the allocations of
+// every thread but the one that arms, which stands for the window and the test itself; 0 only
+// counts.
+void PlatAllocFaultArm(long allocation);
+long PlatAllocFaultCount();
+bool PlatAllocFaultFired();
+void PlatAllocFaultDisarm();
+// While one is held on a thread, the thread's allocations are neither counted nor failed: for the
+// test doubles of calls that ask nothing of the program's memory (a window's PostMessageA).
+struct PlatAllocFaultHold {
+  PlatAllocFaultHold();
+  ~PlatAllocFaultHold();
+  PlatAllocFaultHold(const PlatAllocFaultHold&) = delete;
+  PlatAllocFaultHold& operator=(const PlatAllocFaultHold&) = delete;
+};
 
 #endif

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -261,7 +262,12 @@ PlatListing* ListFirstOf(const char* directory, PlatDirEntry* entry, int* error)
     if (error) *error = errno;
     return nullptr;
   }
-  auto* listing = new PlatListing{dir, 0};
+  auto* listing = new (std::nothrow) PlatListing{dir, 0};
+  if (!listing) {
+    closedir(dir);
+    if (error) *error = ENOMEM;
+    return nullptr;
+  }
   if (!ReadEntry(listing, entry)) {
     int failure = CloseListing(listing);
     if (error) *error = failure;
