@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "engine/saved_names.h"
@@ -118,41 +119,57 @@ CopyFiles::CopyFiles(std::string web_root_dir, std::string base_url, std::vector
       aliases_(std::move(aliases)),
       budget_(budget) {}
 
+CopyFiles::Folder CopyFiles::ReadFolder(const std::string& full_path) {
+  Folder folder;
+  PlatDirEntry entry;
+  PlatListing* listing = PlatListFirstIn(full_path.c_str(), &entry);
+  if (!listing) return folder;
+  // Closed however the reading ends, a failed allocation included.
+  struct Closer {
+    PlatListing* listing;
+    ~Closer() { PlatListClose(listing); }
+  } closer{listing};
+  do {
+    if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) continue;
+    const Kind kind = KindOfEntry(entry);
+    if (kind == kMissing) continue;
+    const std::string own = entry.name;
+    std::string utf8;
+    PlatNameToUtf8(entry.name, &utf8);
+    for (const std::string* spelling : {&own, static_cast<const std::string*>(&utf8)}) {
+      if (folder.entries.emplace(*spelling, std::make_pair(own, kind)).second)
+        folder.bytes += spelling->size() + own.size() + kEntryOverhead;
+#ifdef _WIN32
+      // Names differing only in letter case are one on Windows.
+      if (folder.entries.emplace(Lowered(*spelling), std::make_pair(own, kind)).second)
+        folder.bytes += spelling->size() + own.size() + kEntryOverhead;
+#endif
+    }
+  } while (PlatListNext(listing, &entry));
+  return folder;
+}
+
 const CopyFiles::Folder& CopyFiles::FolderAt(const std::string& path, const std::string& disk_path) {
   auto found = folders_.find(path);
   if (found != folders_.end()) {
     ages_.splice(ages_.begin(), ages_, found->second.age);
     return found->second;
   }
-  Folder& folder = folders_[path];
+  // Read whole before the cache takes it: an allocation that fails on the way leaves the cache as
+  // it was. A folder that cannot be listed holds nothing; so it is kept, and asked about no more.
+  Folder listed = ReadFolder(OnDisk(web_root_dir_, disk_path));
+  listed.bytes += path.size() + kEntryOverhead;
   ages_.push_front(path);
-  folder.age = ages_.begin();
-  folder.bytes = path.size() + kEntryOverhead;
-  ++folders_read_;
-  // A folder that cannot be listed holds nothing; so it is kept, and asked about no more.
-  const std::string full = OnDisk(web_root_dir_, disk_path);
-  PlatDirEntry entry;
-  PlatListing* listing = PlatListFirstIn(full.c_str(), &entry);
-  if (listing) {
-    do {
-      if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) continue;
-      const Kind kind = KindOfEntry(entry);
-      if (kind == kMissing) continue;
-      const std::string own = entry.name;
-      std::string utf8;
-      PlatNameToUtf8(entry.name, &utf8);
-      for (const std::string* spelling : {&own, static_cast<const std::string*>(&utf8)}) {
-        if (folder.entries.emplace(*spelling, std::make_pair(own, kind)).second)
-          folder.bytes += spelling->size() + own.size() + kEntryOverhead;
-#ifdef _WIN32
-        // Names differing only in letter case are one on Windows.
-        if (folder.entries.emplace(Lowered(*spelling), std::make_pair(own, kind)).second)
-          folder.bytes += spelling->size() + own.size() + kEntryOverhead;
-#endif
-      }
-    } while (PlatListNext(listing, &entry));
-    PlatListClose(listing);
+  decltype(folders_)::iterator placed;
+  try {
+    placed = folders_.emplace(path, std::move(listed)).first;
+  } catch (...) {
+    ages_.pop_front();
+    throw;
   }
+  Folder& folder = placed->second;
+  folder.age = ages_.begin();
+  ++folders_read_;
   bytes_ += folder.bytes;
   // The oldest folders go; the one just read stays, whatever it takes. The answers already
   // given keep a quarter of the room.
@@ -309,14 +326,26 @@ void CopyFiles::ReadHeadsOf(std::vector<std::pair<std::string, std::string>>* pa
   // threads that need the canonical links wait.
   std::vector<std::string> keys(pages->size());
   std::atomic<size_t> next{0};
+  // A helper that runs out of memory stops, and the failure is the caller's once all are back.
+  std::atomic<bool> failed{false};
   auto read_heads = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < pages->size();) keys[i] = CanonicalKeyInPage((*pages)[i].second);
+    try {
+      for (size_t i; !failed && (i = next.fetch_add(1)) < pages->size();)
+        keys[i] = CanonicalKeyInPage((*pages)[i].second);
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
   };
   const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads && t * 64 < pages->size(); ++t) helpers.emplace_back(read_heads);
+  try {
+    for (unsigned t = 1; t < threads && t * 64 < pages->size(); ++t) helpers.emplace_back(read_heads);
+  } catch (const std::exception&) {
+    // Fewer helpers, or none: the calling thread reads the rest.
+  }
   read_heads();
   for (std::thread& helper : helpers) helper.join();
+  if (failed) throw std::bad_alloc();
   for (size_t i = 0; i < pages->size(); ++i)
     if (!keys[i].empty()) KeepCanonicalLink((*pages)[i].first, std::move(keys[i]));
   pages->clear();
@@ -326,6 +355,10 @@ void CopyFiles::ReadCanonicalLinks() {
   // The listings' lock is not held meanwhile: the walk reads folders of its own, and the other
   // threads go on fitting with the listings (those that need the canonical links wait here).
   std::call_once(canonical_once_, [this] {
+    // A reading that failed for want of memory is made again from the start at the next ask.
+    pages_naming_.clear();
+    key_of_page_.clear();
+    canonical_bytes_ = 0;
     std::vector<std::pair<std::string, std::string>> pages;  // link spelling, full path
     PagesBelow("", "", 0, &pages);
     ReadHeadsOf(&pages);

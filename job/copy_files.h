@@ -44,6 +44,8 @@ class CopyFiles : public SiteFiles {
   // The folder at path (below the web root, as links spell it) and its name on disk; listed on
   // first use. Held under lock_.
   const Folder& FolderAt(const std::string& path, const std::string& disk_path);
+  // The folder at full_path as its listing gives it.
+  static Folder ReadFolder(const std::string& full_path);
   Kind KindFromListings(const std::string& path);
   // The entry of name in folder, or nullptr.
   const std::pair<std::string, Kind>* EntryOf(const Folder& folder, const std::string& name) const;
