@@ -50,6 +50,12 @@ std::string OnDisk(const std::string& web_root_dir, const std::string& path) {
   return full;
 }
 
+// A listing closed however its reading ends, a failed allocation included.
+struct ListingCloser {
+  PlatListing* listing;
+  ~ListingCloser() { PlatListClose(listing); }
+};
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 // The value of the attribute name (lower case) in the tag text [begin, end), or false.
@@ -124,11 +130,7 @@ CopyFiles::Folder CopyFiles::ReadFolder(const std::string& full_path) {
   PlatDirEntry entry;
   PlatListing* listing = PlatListFirstIn(full_path.c_str(), &entry);
   if (!listing) return folder;
-  // Closed however the reading ends, a failed allocation included.
-  struct Closer {
-    PlatListing* listing;
-    ~Closer() { PlatListClose(listing); }
-  } closer{listing};
+  const ListingCloser closer{listing};
   do {
     if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) continue;
     const Kind kind = KindOfEntry(entry);
@@ -236,6 +238,11 @@ SiteFiles::Kind CopyFiles::KindFromListings(const std::string& path) {
 std::string CopyFiles::CanonicalKeyInPage(const std::string& full_path) {
   FILE* file = PlatOpenFile(full_path.c_str(), "rb");
   if (!file) return "";
+  // Closed however the reading ends, a failed allocation included.
+  struct FileCloser {
+    FILE* file;
+    ~FileCloser() { fclose(file); }
+  } closer{file};
   // Only the head is looked at (a canonical link in the body is no page's own), read in small
   // steps up to its end: most heads are short, and every page of the copy may be read.
   std::string head;
@@ -253,7 +260,6 @@ std::string CopyFiles::CanonicalKeyInPage(const std::string& full_path) {
     body = std::min(lowered.find("</head", from), lowered.find("<body", from));
     if (body != std::string::npos) break;
   }
-  fclose(file);
   ++pages_read_;
   if (body != std::string::npos) head.resize(body);
   std::string href;
@@ -303,21 +309,23 @@ void CopyFiles::PagesBelow(const std::string& link_path, const std::string& disk
   PlatDirEntry entry;
   PlatListing* listing = PlatListFirstIn(full.c_str(), &entry);
   if (!listing) return;
-  do {
-    if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) continue;
-    std::string utf8;
-    PlatNameToUtf8(entry.name, &utf8);
-    const std::string link_name = link_path.empty() ? utf8 : link_path + '/' + utf8;
-    const std::string disk_name = disk_path.empty() ? std::string(entry.name) : disk_path + '/' + entry.name;
-    // A link to a folder is not followed: it may lead back up.
-    if (entry.type == kPlatEntryDirectory) folders.emplace_back(link_name, disk_name);
-    else if (KindOfEntry(entry) == kFile && MayBePage(entry.name))
-    {
-      pages->emplace_back(link_name, OnDisk(web_root_dir_, disk_name));
-      if (pages->size() >= kPagesAtOnce) ReadHeadsOf(pages);
-    }
-  } while (PlatListNext(listing, &entry));
-  PlatListClose(listing);
+  {
+    const ListingCloser closer{listing};
+    do {
+      if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) continue;
+      std::string utf8;
+      PlatNameToUtf8(entry.name, &utf8);
+      const std::string link_name = link_path.empty() ? utf8 : link_path + '/' + utf8;
+      const std::string disk_name = disk_path.empty() ? std::string(entry.name) : disk_path + '/' + entry.name;
+      // A link to a folder is not followed: it may lead back up.
+      if (entry.type == kPlatEntryDirectory) {
+        folders.emplace_back(link_name, disk_name);
+      } else if (KindOfEntry(entry) == kFile && MayBePage(entry.name)) {
+        pages->emplace_back(link_name, OnDisk(web_root_dir_, disk_name));
+        if (pages->size() >= kPagesAtOnce) ReadHeadsOf(pages);
+      }
+    } while (PlatListNext(listing, &entry));
+  }
   for (const auto& folder : folders) PagesBelow(folder.first, folder.second, depth + 1, pages);
 }
 
