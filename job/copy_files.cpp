@@ -362,17 +362,19 @@ void CopyFiles::ReadHeadsOf(std::vector<std::pair<std::string, std::string>>* pa
 void CopyFiles::ReadCanonicalLinks() {
   // The listings' lock is not held meanwhile: the walk reads folders of its own, and the other
   // threads go on fitting with the listings (those that need the canonical links wait here).
-  std::call_once(canonical_once_, [this] {
-    // A reading that failed for want of memory is made again from the start at the next ask.
-    pages_naming_.clear();
-    key_of_page_.clear();
-    canonical_bytes_ = 0;
-    std::vector<std::pair<std::string, std::string>> pages;  // link spelling, full path
-    PagesBelow("", "", 0, &pages);
-    ReadHeadsOf(&pages);
-    // Listings yield names in any order: the pages of one URL are kept in one.
-    for (auto& pages : pages_naming_) std::sort(pages.second.begin(), pages.second.end());
-  });
+  if (canonical_read_) return;
+  const std::lock_guard<std::mutex> hold(canonical_lock_);
+  if (canonical_read_) return;
+  // A reading that failed for want of memory is made again from the start at the next ask.
+  pages_naming_.clear();
+  key_of_page_.clear();
+  canonical_bytes_ = 0;
+  std::vector<std::pair<std::string, std::string>> pages;  // link spelling, full path
+  PagesBelow("", "", 0, &pages);
+  ReadHeadsOf(&pages);
+  // Listings yield names in any order: the pages of one URL are kept in one.
+  for (auto& named : pages_naming_) std::sort(named.second.begin(), named.second.end());
+  canonical_read_ = true;
 }
 
 std::vector<std::string> CopyFiles::PagesNaming(const std::string& key) {

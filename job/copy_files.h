@@ -83,7 +83,10 @@ class CopyFiles : public SiteFiles {
   size_t bytes_ = 0;
   size_t folders_read_ = 0;
 
-  std::once_flag canonical_once_;
+  // Not a std::once_flag: where call_once is made of pthread_once, a reading that throws would
+  // leave every later caller waiting for ever.
+  std::mutex canonical_lock_;
+  std::atomic<bool> canonical_read_{false};
   std::unordered_map<std::string, std::vector<std::string>> pages_naming_;
   std::unordered_map<std::string, std::string> key_of_page_;
   std::atomic<size_t> canonical_bytes_{0};  // written by the walk for canonical links alone
