@@ -33,7 +33,7 @@ bool RefusedBeforeOpening(const OpenedPage& page) {
     refusal = kErrorNameTooLong;
   } else if (!redirecting && make_baks && (backup_path.size() > kPathMax || !FullPathFits(backup_path))) {
     refusal = ENAMETOOLONG;
-  } else if (!redirecting && IsTaken(kHoldName)) {
+  } else if (!redirecting && !page.options.leftovers_removable && IsTaken(kHoldName)) {
     refusal = kErrorLeftoverHolding;
   }
   if (refusal != 0) ReportPage(page, refusal);
@@ -53,13 +53,20 @@ FILE* OpenInput(OpenedPage& page) {
   return input_file;
 }
 
+// The last component of a path, as the file system separates them.
+const char* BareName(const std::string& path) {
+  size_t at = path.size();
+  while (at > 0 && !IsPlatformSeparator(path[at - 1])) --at;
+  return path.c_str() + at;
+}
+
 // The working file, created anew; one of that name already there is left as it is.
 FILE* CreateOutput(const OpenedPage& page, const std::string& output_path) {
   errno = 0;
   FILE* output_file = placement_create_output(output_path.c_str());
   if (!output_file) {
     int error = ErrnoOr(EIO);
-    ReportPage(page, error == EEXIST ? kErrorLeftoverTemporary : error);
+    ReportPage(page, error == EEXIST ? LeftoverErrorOf(BareName(output_path)) : error);
   }
   return output_file;
 }
@@ -74,7 +81,7 @@ ConvertResult OpenOutput(const OpenedPage& page, FILE*& output_file, std::string
     ConvertResult chosen = ChooseRedirectedOutput(page, tree_copy, output_path);
     if (chosen != kConvertDone) return chosen;
   } else if (page.options.working_file_left) {
-    ReportPage(page, kErrorLeftoverTemporary);
+    ReportPage(page, page.options.working_file_error);
     return kConvertFailed;
   }
   output_file = CreateOutput(page, output_path);
@@ -217,8 +224,11 @@ ConvertResult PreviewFile(const char* name, const PageContext& context, const Pl
     ConvertResult opened = kConvertDone;
     if (options.redirecting) {
       opened = PreviewRedirectedOutput(page);
-    } else if (options.working_file_left || IsTaken(WorkingNameOf(page))) {
-      ReportPage(page, kErrorLeftoverTemporary);
+    } else if (options.working_file_left) {
+      ReportPage(page, options.working_file_error);
+      opened = kConvertFailed;
+    } else if (!options.leftovers_removable && IsTaken(WorkingNameOf(page))) {
+      ReportPage(page, LeftoverErrorOf(WorkingNameOf(page)));
       opened = kConvertFailed;
     }
     if (opened != kConvertDone) {
@@ -249,6 +259,18 @@ ConvertResult PreviewFile(const char* name, const PageContext& context, const Pl
     if (before) before->clear();
     if (after) after->clear();
     return kConvertFailed;
+  }
+  // The backup of a page the real run converts: a folder in its place would fail the page, a
+  // backup there would be replaced.
+  if (!options.redirecting && options.make_baks && url_count != 0) {
+    const PlatNameKind older = PlatKindOf((std::string(name) + kBakSuffix).c_str());
+    if (older == kPlatNameDirectory) {
+      ReportPage(page, kErrorNoBackup);
+      if (before) before->clear();
+      if (after) after->clear();
+      return kConvertFailed;
+    }
+    if ((older == kPlatNameFile || older == kPlatNameLink) && options.backup_replaced) *options.backup_replaced = true;
   }
   // A page another program changed meanwhile would not be replaced by the real run either.
   if ((options.redirecting || url_count != 0) && !PageUnchanged(page, page.name)) {
