@@ -114,8 +114,9 @@ struct Worker {
     const std::string source_path = options.web_root + "/" + folder;
     Descriptor source(open(source_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (source.fd < 0) Fail("open", source_path);
-    std::vector<std::string> page_names = ListFolder(source.fd, folder, source_path);
 
+    // The folder's own place in the redirection is made before its subfolders are queued: their
+    // places go inside it.
     int target_fd = source.fd;
     std::unique_ptr<Descriptor> target;
     if (!InPlace(options)) {
@@ -125,11 +126,11 @@ struct Worker {
       if (target->fd < 0) Fail("open", target_path);
       target_fd = target->fd;
     }
+    const std::vector<std::string> page_names = ListFolder(source.fd, folder, source_path);
     for (const std::string& name : page_names) DoPage(source.fd, target_fd, folder + name, name.c_str());
   }
 
-  // The folder's page names; its subfolders go to the queue. The subfolders' own folders in the
-  // redirection are made by whoever takes them, after this one's.
+  // The folder's page names; its subfolders go to the queue, for whichever thread takes them.
   std::vector<std::string> ListFolder(int fd, const std::string& folder, const std::string& path) {
     DIR* listing = fdopendir(dup(fd));
     if (!listing) Fail("fdopendir", path);
