@@ -12,6 +12,8 @@ struct PreparedJob {
   JobInputs inputs;
   CheckedDirectories dirs;
   std::string redirect_full;   // the redirection directory's full path, when redirection is on
+  bool redirect_created = false;  // the directory was made for this run (its parent existed)
+  bool redirect_to_be_made = false;  // a preview's: the real run would make it first
   std::string log_full;        // the log's full path, when logging is on
   int error_mode = 0;          // the ErrorHandlingMode in force
   LinkForms link_forms;        // what the run converts beyond the double-quoted pass
@@ -25,9 +27,14 @@ struct PreparedJob {
 };
 
 // Checks the options and inputs in the Start command's order. 0 when the job may start;
-// kExitUsage with the one-line refusal, in terms of the options, in message.
+// kExitUsage with the one-line refusal, in terms of the options, in message. A redirection
+// directory that does not exist but whose parent does is made, as mkdir would, once every check
+// has passed; a preview (dry_run) only checks where it would go.
 // answerable: whether standard input is a terminal someone can answer questions on.
 int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std::string* message);
+
+// Removes a directory if it is empty (a redirection directory made for a run that did not start).
+void RemoveEmptyDirectory(const std::string& path);
 
 // The name that stands for standard output where a file is asked for.
 constexpr char kStandardOutputName[] = "-";

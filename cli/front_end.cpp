@@ -122,6 +122,7 @@ RunRequest RequestFor(const PreparedJob& job, int include_subdirs) {
   request.report_checked = job.fail_on_dead_links;
   request.jobs = job.jobs;
   if (job.diff) request.diff_sink = WriteDiff;
+  request.redirection_to_be_made = job.redirect_to_be_made;
   request.read_settings = StoreLiveSettings;
   return request;
 }

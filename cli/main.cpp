@@ -3,9 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "cli/box_words.h"
 #include "cli/cli_options.h"
 #include "cli/cli_setup.h"
 #include "cli/front_end.h"
+#include "cli/host_spelling.h"
 #include "cli/run_summary.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_host.h"
@@ -33,6 +35,8 @@ int WriteAlone(const char* text) {
 // whose links lead to files that are not there says so when asked to.
 int ExitStatusOf(int result, const PreparedJob& job) {
   if (OutputFailure() != 0) return kExitOutputFailed;
+  // Links that could not be checked are no proof that none is dead: the run then fails.
+  if (result == kWorkerFinished && job.fail_on_dead_links && !link_report_checked) return kWorkerFailed;
   if (result == kWorkerFinished && job.fail_on_dead_links && link_report_missing > 0) return kExitDeadLinks;
   return result;
 }
@@ -63,6 +67,13 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   ApplyJobSettings(options, job);
+  if (job.redirect_created && !options.quiet)
+    fprintf(stderr, "zolvane-cli: %s: directory created for the results (--redirect)\n", job.redirect_full.c_str());
+  // Looked at before the run, which rewrites the links that write the host as given.
+  const std::string other_host_spelling =
+      job.restore ? std::string()
+                  : OtherHostSpelling(job.dirs.starting_dir, job.inputs.filter, options.include_subdirs,
+                                      job.inputs.base_url);
 
   // The report's own line ends (CR LF) reach standard output as they are.
   if (job.report_to_stdout) TermStdoutAsBytes();
@@ -81,7 +92,18 @@ int main(int argc, char** argv) {
   place.report_full = job.report_full;
   place.report_on_stdout = job.report_to_stdout;
   TerminalSetResultsPlace(place);
+  BoxPlaces box_places;
+  box_places.starting_dir = job.dirs.starting_dir;
+  box_places.filter = job.inputs.filter;
+  box_places.log_path = job.log_full;
+  box_places.report_path = job.report_full;
+  TerminalSetBoxPlaces(box_places);
   int result = RunJobFromTerminal(job, options.include_subdirs ? 1 : 0);
+  // A directory made for a run that could not start is taken away again while it is still empty.
+  if (job.redirect_created && result == kWorkerFailed) RemoveEmptyDirectory(job.redirect_full);
+
+  const std::string end_line = EndOfRunLine(result);
+  if (!end_line.empty() && !options.quiet) fprintf(stderr, "%s\n", end_line.c_str());
 
   RunFigures figures;
   figures.files_found = job_statistics.files_found;
@@ -90,8 +112,10 @@ int main(int argc, char** argv) {
   figures.urls_converted = job_statistics.urls_converted;
   figures.pages_restored = job_statistics.pages_restored;
   figures.pages_left = job_statistics.pages_left;
+  figures.backups_replaced = job_statistics.backups_replaced;
   figures.report_written = link_report_written;
   figures.report_rows = static_cast<int64_t>(link_report_rows);
+  figures.other_host_spelling = other_host_spelling;
   RunTally tally = TerminalTally();
   tally.pages_failed = FilesPassedOver();
   // A standard output that failed gets nothing more, and its failure is the run's last word; one

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "cli/box_words.h"
 #include "cli/run_summary.h"
 
 // quiet: only errors and questions; verbose: each page that went through named as well;
@@ -23,6 +24,8 @@ void TerminalPrintError(const char* text);
 
 // Where the results go, for the count of backups; the count of the run begins again here.
 void TerminalSetResultsPlace(const ResultsPlace& place);
+// The places the messages of the job's boxes name (the report's error is read when its box comes).
+void TerminalSetBoxPlaces(const BoxPlaces& places);
 // The pages the run went through by outcome, as the job named them (files passed over after a
 // failure are the front end's count, not part of it).
 RunTally TerminalTally();

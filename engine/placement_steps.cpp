@@ -2,6 +2,7 @@
 #include "engine/placement_steps.h"
 
 #include <errno.h>
+#include <string.h>
 
 #include "engine/full_path.h"
 
@@ -18,6 +19,22 @@ void (*placement_check_hook)() = nullptr;
 // The text a report or question names is formed in the caller's own area: it stays valid while
 // the question waits for its answer, and pages on other threads ask with areas of their own.
 constexpr size_t kFullPathArea = 1024;
+
+int LeftoverErrorOf(const char* name) {
+  const size_t length = strlen(name);
+  if (length == strlen(kHoldName) && StartsWithNoCaseIn(name, length, kHoldName)) return kErrorLeftoverHolding;
+  const char prefix[] = "~tempfil.";
+  const size_t prefix_length = sizeof prefix - 1;
+  if (length <= prefix_length || !StartsWithNoCaseIn(name, length, prefix)) return kErrorLeftoverTemporary;
+  // A thread's number, written as the pool writes it (no leading zero), then ".$$$".
+  const char* digits = name + prefix_length;
+  long number = 0;
+  const char* at = digits;
+  while (*at >= '0' && *at <= '9' && number < kLeftoverThreadLimit) number = number * 10 + (*at++ - '0');
+  if (at == digits || *digits == '0' || number >= kLeftoverThreadLimit || strcmp(at, ".$$$") != 0)
+    return kErrorLeftoverTemporary;
+  return kErrorLeftoverOfThread + static_cast<int>(number);
+}
 
 bool IsTaken(const char* name) {
   PlatNameKind kind = PlatKindOf(name);

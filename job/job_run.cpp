@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "job/activity_log.h"
@@ -19,7 +20,9 @@
 
 size_t link_report_rows = 0;
 bool link_report_written = false;
+int link_report_error = 0;
 size_t link_report_missing = 0;
+bool link_report_checked = true;
 
 namespace {
 // The run restores backups rather than converting; set by StartJob before the worker starts.
@@ -136,13 +139,23 @@ void WriteReportIfWanted() {
   const int error = LinkReportWrite(report_destination, &figures);
   const std::string& path = report_destination.path;
   link_report_missing = figures.missing;
+  link_report_checked = error != ENOMEM;
   link_report_written = error == 0 && (!path.empty() || report_destination.sink);
   link_report_rows = link_report_written ? figures.rows : 0;
+  link_report_error = error;
   LinkReportOff();
   if (error == 0) {
     if (LogIsOpen() && !path.empty())
       LogAfterSummary("Link report: " + std::to_string(figures.rows) +
                       (figures.rows == 1 ? " link leads" : " links lead") + " nowhere, listed in " + path);
+    return;
+  }
+  if (path.empty() && error == ENOMEM) {
+    // The check could not be made: the run must not pass for one whose links all lead somewhere.
+    char text[160];
+    snprintf(text, sizeof text, "Cannot check the links of the run's pages: %s. The conversion itself is not "
+             "affected by this.", strerror(error));
+    ErrorBox("Links not checked", text);
     return;
   }
   if (path.empty()) return;
@@ -221,7 +234,7 @@ int StartJob(const RunRequest& request) {
   if (!InputsFit(request)) return 1;
   ReleasePreviousRun();
   UseWalkOf(request, request.restore ? kWalkRestore : kWalkConvert);
-  UsePreview(request.dry_run, request.diff_sink, request.diff_context);
+  UsePreview(request.dry_run, request.diff_sink, request.diff_context, request.redirection_to_be_made);
   StartReportIfWanted(request);
   restoring = request.restore;
   // The caller refuses a restore with redirection; one asked for anyway fails clearly here.
@@ -248,12 +261,20 @@ int StartJob(const RunRequest& request) {
   return worker_thread ? 0 : 1;
 }
 
-int RunJob() {
+namespace {
+
+// Which pass the worker is in, for the end of a run that memory ran out in.
+bool in_processing_pass = false;
+
+int RunJobSteps() {
+  in_processing_pass = false;
   SendStatusText("Starting up...");
   ClearStatistics();
   link_report_rows = 0;
   link_report_written = false;
+  link_report_error = 0;
   link_report_missing = 0;
+  link_report_checked = true;
   if (!OpenLogIfWanted()) return Finish(kFinishFailed, kWorkerFailed);
 
   // The walk starts in the starting directory; both texts lose their drive prefix here.
@@ -265,11 +286,41 @@ int RunJob() {
 
   UpdateRelativeDir();
   job_statistics.files_processed = 0;
+  in_processing_pass = true;
   ScanResult result = ScanDirectory(nullptr);
   // From here on Stop does nothing and the window may close at once.
   stop_state.store(kStopScanDone);
   WriteReportIfWanted();
   return FinishProcessing(result);
+}
+
+// Memory ran out outside a page and outside the walk, which end as failed by themselves: the run
+// ends as a walk without memory does; the report, which may lack pages, is not written and says so.
+int EndWithoutMemory() {
+  ShowWalkOutOfMemory();
+  LinkReportLost();
+  try {
+    WriteReportIfWanted();
+  } catch (const std::bad_alloc&) {
+    LinkReportOff();
+  }
+  stop_state.store(kStopScanDone);
+  if (in_processing_pass) {
+    ErrorBox("Processing aborted", "An error happened during processing! Processing is aborted.");
+  } else {
+    ErrorBox("Startup failure", "Failed to scan all of the files. Please try again or consult the documentation.");
+  }
+  return Finish(kFinishFailed, kWorkerFailed);
+}
+
+}  // namespace
+
+int RunJob() {
+  try {
+    return RunJobSteps();
+  } catch (const std::bad_alloc&) {
+    return EndWithoutMemory();
+  }
 }
 
 int CountRestorablePages(const RunRequest& request, RestoreCounts& counts) {

@@ -33,6 +33,11 @@ int CountRestorablePages(const RunRequest& request, RestoreCounts& counts);
 extern size_t link_report_rows;
 extern bool link_report_written;
 extern size_t link_report_missing;
+// False when the links were to be checked and memory ran out for it: link_report_missing then
+// tells nothing.
+extern bool link_report_checked;
+// The errno value of the report that could not be written; 0 when it was, or none was asked for.
+extern int link_report_error;
 // The worker's routine; returns a WorkerResult.
 int RunJob();
 

@@ -52,6 +52,10 @@ struct PreparedPage {
 void LinkReportPrepare(const char* below, const char* name, const PageListing& listing, PreparedPage* out);
 void LinkReportRecord(const char* name, const PreparedPage& prepared);
 
+// Memory ran out in the walk where it tells its pages: pages may have been converted whose links
+// the report never got, so it is not written (LinkReportWrite gives ENOMEM). On the walk's thread.
+void LinkReportLost();
+
 // Where a checked report goes: to the file at path, else to the sink, else nowhere (the run
 // wants only its figures).
 struct LinkReportDestination {

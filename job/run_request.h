@@ -53,6 +53,9 @@ struct RunRequest {
   // diff beside a real run's writes could show what was not done. nullptr: no diff.
   DiffSink diff_sink = nullptr;
   void* diff_context = nullptr;
+  // A preview's redirection directory does not exist yet: the front end makes it before a real
+  // run, so the preview takes it as made.
+  bool redirection_to_be_made = false;
   // Where the link report goes after the run (full path or relative to the current directory at
   // the start); empty for no report file.
   std::string report_path;

@@ -135,9 +135,9 @@ TEST_F(Restoring, RefusedWithoutChangeBesideALeftoverHoldingFileOrWhenTheTextCha
   EXPECT_FALSE(dir.Exists("web/~tempold.$$$"));
 }
 
-// The backup cannot take the page's name, and while the question waits another program takes it:
-// both texts stay, the report says where, and the walk must stop.
-TEST_F(Restoring, WhenNeitherTextCanTakeThePageNameBothStayAndTheRunEnds) {
+// The backup cannot take the page's name, and while the question waits another program writes the
+// page: the retried step sees it and leaves both texts as they are, the page reported as changed.
+TEST_F(Restoring, APageChangedWhileTheQuestionWaitsIsLeftWithItsBackup) {
   ConvertWithBackup(kPage);
   const std::string converted = Converted(0);
   bool found = false;
@@ -146,7 +146,7 @@ TEST_F(Restoring, WhenNeitherTextCanTakeThePageNameBothStayAndTheRunEnds) {
     reports.clear();
     answered = 0;
     decision = 0;
-    script = {{kIgnore, [&] {
+    script = {{kRetry, [&] {
                  if (questions.back().format == kAskRestoreBackup) dir.Write("web/p.htm", "intruder");
                }}};
     PlatFaultArm(call, EIO);
@@ -156,26 +156,24 @@ TEST_F(Restoring, WhenNeitherTextCanTakeThePageNameBothStayAndTheRunEnds) {
     ASSERT_TRUE(fired) << "no call of the restore failed at the backup's renaming";
     if (questions.empty() || questions[0].format != kAskRestoreBackup) {
       // Another step failed: put the page as converted back for the next try.
-      fs::remove(dir.Join("web/~tempold.$$$"));
       dir.Write("web/p.htm", converted);
       dir.Write("web/p.htm.bak", kPage);
       continue;
     }
     found = true;
-    EXPECT_EQ(kRestoreTextsApart, result);
+    EXPECT_EQ(kRestoreFailed, result);
     ASSERT_EQ(1u, reports.size());
-    EXPECT_EQ(kErrorTextsApartRestore, reports[0].error);
-    EXPECT_EQ(kStopStop, decision) << "the walk must stop";
+    EXPECT_EQ(kErrorPageChanged, reports[0].error);
     EXPECT_EQ("intruder", dir.Read("web/p.htm"));
     EXPECT_EQ(kPage, dir.Read("web/p.htm.bak"));
-    EXPECT_EQ(converted, dir.Read("web/~tempold.$$$"));
+    EXPECT_FALSE(dir.Exists("web/~tempold.$$$")) << "the restore sets nothing aside";
   }
   EXPECT_TRUE(found);
 }
 
 // Every platform call of a restore failed in turn, in each error-handling mode: the page ends
-// restored (its backup gone) or as it was (converted, its backup whole), a converted text left
-// over only in the holding file, and the result says which.
+// restored (its backup gone) or as it was (converted, its backup whole), nothing else is left
+// beside it, and the result says which.
 TEST_F(Restoring, EachFailedCallKeepsBothTexts) {
   const std::string converted = Converted(1);
   PageIn("docs");
@@ -208,20 +206,13 @@ TEST_F(Restoring, EachFailedCallKeepsBothTexts) {
       }
       const std::string page = dir.Read(InPage("p.htm"));
       const bool has_bak = dir.Exists(InPage("p.htm.bak"));
-      const bool held = dir.Exists(InPage("~tempold.$$$"));
+      for (const auto& entry : dir.Tree()) EXPECT_EQ(std::string::npos, entry.first.find("~temp")) << "set aside";
       if (result == kRestoreDone) {
         EXPECT_EQ(kPage, page);
         EXPECT_FALSE(has_bak);
-        // Only an ignored failure of the holding file's removal leaves it.
-        if (held) {
-          EXPECT_EQ(converted, dir.Read(InPage("~tempold.$$$")));
-          EXPECT_FALSE(questions.empty());
-        }
       } else {
-        EXPECT_NE(kRestoreTextsApart, result) << "one failure never puts the texts apart";
         EXPECT_EQ(converted, page);
         EXPECT_EQ(kPage, dir.Read(InPage("p.htm.bak")));
-        EXPECT_FALSE(held);
         EXPECT_TRUE(result == kRestoreFailed || result == kRestoreSkipped || result == kRestoreAborted ||
                     result == kRestoreLeft)
             << result;

@@ -14,7 +14,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 installer=$1 zip=$2 version_info=$3 manifest_info=$4 work=$5 version=$6 version_quad=$7
 # No menu entries of the test's shortcuts in the desktop of whoever runs it.
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# LC_ALL: the locale every Wine run of the scripts gets (scripts/wine-run.sh).
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8
 
 if [ "${8:-}" != --inside-display ]; then
   [ "$installer" = - ] || [ -f "$installer" ] ||
