@@ -637,7 +637,7 @@ limit_row() {  # label, mode, tree, jobs
   local cli_us limit_us
   cli_us=$(limit_median "cli $2 $3 $4")
   limit_us=$(limit_median "limit $2 $3 $4")
-  say "$(printf '  %-44s %8s s %8s s   %s' "$1" "$(seconds "$cli_us")" "$(seconds "$limit_us")" "$(ratio "$cli_us" "$limit_us")")"
+  say "$(printf '  %-48s %8s s %8s s   %s' "$1" "$(seconds "$cli_us")" "$(seconds "$limit_us")" "$(ratio "$cli_us" "$limit_us")")"
 }
 
 # The thread counts of the series: 1, 2, 4 and 8 below the machine's cores, then every core as
@@ -689,7 +689,7 @@ limit_rewrite_row() {
   medians=$(benchmark_medians "$data/limit-rewrite.json")
   pass=$(awk '/^BM_RewritePageUrlDense\// { print $2 }' <<<"$medians")
   copy=$(awk '/^BM_MemcpyUrlDense\// { print $2 }' <<<"$medians")
-  say "$(printf '  %-44s %8s   %8s     %s' "RewritePage, URL-dense corpus (GB/s)" \
+  say "$(printf '  %-48s %8s   %8s     %s' "RewritePage, URL-dense corpus (GB/s)" \
     "$(awk -v b="$pass" 'BEGIN { printf "%.2f", b / 1e9 }')" "$(awk -v b="$copy" 'BEGIN { printf "%.2f", b / 1e9 }')" \
     "$(ratio "$pass" "$copy")")"
 }
@@ -754,7 +754,7 @@ set xtics ($tics)
 set xrange [0.5:$top]
 set yrange [0:*]
 set grid
-set key right top
+set key left top
 plot '$1' using 1:2 with linespoints title 'redirected', \
      '$1' using 1:3 with linespoints title 'in place, with backups', \
      1 with lines dashtype 2 title 'the limit'
@@ -797,7 +797,7 @@ bench_limit() {
   measure_limit_dense_page
   say ""
   say "zolvane-cli beside the least file-system work (bench/fs_limit.cpp), median of $limit_reps interleaved rounds, $cores cores:"
-  say "$(printf '  %-44s %10s %10s   %s' "figure" "zolvane-cli" "the limit" "ratio")"
+  say "$(printf '  %-48s %10s %10s   %s' "figure" "zolvane-cli" "the limit" "ratio")"
   limit_row "20,000 pages, redirected, --jobs 0" redirect tree 0
   limit_row "20,000 pages, in place with backups, --jobs 0" in-place tree 0
   limit_row "200,000 pages, redirected, --jobs 0" redirect big10 0
