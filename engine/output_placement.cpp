@@ -95,12 +95,16 @@ ConvertResult OpenOutput(const OpenedPage& page, FILE*& output_file, std::string
 // The rewriting pass. False, with the page reported and the output gone, when it did not reach
 // the end; the streams are closed then.
 bool RewriteToOutput(const OpenedPage& page, FILE* input_file, FILE* output_file, const std::string& output_path,
-                     int64_t& url_count, int64_t& byte_count) {
+                     const std::string& tree_copy, int64_t& url_count, int64_t& byte_count) {
   errno = 0;
   RewriteOutcome outcome = RewritePage(page.context, input_file, output_file, url_count, byte_count);
   if (outcome == kRewriteEndReached) return true;
   int error = ErrnoOr(EIO);
-  ReportPage(page, error);
+  if (outcome == kRewriteWriteFailed) {
+    ReportWriteFailure(page, PlatWriteError(error, output_path.c_str()), tree_copy);
+  } else {
+    ReportPage(page, error);
+  }
   fclose(input_file);
   fclose(output_file);
   PlatRemoveFile(output_path.c_str());
@@ -132,7 +136,7 @@ ConvertResult PlaceOutput(const OpenedPage& page, FILE* input_file, FILE* output
   // gets the page's permissions, not its owner: the tree is the user's own.
   int write_error = FinishStreams(page, input_file, output_file, !redirecting);
   if (write_error != 0) {
-    ReportPage(page, write_error);
+    ReportWriteFailure(page, PlatWriteError(write_error, output_path.c_str()), tree_copy);
     PlatRemoveFile(output_path.c_str());
     return kConvertFailed;
   }
@@ -194,7 +198,8 @@ ConvertResult ConvertFile(const char* name, const PageContext& context, const Pl
   }
 
   // The pass gives a page it has no memory for back as failed, its output removed.
-  if (!RewriteToOutput(page, input_file, output_file, output_path, url_count, byte_count)) return kConvertFailed;
+  if (!RewriteToOutput(page, input_file, output_file, output_path, tree_copy, url_count, byte_count))
+    return kConvertFailed;
   try {
     return PlaceOutput(page, input_file, output_file, output_path, tree_copy, url_count);
   } catch (const std::bad_alloc&) {

@@ -52,6 +52,21 @@ void ReportPage(const OpenedPage& page, int error) {
   page.questions.file_error(full_path, error);
 }
 
+void ReportWriteFailure(const OpenedPage& page, int error, const std::string& tree_copy) {
+  if (tree_copy.empty()) {
+    ReportPage(page, error);
+    return;
+  }
+  // The tree's disk is not the web root's: the question names the copy that could not be written,
+  // so that a full tree disk is not taken for the page's.
+  char full_path[kFullPathArea];
+  char tree_path[kFullPathArea];
+  FormFullPath(page.name, full_path, sizeof full_path);
+  FormFullPath(tree_copy.c_str(), tree_path, sizeof tree_path);
+  const std::string named = std::string(full_path) + " (writing its copy " + tree_path + ")";
+  page.questions.file_error(named.c_str(), error);
+}
+
 int AskAboutStep(const OpenedPage& page, const char* path, const char* format, int error) {
   char full_path[kFullPathArea];
   FormFullPath(path, full_path, sizeof full_path);

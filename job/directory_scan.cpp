@@ -18,6 +18,7 @@
 #include "engine/placement_steps.h"
 #include "engine/text_helpers.h"
 #include "job/activity_log.h"
+#include "job/failed_entries.h"
 #include "job/file_filter.h"
 #include "job/host.h"
 #include "job/job_state.h"
@@ -143,6 +144,7 @@ void ReportFailedDirectory(const int32_t* counter, const char* name, int error_n
   ReportedPathOf(name, full_path);
   InWalkOrder([path = std::string(full_path), error_number] {
     if (LiveLogging()) LogFileError(path.c_str(), error_number);
+    RecordFailedEntry(path.c_str());
     HostNoteFailed(path.c_str(), error_number);
   });
 }
@@ -159,6 +161,26 @@ void ReportSkipped(const int32_t* counter, const char* name, const char* reason)
 void CountFile(int32_t* counter) {
   ++*counter;
   if (*counter % 15 == 0) PostStatusText("Scanning directories (%d files found so far)...", *counter);
+}
+
+// A directory whose path outgrows the walk's limit is left out whole, cutting its name would walk
+// another one; but as a file error the user sees: one entry of the count and of the progress ("file
+// N of M"), asked about or passed over by the error-handling mode as a page that cannot be opened is,
+// logged by the window side, and named at the end. name is relative to the current directory or full.
+void LeaveOutTooLong(int32_t* counter, const char* name) {
+  if (counter) {
+    CountFile(counter);
+    return;
+  }
+  // The pages handed to the pool before it ask their questions first, in the walk's order.
+  if (PagePoolActive()) PagePoolDrain();
+  char full_path[kFullPathSize];  // read by the window while the walk waits for the answer
+  ReportedPathOf(name, full_path);
+  ++job_statistics.files_processed;
+  JobPlacementQuestions().file_error(full_path, ENAMETOOLONG);
+  HostStepProgress();
+  PostStatusText("Processing files... (file %d of %d)...", job_statistics.files_processed,
+                 job_statistics.files_found);
 }
 
 // The settings of a page's placement, read afresh for every page: the window may change them
@@ -544,8 +566,7 @@ ScanResult Descend(int32_t* counter, const char* name, int& file_errors) {
   size_t length = strlen(current_dir);
   size_t name_length = strlen(name);
   if (length + name_length + 2 > sizeof current_dir) {
-    // Cutting the name would walk some other directory; the one that does not fit is left out.
-    ReportFailedDirectory(counter, name, ENAMETOOLONG);
+    LeaveOutTooLong(counter, name);
     ++file_errors;
     return kScanDone;
   }
@@ -634,7 +655,7 @@ ScanResult EnterLevel(int32_t* counter, bool& entered) {
   entered = false;
   // One whose form does not fit the URL arithmetic is left out whole.
   if (!UpdateRelativeDir()) {
-    ReportFailedDirectory(counter, current_dir, ENAMETOOLONG);
+    LeaveOutTooLong(counter, current_dir);
     return kScanFileErrors;
   }
   // One that cannot be entered is left out, so that no other directory is ever listed under its

@@ -227,3 +227,64 @@ TEST_F(Restoring, EachFailedCallKeepsBothTexts) {
     }
   }
 }
+
+#ifdef _WIN32
+#include <windows.h>
+
+namespace {
+bool ReadOnly(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+void Writable(const std::string& path) { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL); }
+}  // namespace
+
+// A read-only page stays read-only through a run, a second run that replaces its older backup, a
+// run without backups that replaces the page itself, and a restore; the system does refuse to
+// delete a read-only file, so each of those steps depends on clearing it first.
+TEST_F(Restoring, AReadOnlyPageStaysReadOnlyThroughEveryRunAndTheRestore) {
+  const std::string page = dir.Join(InPage("p.htm"));
+  const std::string backup = dir.Join(InPage("p.htm.bak"));
+  dir.Write(InPage("probe"), "x");
+  const std::string probe = dir.Join(InPage("probe"));
+  ASSERT_TRUE(SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(DeleteFileA(probe.c_str())) << "the refusal the steps work around";
+  EXPECT_EQ(0, PlatRemoveFile(probe.c_str()));
+  EXPECT_FALSE(dir.Exists(InPage("probe")));
+
+  dir.Write(InPage("p.htm"), kPage);
+  ASSERT_TRUE(SetFileAttributesA(page.c_str(), FILE_ATTRIBUTE_READONLY));
+  Settings(false, true);
+  ASSERT_EQ(kConvertDone, Run());
+  EXPECT_EQ(Converted(0), dir.Read(InPage("p.htm")));
+  EXPECT_TRUE(ReadOnly(page)) << "the converted page";
+  EXPECT_TRUE(ReadOnly(backup)) << "the backup, the page as it was";
+
+  // The page edited back to a convertible text (still read-only): the second run replaces the
+  // read-only older backup.
+  Writable(page);
+  dir.Write(InPage("p.htm"), std::string(kPage) + "<p>again</p>\n");
+  ASSERT_TRUE(SetFileAttributesA(page.c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_EQ(kConvertDone, Run());
+  EXPECT_EQ(std::string(kPage) + "<p>again</p>\n", dir.Read(InPage("p.htm.bak")));
+  EXPECT_TRUE(ReadOnly(page));
+  EXPECT_TRUE(ReadOnly(backup));
+
+  // Restored: the backup's text takes the page's name, the converted page goes.
+  EXPECT_EQ(kRestoreDone, RestoreHere());
+  EXPECT_EQ(std::string(kPage) + "<p>again</p>\n", dir.Read(InPage("p.htm")));
+  EXPECT_TRUE(ReadOnly(page));
+  EXPECT_FALSE(dir.Exists(InPage("p.htm.bak")));
+  EXPECT_FALSE(dir.Exists(InPage("~tempold.$$$")));
+
+  // Without backups the read-only page itself is replaced.
+  Settings(false, false);
+  ASSERT_EQ(kConvertDone, Run());
+  EXPECT_EQ(Converted(0) + "<p>again</p>\n", dir.Read(InPage("p.htm")));
+  EXPECT_TRUE(ReadOnly(page));
+  EXPECT_FALSE(dir.Exists(InPage("p.htm.bak")));
+  EXPECT_TRUE(questions.empty());
+  EXPECT_TRUE(reports.empty());
+  Writable(page);
+}
+#endif
