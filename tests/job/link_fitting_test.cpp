@@ -1,6 +1,7 @@
-// link_fitting_test.cpp: site links fitted to the names a mirroring tool saved the copy's files
-// under, looked up in a real tree through the run's folder listings. Copies saved with Unix names
-// are made only where the file system can hold them; those with Windows names everywhere.
+// link_fitting_test.cpp: site links and relative ones fitted to the names a mirroring tool saved
+// the copy's files under, looked up in a real tree through the run's folder listings. Copies saved
+// with Unix names are made only where the file system can hold them; those with Windows names
+// everywhere.
 #include <gtest/gtest.h>
 
 #include <cstring>
