@@ -142,8 +142,8 @@ TEST(EndToEnd, ConversionTrees) {
 // A copy of today's pages: with the extended link forms their https://, protocol-relative,
 // unquoted, srcset and refresh links of the site and of its other address convert, so do the
 // url() and @import links of its style sheet (taken outside the filter) and of its <style> and
-// style attribute, and links to folders (a relative one too) end in their index file; without them the run is the
-// double-quoted pass's alone.
+// style attribute, and links to folders (a relative one too) end in their index file; without
+// them the run is the double-quoted pass's alone.
 TEST(EndToEnd, ExtendedLinkForms) {
   struct Case {
     const char* what;
