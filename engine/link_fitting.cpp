@@ -99,8 +99,10 @@ Spelled SpelledIn(NameScheme scheme, const LinkParts& parts, const std::string& 
 // The names of one step of the order in each scheme (Unix first), the first that is a file to
 // *taken.
 bool TryEach(const std::vector<std::string>& candidates, SiteFiles& files, std::string* taken) {
-  for (const std::string& candidate : candidates) {
-    if (candidate.empty()) continue;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const std::string& candidate = candidates[i];
+    // A name both schemes spell alike is looked up once.
+    if (candidate.empty() || (i > 0 && candidate == candidates[i - 1])) continue;
     if (files.KindOf(candidate) == SiteFiles::kFile) {
       *taken = candidate;
       return true;
