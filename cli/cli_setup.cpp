@@ -138,6 +138,7 @@ void ApplyJobSettings(const CliOptions& options, const PreparedJob& job) {
   {
     std::lock_guard<std::mutex> hold(redir_dir_guard);
     settings_store.results_redirection = options.has_redirect ? 1 : 0;
+    settings_store.copy_other_files = options.copy_other_files ? 1 : 0;
   }
   log_path = job.log_full;
 }

@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   place.restore = job.restore;
   place.dry_run = job.dry_run;
   place.report_full = job.report_full;
+  place.copy_other_files = options.copy_other_files;
   TerminalSetResultsPlace(place);
   int result = RunJobFromTerminal(job, options.include_subdirs ? 1 : 0);
 
@@ -60,6 +61,10 @@ int main(int argc, char** argv) {
   figures.pages_left = job_statistics.pages_left;
   figures.report_written = link_report_written;
   figures.report_rows = static_cast<int64_t>(link_report_rows);
+  figures.files_copied = job_statistics.files_copied;
+  figures.copies_current = job_statistics.copies_current;
+  figures.links_in_extended_forms = job_statistics.links_in_extended_forms;
+  figures.lookalike_hosts = lookalike_hosts;
   RunTally tally = TerminalTally();
   tally.pages_failed = FilesPassedOver();
   fputs(SummaryText(figures, tally, place).c_str(), stdout);

@@ -48,8 +48,16 @@ std::string SummaryText(const RunFigures& figures, const RunTally& tally, const 
                                          ", listed in " + place.report_full + "\n"
                                    : "Link report: not written\n";
   }
+  if (place.copy_other_files && !place.redirect_full.empty()) {
+    text += (place.dry_run ? "Other files to copy into the tree: " : "Other files copied into the tree: ") +
+            std::to_string(figures.files_copied) + ", already there as they are: " +
+            std::to_string(figures.copies_current) + "\n";
+  }
   const std::string where = place.redirect_full.empty() ? "in place in " + place.web_root_dir : "in " + place.redirect_full;
   if (place.dry_run) text += "Results: none written (a preview); the run would write them " + where + "\n";
   else text += "Results: " + where + "\n";
+  const std::string extended = ExtendedFormsGuide(figures.links_in_extended_forms, kGuideCommandLine);
+  if (!extended.empty()) text += extended + "\n";
+  for (const LookalikeHost& host : figures.lookalike_hosts) text += LookalikeHostGuide(host, kGuideCommandLine) + "\n";
   return text;
 }

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "job/site_guides.h"
 
 struct RunTally {
   long long pages_converted = 0;
@@ -22,6 +25,7 @@ struct ResultsPlace {
   bool restore = false;       // the run gave the pages their backups back
   bool dry_run = false;       // a preview: the counts are what a real run would give
   std::string report_full;    // the link report asked for, or empty
+  bool copy_other_files = false;  // redirected with the files not converted copied into the tree
 };
 
 // The backup of a page the run went through is the page's own in place, written whenever its
@@ -40,6 +44,10 @@ struct RunFigures {
   int32_t pages_left = 0;      // of a restore: with a backup that is not their conversion
   bool report_written = false;  // the link report asked for was written
   int64_t report_rows = 0;      // the links it lists, which lead nowhere
+  int32_t files_copied = 0;     // other files copied into the tree (of a preview: to copy)
+  int32_t copies_current = 0;   // other files whose copy in the tree was already the same
+  int64_t links_in_extended_forms = 0;     // after a classic run
+  std::vector<LookalikeHost> lookalike_hosts;
 };
 
 // The summary: the figures line scripts have read all along, then the pages by outcome with the

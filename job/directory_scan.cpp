@@ -17,12 +17,15 @@
 #include "engine/pass_helpers.h"
 #include "engine/placement_steps.h"
 #include "engine/text_helpers.h"
+#include "engine/tree_folder.h"
 #include "job/activity_log.h"
 #include "job/file_filter.h"
 #include "job/host.h"
 #include "job/job_state.h"
 #include "job/link_report.h"
 #include "job/live_settings.h"
+#include "job/other_files.h"
+#include "job/site_guides.h"
 #include "job/page_pool.h"
 #include "job/placement_answers.h"
 #include "job/run_preview.h"
@@ -193,6 +196,15 @@ PageWork WorkHere(const char* name) {
   return work;
 }
 
+// The page's result as it now stands (in place, or its copy in the tree), looked at for the run's
+// guides. One that cannot be read back is left out of them: the page itself went through.
+void LookAtResult(const PageWork& work, PageDone* done) {
+  std::string result = work.full_path;
+  if (work.options.redirecting)
+    result = TreeFolderOf(work.options.redirection_directory, work.tree_dir.c_str()) + kPlatSeparator + work.name;
+  GuidesLookAtFile(result.c_str(), work.relative_dir.c_str(), &done->guides);
+}
+
 // Converts a page as the walk reached it, on whichever thread; a preview only on the walk's own.
 void ConvertWork(const PageWork& work, const PlacementQuestions& questions, PageDone* done) {
   PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
@@ -208,6 +220,8 @@ void ConvertWork(const PageWork& work, const PlacementQuestions& questions, Page
                                             done->byte_count)
                               : ConvertFile(work.name.c_str(), context, options, questions, done->url_count,
                                             done->byte_count);
+  done->guides = PageGuides{};
+  if (done->result == kConvertDone && !PreviewRun() && GuidesActive()) LookAtResult(work, done);
   done->links.ready = false;
   if (work.prepare_links && done->result == kConvertDone) {
     // The links' text work is done here, beside the other pages; the walk's thread only keeps it.
@@ -232,6 +246,7 @@ bool TellPage(const PageWork& work, PageDone& done) {
   }
   ++job_statistics.files_processed;
   AddPageCounts(done.result, done.url_count, done.byte_count);
+  if (done.result == kConvertDone) GuidesRecord(done.guides);
   if (LiveLogging() && done.result == kConvertDone) LogFileLine(work.full_path.c_str(), done.byte_count, done.url_count);
   // Counted with the log off too: a skipped file must not end the run as a clean finish. A page
   // left unchanged because its converted text could not take its name is not converted either.
@@ -416,11 +431,43 @@ bool HoldsWorkingFile(const EntryList& list) {
 }
 
 // What the walk does with one listed entry, and the reason in words when it leaves one out.
-enum EntryRole { kRoleIgnored, kRoleSubdirectory, kRolePage, kRoleSkipped };
+enum EntryRole { kRoleIgnored, kRoleSubdirectory, kRolePage, kRoleSkipped, kRoleOtherFile };
 struct EntryVerdict {
   EntryRole role;
   const char* reason;
 };
+
+// A converting run that redirects its results with the other files copied: each regular file
+// that is not a page goes into the tree too.
+bool CopyingOtherFiles() {
+  if (walk_mode != kWalkConvert) return false;
+  const LiveSettings live = ReadLiveSettings();
+  return live.results_redirection != 0 && live.copy_other_files != 0;
+}
+
+// Copies the other file name of the current directory into the tree in the processing pass; one
+// that cannot be copied is logged and named as a file error, and the walk goes on.
+void CopyOtherFileHere(const int32_t* counter, const char* name) {
+  if (counter) return;
+  PlacementOptions options = PlacementOptionsNow();
+  int error = 0;
+  switch (CopyOtherFile(name, tree_dir, job_settings.web_root_dir, options, PreviewRun(), &error)) {
+    case kCopyMade:
+      ++job_statistics.files_copied;
+      break;
+    case kCopyCurrent:
+      ++job_statistics.copies_current;
+      break;
+    case kCopyFailed: {
+      char full_path[kFullPathSize];
+      ReportedPathOf(name, full_path);
+      if (LiveLogging() && !PreviewRun()) LogFileError(full_path, error);
+      HostNoteFailed(full_path, error);
+      ++page_file_errors;
+      break;
+    }
+  }
+}
 
 // Only regular files are pages (a named pipe would hang the conversion, a device never ends), and
 // links to directories are not followed, so that the walk stays inside the web root and never
@@ -435,7 +482,10 @@ EntryVerdict ClassifyEntry(const PlatDirEntry& entry) {
     if (!subdirs) return {kRoleIgnored, nullptr};
     return {kRoleSkipped, "a symbolic link to a directory, which is not followed"};
   }
-  if (!MatchesFilter(entry.name, job_settings.filter) && !IsStyleSheet(entry.name)) return {kRoleIgnored, nullptr};
+  if (!MatchesFilter(entry.name, job_settings.filter) && !IsStyleSheet(entry.name)) {
+    const bool copied = entry.target == kPlatEntryFile && !IsWorkingName(entry.name) && CopyingOtherFiles();
+    return {copied ? kRoleOtherFile : kRoleIgnored, nullptr};
+  }
   if (IsWorkingName(entry.name)) return {kRoleSkipped, "a working file of the conversion, never taken as a page"};
   if (entry.target != kPlatEntryFile) {
     if (entry.type == kPlatEntryLink) return {kRoleSkipped, "a symbolic link to something that is not a regular file"};
@@ -607,6 +657,9 @@ ScanResult WalkEntries(int32_t* counter, const EntryList& list, int& file_errors
         break;
       case kRolePage:
         if (!HandlePage(counter, element.name, file_errors)) return kScanFailed;
+        break;
+      case kRoleOtherFile:
+        CopyOtherFileHere(counter, element.name);
         break;
       case kRoleSubdirectory: {
         ScanResult result = Descend(counter, element.name, file_errors);

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <cstddef>
 
+#include <vector>
+
 #include "job/run_request.h"
+#include "job/site_guides.h"
 
 // Starts the worker on the request's inputs, with the request's reader for the settings. The run
 // comes as one value where StartJob used to take five positional arguments (filter, web root,
@@ -31,6 +34,10 @@ int CountRestorablePages(const RunRequest& request, RestoreCounts& counts);
 // report_path) and how many links it lists. Set by the worker before its end is posted.
 extern size_t link_report_rows;
 extern bool link_report_written;
+// The last run's hosts that look like the site's, with their links that name files of the copy;
+// set by the worker before its end is posted (the count of links in the extended forms is in
+// JobStatistics).
+extern std::vector<LookalikeHost> lookalike_hosts;
 // The worker's routine; returns a WorkerResult.
 int RunJob();
 

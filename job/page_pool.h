@@ -20,6 +20,7 @@
 #include "engine/placement_options.h"
 #include "engine/placement_questions.h"
 #include "job/link_report.h"
+#include "job/site_guides.h"
 
 // A page as the walk reached it: everything its conversion and its telling need, fixed then.
 struct PageWork {
@@ -44,6 +45,7 @@ struct PageDone {
   PreparedPage links;  // the listing's links, worked out (prepare_links)
   bool stopped_by_answer = false;  // one of its questions was answered with a stop
   bool previous_kept = false;      // redirected: its previous result in the tree became its .bak
+  PageGuides guides;               // what its converted text holds for the run's guides
 };
 
 // Converts a page on a pool thread, with its folder as the thread's directory; its questions go

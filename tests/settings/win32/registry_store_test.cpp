@@ -32,6 +32,7 @@ const Option kOptions[] = {
     {"Logging", &SettingsStore::logging, 0},
     {"Include subdirs", &SettingsStore::include_subdirs, 1},
     {"Results redirection", &SettingsStore::results_redirection, 0},
+    {"Copy other files", &SettingsStore::copy_other_files, 0},
     {"Link report", &SettingsStore::link_report, 0},
     {"Parallel processing", &SettingsStore::parallel_processing, 1},
 };
