@@ -11,6 +11,7 @@
 #include "cli/usage_text.h"
 #include "job/job_run.h"
 #include "job/run_values.h"
+#include "job/site_guides.h"
 
 int main(int argc, char** argv) {
   CliOptions options;
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   ApplyJobSettings(options, job);
+  GuidesUseWords(kGuideCommandLine);
 
   TermInstallInterruptHandler();
   TerminalHostInit(options.quiet, options.verbose, answerable, TermStderrIsTerminal() && !options.quiet);

@@ -220,7 +220,7 @@ int FinishProcessing(ScanResult result) {
   if (!restoring && job_statistics.urls_converted == 0 && job_statistics.bytes_processed != 0) {
     // When the pages hold links in the forms the classic pass leaves, that is why: it is said.
     std::string text = "No URLs were converted because no absolute URLs matching the given criteria were found.";
-    const std::string guide = ExtendedFormsGuide(job_statistics.links_in_extended_forms, kGuideWindow);
+    const std::string guide = ExtendedFormsGuide(job_statistics.links_in_extended_forms, GuidesWords());
     if (!guide.empty()) text += "\n\n" + guide;
     InformationBox("No URLs converted", text.c_str());
   }
