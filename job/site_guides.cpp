@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/extended_pass.h"
@@ -201,13 +202,10 @@ void GuidesLookAtPage(const char* text, size_t length, const char* relative_dir,
   if (!GuidesActive()) return;
   const std::string& core = run.core;
   bool mentioned = false;
-  for (size_t at = 0; at + core.size() <= length;) {
-    const void* hit = memmem(text + at, length - at, core.data(), core.size());
-    if (!hit) break;
+  const std::string_view page(text, length);
+  for (size_t at = page.find(core); at != std::string_view::npos; at = page.find(core, at + core.size())) {
     mentioned = true;
-    const size_t position = static_cast<size_t>(static_cast<const char*>(hit) - text);
-    LookAtMention(text, length, position, found);
-    at = position + core.size();
+    LookAtMention(text, length, at, found);
   }
   if (mentioned && run.classic) found->links_in_extended_forms = ExtendedCount(text, length, relative_dir);
 }

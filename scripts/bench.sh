@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # bench.sh [PART...]: builds a Release build in build/bench, makes the seeded data in build/bench-data
 # (kept for the next run while its recipe is unchanged), runs the benchmarks and prints each ratio of
-# two things measured side by side in this run. PARTs: rewrite, runs, wget, scale, jobs (default all).
+# two things measured side by side in this run. PARTs: rewrite, runs, wget, scale, jobs, complete (default all).
 #
 # Environment: ZOLVANE_BENCH_REPS (repetitions of each timed pair, default 5), ZOLVANE_BENCH_BIG_REPS
 # (of the larger tree, default 3), ZOLVANE_BENCH_PORT (loopback port of the private web server,
@@ -16,7 +16,7 @@ reps=${ZOLVANE_BENCH_REPS:-5}
 big_reps=${ZOLVANE_BENCH_BIG_REPS:-3}
 port=${ZOLVANE_BENCH_PORT:-47813}
 host=127.0.0.1:$port
-parts=${*:-rewrite runs wget scale jobs}
+parts=${*:-rewrite runs wget scale jobs complete}
 cores=$(nproc)
 summary=$data/summary.txt
 
@@ -28,7 +28,7 @@ fail() { echo "bench: $*" >&2; exit 1; }
 [ "${ZOLVANE_BENCH_SETUP:-1}" = 0 ] || bash "$root/scripts/setup-bench.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 targets=(zolvane-bench-generate zolvane_bench_rewrite)
-if want runs || want wget || want scale || want jobs; then
+if want runs || want wget || want scale || want jobs || want complete; then
   # wget alone can be measured before the program exists; the runs cannot.
   if cmake --build "$build" --target help | grep -q '^zolvane-cli:'; then targets+=(zolvane-cli); fi
 fi
@@ -568,13 +568,42 @@ bench_jobs() {
   bench_dense_page
 }
 
+# --- a complete redirected tree: pages and as many pictures, beside cp -r -------------------------
+# The pages of the runs' tree with one picture of 24 KiB beside each; a redirected run with the
+# other files copied makes the whole tree, as cp -r does.
+bench_complete() {
+  gen_tree runs 20000 400
+  local tree=$data/complete-tree copy=$data/complete-cp redir=$data/complete-redirect
+  if [ ! -d "$tree" ]; then
+    cp -r "$data/runs" "$tree"
+    find "$tree" -name '*.htm*' -type f | while read -r page; do head -c 24576 /dev/urandom >"${page%.*}.jpg"; done
+  fi
+  local cp_times=() copy_times=() round
+  for round in $(seq 0 "$reps"); do
+    rm -rf "$copy" "$redir"; mkdir -p "$redir"
+    timed cp -r "$tree" "$copy"
+    [ "$round" -gt 0 ] && cp_times+=("$measured_us")
+    timed "$cli" --base-url "$host" --web-root "$tree" --redirect "$redir" --copy-other-files --on-error skip --quiet
+    [ "$round" -gt 0 ] && copy_times+=("$measured_us")
+  done
+  diff -r "$copy" "$redir" >/dev/null 2>&1 || true  # pages differ (converted); the pictures must not
+  local pictures_differ
+  pictures_differ=$(cd "$tree" && find . -name '*.jpg' | head -n 200 | while read -r f; do cmp -s "$f" "$redir/$f" || echo "$f"; done | wc -l)
+  [ "$pictures_differ" = 0 ] || fail "pictures of the complete tree differ from the site's"
+  local t_cp t_copy
+  t_cp=$(printf '%s\n' "${cp_times[@]}" | median)
+  t_copy=$(printf '%s\n' "${copy_times[@]}" | median)
+  say "Complete tree ($(find "$tree" -type f | wc -l) files): cp -r $(seconds "$t_cp") s, redirected with --copy-other-files $(seconds "$t_copy") s, ratio $(ratio "$t_copy" "$t_cp") (target 1.2: $(verdict "$(ratio "$t_copy" "$t_cp")" le 1.2))"
+}
+
 want rewrite && bench_rewrite
-if want runs || want scale || want jobs; then
+if want runs || want scale || want jobs || want complete; then
   [ -n "$cli" ] || fail "the build has no zolvane-cli"
 fi
 want runs && bench_runs
 want wget && bench_wget
 want scale && bench_scale
 want jobs && bench_jobs
+want complete && bench_complete
 echo ""
 echo "The figures above are also in $summary."
