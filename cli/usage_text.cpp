@@ -18,6 +18,8 @@ const char kUsage[] =
     "  --no-subdirs            leave the subdirectories of the starting directory alone\n"
     "  --no-backups            keep no \".bak\" copy of a changed file\n"
     "  --redirect DIR          write the results into a tree below DIR instead of replacing the pages\n"
+    "  --copy-other-files      with --redirect: copy the files not converted (pictures, style sheets,\n"
+    "                          scripts) into the tree too, so that it works on its own\n"
     "  --on-error ask|skip|stop  what to do with a file that cannot be processed (default ask;\n"
     "                          skip when standard input is not a terminal)\n"
     "  --log FILE              append a record of the run to FILE\n"
