@@ -3,6 +3,7 @@
 // the site's own, and naming the links that other options would convert.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,7 +31,11 @@ struct TreeRun {
 const std::vector<std::string> kRedirectArgs = {"-q",         "--base-url", "www.example.test", "--web-root", "site",
                                                 "--redirect", "out",        "--copy-other-files"};
 
-bool HasLine(const std::string& out, const std::string& line) { return out.find(line + "\n") != std::string::npos; }
+// Whether out holds line whole; Windows ends its lines with "\r\n".
+bool HasLine(std::string out, const std::string& line) {
+  out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+  return out.find(line + "\n") != std::string::npos;
+}
 
 // A site of a converted page, a page with nothing to convert, a picture, a style sheet in a
 // subfolder, and the program's own backup, which is never copied.
