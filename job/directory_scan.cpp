@@ -445,8 +445,9 @@ bool CopyingOtherFiles() {
   return live.results_redirection != 0 && live.copy_other_files != 0;
 }
 
-// Copies the other file name of the current directory into the tree in the processing pass; one
-// that cannot be copied is logged and named as a file error, and the walk goes on.
+// Copies the other file name of the current directory into the tree in the processing pass. One
+// that cannot be copied is a file error put as a page's is (logged, answered by the error-handling
+// mode or the user); the walk acts on the answer at its next checkpoint.
 void CopyOtherFileHere(const int32_t* counter, const char* name) {
   if (counter) return;
   PlacementOptions options = PlacementOptionsNow();
@@ -460,10 +461,9 @@ void CopyOtherFileHere(const int32_t* counter, const char* name) {
       break;
     case kCopyFailed: {
       char full_path[kFullPathSize];
-      ReportedPathOf(name, full_path);
-      if (LiveLogging() && !PreviewRun()) LogFileError(full_path, error);
-      HostNoteFailed(full_path, error);
+      FormFullPath(name, full_path, sizeof full_path);
       ++page_file_errors;
+      JobPlacementQuestions().file_error(full_path, error);
       break;
     }
   }

@@ -4,11 +4,12 @@
 #include "job/site_guides.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 
 #include "engine/extended_pass.h"
@@ -27,6 +28,9 @@ struct GuideRun {
   std::string base_name;       // its host without port, lower case
   std::string base_port;       // digits, or empty
   std::string core;            // base_name without a leading "www."
+  // Finds the core in a page skipping ahead by its length: most pages' letters are the core's own,
+  // which a search for its first letter would stop at every few bytes.
+  std::unique_ptr<std::boyer_moore_horspool_searcher<std::string::const_iterator>> core_searcher;
   std::vector<std::string> aliases;  // lower case
   std::string web_root_dir;
   LinkForms extended_forms;
@@ -182,6 +186,7 @@ void GuidesStart(const std::string& base_url, const LinkForms& forms, const std:
   }
   run.base_name = host;
   run.core = host.compare(0, 4, "www.") == 0 ? host.substr(4) : host;
+  run.core_searcher.reset(new std::boyer_moore_horspool_searcher<std::string::const_iterator>(run.core.begin(), run.core.end()));
   for (const std::string& alias : forms.aliases) run.aliases.push_back(Lower(alias.substr(0, alias.find('/'))));
   run.web_root_dir = web_root_dir;
   run.extended_forms.extended = true;
@@ -202,10 +207,13 @@ void GuidesLookAtPage(const char* text, size_t length, const char* relative_dir,
   if (!GuidesActive()) return;
   const std::string& core = run.core;
   bool mentioned = false;
-  const std::string_view page(text, length);
-  for (size_t at = page.find(core); at != std::string_view::npos; at = page.find(core, at + core.size())) {
+  const char* const end = text + length;
+  for (const char* at = text;;) {
+    at = std::search(at, end, *run.core_searcher);
+    if (at == end) break;
     mentioned = true;
-    LookAtMention(text, length, at, found);
+    LookAtMention(text, length, static_cast<size_t>(at - text), found);
+    at += core.size();
   }
   if (mentioned && run.classic) found->links_in_extended_forms = ExtendedCount(text, length, relative_dir);
 }
