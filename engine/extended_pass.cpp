@@ -769,6 +769,15 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
     errno = ENOMEM;
     return kRewriteReadFailed;
   }
+  if (context.output_copy) {
+    try {
+      context.output_copy->text.assign(converted_text);
+      context.output_copy->whole = true;
+    } catch (const std::bad_alloc&) {
+      context.output_copy->whole = false;  // the caller reads the output itself
+      std::string().swap(context.output_copy->text);
+    }
+  }
   bool write_failed = false;
   if (target.in_memory) {
     if (target.text) target.text->assign(converted_text);

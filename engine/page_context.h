@@ -2,10 +2,20 @@
 #ifndef ZOLVANE_ENGINE_PAGE_CONTEXT_H
 #define ZOLVANE_ENGINE_PAGE_CONTEXT_H
 
+#include <string>
+
 #include "engine/link_forms.h"
 
 class PassHelpers;
 struct PageListing;
+
+// A copy of the converted text, kept beside the output for a caller that reads it after the pass
+// (the run's guides). whole is cleared where the copy lacks part of the text: a page that went on
+// in segments, or one whose copy found no memory; the caller then reads the output itself.
+struct OutputCopy {
+  std::string text;
+  bool whole = true;
+};
 
 // Capacity of a directory text below the web root, terminator included (the walk's own limit).
 constexpr int kPageDirSize = 256;
@@ -34,6 +44,8 @@ struct PageContext {
   // Threads the run has to spare, of which a long page's pass may start some to pass it in
   // segments; nullptr (or none spare) keeps every page on the calling thread alone.
   PassHelpers* pass_helpers = nullptr;
+  // When set, the pass keeps a copy of the converted text here too; nullptr in every other run.
+  OutputCopy* output_copy = nullptr;
 };
 
 #endif

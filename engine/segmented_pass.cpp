@@ -127,6 +127,11 @@ bool SegmentsWanted(const PassState& state, const RewriteTarget& target) {
 SegmentsOutcome PassRestInSegments(PassState& state, FILE* input_file, SearchKind search) {
   const TakenHelpers taken(*state.context->pass_helpers, kHelpersMax);
   if (taken.count == 0) return kSegmentsNotTaken;
+  // The segments' output goes to the file from their own areas: a copy of it would lack them.
+  if (state.output_copy) {
+    state.output_copy->whole = false;
+    std::string().swap(state.output_copy->text);
+  }
   // All the room the segments read into is had before anything is read, so that nothing read
   // can be lost to a lack of memory; a helper whose output outgrows its room leaves its segment
   // to this thread. The segments outlive the helpers that pass them.

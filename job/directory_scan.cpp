@@ -196,13 +196,25 @@ PageWork WorkHere(const char* name) {
   return work;
 }
 
-// The page's result as it now stands (in place, or its copy in the tree), looked at for the run's
-// guides. One that cannot be read back is left out of them: the page itself went through.
+// The page's converted text, looked at for the run's guides: the pass's copy of it, or where that
+// lacks a part, the result as it now stands (in place, or its copy in the tree). One that cannot be
+// read back is left out of them: the page itself went through.
 void LookAtResult(const PageWork& work, PageDone* done) {
-  std::string result = work.full_path;
-  if (work.options.redirecting)
-    result = TreeFolderOf(work.options.redirection_directory, work.tree_dir.c_str()) + kPlatSeparator + work.name;
-  GuidesLookAtFile(result.c_str(), work.relative_dir.c_str(), &done->guides);
+  OutputCopy& copy = done->output_copy;
+  if (copy.whole) {
+    GuidesLookAtPage(copy.text.data(), copy.text.size(), &done->guides);
+  } else {
+    std::string result = work.full_path;
+    if (work.options.redirecting)
+      result = TreeFolderOf(work.options.redirection_directory, work.tree_dir.c_str()) + kPlatSeparator + work.name;
+    GuidesLookAtFile(result.c_str(), &done->guides);
+  }
+}
+
+// The copy's room: kept for the next page, unless an unusually long page took it.
+void ReleaseCopy(OutputCopy& copy) {
+  if (copy.text.capacity() > (16u << 20)) std::string().swap(copy.text);
+  else copy.text.clear();
 }
 
 // Converts a page as the walk reached it, on whichever thread; a preview only on the walk's own.
@@ -211,6 +223,8 @@ void ConvertWork(const PageWork& work, const PlacementQuestions& questions, Page
                       work.relative_dir.c_str(), work.tree_dir.c_str(), &link_forms, work.style_sheet};
   if (work.listed) context.listing = &done->listing;
   context.pass_helpers = &pass_helpers;
+  const bool guided = GuidesActive() && !PreviewRun();
+  if (guided) context.output_copy = &done->output_copy;
   done->url_count = done->byte_count = 0;
   done->stopped_by_answer = false;
   done->previous_kept = false;
@@ -221,7 +235,10 @@ void ConvertWork(const PageWork& work, const PlacementQuestions& questions, Page
                               : ConvertFile(work.name.c_str(), context, options, questions, done->url_count,
                                             done->byte_count);
   done->guides = PageGuides{};
-  if (done->result == kConvertDone && !PreviewRun() && GuidesActive()) LookAtResult(work, done);
+  if (guided) {
+    if (done->result == kConvertDone) LookAtResult(work, done);
+    ReleaseCopy(done->output_copy);
+  }
   done->links.ready = false;
   if (work.prepare_links && done->result == kConvertDone) {
     // The links' text work is done here, beside the other pages; the walk's thread only keeps it.

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/convert_result.h"
+#include "engine/page_context.h"
 #include "engine/page_listing.h"
 #include "engine/placement_options.h"
 #include "engine/placement_questions.h"
@@ -45,7 +46,8 @@ struct PageDone {
   PreparedPage links;  // the listing's links, worked out (prepare_links)
   bool stopped_by_answer = false;  // one of its questions was answered with a stop
   bool previous_kept = false;      // redirected: its previous result in the tree became its .bak
-  PageGuides guides;               // what its converted text holds for the run's guides
+  OutputCopy output_copy;          // its converted text, kept for the run's guides
+  PageGuides guides;               // what that text holds for them
 };
 
 // Converts a page on a pool thread, with its folder as the thread's directory; its questions go

@@ -1,11 +1,9 @@
 // site_guides.cpp: the look at converted pages for links that other options would convert. A page
-// is looked at only where it names the site's host at all (one search of its text); only then are
-// its links read, by the extended pass for the count and by hand for the look-alike hosts.
+// is searched once for the site's host (without "www."); only where it is named is the link around
+// it read: its host, its path, and whether it stands where the extended pass would convert it.
 #include "job/site_guides.h"
 
 #include <algorithm>
-#include <functional>
-#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -13,7 +11,6 @@
 #include <unordered_map>
 
 #include "engine/extended_pass.h"
-#include "engine/page_context.h"
 #include "engine/text_helpers.h"
 #include "platform/platform.h"
 
@@ -28,12 +25,11 @@ struct GuideRun {
   std::string base_name;       // its host without port, lower case
   std::string base_port;       // digits, or empty
   std::string core;            // base_name without a leading "www."
-  // Finds the core in a page skipping ahead by its length: most pages' letters are the core's own,
-  // which a search for its first letter would stop at every few bytes.
-  std::unique_ptr<std::boyer_moore_horspool_searcher<std::string::const_iterator>> core_searcher;
+  // The core is looked for by its rarest letter (memchr runs far ahead over the bytes between):
+  // most of a page's letters are the core's own, which a search by its first one stops at often.
+  size_t anchor = 0;
   std::vector<std::string> aliases;  // lower case
   std::string web_root_dir;
-  LinkForms extended_forms;
 };
 GuideRun run;
 
@@ -71,6 +67,9 @@ bool IsAlias(const std::string& name, const std::string& port) {
          std::find(run.aliases.begin(), run.aliases.end(), name) != run.aliases.end();
 }
 
+bool InExtendedForm(const char* text, size_t url);
+size_t LinkStart(const char* text, size_t host_start);
+
 // One mention of the core at hit: a link "//NAME[:PORT]/path" whose NAME is the core or "www." and
 // the core, another than the Base URL's host (letter case aside) and no alias.
 void LookAtMention(const char* text, size_t length, size_t hit, PageGuides* found) {
@@ -88,7 +87,13 @@ void LookAtMention(const char* text, size_t length, size_t hit, PageGuides* foun
     port.assign(text + end + 1, digits - end - 1);
     end = digits;
   }
-  if (name == run.base_name && SamePort(port, run.base_port)) return;  // the site itself
+  if (name == run.base_name && SamePort(port, run.base_port)) {
+    // The site itself: the classic pass left it, since it stands in the converted text absolute.
+    if (run.classic && (end >= length || text[end] == '/' || EndsPath(text[end])) &&
+        InExtendedForm(text, LinkStart(text, start)))
+      ++found->links_in_extended_forms;
+    return;
+  }
   if (IsAlias(name, port)) return;
   if (end < length && text[end] != '/' && !EndsPath(text[end])) return;
   size_t path_end = end;
@@ -98,15 +103,114 @@ void LookAtMention(const char* text, size_t length, size_t hit, PageGuides* foun
   found->lookalike_links.emplace_back(port.empty() ? name : name + ":" + port, path);
 }
 
-// The links the extended pass would convert in a page the classic pass has converted.
-int64_t ExtendedCount(const char* text, size_t length, const char* relative_dir) {
-  thread_local std::string scratch;
-  // The Base URL's path as the run's pages are handed it: from its first '/'.
-  PageContext context{run.base_url.c_str(), strchr(run.base_url.c_str(), '/'), run.web_root_dir.c_str(), relative_dir,
-                      relative_dir, &run.extended_forms, false};
-  const int64_t count = RewriteTextExtended(context, text, length, &scratch);
-  if (scratch.capacity() > (16u << 20)) std::string().swap(scratch);
-  return count;
+// --- whether a link of the site stands where the extended pass converts it ---------------------
+// Read from the link back to the tag it stands in, as the extended pass reads that tag: the value
+// of an attribute it takes links from, the link at the value's start (or a list's item, or inside
+// url()); or, outside a tag, inside url() of a style block. Text, scripts and comments are left.
+
+constexpr size_t kTagLookBack = 4096;  // further than any tag of a real page reaches
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The link at url begins a url() (spaces and a quote between them allowed), looking back no further
+// than from.
+bool AfterUrlOpening(const char* text, size_t from, size_t url) {
+  size_t at = url;
+  if (at > from && (text[at - 1] == '"' || text[at - 1] == '\'')) --at;
+  while (at > from && IsSpace(text[at - 1])) --at;
+  if (at < from + 4) return false;
+  return LowerAscii(text[at - 4]) == 'u' && LowerAscii(text[at - 3]) == 'r' && LowerAscii(text[at - 2]) == 'l' &&
+         text[at - 1] == '(';
+}
+
+// The link at url stands first in [value, url) but for spaces, or after a list's separator.
+bool StartsItem(const char* text, size_t value, size_t url, bool list) {
+  size_t at = url;
+  while (at > value && IsSpace(text[at - 1])) --at;
+  if (at == value) return true;
+  return list && (text[at - 1] == ',' || IsSpace(text[url - 1]));
+}
+
+// Reads the tag from its '<' at open up to the link at url: the attribute whose value holds it.
+bool InLinkAttribute(const char* text, size_t open, size_t url) {
+  size_t at = open + 1;
+  if (at < url && (text[at] == '!' || text[at] == '/' || text[at] == '?')) return false;  // comment, end tag
+  while (at < url && !IsSpace(text[at]) && text[at] != '>') ++at;  // the tag's name
+  while (at < url) {
+    while (at < url && (IsSpace(text[at]) || text[at] == '/')) ++at;
+    const size_t name = at;
+    while (at < url && !IsSpace(text[at]) && text[at] != '=' && text[at] != '>') ++at;
+    const size_t name_end = at;
+    while (at < url && IsSpace(text[at])) ++at;
+    if (at >= url) return false;  // the link stands in a name
+    if (text[at] != '=') continue;
+    ++at;
+    while (at < url && IsSpace(text[at])) ++at;
+    char quote = 0;
+    if (at < url && (text[at] == '"' || text[at] == '\'')) quote = text[at++];
+    const size_t value = at;
+    // The value's end, or the link within it.
+    if (quote) {
+      const void* close = memchr(text + at, quote, url - at);
+      if (close) {
+        at = static_cast<size_t>(static_cast<const char*>(close) - text) + 1;
+        continue;
+      }
+    } else {
+      while (at < url && !IsSpace(text[at]) && text[at] != '>') ++at;
+      if (at < url) continue;
+    }
+    switch (ExtendedAttributeRole(text + name, name_end - name)) {
+      case kOneLink: return StartsItem(text, value, url, false);
+      case kLinkList: return StartsItem(text, value, url, true);
+      case kStyleLinks: return AfterUrlOpening(text, value, url);
+      case kNotALinkAttribute: return false;
+    }
+    return false;
+  }
+  return false;
+}
+
+// The link of the site that begins at url (its scheme, or the "//" of a protocol-relative one)
+// stands where the extended pass converts it.
+bool InExtendedForm(const char* text, size_t url) {
+  const size_t from = url > kTagLookBack ? url - kTagLookBack : 0;
+  for (size_t at = url; at > from; --at) {
+    const char c = text[at - 1];
+    if (c == '>') return AfterUrlOpening(text, at, url);
+    if (c == '<') return InLinkAttribute(text, at - 1, url);
+  }
+  return AfterUrlOpening(text, from, url);
+}
+
+// Where the link whose host begins at host_start begins: its scheme, if it has one, else "//".
+size_t LinkStart(const char* text, size_t host_start) {
+  const size_t slashes = host_start - 2;
+  for (const char* scheme : {"https:", "http:"}) {
+    const size_t length = strlen(scheme);
+    if (slashes < length) continue;
+    bool same = true;
+    for (size_t i = 0; i < length && same; ++i) same = LowerAscii(text[slashes - length + i]) == scheme[i];
+    if (same) return slashes - length;
+  }
+  return slashes;
+}
+
+// The place in text of its byte least often met in pages, by a rough order of how rare letters and
+// digits are in markup and prose.
+size_t RarestByte(const std::string& text) {
+  static const char kRareFirst[] = "qjzx0123456789kvbwyfgpmucdlhrsnioate";
+  size_t best = 0;
+  size_t best_rank = sizeof kRareFirst;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char* found = text[i] ? strchr(kRareFirst, LowerAscii(text[i])) : nullptr;
+    const size_t rank = found ? static_cast<size_t>(found - kRareFirst) : sizeof kRareFirst - 1;
+    if (rank < best_rank) {
+      best_rank = rank;
+      best = i;
+    }
+  }
+  return best;
 }
 
 int HexValue(char c) {
@@ -186,11 +290,9 @@ void GuidesStart(const std::string& base_url, const LinkForms& forms, const std:
   }
   run.base_name = host;
   run.core = host.compare(0, 4, "www.") == 0 ? host.substr(4) : host;
-  run.core_searcher.reset(new std::boyer_moore_horspool_searcher<std::string::const_iterator>(run.core.begin(), run.core.end()));
+  run.anchor = RarestByte(run.core);
   for (const std::string& alias : forms.aliases) run.aliases.push_back(Lower(alias.substr(0, alias.find('/'))));
   run.web_root_dir = web_root_dir;
-  run.extended_forms.extended = true;
-  run.extended_forms.aliases.clear();
 }
 
 void GuidesOff() {
@@ -202,23 +304,25 @@ void GuidesOff() {
 
 bool GuidesActive() { return run.active && !run.core.empty(); }
 
-void GuidesLookAtPage(const char* text, size_t length, const char* relative_dir, PageGuides* found) {
+void GuidesLookAtPage(const char* text, size_t length, PageGuides* found) {
   *found = PageGuides{};
   if (!GuidesActive()) return;
   const std::string& core = run.core;
-  bool mentioned = false;
-  const char* const end = text + length;
-  for (const char* at = text;;) {
-    at = std::search(at, end, *run.core_searcher);
-    if (at == end) break;
-    mentioned = true;
-    LookAtMention(text, length, static_cast<size_t>(at - text), found);
-    at += core.size();
+  const size_t anchor = run.anchor;
+  for (size_t at = 0; at + core.size() <= length;) {
+    const void* hit = memchr(text + at + anchor, core[anchor], length - core.size() + 1 - at);
+    if (!hit) break;
+    const size_t start = static_cast<size_t>(static_cast<const char*>(hit) - text) - anchor;
+    if (memcmp(text + start, core.data(), core.size()) != 0) {
+      at = start + 1;
+      continue;
+    }
+    LookAtMention(text, length, start, found);
+    at = start + core.size();
   }
-  if (mentioned && run.classic) found->links_in_extended_forms = ExtendedCount(text, length, relative_dir);
 }
 
-bool GuidesLookAtFile(const char* full_path, const char* relative_dir, PageGuides* found) {
+bool GuidesLookAtFile(const char* full_path, PageGuides* found) {
   *found = PageGuides{};
   if (!GuidesActive()) return true;
   FILE* file = PlatOpenFile(full_path, "rb");
@@ -230,7 +334,7 @@ bool GuidesLookAtFile(const char* full_path, const char* relative_dir, PageGuide
   while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
   const bool read = !ferror(file);
   fclose(file);
-  if (read) GuidesLookAtPage(text.data(), text.size(), relative_dir, found);
+  if (read) GuidesLookAtPage(text.data(), text.size(), found);
   if (text.capacity() > (16u << 20)) std::string().swap(text);
   return read;
 }
@@ -264,16 +368,19 @@ const char kWindowExtended[] = "\"Convert the extended link forms\" in Link Type
 
 std::string ExtendedFormsGuide(int64_t links, GuideWords words) {
   if (links <= 0) return std::string();
-  return std::to_string(links) + (links == 1 ? " link" : " links") +
-         " of the site stand in forms the classic pass leaves (https://, single-quoted or unquoted values, "
-         "srcset, url()); " + (words == kGuideWindow ? std::string(kWindowExtended) : std::string("--extended")) +
-         " converts them.";
+  const bool one = links == 1;
+  return std::to_string(links) + (one ? " link of the site stands in a form" : " links of the site stand in forms") +
+         " the classic pass leaves (https://, single-quoted or unquoted values, srcset, url()); " +
+         (words == kGuideWindow ? std::string(kWindowExtended) : std::string("--extended")) +
+         (one ? " converts it." : " converts them.");
 }
 
 std::string LookalikeHostGuide(const LookalikeHost& host, GuideWords words) {
   const std::string options = words == kGuideWindow
                                   ? std::string(kWindowExtended) + ", with " + host.host + " among its other addresses,"
                                   : "--extended --alias " + host.host;
-  return std::to_string(host.links) + (host.links == 1 ? " link" : " links") + " to " + host.host +
-         ", which looks like the site's host, name files of the copy; " + options + " converts them.";
+  const bool one = host.links == 1;
+  return std::to_string(host.links) + (one ? " link" : " links") + " to " + host.host +
+         ", which looks like the site's host, " + (one ? "names a file" : "name files") + " of the copy; " + options +
+         (one ? " converts it." : " converts them.");
 }

@@ -31,11 +31,11 @@ void GuidesStart(const std::string& base_url, const LinkForms& forms, const std:
 void GuidesOff();
 bool GuidesActive();
 
-// Looks at the converted text of a page (length bytes at text) whose directory below the web root
-// is relative_dir; any thread. Cheap when the page names neither the site's host nor a look-alike.
-void GuidesLookAtPage(const char* text, size_t length, const char* relative_dir, PageGuides* found);
+// Looks at the converted text of a page (length bytes at text); any thread. Cheap when the page
+// names neither the site's host nor a look-alike: one search of its text.
+void GuidesLookAtPage(const char* text, size_t length, PageGuides* found);
 // Reads back a page's result file (its full path) and looks at it; false when it could not be read.
-bool GuidesLookAtFile(const char* full_path, const char* relative_dir, PageGuides* found);
+bool GuidesLookAtFile(const char* full_path, PageGuides* found);
 // Adds a page's findings to the run's, on the walk's thread: a look-alike link counts when its path
 // names a file of the copy (a folder path, its index.html).
 void GuidesRecord(const PageGuides& found);

@@ -588,7 +588,7 @@ bench_complete() {
   done
   diff -r "$copy" "$redir" >/dev/null 2>&1 || true  # pages differ (converted); the pictures must not
   local pictures_differ
-  pictures_differ=$(cd "$tree" && find . -name '*.jpg' | head -n 200 | while read -r f; do cmp -s "$f" "$redir/$f" || echo "$f"; done | wc -l)
+  pictures_differ=$(cd "$tree" && find . -name '*.jpg' | awk 'NR <= 200' | while read -r f; do cmp -s "$f" "$redir/$f" || echo "$f"; done | wc -l)
   [ "$pictures_differ" = 0 ] || fail "pictures of the complete tree differ from the site's"
   local t_cp t_copy
   t_cp=$(printf '%s\n' "${cp_times[@]}" | median)

@@ -199,8 +199,8 @@ TEST(CompleteTree, TheSummaryLeadsToTheOptionsThatConvertTheRest) {
   EXPECT_TRUE(HasLine(classic.out, "2 links to example.test, which looks like the site's host, name files of the "
                                    "copy; --extended --alias example.test converts them."))
       << classic.out;
-  EXPECT_TRUE(HasLine(classic.out, "1 link to www.example.test:8080, which looks like the site's host, name files "
-                                   "of the copy; --extended --alias www.example.test:8080 converts them."))
+  EXPECT_TRUE(HasLine(classic.out, "1 link to www.example.test:8080, which looks like the site's host, names a "
+                                   "file of the copy; --extended --alias www.example.test:8080 converts it."))
       << classic.out;
   EXPECT_EQ(classic.out.find("cdn."), std::string::npos) << classic.out;
 
