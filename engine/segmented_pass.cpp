@@ -40,7 +40,10 @@ bool PassGuessed(const PageContext& context, SearchKind search, PassAreas& areas
   target.text = output;
   target.in_memory = true;
   output->clear();
-  StartPass(state, context, target, url_count);
+  // The page's own copy of its converted text is not a segment's to keep: helpers pass at once.
+  PageContext segment_context = context;
+  segment_context.output_copy = nullptr;
+  StartPass(state, segment_context, target, url_count);
   StartOutput(state, areas);
   memcpy(state.look_behind, segment.look_behind, sizeof state.look_behind);
   state.byte_counter = segment.base;

@@ -60,6 +60,8 @@ int Finish(FinishReason reason, WorkerResult result) {
   // A restore's counts go into the log ahead of the summary the window writes.
   if (restoring && LogIsOpen()) LogRestoreCounts(job_statistics.pages_restored, job_statistics.pages_left);
   if (LogIsOpen()) LogCopiedFiles();
+  // The guides' findings were taken (TakeGuides); none of them outlives the run.
+  GuidesOff();
   HostPostJobMessage(WM_JOB_FINISHED, static_cast<uintptr_t>(reason), 0);
   return result;
 }

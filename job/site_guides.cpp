@@ -327,15 +327,15 @@ bool GuidesLookAtFile(const char* full_path, PageGuides* found) {
   if (!GuidesActive()) return true;
   FILE* file = PlatOpenFile(full_path, "rb");
   if (!file) return false;
-  thread_local std::string text;
-  text.clear();
+  // Only pages passed in segments are read back: their room is taken for each, never kept per
+  // thread (a thread's own string would be freed as the thread ends, where not every system can).
+  std::string text;
   char chunk[64 * 1024];
   size_t got;
   while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
   const bool read = !ferror(file);
   fclose(file);
   if (read) GuidesLookAtPage(text.data(), text.size(), found);
-  if (text.capacity() > (16u << 20)) std::string().swap(text);
   return read;
 }
 
