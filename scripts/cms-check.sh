@@ -26,8 +26,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 fpm=$(ls /usr/sbin/php-fpm* | head -n 1)
-cli=$(find "$root/build" -path '*native*' -name zolvane-cli -type f -perm -u+x | head -n 1)
-[ -n "$cli" ] || fail "no native zolvane-cli: run bash scripts/build.sh native first"
+cli=$root/build/native/cli/zolvane-cli
+[ -x "$cli" ] || fail "no native zolvane-cli: run bash scripts/build.sh native first"
 
 pids=()
 stop_all() { local pid; for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done; }
@@ -65,19 +65,27 @@ define('FS_METHOD', 'direct');
 if (!defined('ABSPATH')) define('ABSPATH', __DIR__ . '/');
 require_once ABSPATH . 'wp-settings.php';
 EOF
-mkdir -p "$work/wp/wp-content/uploads"
+mkdir -p "$work/wp/wp-content/uploads" "$work/wp/wp-content/mu-plugins"
+# The canonical redirect compares the request's host without its port here and answers every
+# request with a redirect to itself.
+echo "<?php remove_action('template_redirect', 'redirect_canonical');" >"$work/wp/wp-content/mu-plugins/no-canonical.php"
 cat >"$work/run/fpm.conf" <<EOF
 [global]
 error_log = $work/run/fpm.log
 daemonize = no
 [www]
+user = $(id -un)
 listen = $work/run/fpm.sock
 pm = static
 pm.max_children = 4
+catch_workers_output = yes
+php_admin_value[error_log] = $work/run/php.log
 EOF
 "$fpm" -R -y "$work/run/fpm.conf" -F &
 pids+=($!)
+# The workers run as this user: the files made here are its own alone.
 cat >"$work/nginx/nginx.conf" <<EOF
+user $(id -un);
 worker_processes 2;
 pid $work/nginx/nginx.pid;
 error_log $work/nginx/error.log;
@@ -108,12 +116,15 @@ pids+=($!)
 for (( i = 0; i < 100; i++ )); do wget -q -O /dev/null "http://$site/wp-admin/install.php" && break; sleep 0.2; done
 
 # --- the site: installed, pretty permalinks, posts with pictures (srcset), a gallery, comments ------
-wget -q -O /dev/null --post-data "weblog_title=Zolvane+check&user_name=editor&admin_password=$password&admin_password2=$password&pw_weak=1&admin_email=editor%40example.test&blog_public=0" \
+wget -q -O "$work/run/install.html" --content-on-error --post-data "weblog_title=Zolvane+check&user_name=editor&admin_password=$password&admin_password2=$password&pw_weak=1&admin_email=editor%40example.test&blog_public=0" \
   "http://$site/wp-admin/install.php?step=2"
 HTTP_HOST=$site php -d display_errors=stderr -r '
   $_SERVER["HTTP_HOST"] = getenv("HTTP_HOST");
   require "'"$work"'/wp/wp-load.php";
   require_once ABSPATH . "wp-admin/includes/image.php";
+  // The installer guesses the address without its port; the site is named as it is served.
+  update_option("siteurl", "http://" . getenv("HTTP_HOST"));
+  update_option("home", "http://" . getenv("HTTP_HOST"));
   update_option("permalink_structure", "/%year%/%monthnum%/%postname%/");
   $posts = (int) "'"$posts"'";
   $images = array();
@@ -141,7 +152,7 @@ HTTP_HOST=$site php -d display_errors=stderr -r '
 '
 
 # --- mirrored, converted, redirected with the other files -------------------------------------------
-(cd "$work/mirror" && wget -q --mirror --page-requisites --adjust-extension -e robots=off "http://$site/") || true
+(cd "$work/mirror" && wget -o "$work/wget.log" --mirror --page-requisites --adjust-extension -e robots=off "http://$site/") || true
 web_root="$work/mirror/$site"
 [ -d "$web_root" ] || fail "wget made no $web_root"
 "$cli" --base-url "$site" --web-root "$web_root" --extended --alias "$other" --redirect "$work/copy" \
