@@ -53,6 +53,7 @@ const FlagOption kFlagOptions[] = {
     {"-n,--dry-run", &CliOptions::dry_run, true},
     {"--diff", &CliOptions::diff, true},
     {"--copy-other-files", &CliOptions::copy_other_files, true},
+    {"--fail-on-dead-links", &CliOptions::fail_on_dead_links, true},
 };
 
 // The long name of a flag's spellings.
@@ -77,6 +78,19 @@ bool IsShortFlag(const std::string& name) {
   return std::any_of(std::begin(kFlagOptions), std::end(kFlagOptions), [&](const FlagOption& option) {
     return option.names[0] == '-' && option.names[1] != '-' && name == std::string(option.names, 2);
   });
+}
+
+// Where "-j" begins in a word of short flags written together before it ("-nj2", "-qnj"), as the
+// POSIX rule reads it: the letters before -j are flags, the rest of the word (or the next argument)
+// is its value. npos when the word is no such cluster.
+size_t JoinedJobsAt(const std::string& argument) {
+  if (argument.size() < 3 || argument[0] != '-' || argument[1] == '-') return std::string::npos;
+  for (size_t at = 1; at < argument.size(); ++at) {
+    if (argument[at] == kJobsShort[1]) return at == 1 ? std::string::npos : at;
+    const std::string letter = std::string("-") + argument[at];
+    if (!IsShortFlag(letter) && letter != "-h" && letter != "-V") return std::string::npos;
+  }
+  return std::string::npos;
 }
 
 ParseOutcome Fail(std::string* error, const std::string& message) {
@@ -112,6 +126,11 @@ ParseOutcome PrepareArguments(int argc, const char* const* argv, std::vector<std
     }
     if (argument == "--help" || argument == "-h") return kParseHelp;
     if (argument == "--version" || argument == "-V") return kParseVersion;
+    const size_t joined_jobs = JoinedJobsAt(argument);
+    if (joined_jobs != std::string::npos) {
+      out->push_back(argument.substr(0, joined_jobs));
+      argument = "-" + argument.substr(joined_jobs);
+    }
     // The one short option with a value: "-j N", "-jN" or "-j=N", all read as --jobs.
     if (argument.compare(0, 2, kJobsShort) == 0) {
       std::string value;

@@ -7,6 +7,11 @@
 
 // The exit status of a refused command line or input.
 constexpr int kExitUsage = 64;
+// The exit status when standard output could not be written (the run stopped on it).
+constexpr int kExitOutputFailed = 1;
+// The exit status of a finished run whose links lead to a file that is not there, with
+// --fail-on-dead-links (any other status of the run's own wins over it).
+constexpr int kExitDeadLinks = 6;
 
 // The most threads --jobs takes: far beyond any core count, and low enough that a typing slip
 // ("-j 80000") is refused rather than starting that many threads.
@@ -37,8 +42,9 @@ struct CliOptions {
   bool restore = false;       // give the pages their backups back instead of converting them
   bool dry_run = false;       // a preview: the whole run, and nothing written
   bool diff = false;          // a preview that prints the unified diff of each page that would change
-  std::string report;         // the link report's file, written after the run only when given
+  std::string report;         // the link report's file ("-": standard output), written after the run only when given
   bool has_report = false;
+  bool fail_on_dead_links = false;  // exit status 6 when a link of the run leads to no file
   int jobs = 0;               // the threads that convert pages; 0 one for each processor core
 };
 

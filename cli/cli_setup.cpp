@@ -3,13 +3,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/error_words.h"
 #include "cli/refusal_words.h"
 #include "engine/folder_index.h"
 #include "engine/full_path.h"
+#include "engine/text_helpers.h"
 #include "job/activity_log.h"
 #include "job/job_state.h"
+#include "job/whole_file.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
 #include "settings/start_checks.h"
@@ -51,7 +55,76 @@ std::string CheckLinkForms(const CliOptions& options, LinkForms* forms) {
   if (options.has_index_file) forms->index_file = options.index_file;
   return "";
 }
+// The full path of a redirection directory to be made for the run: one that does not exist,
+// in a parent that does, as mkdir would make it. Empty when text is not such a name.
+std::string RedirectionToCreate(const std::string& text) {
+  char full[1024];
+  if (text.empty() || !FormFullPath(text.c_str(), full, sizeof full)) return "";
+  std::filesystem::path path(full);
+  while (path.has_relative_path() && path.filename().empty()) path = path.parent_path();  // "out/"
+  std::error_code error;
+  if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found) return "";
+  if (!std::filesystem::is_directory(path.parent_path(), error)) return "";
+  return path.string();
+}
+
+// Where a directory still to be made would lie: a new directory in the web root or below it is
+// inside the web root; one beside or above it is no danger (it holds nothing yet).
+InputRefusal CheckPlacementToCreate(const std::string& full, const std::string& web_root_dir) {
+  const std::string parent = std::filesystem::path(full).parent_path().string();
+  InputRefusal refusal = CheckRedirectionPlacement(parent, web_root_dir);
+  if (refusal.id == kCheckRedirectionDirHoldsWebRoot) return InputRefusal();
+  if (refusal.id == kCheckRedirectionDirIsWebRoot) {
+    refusal.id = kCheckRedirectionDirInsideWebRoot;
+  }
+  return refusal;
+}
+
+// Makes the directory planned for the run and checks it as one that was given; a directory it
+// refuses is removed again. 0, or kExitUsage with the refusal in message.
+int CreateRedirection(const CliOptions& options, PreparedJob* prepared, std::string* message) {
+  const std::string planned = prepared->redirect_full;
+  const int code = PlatCreateDirectory(planned.c_str());
+  if (code != 0) {
+    *message = "zolvane-cli: " + planned + ": the directory of --redirect cannot be created: " + SystemCodeWords(code);
+    return kExitUsage;
+  }
+  InputRefusal refusal = CheckRedirectionDirectory(planned, prepared->dirs.web_root_dir, &prepared->redirect_full);
+  if (refusal.id != kInputsAccepted) {
+    std::error_code ignored;
+    std::filesystem::remove(planned, ignored);
+    return Refused(message, refusal, options);
+  }
+  prepared->redirect_created = true;
+  return 0;
+}
+
+// The folder a path lies in, with its separator; the parent of a folder given without one.
+std::string ParentOf(std::string path) {
+  while (path.size() > 1 && IsPlatformSeparator(path.back())) path.pop_back();
+  size_t end = path.size();
+  while (end > 0 && !IsPlatformSeparator(path[end - 1])) --end;
+  return path.substr(0, end);
+}
 }  // namespace
+
+std::string CheckOutputPlaces(const PreparedJob& job) {
+  // The redirection folder takes the tree, or, not made yet, its parent takes the folder.
+  if (!job.redirect_full.empty()) {
+    const bool exists = PlatKindOf(job.redirect_full.c_str()) == kPlatNameDirectory ||
+                        PlatKindOf(job.redirect_full.c_str()) == kPlatNameLink;
+    const int error = FolderTakesFiles(exists ? job.redirect_full : ParentOf(job.redirect_full));
+    if (error != 0)
+      return "zolvane-cli: " + job.redirect_full + ": the results (--redirect) cannot be written there: " +
+             ErrorInWords(error);
+  }
+  if (!job.report_full.empty()) {
+    const int error = WholeFileWritable(job.report_full);
+    if (error != 0)
+      return "zolvane-cli: " + job.report_full + ": the link report (--report) cannot be written: " + ErrorInWords(error);
+  }
+  return "";
+}
 
 int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std::string* message) {
   PreparedJob prepared;
@@ -94,12 +167,27 @@ int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std
   prepared.dry_run = options.dry_run || options.diff;
   prepared.jobs = options.jobs;
 
+  bool create_redirection = false;
   if (options.has_redirect) {
     refusal = CheckRedirectionDirectory(options.redirect, prepared.dirs.web_root_dir, &prepared.redirect_full);
+    const std::string planned =
+        refusal.id == kCheckRedirectionDirMissing ? RedirectionToCreate(options.redirect) : std::string();
+    if (!planned.empty()) {
+      refusal = CheckPlacementToCreate(planned, prepared.dirs.web_root_dir);
+      prepared.redirect_full = planned;
+      create_redirection = true;
+    }
     if (refusal.id != kInputsAccepted) return Refused(message, refusal, options);
   }
 
-  if (options.has_report) {
+  prepared.fail_on_dead_links = options.fail_on_dead_links;
+  if (options.has_report && options.report == kStandardOutputName) {
+    if (options.diff) {
+      *message = "zolvane-cli: --report - and --diff would both write to standard output; give --report a file";
+      return kExitUsage;
+    }
+    prepared.report_to_stdout = true;
+  } else if (options.has_report) {
     char full[1024];
     if (options.report.empty() || !FormFullPath(options.report.c_str(), full, sizeof full)) {
       *message = "zolvane-cli: --report needs the name of a file that can be given as a full path";
@@ -115,13 +203,17 @@ int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std
       return kExitUsage;
     }
     prepared.log_full = full;
-    // Refused now, before any page is touched, rather than found out when the run starts.
-    int error = LogWritable(prepared.log_full);
+    // Refused now, before any page is touched, rather than found out when the run starts. A
+    // preview opens no log at all, not even for this trial.
+    int error = prepared.dry_run ? 0 : LogWritable(prepared.log_full);
     if (error != 0) {
       *message = "zolvane-cli: " + prepared.log_full + ": the log (--log) cannot be written: " + ErrorInWords(error);
       return kExitUsage;
     }
   }
+
+  *message = CheckOutputPlaces(prepared);
+  if (!message->empty()) return kExitUsage;
 
   // The same guard as the window's Start: redirection on needs a directory to write to.
   SettingsStore probe{};
@@ -132,8 +224,17 @@ int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std
     return kExitUsage;
   }
 
+  // Last, once nothing else can refuse the run: a preview writes nothing, a folder included.
+  if (create_redirection && !prepared.dry_run && CreateRedirection(options, &prepared, message) != 0) return kExitUsage;
+  prepared.redirect_to_be_made = create_redirection && prepared.dry_run;
+
   *job = prepared;
   return 0;
+}
+
+void RemoveEmptyDirectory(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_empty(path, error) && !error) std::filesystem::remove(path, error);
 }
 
 void ApplyJobSettings(const CliOptions& options, const PreparedJob& job) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/error_words.h"
+#include "cli/standard_output.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_io.h"
 #include "engine/full_path.h"
@@ -98,11 +99,12 @@ bool DispatchJobMessage(const JobMessage& message) { return HandleJobMessage(mes
 // A message sent from the loop's own thread.
 void DispatchSentOnLoop(const JobMessage& message) { DispatchJobMessage(message); }
 
-// A page's unified diff, written on standard output as the preview goes.
-void WriteDiff(const char* text, size_t length, void*) {
-  fwrite(text, 1, length, stdout);
-  fflush(stdout);
-}
+// A page's unified diff, written on standard output as the preview goes. A failed write ends the
+// run at its next safe point (the loop sees it), and the diffs after it are not written.
+void WriteDiff(const char* text, size_t length, void*) { OutputWrite(text, length); }
+
+// The link report on standard output (--report -).
+int WriteReport(const char* text, size_t length, void*) { return OutputWrite(text, length) ? 0 : OutputFailure(); }
 
 RunRequest RequestFor(const PreparedJob& job, int include_subdirs) {
   RunRequest request;
@@ -115,8 +117,12 @@ RunRequest RequestFor(const PreparedJob& job, int include_subdirs) {
   request.restore = job.restore;
   request.dry_run = job.dry_run;
   request.report_path = job.report_full;
+  if (job.report_to_stdout) request.report_sink = WriteReport;
+  // The dead links decide the exit status: the report is checked even when none is written.
+  request.report_checked = job.fail_on_dead_links;
   request.jobs = job.jobs;
   if (job.diff) request.diff_sink = WriteDiff;
+  request.redirection_to_be_made = job.redirect_to_be_made;
   request.read_settings = StoreLiveSettings;
   return request;
 }
@@ -157,7 +163,7 @@ int RunJobFromTerminal(const PreparedJob& job, int include_subdirs) {
     if (finished) break;
     int interrupts = TermInterruptCount();
     bool can_stop = stop_state.load() == kStopRun || stop_pending;
-    if (TermEndRequested() && !end_request_taken) {
+    if (TerminalEndWanted() && !end_request_taken) {
       // Like a confirmed stop: the page under way is finished, the log gets its summary.
       end_request_taken = true;
       TerminalSetInterruptsHandled(interrupts);

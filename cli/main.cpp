@@ -1,28 +1,56 @@
 // main.cpp: zolvane-cli: the job of the window program, driven from a terminal or a script.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "cli/box_words.h"
 #include "cli/cli_options.h"
 #include "cli/cli_setup.h"
 #include "cli/front_end.h"
+#include "cli/host_spelling.h"
 #include "cli/run_summary.h"
+#include "cli/standard_output.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_io.h"
 #include "cli/usage_text.h"
+#include "job/job_messages.h"
 #include "job/job_run.h"
 #include "job/run_values.h"
-#include "job/site_guides.h"
+
+namespace {
+// A failed write to standard output named on standard error, once; a reader that went away is not.
+void NameOutputFailure() {
+  const std::string line = OutputFailureLine();
+  if (!line.empty()) fprintf(stderr, "%s\n", line.c_str());
+}
+
+// A text that is all the program writes (--help, --version): 0, or kExitOutputFailed.
+int WriteAlone(const char* text) {
+  if (OutputWrite(text, strlen(text))) return 0;
+  NameOutputFailure();
+  return kExitOutputFailed;
+}
+
+// The run's result as the exit status: an output that failed fails the run, and a finished run
+// whose links lead to files that are not there says so when asked to.
+int ExitStatusOf(int result, const PreparedJob& job) {
+  if (OutputFailure() != 0) return kExitOutputFailed;
+  // Links that could not be checked are no proof that none is dead: the run then fails.
+  if (result == kWorkerFinished && job.fail_on_dead_links && !link_report_checked) return kWorkerFailed;
+  if (result == kWorkerFinished && job.fail_on_dead_links && link_report_missing > 0) return kExitDeadLinks;
+  return result;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
+  TermIgnoreClosedPipes();
   CliOptions options;
   std::string error;
   switch (ParseCommandLine(argc, argv, &options, &error)) {
     case kParseHelp:
-      fputs(UsageText(), stdout);
-      return 0;
+      return WriteAlone(UsageText());
     case kParseVersion:
-      fputs(VersionText(), stdout);
-      return 0;
+      return WriteAlone(VersionText());
     case kParseError:
       fprintf(stderr, "%s\n", error.c_str());
       return kExitUsage;
@@ -39,10 +67,22 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   ApplyJobSettings(options, job);
-  GuidesUseWords(kGuideCommandLine);
+  if (job.redirect_created && !options.quiet)
+    fprintf(stderr, "zolvane-cli: %s: directory created for the results (--redirect)\n", job.redirect_full.c_str());
+  // Looked at before the run, which rewrites the links that write the host as given.
+  const std::string other_host_spelling =
+      job.restore ? std::string()
+                  : OtherHostSpelling(job.dirs.starting_dir, job.inputs.filter, options.include_subdirs,
+                                      job.inputs.base_url);
 
+  // The report's own line ends (CR LF) reach standard output as they are.
+  if (job.report_to_stdout) TermStdoutAsBytes();
   TermInstallInterruptHandler();
-  TerminalHostInit(options.quiet, options.verbose, answerable, TermStderrIsTerminal() && !options.quiet);
+  // The diff is what the user reads: a progress line would draw over the pager showing it.
+  const bool live = TermStderrIsTerminal() && !options.quiet && (!job.diff || TermStdoutIsRegularFile());
+  // The phases are for someone watching, not for a script's mail.
+  const bool phase_lines = TermStderrIsTerminal() || options.verbose;
+  TerminalHostInit(options.quiet, options.verbose, answerable, live, phase_lines);
   ResultsPlace place;
   place.make_baks = options.make_baks;
   place.web_root_dir = job.dirs.web_root_dir;
@@ -51,8 +91,20 @@ int main(int argc, char** argv) {
   place.dry_run = job.dry_run;
   place.report_full = job.report_full;
   place.copy_other_files = options.copy_other_files;
+  place.report_on_stdout = job.report_to_stdout;
   TerminalSetResultsPlace(place);
+  BoxPlaces box_places;
+  box_places.starting_dir = job.dirs.starting_dir;
+  box_places.filter = job.inputs.filter;
+  box_places.log_path = job.log_full;
+  box_places.report_path = job.report_full;
+  TerminalSetBoxPlaces(box_places);
   int result = RunJobFromTerminal(job, options.include_subdirs ? 1 : 0);
+  // A directory made for a run that could not start is taken away again while it is still empty.
+  if (job.redirect_created && result == kWorkerFailed) RemoveEmptyDirectory(job.redirect_full);
+
+  const std::string end_line = EndOfRunLine(result);
+  if (!end_line.empty() && !options.quiet) fprintf(stderr, "%s\n", end_line.c_str());
 
   RunFigures figures;
   figures.files_found = job_statistics.files_found;
@@ -61,16 +113,24 @@ int main(int argc, char** argv) {
   figures.urls_converted = job_statistics.urls_converted;
   figures.pages_restored = job_statistics.pages_restored;
   figures.pages_left = job_statistics.pages_left;
+  figures.backups_replaced = job_statistics.backups_replaced;
   figures.report_written = link_report_written;
   figures.report_rows = static_cast<int64_t>(link_report_rows);
   figures.files_copied = job_statistics.files_copied;
   figures.copies_current = job_statistics.copies_current;
   figures.links_in_extended_forms = job_statistics.links_in_extended_forms;
   figures.lookalike_hosts = lookalike_hosts;
+  figures.other_host_spelling = other_host_spelling;
   RunTally tally = TerminalTally();
   tally.pages_failed = FilesPassedOver();
-  fputs(SummaryText(figures, tally, place).c_str(), stdout);
-  fflush(stdout);
+  // A standard output that failed gets nothing more, and its failure is the run's last word; one
+  // that holds the report leaves the summary to standard error.
+  const std::string summary = SummaryText(figures, tally, place);
+  if (OutputFailure() == 0) {
+    if (job.report_to_stdout) fputs(summary.c_str(), stderr);
+    else OutputWrite(summary);
+  }
+  NameOutputFailure();
   TermEndHandled();
-  return result;
+  return ExitStatusOf(result, job);
 }

@@ -25,6 +25,7 @@ struct ResultsPlace {
   bool restore = false;       // the run gave the pages their backups back
   bool dry_run = false;       // a preview: the counts are what a real run would give
   std::string report_full;    // the link report asked for, or empty
+  bool report_on_stdout = false;  // the link report was asked for on standard output
   bool copy_other_files = false;  // redirected with the files not converted copied into the tree
 };
 
@@ -42,16 +43,21 @@ struct RunFigures {
   int64_t urls_converted = 0;
   int32_t pages_restored = 0;  // of a restore: given their backup's text back
   int32_t pages_left = 0;      // of a restore: with a backup that is not their conversion
+  int32_t backups_replaced = 0;  // backups written in place of one an earlier run had left
   bool report_written = false;  // the link report asked for was written
   int64_t report_rows = 0;      // the links it lists, which lead nowhere
+  // How the links write the Base URL's host, when no link writes it as given and some write it in
+  // another letter case; empty otherwise.
+  std::string other_host_spelling{};
   int32_t files_copied = 0;     // other files copied into the tree (of a preview: to copy)
   int32_t copies_current = 0;   // other files whose copy in the tree was already the same
   int64_t links_in_extended_forms = 0;     // after a classic run
-  std::vector<LookalikeHost> lookalike_hosts;
+  std::vector<LookalikeHost> lookalike_hosts{};
 };
 
 // The summary: the figures line scripts have read all along, then the pages by outcome with the
-// backups (of a restore: the pages restored and left), and where the results are.
+// backups and, where there were any, how many of them replaced an earlier run's (of a restore:
+// the pages restored and left), and where the results are.
 std::string SummaryText(const RunFigures& figures, const RunTally& tally, const ResultsPlace& place);
 
 #endif

@@ -1,22 +1,26 @@
 // terminal_host.cpp: job/host.h on a terminal: job messages into the loop's queue, the status on
-// standard error, message boxes as caption and text, questions answered by a typed letter.
+// standard error, message boxes and questions as one-line messages, answered by a typed letter.
 #include "cli/terminal_host.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "cli/answers.h"
 #include "cli/error_words.h"
 #include "cli/page_lines.h"
 #include "cli/progress_line.h"
+#include "cli/standard_output.h"
 #include "cli/terminal_io.h"
 #include "job/activity_log.h"
 #include "job/host.h"
 #include "job/job_messages.h"
 #include "job/job_queue.h"
+#include "job/job_run.h"
 #include "job/window_state.h"
 #include "platform/platform.h"
 
@@ -25,11 +29,16 @@ bool quiet = false;
 bool verbose = false;
 bool answerable = false;
 bool live = false;
+bool phase_lines = false;
 bool input_ended = false;
 
 // What the run did, counted as the job names its pages.
 RunTally tally;
 ResultsPlace results_place;
+BoxPlaces box_places;
+// The box lines already printed in this run: a failure the job reports again (the log's summary
+// on the same full disk) is said once.
+std::vector<std::string> box_lines_said;
 
 // Standard error is written by the loop and, for the worker's own closing boxes, by the worker.
 std::mutex out_lock;
@@ -53,7 +62,7 @@ int StopPresses() { return TermInterruptCount() - presses_at_resume; }
 
 // A stop that is no longer asked about: the process is to end, or Ctrl+C came three times.
 bool StopWithoutAsking() {
-  return StopAnswerWayFor(StopPresses(), TermEndRequested()) == kStopWithoutAsking;
+  return StopAnswerWayFor(StopPresses(), TerminalEndWanted()) == kStopWithoutAsking;
 }
 
 long long Elapsed() { return static_cast<long long>(PlatNow() - job_start_time); }
@@ -78,9 +87,24 @@ void DrawLine() {
   drawn_at = std::chrono::steady_clock::now();
 }
 
-void PrintBox(FILE* out, const char* text, const char* caption) {
+// A message of the job's boxes, one line in this program's form; nothing when the run's own lines
+// say it already.
+void PrintBoxLine(FILE* out, const char* text, const char* caption) {
+  BoxPlaces places = box_places;
+  places.report_error = link_report_error;
+  const std::string line = BoxLine(text, caption, places);
+  if (line.empty()) return;
+  if (std::find(box_lines_said.begin(), box_lines_said.end(), line) != box_lines_said.end()) return;
+  box_lines_said.push_back(line);
   if (out == stderr) ClearLine();
-  fprintf(out, "%s\n%s\n", caption, text);
+  fprintf(out, "%s\n", line.c_str());
+  fflush(out);
+}
+
+// A question on one line: the failure it asks about has been named just before.
+void PrintQuestion(FILE* out, const char* text) {
+  if (out == stderr) ClearLine();
+  fprintf(out, "%s\n", QuestionLine(text).c_str());
   fflush(out);
 }
 
@@ -95,7 +119,9 @@ int Ask(unsigned type, FILE* out, const char** why) {
   *why = "";
   for (;;) {
     if (StopWithoutAsking()) {
-      *why = TermEndRequested() ? " (the program was asked to end)" : " (Ctrl+C three times)";
+      *why = OutputFailure() != 0     ? " (standard output failed)"
+             : TermEndRequested() ? " (the program was asked to end)"
+                                  : " (Ctrl+C three times)";
       return InterruptAnswer(type, in_stop_command);
     }
     if (in_stop_command && StopAnswerWayFor(StopPresses(), false) == kStopYesByCtrlC) {
@@ -112,7 +138,7 @@ int Ask(unsigned type, FILE* out, const char** why) {
     TermReadResult read = TermReadLine(&line, interrupts_handled);
     if (read == kTermInterrupted) {
       fputc('\n', out);
-      if (TermEndRequested()) continue;
+      if (TerminalEndWanted()) continue;
       interrupts_handled = TermInterruptCount();
       *why = " (Ctrl+C)";
       return InterruptAnswer(type, in_stop_command);
@@ -129,14 +155,14 @@ int Ask(unsigned type, FILE* out, const char** why) {
 
 // A question: asked on the terminal, and recorded on standard error too when that is not the
 // terminal (a log of the run then shows every question and its answer).
-int AskQuestion(const char* text, const char* caption, unsigned type) {
+int AskQuestion(const char* text, unsigned type) {
   FILE* out = answerable && !StopWithoutAsking() ? TermQuestionStream() : stderr;
   if (!out) out = stderr;
-  PrintBox(out, text, caption);
+  PrintQuestion(out, text);
   const char* why = "";
   int answer = Ask(type, out, &why);
   if (*why || out != stderr) {
-    if (out != stderr) PrintBox(stderr, text, caption);
+    if (out != stderr) PrintQuestion(stderr, text);
     PrintAnswer(stderr, type, answer, why);
     if (out != stderr && *why) PrintAnswer(out, type, answer, why);
   }
@@ -144,12 +170,15 @@ int AskQuestion(const char* text, const char* caption, unsigned type) {
 }
 }  // namespace
 
-void TerminalHostInit(bool quiet_output, bool verbose_output, bool can_answer, bool live_line) {
+void TerminalHostInit(bool quiet_output, bool verbose_output, bool can_answer, bool live_line, bool phases) {
   quiet = quiet_output;
   verbose = verbose_output;
   answerable = can_answer;
   live = live_line;
+  phase_lines = phases;
 }
+
+bool TerminalEndWanted() { return TermEndRequested() || OutputFailure() != 0; }
 
 void TerminalRedraw(bool force) {
   std::lock_guard<std::mutex> hold(out_lock);
@@ -183,6 +212,12 @@ void TerminalRunGoesOn() { presses_at_resume = TermInterruptCount(); }
 void TerminalSetResultsPlace(const ResultsPlace& place) {
   results_place = place;
   tally = RunTally();
+}
+
+void TerminalSetBoxPlaces(const BoxPlaces& places) {
+  std::lock_guard<std::mutex> hold(out_lock);
+  box_places = places;
+  box_lines_said.clear();
 }
 
 RunTally TerminalTally() {
@@ -242,7 +277,9 @@ void HostSetStatusLine(const char* text) {
     if (std::chrono::steady_clock::now() - drawn_at >= std::chrono::milliseconds(100)) DrawLine();
     return;
   }
-  if (!status.empty() && status != last_plain) {
+  // Plain lines show the run's phases; the handlers' texts (skipping, pausing, the end) are the
+  // window's status bar, and the messages and the summary tell the same.
+  if (phase_lines && !status.empty() && status != last_plain && IsPhaseStatus(status)) {
     fprintf(stderr, "%s\n", status.c_str());
     fflush(stderr);
     last_plain = status;
@@ -255,12 +292,12 @@ int HostMessageBox(const char* text, const char* caption, unsigned type) {
   if (quiet && !question && !(type & kBoxIconError)) return kAnswerOk;
   std::unique_lock<std::mutex> hold(out_lock);
   if (!question) {
-    PrintBox(stderr, text, caption);
+    PrintBoxLine(stderr, text, caption);
     if (live) DrawLine();
     return kAnswerOk;
   }
   if (in_stop_command) stop_question_asked = true;
-  int answer = AskQuestion(text, caption, type);
+  int answer = AskQuestion(text, type);
   if (live) DrawLine();
   return answer;
 }

@@ -5,12 +5,16 @@
 
 #include <string>
 
+#include "cli/box_words.h"
 #include "cli/run_summary.h"
 
 // quiet: only errors and questions; verbose: each page that went through named as well;
-// answerable: someone can type answers on standard input; live: standard error is a terminal,
-// so the status is one line redrawn in place.
-void TerminalHostInit(bool quiet, bool verbose, bool answerable, bool live);
+// answerable: someone can type answers on standard input; live: the status is one line redrawn in
+// place on standard error (a terminal); phase_lines: without the live line, the phases of the run
+// ("Scanning directories...") are lines of their own on standard error.
+void TerminalHostInit(bool quiet, bool verbose, bool answerable, bool live, bool phase_lines);
+// A request to end the run: the system's (TermEndRequested), or standard output that failed.
+bool TerminalEndWanted();
 // Redraws the live line when it has changed or a second has passed (or at once when forced).
 void TerminalRedraw(bool force);
 // Leaves the live line standing with the final status, so later output starts on a fresh line.
@@ -20,6 +24,8 @@ void TerminalPrintError(const char* text);
 
 // Where the results go, for the count of backups; the count of the run begins again here.
 void TerminalSetResultsPlace(const ResultsPlace& place);
+// The places the messages of the job's boxes name (the report's error is read when its box comes).
+void TerminalSetBoxPlaces(const BoxPlaces& places);
 // The pages the run went through by outcome, as the job named them (files passed over after a
 // failure are the front end's count, not part of it).
 RunTally TerminalTally();

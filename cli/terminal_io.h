@@ -9,6 +9,14 @@
 
 bool TermStdinIsTerminal();
 bool TermStderrIsTerminal();
+// Standard output is a regular file (not a terminal, pipe or device).
+bool TermStdoutIsRegularFile();
+// Standard output passes its bytes unchanged (on Windows it would turn every LF into CR LF, and
+// a CSV's CR LF into CR CR LF).
+void TermStdoutAsBytes();
+// A write to a pipe whose reader has gone away fails (EPIPE) instead of ending the process, from
+// the first write on (--help's too).
+void TermIgnoreClosedPipes();
 // Columns of the terminal on standard error; 80 when unknown.
 int TermWidth();
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/network_path.h"
 #include "engine/relative_url.h"
 #include "engine/site_address.h"
 #include "engine/text_helpers.h"
@@ -61,12 +62,20 @@ bool FolderOf(const char* path, char* folder) {
   return true;
 }
 
+// Whether a path's last segment (its query or fragment ignored) names a file, not a folder.
+bool NamesFile(const std::string& path) {
+  const std::string text = path.substr(0, path.find_first_of("?#"));
+  const size_t last = text.find_last_of("/\\");
+  const std::string tail = last == std::string::npos ? text : text.substr(last + 1);
+  return !tail.empty() && tail != "." && tail != "..";
+}
+
 // What the URL parser strips from both ends of a value: controls and spaces.
 bool IsUrlBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 }  // namespace
 
-BaseEffect ResolveBase(const PageContext& context, const char* href, size_t length, char* folder) {
+BaseEffect ResolveBase(const PageContext& context, const char* href, size_t length, char* folder, bool* names_file) {
   while (length > 0 && IsUrlBlank(href[0])) {
     ++href;
     --length;
@@ -84,8 +93,11 @@ BaseEffect ResolveBase(const PageContext& context, const char* href, size_t leng
   std::string path;
   if (const char* site_path = ExtendedSitePath(value, context.base_url, aliases)) {
     path = site_path[0] ? site_path : "/";
-  } else if (IsSeparator(value[0]) && IsSeparator(value[1])) {
-    return kBaseElsewhere;  // another host
+  } else if (NetworkPathHost(value, length)) {
+    // A link to a host in another spelling: the site's, or another host.
+    const char* host_path = NetworkSitePath(value, context.base_url, aliases);
+    if (!host_path) return kBaseElsewhere;
+    path = host_path[0] ? host_path : "/";
   } else if (IsSeparator(value[0])) {
     const char* site_path = value;
     const char* base_path = context.base_url_path;
@@ -99,6 +111,7 @@ BaseEffect ResolveBase(const PageContext& context, const char* href, size_t leng
     path += value;
   }
   if (!FolderOf(path.c_str(), folder)) return kBaseElsewhere;
+  if (names_file) *names_file = NamesFile(path);
   return strcmp(folder, context.relative_dir) == 0 ? kBaseNone : kBaseInSite;
 }
 

@@ -16,7 +16,8 @@ enum BaseEffect {
 };
 // The effect of the href value (length bytes, as written) of a page's base element; for
 // kBaseInSite, folder (kPageDirSize bytes) receives the base's folder in the form of
-// PageContext::relative_dir.
-BaseEffect ResolveBase(const PageContext& context, const char* href, size_t length, char* folder);
+// PageContext::relative_dir, and names_file (when given) whether the base names a file in it.
+BaseEffect ResolveBase(const PageContext& context, const char* href, size_t length, char* folder,
+                       bool* names_file = nullptr);
 
 #endif

@@ -163,8 +163,8 @@ Token ReadUrl(const Sheet& sheet, size_t at) {
   return token;
 }
 
-// In a style sheet an empty URL names no resource at all, whatever its quoting; a link to the
-// sheet's own folder is therefore written "./".
+// In a style sheet an empty URL names no resource at all, whatever its quoting: a link to the
+// sheet's own folder is never written empty (the rebase makes it ".").
 void ConvertToken(Sheet& sheet, const Token& token) {
   if (token.usable) ConvertSpan(sheet.scan, token.text, token.text_end, true, token.unquoted ? "()" : nullptr);
 }

@@ -15,7 +15,9 @@
 #include <errno.h>
 #include <string.h>
 
+#include <algorithm>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/base_href.h"
@@ -38,6 +40,8 @@ enum TagRole : unsigned char {
   kPlaintextTag = 8,
   kRawTextTag = 16,  // its text is raw text up to its end tag
   kStyleTag = 32,
+  kTemplateTag = 64,
+  kNoscriptTag = 128,  // markup to this pass, raw text to a browser that runs scripts
 };
 
 // The role of the lower-case name; the first letter picks the few names it could be.
@@ -46,13 +50,17 @@ unsigned char RoleOf(const char* name) {
     case 'b': return strcmp(name, "base") == 0 ? kBaseTag : kPlainTag;
     case 'i': return strcmp(name, "iframe") == 0 ? kRawTextTag : kPlainTag;
     case 'm': return strcmp(name, "math") == 0 ? kForeignRoot : kPlainTag;
-    case 'n': return strcmp(name, "noembed") == 0 || strcmp(name, "noframes") == 0 ? kRawTextTag : kPlainTag;
+    case 'n':
+      if (strcmp(name, "noscript") == 0) return kNoscriptTag;
+      return strcmp(name, "noembed") == 0 || strcmp(name, "noframes") == 0 ? kRawTextTag : kPlainTag;
     case 'p': return strcmp(name, "plaintext") == 0 ? kPlaintextTag : kPlainTag;
     case 's':
       if (strcmp(name, "style") == 0) return kRawTextTag | kStyleTag;
       if (strcmp(name, "script") == 0) return kScriptTag;
       return strcmp(name, "svg") == 0 ? kForeignRoot : kPlainTag;
-    case 't': return strcmp(name, "textarea") == 0 || strcmp(name, "title") == 0 ? kRawTextTag : kPlainTag;
+    case 't':
+      if (strcmp(name, "template") == 0) return kTemplateTag;
+      return strcmp(name, "textarea") == 0 || strcmp(name, "title") == 0 ? kRawTextTag : kPlainTag;
     case 'x': return strcmp(name, "xmp") == 0 ? kRawTextTag : kPlainTag;
     default: return kPlainTag;
   }
@@ -438,14 +446,23 @@ bool BaseHref(const Scan& scan, size_t* href, size_t* href_end) {
   return false;
 }
 
+// Whether the HTML element of a start tag is one of the document's own, as its <base> must be: not
+// in a <template>'s content, nor in the text a <noscript> is to a browser that runs scripts.
+// Comments, raw text and SVG or MathML never bring an HTML start tag here.
+bool InDocumentTree(const Scan& scan, const Tag& tag) {
+  return scan.open_templates == 0 && tag.start >= scan.noscript_end;
+}
+
 // From here on, the links are converted as the page's base (its href in [href, href_end)) has
 // them resolve: relative to its folder, or not at all when it leads elsewhere.
 void ApplyBase(Scan& scan, size_t href, size_t href_end) {
   BaseContext& base = *scan.base_context;
-  const BaseEffect effect = ResolveBase(*scan.page_context, scan.page + href, href_end - href, base.folder);
+  bool names_file = false;
+  const BaseEffect effect = ResolveBase(*scan.page_context, scan.page + href, href_end - href, base.folder, &names_file);
   if (effect == kBaseInSite) {
     base.links = *scan.page_context;
     base.links.relative_dir = base.folder;
+    base.links.base_names_file = names_file;
     scan.context = &base.links;
   }
   scan.keep_links = effect == kBaseElsewhere;
@@ -455,17 +472,20 @@ void ApplyBase(Scan& scan, size_t href, size_t href_end) {
 // relative link of the page against its first <base href>, wherever that is: met after a
 // converted link, it has the page read again.
 void TakeAttributes(Scan& scan, const Tag& tag, bool html) {
-  if (scan.reading_only) return;
-  const bool base = html && (tag.role & kBaseTag);
+  const bool base = html && (tag.role & kBaseTag) && InDocumentTree(scan, tag);
   if (base && !scan.base_known && BaseHref(scan, &scan.base_href, &scan.base_href_end)) {
     scan.base_known = true;
+    if (scan.finding_base) {
+      scan.restart = true;  // found: the reading ends here
+      return;
+    }
     if (scan.copied > 0) {
       scan.restart = true;
       return;
     }
     ApplyBase(scan, scan.base_href, scan.base_href_end);
   }
-  if (scan.keep_links) return;
+  if (scan.reading_only || scan.keep_links) return;
   if (!base) {
     ConvertAttributes(scan, tag.name);
     return;
@@ -516,6 +536,9 @@ size_t AfterStartTag(Scan& scan, const Tag& tag) {
     return tag.end;
   }
   OpenHtml(scan, tag.name);
+  if (tag.role & kTemplateTag) ++scan.open_templates;
+  if ((tag.role & kNoscriptTag) && tag.end > scan.noscript_end)
+    scan.noscript_end = RawTextEnd(scan, tag.end, "noscript");
   if (tag.role & kScriptTag) return ScriptEnd(scan, tag.end);
   if (tag.role & kPlaintextTag) return scan.length;
   if (tag.role & kRawTextTag) return RawTextEnd(scan, tag.end, tag.name);
@@ -625,6 +648,7 @@ size_t ReadMarkup(Scan& scan, size_t at) {
     Tag tag;
     if (!ReadTag(scan, next + 1, &tag)) return length;
     tag.start = at;
+    if ((tag.role & kTemplateTag) && scan.open_templates > 0) --scan.open_templates;
     AfterEndTag(scan, tag);
     return tag.end;
   }
@@ -710,8 +734,22 @@ int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t
     scan.urls = again.urls;
   }
   output->append(page + scan.copied, length - scan.copied);
-  if (context.listing) context.listing->text = *output;
+  // A listing's text may be the output itself (RewritePageExtended): the page is then held once.
+  if (context.listing && output != &context.listing->text) context.listing->text = *output;
   return scan.urls;
+}
+
+bool FirstBaseHref(const char* page, size_t length, size_t* href, size_t* href_end) {
+  const PageContext none{};
+  std::string unused;
+  Scan scan{page, length, &none, &unused, 0, 0, {}, {}, nullptr, {}};
+  scan.reading_only = true;
+  scan.finding_base = true;
+  ReadPage(scan);
+  if (!scan.base_known) return false;
+  *href = scan.base_href;
+  *href_end = scan.base_href_end;
+  return true;
 }
 
 namespace {
@@ -736,8 +774,12 @@ bool ReadWholePage(FILE* input_file, std::string& page_text) {
   }
   rewind(input_file);
   size_t have = 0;
+  // Growing steps double up to 64 MiB and stay there: the room past a big page's known size only
+  // has to show its end, and a doubled gigabyte would not fit a 32-bit build's strings.
+  constexpr size_t kLongestStep = 64u << 20;
   for (;;) {
-    if (page_text.size() - have < 64 * 1024) page_text.resize(page_text.size() * 2 + 64 * 1024);
+    if (page_text.size() - have < 64 * 1024)
+      page_text.resize(page_text.size() + std::min(page_text.size(), kLongestStep) + 64 * 1024);
     const size_t room = page_text.size() - have;
     const size_t got = fread(&page_text[have], 1, room, input_file);
     have += got;
@@ -757,17 +799,24 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
     return kRewriteReadFailed;
   }
   std::string& page_text = held.areas->page_text;
-  std::string& converted_text = held.areas->converted_text;
+  // The link report lists the converted text: it is made there, not copied there.
+  std::string& converted_text = context.listing ? context.listing->text : held.areas->converted_text;
   int64_t urls = 0;
-  try {
-    if (!ReadWholePage(input_file, page_text)) return kRewriteReadFailed;
-    urls = RewriteTextExtended(context, page_text.data(), page_text.size(), &converted_text);
-  } catch (const std::bad_alloc&) {
-    // A page too big for memory is not converted; the page itself stays as it is.
+  // A page too big for memory, or for a string (a 32-bit build's), is not converted; the page
+  // itself stays as it is.
+  const auto no_memory = [&] {
     std::string().swap(page_text);
     std::string().swap(converted_text);
     errno = ENOMEM;
     return kRewriteReadFailed;
+  };
+  try {
+    if (!ReadWholePage(input_file, page_text)) return kRewriteReadFailed;
+    urls = RewriteTextExtended(context, page_text.data(), page_text.size(), &converted_text);
+  } catch (const std::bad_alloc&) {
+    return no_memory();
+  } catch (const std::length_error&) {
+    return no_memory();
   }
   if (context.output_copy) {
     try {
@@ -780,7 +829,9 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
   }
   bool write_failed = false;
   if (target.in_memory) {
-    if (target.text) target.text->assign(converted_text);
+    // Handed over whole where nothing else needs it (a second copy of a big page is its size again).
+    if (target.text && context.listing) target.text->assign(converted_text);
+    else if (target.text) target.text->swap(converted_text);
   } else {
     FILE* output_file = target.file;
     const size_t written = fwrite(converted_text.data(), 1, converted_text.size(), output_file);
@@ -791,7 +842,7 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
   // The room of an unusually big page is given back rather than kept for the rest of the run.
   if (page_text.capacity() > kKeptRoom) {
     std::string().swap(page_text);
-    std::string().swap(converted_text);
+    std::string().swap(held.areas->converted_text);
   }
   errno = write_error;  // the write's reason, for the report
   if (write_failed) return kRewriteWriteFailed;

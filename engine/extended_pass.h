@@ -40,4 +40,9 @@ struct ValueSpan {
 int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t length, std::string* output,
                             std::vector<ValueSpan>* considered);
 
+// Where the href value (quotes excluded) of the document's first <base href> lies in the length
+// bytes at page, as a browser finds it and this pass takes it: not a <base> in a comment, raw text,
+// SVG or MathML, a <template> or a <noscript>. False when there is none.
+bool FirstBaseHref(const char* page, size_t length, size_t* href, size_t* href_end);
+
 #endif

@@ -93,8 +93,15 @@ struct Scan {
   size_t base_href_end = 0;
   // Open HTML elements are followed, from the page's first SVG or MathML element on.
   bool follow_html = false;
-  // Nothing is converted or recorded: the reading that catches up on the open elements.
+  // Nothing is converted or recorded: the reading that catches up on the open elements, or that
+  // looks for the base alone.
   bool reading_only = false;
+  // The reading ends at the first <base href> (base_href and base_href_end).
+  bool finding_base = false;
+  // HTML <template> elements open: their content is no part of the document's tree.
+  unsigned open_templates = 0;
+  // Where the text of the last <noscript> read ends (a browser running scripts reads it as text).
+  size_t noscript_end = 0;
 };
 
 // A name in lower case, in a terminated area; an empty text when it is too long to be one looked for.

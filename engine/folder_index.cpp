@@ -40,12 +40,17 @@ void AppendIndexFile(const PageContext& context, const char* site_path, char* va
   if (!context.link_forms || !IndexFileNameUsable(context.link_forms->index_file)) return;
   const std::string& index_file = context.link_forms->index_file;
   const size_t path_length = PathLength(value);
-  const bool own_folder = path_length == 0 || (path_length == 1 && value[0] == '.');
+  // "." and "./" (the lead a query or fragment alone gets) stand for the page's own folder.
+  const bool own_folder = path_length == 0 || (path_length == 1 && value[0] == '.') ||
+                          (path_length == 2 && value[0] == '.' && value[1] == '/');
   if (!own_folder && !IsSeparator(value[path_length - 1])) return;
   const std::string file = IndexFileOf(context, site_path, index_file);
   if (file.empty() || !PlatFileExists(file.c_str())) return;
-  // "." stands for the page's own folder: the index file alone names it.
-  std::string linked = own_folder ? std::string() : std::string(value, path_length);
+  // In the page's own folder the index file alone names it, unless a ':' would make it read as a
+  // scheme.
+  std::string linked = !own_folder ? std::string(value, path_length)
+                       : index_file.find(':') != std::string::npos ? std::string("./")
+                                                                  : std::string();
   linked += index_file;
   linked += value + path_length;
   if (linked.size() >= static_cast<size_t>(kValueSize)) return;

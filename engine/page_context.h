@@ -44,6 +44,9 @@ struct PageContext {
   // Threads the run has to spare, of which a long page's pass may start some to pass it in
   // segments; nullptr (or none spare) keeps every page on the calling thread alone.
   PassHelpers* pass_helpers = nullptr;
+  // The links resolve against a <base> that names a file: an empty result would name that file, so
+  // the folder is written "./". Only the extended pass sets it, for the context of a page's base.
+  bool base_names_file = false;
   // When set, the pass keeps a copy of the converted text here too; nullptr in every other run.
   OutputCopy* output_copy = nullptr;
 };

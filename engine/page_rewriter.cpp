@@ -33,9 +33,15 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "engine/block_pass.h"
 #include "engine/extended_pass.h"
 #include "engine/output_area.h"
+#include "engine/page_listing.h"
 #include "engine/rewrite_pass.h"
 #include "engine/segmented_pass.h"
 #include "engine/spare_areas.h"
@@ -127,13 +133,37 @@ RewriteOutcome RewriteInto(const PageContext& context, FILE* input_file, const R
   return kRewriteEndReached;
 }
 
+// The pass, where memory for what it keeps of the page (the link report's listing, a text in
+// memory, the extended pass's texts) may run out: the page then fails with ENOMEM, its counts
+// untouched, and the caller removes what was written.
+RewriteOutcome GuardedRewrite(const PageContext& context, FILE* input_file, const RewriteTarget& target,
+                              int64_t& url_count, int64_t& byte_count) {
+  const int64_t urls_before = url_count;
+  const auto no_memory = [&] {
+    url_count = urls_before;
+    if (context.listing) {
+      std::string().swap(context.listing->text);
+      std::vector<ListedValue>().swap(context.listing->values);
+    }
+    errno = ENOMEM;
+    return kRewriteReadFailed;
+  };
+  try {
+    return RewriteInto(context, input_file, target, url_count, byte_count);
+  } catch (const std::bad_alloc&) {
+    return no_memory();
+  } catch (const std::length_error&) {
+    return no_memory();  // a text longer than a string can hold (a 32-bit build's big page)
+  }
+}
+
 }  // namespace
 
 RewriteOutcome RewritePage(const PageContext& context, FILE* input_file, FILE* output_file, int64_t& url_count,
                            int64_t& byte_count) {
   RewriteTarget target;
   target.file = output_file;
-  return RewriteInto(context, input_file, target, url_count, byte_count);
+  return GuardedRewrite(context, input_file, target, url_count, byte_count);
 }
 
 RewriteOutcome RewritePageToText(const PageContext& context, FILE* input_file, std::string* text,
@@ -141,5 +171,5 @@ RewriteOutcome RewritePageToText(const PageContext& context, FILE* input_file, s
   RewriteTarget target;
   target.text = text;
   target.in_memory = true;
-  return RewriteInto(context, input_file, target, url_count, byte_count);
+  return GuardedRewrite(context, input_file, target, url_count, byte_count);
 }

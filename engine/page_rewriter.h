@@ -20,7 +20,8 @@ constexpr size_t kRewriteBlockSize = 128 * 1024;
 // With the context's extended link forms on, the extended pass (extended_pass.h) does it instead.
 // Pages on different threads may be rewritten at the same time: each pass holds work areas of
 // its own for the page; kRewriteReadFailed with ENOMEM when there is no memory for them, before
-// anything is written.
+// anything is written, or for what the pass keeps of the page (the listing of the link report, the
+// extended pass's texts), url_count then as it was; the caller removes what was written.
 RewriteOutcome RewritePage(const PageContext& context, FILE* input_file, FILE* output_file, int64_t& url_count,
                            int64_t& byte_count);
 

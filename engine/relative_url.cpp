@@ -8,6 +8,7 @@
 // worked out once for it (LookAtPage), by the pass that converts it.
 #include "engine/relative_url.h"
 #include "engine/folder_index.h"
+#include "engine/network_path.h"
 #include "engine/site_address.h"
 #include "engine/text_helpers.h"
 
@@ -53,10 +54,54 @@ constexpr UpSteps MakeUpSteps() {
 }
 constexpr UpSteps kUpSteps = MakeUpSteps();
 
+// Whether a result that begins with tail (tail_length > 0 characters) would be read by a browser as
+// something else than a path from the page's folder: from the server's root (a separator), the page
+// itself with a query or a fragment ('?', '#'), or a URL of a scheme (a ':' in its first segment,
+// "Category:Maps"). Its characters are taken as a browser reads them (network_path.h): a value's
+// own text may hold a "&#47;" that, first in the result, would lead from the root. "./" in front
+// keeps its meaning.
+bool NeedsLead(const char* tail, size_t tail_length) {
+  bool first = true;
+  for (size_t at = 0; at < tail_length;) {
+    size_t taken;
+    const unsigned long c = CharacterAt(tail, tail_length, at, &taken);
+    at += taken;
+    if (first) {
+      if (c == '\t' || c == '\n' || c == '\r') continue;  // dropped by the browser
+      if (c == '/' || c == '\\' || c == '?' || c == '#') return true;
+      first = false;
+    }
+    if (c == '/' || c == '?' || c == '#') return false;
+    if (c == ':') return true;
+  }
+  return false;
+}
+
+// Puts "./" and then tail (tail_length characters, which may lie inside area) into area, as
+// PlaceResult does.
+int PlaceLed(char* area, const char* tail, size_t tail_length) {
+  if (2 + tail_length >= static_cast<size_t>(kValueSize)) return -1;
+  const std::less<const char*> before;
+  if (!before(tail, area) && before(tail, area + kValueSize)) memmove(area + 2, tail, tail_length);
+  else CopyShortText(area + 2, tail, tail_length);
+  area[0] = '.';
+  area[1] = '/';
+  return static_cast<int>(2 + tail_length);
+}
+
 // Puts up_steps times "../" and then tail (tail_length characters, which may lie inside area) into
 // area and returns the length of the result, unterminated, or returns -1 and leaves area as it
-// was when that would not fit the value area.
+// was when that would not fit the value area. Without steps, a result that a browser would read
+// as another address gets "./" in front, and an empty one (the page itself) is ".".
 int PlaceResult(char* area, int up_steps, const char* tail, size_t tail_length) {
+  if (up_steps == 0) {
+    if (tail_length == 0) {
+      tail = ".";
+      tail_length = 1;
+    } else if (NeedsLead(tail, tail_length)) {
+      return PlaceLed(area, tail, tail_length);
+    }
+  }
   const size_t prefix = 3 * static_cast<size_t>(up_steps);
   if (prefix + tail_length >= static_cast<size_t>(kValueSize)) return -1;
   // The tail moves within area when it lies there, and the steps are put in front of it then.
@@ -97,6 +142,7 @@ void LookAtPageDirectory(const char* relative_dir, PageArithmetic& page, bool wi
   page.separators = separators;
   page.depth = depth;
   page.up_table = with_up_table;
+  page.empty_result = ".";
   if (!with_up_table) return;
   // The way upward stops at the deepest leading part L(k), k below depth, that the target shares
   // whole. The depth counts separators, so each L(k) is there to look at.
@@ -134,7 +180,7 @@ int Rebase(const PageArithmetic& page, const char* site_path, size_t site_length
 
   // A page in the web root: the leading separator goes, and that is all.
   if (depth == 1) {
-    if (site_length == 0) return 0;
+    if (site_length <= 1) return PlaceResult(area, 0, page.empty_result, strlen(page.empty_result));
     return PlaceResult(area, 0, site_path + 1, site_length - 1);
   }
 
@@ -182,9 +228,10 @@ int Rebase(const PageArithmetic& page, const char* site_path, size_t site_length
 
 // Rebase onto relative_dir of a terminated site path, the result terminated in area; false, area
 // as it was, when it would not fit.
-bool RebaseTerminated(const char* relative_dir, const char* site_path, char* area) {
+bool RebaseTerminated(const char* relative_dir, const char* site_path, char* area, bool base_names_file = false) {
   PageArithmetic page;
   LookAtPageDirectory(relative_dir, page, false);
+  if (base_names_file) page.empty_result = "./";
   const int length = Rebase(page, site_path, strlen(site_path), area);
   if (length < 0) return false;
   area[length] = '\0';
@@ -198,9 +245,21 @@ bool MatchesWholeIn(const char* text, size_t text_length, const char* prefix, si
          (text_length == length || IsSeparator(text[length]));
 }
 
+// Where the site path of a link to a host begins (the host at host, rest characters of it and
+// what follows) when the host is the Base URL's, as "http:" and the link would be; nullptr when it
+// is another host.
+const char* SitePathOfHost(const PageArithmetic& page, const char* host, size_t rest) {
+  if (page.base_url && MatchesWholeIn(host, rest, page.base_url, page.base_url_length))
+    return host + page.base_url_length;
+  return nullptr;
+}
+
 // Where the site path of a value of length characters (no zero byte among them) begins when it is
 // a URL of the site, or nullptr when it stays as it is.
 const char* SitePathOf(const PageArithmetic& page, const char* value, size_t length) {
+  // A link to a host ("//host/...", in any spelling a browser reads so): of the site only when the
+  // host is the Base URL's; never a root-relative one.
+  if (const size_t host = NetworkPathHost(value, length)) return SitePathOfHost(page, value + host, length - host);
   // A root-relative URL: always converted, rebased from below the Base URL's path when it lies
   // there, else as if the web root were the server's root.
   if (length > 0 && value[0] == '/') {
@@ -211,12 +270,9 @@ const char* SitePathOf(const PageArithmetic& page, const char* value, size_t len
   }
   // An absolute URL in lower-case "http:".
   if (length >= 6 && memcmp(value, "http:/", 6) == 0) {
-    if (length >= 7 && value[6] == '/') {
-      const char* host = value + 7;
-      if (page.base_url && MatchesWholeIn(host, length - 7, page.base_url, page.base_url_length))
-        return host + page.base_url_length;
-      return nullptr;
-    }
+    // "http:" and a link to a host: "http://host/...", or a spelling a browser reads so.
+    if (const size_t host = NetworkPathHost(value + 5, length - 5))
+      return SitePathOfHost(page, value + 5 + host, length - 5 - host);
     // "http:" with one '/': a root-relative URL with the scheme in front, whatever the Base URL.
     return value + 5;
   }
@@ -251,12 +307,12 @@ int ConvertValueInto(const PageArithmetic& page, const char* value, size_t lengt
 void ReplaceWithSiteLink(const PageContext& context, char* value, const char* site_path, int64_t& url_count) {
   const LinkForms* forms = context.link_forms;
   if (!forms || forms->index_file.empty()) {
-    if (RebaseTerminated(context.relative_dir, site_path, value)) ++url_count;
+    if (RebaseTerminated(context.relative_dir, site_path, value, context.base_names_file)) ++url_count;
     return;
   }
   // The rebase overwrites the site path, which tells the folder that the index file is looked for in.
   const std::string target(site_path);
-  if (!RebaseTerminated(context.relative_dir, target.c_str(), value)) return;
+  if (!RebaseTerminated(context.relative_dir, target.c_str(), value, context.base_names_file)) return;
   ++url_count;
   AppendIndexFile(context, target.c_str(), value);
 }

@@ -23,7 +23,9 @@ void ConvertUrl(const PageContext& context, char* value, int64_t& url_count);
 // context.link_forms, a link to a folder that holds it ends in its name (folder_index.h).
 void ReplaceWithSiteLink(const PageContext& context, char* value, const char* site_path, int64_t& url_count);
 // Rewrites a site path (in an area of kValueSize bytes) into a path relative to relative_dir (the
-// form of PageContext::relative_dir).
+// form of PageContext::relative_dir). A result that a browser would read as another address (one
+// beginning with a separator, '?' or '#', or with a ':' in its first segment) gets "./" in front;
+// an empty one is ".".
 void RebaseSitePath(const char* relative_dir, char* site_path);
 // Separators ('/' or '\') before the first '?'.
 uint8_t CountSeparators(const char* text);
@@ -56,6 +58,9 @@ struct PageArithmetic {
   bool up_table;
   uint8_t up_steps[kPageDirSize];
   uint8_t up_length[kPageDirSize];
+  // What an empty result is written as: "." (the folder), or "./" where the links resolve against
+  // a base that names a file.
+  const char* empty_result;
   // Set when a converted value is the rebased site path alone (no index file to append), which
   // ConvertValueInto gives.
   bool plain_links;

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "engine/network_path.h"
 #include "engine/relative_url.h"
 #include "engine/text_helpers.h"
 
@@ -67,6 +68,19 @@ const char* ExtendedSitePath(const char* value, const char* base_url, const std:
   return nullptr;
 }
 
+const char* NetworkSitePath(const char* value, const char* base_url, const std::vector<std::string>& aliases) {
+  const size_t length = strlen(value);
+  const size_t host = NetworkPathHost(value, length);
+  if (host == 0) return nullptr;
+  // The same link written with two plain slashes, which no longer than the value fits its area.
+  char spelled[kValueSize];
+  if (length - host + 2 >= sizeof spelled) return nullptr;
+  spelled[0] = spelled[1] = '/';
+  memcpy(spelled + 2, value + host, length - host + 1);
+  const char* site_path = ExtendedSitePath(spelled, base_url, aliases);
+  return site_path ? value + host + (site_path - (spelled + 2)) : nullptr;
+}
+
 void ConvertUrlExtended(const PageContext& context, char* value, int64_t& url_count) {
   static const std::vector<std::string> kNoAliases;
   const std::vector<std::string>& aliases = context.link_forms ? context.link_forms->aliases : kNoAliases;
@@ -74,6 +88,11 @@ void ConvertUrlExtended(const PageContext& context, char* value, int64_t& url_co
     ReplaceWithSiteLink(context, value, site_path, url_count);
     return;
   }
-  if (value[0] == '/' && value[1] == '/') return;
+  // A link to another host stays as it is, in whatever spelling: it is not a root-relative one.
+  if (NetworkPathHost(value, strlen(value))) {
+    if (const char* site_path = NetworkSitePath(value, context.base_url, aliases))
+      ReplaceWithSiteLink(context, value, site_path, url_count);
+    return;
+  }
   ConvertUrl(context, value, url_count);
 }

@@ -16,9 +16,15 @@
 // as they are.
 const char* ExtendedSitePath(const char* value, const char* base_url, const std::vector<std::string>& aliases);
 
+// Where the site path of value begins when it is a link to a host in any spelling a browser reads
+// as "//" (network_path.h) and the host is the site's, as ExtendedSitePath matches "//" and the
+// rest; nullptr otherwise.
+const char* NetworkSitePath(const char* value, const char* base_url, const std::vector<std::string>& aliases);
+
 // ConvertUrl with the extended spellings as well: a value in area (kValueSize bytes) that names
 // the site is rebased onto the page and counted. A protocol-relative value ("//host/...") of
-// another host stays as it is: it is not a root-relative one.
+// another host, in any spelling a browser reads as "//", stays as it is: it is not a root-relative
+// one.
 void ConvertUrlExtended(const PageContext& context, char* value, int64_t& url_count);
 
 #endif

@@ -19,9 +19,11 @@
 #include "engine/text_helpers.h"
 #include "engine/tree_folder.h"
 #include "job/activity_log.h"
+#include "job/failed_entries.h"
 #include "job/file_filter.h"
 #include "job/host.h"
 #include "job/job_state.h"
+#include "job/leftover_files.h"
 #include "job/link_report.h"
 #include "job/live_settings.h"
 #include "job/other_files.h"
@@ -64,8 +66,12 @@ PassHelpers pass_helpers;
 // The pages of the processing pass that were file errors; the walk's result says so at its end.
 int page_file_errors = 0;
 
-// The current directory's listing showed a working file of the conversion (of any thread).
+// The current directory's listing showed a working file of the conversion (of any thread) that
+// stays, and the error that names it.
 bool working_file_here = false;
+int working_file_error = kErrorLeftoverTemporary;
+// A preview: every working file the listing showed is a copy the real run removes.
+bool leftovers_removable = false;
 
 // errno of the last failed EnterDirectory, for the log line of a directory that was skipped.
 int enter_error = 0;
@@ -93,6 +99,13 @@ void ReleaseList(EntryList& list) {
 
 void OutOfMemoryBox(const char* text) { HostMessageBox(text, "Out of memory", kBoxOk | kBoxIconError); }
 
+const char kFirstListText[] =
+    "Out of memory while attempting to allocate some memory for the directory scan. Please close one or more "
+    "application and try again.";
+const char kGrowthText[] =
+    "Out of memory while attempting to allocate more memory for the directory scan. Please close one or more "
+    "application and try again.";
+
 // The stop and question hand-over between entries: true when the walk must stop here. With the
 // pool, its finished pages are told here, and a stop pauses every thread before it is asked about.
 bool Checkpoint() {
@@ -105,6 +118,17 @@ bool Checkpoint() {
     if (pooled) PagePoolResume();
   }
   return decision != 0 || (pooled && PagePoolFailed());
+}
+
+// What the walk says of its own is said after the pages it reached before are told, which pages
+// converted on other threads may not be yet: the front end's lines and the log keep the walk's order.
+template <typename Words>
+void InWalkOrder(Words words) {
+  if (PagePoolActive()) {
+    PagePoolAddNote(std::move(words));
+  } else {
+    words();
+  }
 }
 
 // The full path a message names: a directory's without the separator that ends it (a root
@@ -121,8 +145,11 @@ void ReportFailedDirectory(const int32_t* counter, const char* name, int error_n
   if (counter) return;
   char full_path[kFullPathSize];
   ReportedPathOf(name, full_path);
-  if (LiveLogging()) LogFileError(full_path, error_number);
-  HostNoteFailed(full_path, error_number);
+  InWalkOrder([path = std::string(full_path), error_number] {
+    if (LiveLogging()) LogFileError(path.c_str(), error_number);
+    RecordFailedEntry(path.c_str());
+    HostNoteFailed(path.c_str(), error_number);
+  });
 }
 
 // An entry left out that is not an error is only named to the front end, once per run as well.
@@ -130,13 +157,33 @@ void ReportSkipped(const int32_t* counter, const char* name, const char* reason)
   if (counter) return;
   char full_path[kFullPathSize];
   ReportedPathOf(name, full_path);
-  HostNoteSkipped(full_path, reason);
+  InWalkOrder([path = std::string(full_path), reason] { HostNoteSkipped(path.c_str(), reason); });
 }
 
 // The counting pass's share of a matching file.
 void CountFile(int32_t* counter) {
   ++*counter;
   if (*counter % 15 == 0) PostStatusText("Scanning directories (%d files found so far)...", *counter);
+}
+
+// A directory whose path outgrows the walk's limit is left out whole, cutting its name would walk
+// another one; but as a file error the user sees: one entry of the count and of the progress ("file
+// N of M"), asked about or passed over by the error-handling mode as a page that cannot be opened is,
+// logged by the window side, and named at the end. name is relative to the current directory or full.
+void LeaveOutTooLong(int32_t* counter, const char* name) {
+  if (counter) {
+    CountFile(counter);
+    return;
+  }
+  // The pages handed to the pool before it ask their questions first, in the walk's order.
+  if (PagePoolActive()) PagePoolDrain();
+  char full_path[kFullPathSize];  // read by the window while the walk waits for the answer
+  ReportedPathOf(name, full_path);
+  ++job_statistics.files_processed;
+  JobPlacementQuestions().file_error(full_path, ENAMETOOLONG);
+  HostStepProgress();
+  PostStatusText("Processing files... (file %d of %d)...", job_statistics.files_processed,
+                 job_statistics.files_found);
 }
 
 // The settings of a page's placement, read afresh for every page: the window may change them
@@ -148,6 +195,8 @@ PlacementOptions PlacementOptionsNow() {
   if (options.redirecting) options.redirection_directory = LiveRedirectionDirectory();
   options.user_answers = LiveCorruptFilesAction() == kErrorsAsk;
   options.working_file_left = working_file_here && !options.redirecting;
+  options.working_file_error = working_file_error;
+  options.leftovers_removable = leftovers_removable;
   return options;
 }
 
@@ -196,6 +245,8 @@ PageWork WorkHere(const char* name) {
   return work;
 }
 
+// The listing's room kept from page to page on the walk's thread.
+constexpr size_t kKeptListingRoom = 128u << 20;
 // The page's converted text, looked at for the run's guides: the pass's copy of it, or where that
 // lacks a part, the result as it now stands (in place, or its copy in the tree). One that cannot be
 // read back is left out of them: the page itself went through.
@@ -218,7 +269,7 @@ void ReleaseCopy(OutputCopy& copy) {
 }
 
 // Converts a page as the walk reached it, on whichever thread; a preview only on the walk's own.
-void ConvertWork(const PageWork& work, const PlacementQuestions& questions, PageDone* done) {
+void ConvertWorkSteps(const PageWork& work, const PlacementQuestions& questions, PageDone* done) {
   PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
                       work.relative_dir.c_str(), work.tree_dir.c_str(), &link_forms, work.style_sheet};
   if (work.listed) context.listing = &done->listing;
@@ -228,8 +279,10 @@ void ConvertWork(const PageWork& work, const PlacementQuestions& questions, Page
   done->url_count = done->byte_count = 0;
   done->stopped_by_answer = false;
   done->previous_kept = false;
+  done->backup_replaced = false;
   PlacementOptions options = work.options;
   options.previous_kept = &done->previous_kept;
+  options.backup_replaced = &done->backup_replaced;
   done->result = PreviewRun() ? PreviewPage(work.name.c_str(), context, options, questions, done->url_count,
                                             done->byte_count)
                               : ConvertFile(work.name.c_str(), context, options, questions, done->url_count,
@@ -247,11 +300,24 @@ void ConvertWork(const PageWork& work, const PlacementQuestions& questions, Page
   }
 }
 
+// The same, where memory that runs out before the page is converted fails the page with ENOMEM
+// (the conversion itself gives back a page it has no memory for as failed, the page as it was).
+void ConvertWork(const PageWork& work, const PlacementQuestions& questions, PageDone* done) {
+  try {
+    ConvertWorkSteps(work, questions, done);
+  } catch (const std::bad_alloc&) {
+    done->result = kConvertFailed;
+    done->url_count = done->byte_count = 0;
+    done->links.ready = false;
+    questions.file_error(work.full_path.c_str(), ENOMEM);
+  }
+}
+
 // Tells a converted page, in the walk's order: its links to the report, its counts to the run's
 // totals, its log line, its progress step, and its name to the front end once it went through
-// (neither a file error nor ended by a stop answer at one of its questions). False when the run
-// must end as failed (the page's texts are apart and must not be disturbed).
-bool TellPage(const PageWork& work, PageDone& done) {
+// (neither a file error nor ended by a stop answer at one of its questions). Always true: no page
+// of a conversion ends with its texts apart.
+bool TellPageSteps(const PageWork& work, PageDone& done) {
   // Only a page whose converted text took its place (or would, in a preview) has links as the
   // report tells them.
   if (work.listed && done.result == kConvertDone) {
@@ -263,19 +329,32 @@ bool TellPage(const PageWork& work, PageDone& done) {
   }
   ++job_statistics.files_processed;
   AddPageCounts(done.result, done.url_count, done.byte_count);
+  if (done.result == kConvertDone && done.backup_replaced) ++job_statistics.backups_replaced;
   if (done.result == kConvertDone) GuidesRecord(done.guides);
   if (LiveLogging() && done.result == kConvertDone) LogFileLine(work.full_path.c_str(), done.byte_count, done.url_count);
   // Counted with the log off too: a skipped file must not end the run as a clean finish. A page
   // left unchanged because its converted text could not take its name is not converted either.
   const bool file_error = done.result == kConvertFailed || done.result == kConvertUnchanged;
   if (file_error) ++page_file_errors;
-  if (done.result == kConvertTextsApart) return false;
   HostStepProgress();
   PostStatusText("Processing files... (file %d of %d)...", job_statistics.files_processed,
                  job_statistics.files_found);
   if (!file_error && !done.stopped_by_answer)
     HostNotePageDone(work.full_path.c_str(), done.result == kConvertDone ? done.url_count : 0, done.previous_kept);
   return true;
+}
+
+// The same, where memory that runs out while the page is told ends the run as failed, as the walk
+// does without memory: the page is whole, and the report, which would lack its links, is not
+// written. Nothing is thrown into the pool, which tells its pages through here.
+bool TellPage(const PageWork& work, PageDone& done) {
+  try {
+    return TellPageSteps(work, done);
+  } catch (const std::bad_alloc&) {
+    OutOfMemoryBox(kGrowthText);
+    LinkReportLost();
+    return false;
+  }
 }
 
 // The longest name below a page's folder that its conversion in place makes: the page's backup or a
@@ -304,7 +383,10 @@ bool ConvertPage(const char* name) {
   static PageDone done;
   ConvertWork(work, JobPlacementQuestions(), &done);
   done.stopped_by_answer = decision != 0;
-  return TellPage(work, done);
+  const bool told = TellPage(work, done);
+  // The room of an unusually big page's listing is given back rather than kept for the run.
+  if (done.listing.text.capacity() > kKeptListingRoom) std::string().swap(done.listing.text);
+  return told;
 }
 
 // A restore's count asks nobody: a page it cannot read is named and counted as a file error.
@@ -317,7 +399,7 @@ void NoAnswer() {}
 const PlacementQuestions kCountQuestions = {NoteCountError, NoStep, NoAnswer, NoAnswer};
 
 // Restores the page name of the current directory from its backup, or with kWalkRestoreCount only
-// counts what that would do. False when the run must end as failed (the page's texts are apart).
+// counts what that would do. Always true: a restore in one step never puts a page's texts apart.
 bool RestorePageHere(const char* name, int& file_errors) {
   const PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
                             relative_dir, tree_dir, &link_forms, IsStyleSheet(name)};
@@ -344,8 +426,6 @@ bool RestorePageHere(const char* name, int& file_errors) {
     case kRestoreSkipped:
       ++file_errors;
       break;
-    case kRestoreTextsApart:
-      return false;
     case kRestoreNoBackup:
     case kRestoreAborted:
       break;
@@ -363,6 +443,8 @@ const char kLeftPageReason[] =
     "another backup)";
 
 void UseWalkMode(WalkMode mode) { walk_mode = mode; }
+
+void ShowWalkOutOfMemory() { OutOfMemoryBox(kGrowthText); }
 
 void UseJobs(int jobs) { walk_jobs = jobs; }
 
@@ -440,11 +522,11 @@ int EnterDirectory(char* path) {
 }
 
 namespace {
-// Whether the listing shows a working file of a converted text, by any thread's name.
-bool HoldsWorkingFile(const EntryList& list) {
+// The first working file of a converted text the listing shows, by any thread's name, or nullptr.
+const char* WorkingFileListed(const EntryList& list) {
   for (size_t i = 0; i < list.count; ++i)
-    if (IsConvertedTextName(list.entries[i].name)) return true;
-  return false;
+    if (IsConvertedTextName(list.entries[i].name)) return list.entries[i].name;
+  return nullptr;
 }
 
 // What the walk does with one listed entry, and the reason in words when it leaves one out.
@@ -529,13 +611,6 @@ FirstVisit NoteWalked() {
   }
 }
 
-const char kFirstListText[] =
-    "Out of memory while attempting to allocate some memory for the directory scan. Please close one or more "
-    "application and try again.";
-const char kGrowthText[] =
-    "Out of memory while attempting to allocate more memory for the directory scan. Please close one or more "
-    "application and try again.";
-
 ScanResult ScanLevel(int32_t* counter);
 
 // A page of either pass. In the processing pass it is named to the front end once it went
@@ -557,8 +632,7 @@ ScanResult Descend(int32_t* counter, const char* name, int& file_errors) {
   size_t length = strlen(current_dir);
   size_t name_length = strlen(name);
   if (length + name_length + 2 > sizeof current_dir) {
-    // Cutting the name would walk some other directory; the one that does not fit is left out.
-    ReportFailedDirectory(counter, name, ENAMETOOLONG);
+    LeaveOutTooLong(counter, name);
     ++file_errors;
     return kScanDone;
   }
@@ -569,8 +643,12 @@ ScanResult Descend(int32_t* counter, const char* name, int& file_errors) {
   current_dir[length + name_length + 1] = '\0';
 
   const bool saved_working_file = working_file_here;
+  const int saved_working_file_error = working_file_error;
+  const bool saved_removable = leftovers_removable;
   ScanResult result = ScanLevel(counter);
   working_file_here = saved_working_file;
+  working_file_error = saved_working_file_error;
+  leftovers_removable = saved_removable;
 
   memcpy(current_dir, saved_dir, sizeof current_dir);
   UpdateRelativeDir();  // this directory's own form fitted when it was entered
@@ -626,6 +704,13 @@ ScanResult ReadListing(int32_t* counter, EntryList& list, bool& listing_failed) 
     ReportFailedDirectory(counter, current_dir, error);
     listing_failed = true;
   }
+  // A diff reads the same for the same tree, whatever order the file system lists it in; it is
+  // still printed as the walk goes, a folder at a time.
+  if (PreviewPrintsDiffs()) {
+    std::sort(list.entries, list.entries + list.count, [](const PlatDirEntry& a, const PlatDirEntry& b) {
+      return strcmp(a.name, b.name) < 0;
+    });
+  }
   return kScanDone;
 }
 
@@ -636,7 +721,7 @@ ScanResult EnterLevel(int32_t* counter, bool& entered) {
   entered = false;
   // One whose form does not fit the URL arithmetic is left out whole.
   if (!UpdateRelativeDir()) {
-    ReportFailedDirectory(counter, current_dir, ENAMETOOLONG);
+    LeaveOutTooLong(counter, current_dir);
     return kScanFileErrors;
   }
   // One that cannot be entered is left out, so that no other directory is ever listed under its
@@ -688,6 +773,46 @@ ScanResult WalkEntries(int32_t* counter, const EntryList& list, int& file_errors
   return kScanDone;
 }
 
+// A page of this walk or a page's backup: what a working file left over may be a copy of.
+bool IsPageOrBackup(const PlatDirEntry& entry) {
+  return EndsWithNoCase(entry.name, kBakSuffix) || ClassifyEntry(entry).role == kRolePage;
+}
+
+// A leftover that was a copy is named, with the file it repeats, and logged once it is gone.
+void NoteLeftover(const char* leftover, const char* same_as, bool dry_run) {
+  char full_path[kFullPathSize];
+  ReportedPathOf(leftover, full_path);
+  const std::string reason = std::string("a working file left by an interrupted run, byte for byte the same as ") +
+                             same_as + (dry_run ? ": the run would remove it" : ": removed");
+  InWalkOrder([path = std::string(full_path), reason, dry_run] {
+    if (!dry_run && LiveLogging()) LogPageNote(path.c_str(), reason.c_str());
+    HostNoteSkipped(path.c_str(), reason.c_str());
+  });
+}
+void NoNote(const char*, const char*, bool) {}
+
+// What the working files of the current directory's listing mean for its pages. In the processing
+// pass of a walk in place, each that repeats a page or backup of the folder goes (a preview and a
+// restore's count only say so); any other stays and keeps the pages from being converted.
+void LookAtWorkingFiles(const int32_t* counter, const EntryList& list) {
+  working_file_error = kErrorLeftoverTemporary;
+  leftovers_removable = false;
+  const bool in_place = walk_mode != kWalkConvert || !LiveResultsRedirection();
+  if (counter || !in_place) {
+    const char* listed = WorkingFileListed(list);
+    working_file_here = listed != nullptr;
+    if (listed) working_file_error = LeftoverErrorOf(listed);
+    return;
+  }
+  const bool counting = walk_mode == kWalkRestoreCount;
+  const bool dry_run = counting || PreviewRun();
+  const LeftoverLook look =
+      ClearLeftovers(list.entries, list.count, IsPageOrBackup, dry_run, counting ? NoNote : NoteLeftover);
+  working_file_here = look.converted_text_left;
+  if (look.converted_text_left) working_file_error = look.error;
+  leftovers_removable = dry_run && !look.any_left;
+}
+
 ScanResult ScanLevel(int32_t* counter) {
   bool entered = false;
   ScanResult level = EnterLevel(counter, entered);
@@ -698,8 +823,14 @@ ScanResult ScanLevel(int32_t* counter) {
   ScanResult read = ReadListing(counter, list, listing_failed);
   if (read != kScanDone) return read;
   int file_errors = listing_failed ? 1 : 0;
-  working_file_here = HoldsWorkingFile(list);
-  ScanResult walked = WalkEntries(counter, list, file_errors);
+  ScanResult walked;
+  try {
+    LookAtWorkingFiles(counter, list);
+    walked = WalkEntries(counter, list, file_errors);
+  } catch (const std::bad_alloc&) {
+    ReleaseList(list);
+    throw;
+  }
   ReleaseList(list);
   if (walked != kScanDone) return walked;
 
@@ -721,8 +852,18 @@ ScanResult ScanDirectory(int32_t* counter) {
   const bool pooled = !counter && walk_mode == kWalkConvert && !PreviewRun() && threads > 1;
   // A long page may share its pass with as many threads as the pool has beside the one it is on.
   pass_helpers.Set(pooled ? threads - 1 : 0);
-  if (pooled) PagePoolStart(threads, ConvertWork, TellPage, JobPlacementQuestions());
-  ScanResult result = ScanLevel(counter);
+  ScanResult result;
+  try {
+    if (pooled) PagePoolStart(threads, ConvertWork, TellPage, JobPlacementQuestions());
+    result = ScanLevel(counter);
+  } catch (const std::bad_alloc&) {
+    // The walk ends as when its entry list finds no memory; every page is whole (a page's
+    // conversion gives back a page it has no memory for as failed) and the pages in flight are
+    // still finished below.
+    OutOfMemoryBox(kGrowthText);
+    LinkReportLost();
+    result = kScanFailed;
+  }
   if (pooled) {
     // The pages still in flight are finished and told (or, after a stop, left untouched when
     // not begun) before the walk's result is known. A stop asked for meanwhile is asked about as

@@ -13,6 +13,9 @@ enum ScanResult { kScanDone = 0, kScanFailed = 1, kScanStopped = 2, kScanFileErr
 
 // counter: the counting pass's counter (files_found), or nullptr for the processing pass.
 ScanResult ScanDirectory(int32_t* counter);
+// The walk's "Out of memory" box for memory that ran out while it went on, which the run also
+// shows when memory runs out elsewhere.
+void ShowWalkOutOfMemory();
 // out gets dir without its first (length of web_root_dir - 1) characters; the caller lower-cases.
 void StripWebRoot(const char* dir, char* out);
 // Makes path current, cutting and entering its drive prefix first; 0 on success, 1 on failure.

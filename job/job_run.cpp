@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "job/activity_log.h"
 #include "job/directory_scan.h"
+#include "job/failed_entries.h"
 #include "job/host.h"
 #include "job/job_state.h"
 #include "job/link_report.h"
@@ -19,6 +21,9 @@
 
 size_t link_report_rows = 0;
 bool link_report_written = false;
+int link_report_error = 0;
+size_t link_report_missing = 0;
+bool link_report_checked = true;
 std::vector<LookalikeHost> lookalike_hosts;
 
 namespace {
@@ -117,40 +122,60 @@ bool OpenLogIfWanted() {
   return false;
 }
 
-// The report's place, as a full path: the walk moves the current directory before it is written.
-std::string report_path;
+// Where the report goes: a file by its full path (the walk moves the current directory before
+// it is written), a sink, or nowhere.
+LinkReportDestination report_destination;
 
 void StartReportIfWanted(const RunRequest& request) {
-  report_path.clear();
-  if (request.report_path.empty()) {
+  report_destination = LinkReportDestination();
+  if (request.report_path.empty() && !request.report_sink && !request.report_checked) {
     LinkReportOff();
     return;
   }
-  char full[kReportPathSize];
-  const size_t length = PlatFullPath(request.report_path.c_str(), full, sizeof full);
-  report_path = length > 0 && length < sizeof full ? std::string(full, length) : request.report_path;
+  if (!request.report_path.empty()) {
+    char full[kReportPathSize];
+    const size_t length = PlatFullPath(request.report_path.c_str(), full, sizeof full);
+    report_destination.path = length > 0 && length < sizeof full ? std::string(full, length) : request.report_path;
+  } else {
+    report_destination.sink = request.report_sink;
+    report_destination.context = request.report_context;
+  }
   LinkReportStart(LinkReportRun{request.web_root_dir, request.base_url, request.filter, request.link_forms,
                                 PoolThreadsFor(request.jobs)});
 }
 
 // At the end of a run that began its walk: the report of the links gathered, whatever ended it. A
-// report that cannot be written is said, never taken for written.
+// report file that cannot be written is said, never taken for written; a sink's owner tells of
+// its own failures.
 void WriteReportIfWanted() {
   if (!LinkReportActive()) return;
-  size_t rows = 0;
-  const int error = LinkReportWrite(report_path, &rows);
-  link_report_rows = rows;
-  link_report_written = error == 0;
+  LinkReportFigures figures;
+  const int error = LinkReportWrite(report_destination, &figures);
+  const std::string& path = report_destination.path;
+  link_report_missing = figures.missing;
+  link_report_checked = error != ENOMEM;
+  link_report_written = error == 0 && (!path.empty() || report_destination.sink);
+  link_report_rows = link_report_written ? figures.rows : 0;
+  link_report_error = error;
   LinkReportOff();
   if (error == 0) {
-    if (LogIsOpen())
-      LogAfterSummary("Link report: " + std::to_string(rows) + (rows == 1 ? " link leads" : " links lead") +
-                      " nowhere, listed in " + report_path);
+    if (LogIsOpen() && !path.empty())
+      LogAfterSummary("Link report: " + std::to_string(figures.rows) +
+                      (figures.rows == 1 ? " link leads" : " links lead") + " nowhere, listed in " + path);
     return;
   }
+  if (path.empty() && error == ENOMEM) {
+    // The check could not be made: the run must not pass for one whose links all lead somewhere.
+    char text[160];
+    snprintf(text, sizeof text, "Cannot check the links of the run's pages: %s. The conversion itself is not "
+             "affected by this.", strerror(error));
+    ErrorBox("Links not checked", text);
+    return;
+  }
+  if (path.empty()) return;
   char text[kReportPathSize + 160];
   snprintf(text, sizeof text, "Cannot write the link report %s: %s. The conversion itself is not affected by this.",
-           report_path.c_str(), strerror(error));
+           path.c_str(), strerror(error));
   ErrorBox("Link report not written", text);
 }
 
@@ -214,17 +239,14 @@ int FinishProcessing(ScanResult result) {
       if (LiveCorruptFilesAction() == kErrorsStop) return Finish(kFinishStoppedAutomatically, kWorkerStoppedAutomatically);
       return Finish(kFinishStoppedByUser, kWorkerStopped);
     case kScanFileErrors:
-      InformationBox("Processing is finished", "One or more files caused an error during processing.");
+      InformationBox("Processing is finished",
+                     FilesFailedText(FailedEntryCount(), FirstFailedEntries(), LogIsOpen(), log_path).c_str());
       return Finish(kFinishFilesSkipped, kWorkerFileErrors);
     case kScanDone:
       break;
   }
   if (!restoring && job_statistics.urls_converted == 0 && job_statistics.bytes_processed != 0) {
-    // When the pages hold links in the forms the classic pass leaves, that is why: it is said.
-    std::string text = "No URLs were converted because no absolute URLs matching the given criteria were found.";
-    const std::string guide = ExtendedFormsGuide(job_statistics.links_in_extended_forms, GuidesWords());
-    if (!guide.empty()) text += "\n\n" + guide;
-    InformationBox("No URLs converted", text.c_str());
+    InformationBox("No URLs converted", NoUrlsConvertedText(job_statistics.links_in_extended_forms).c_str());
   }
   return Finish(kFinishAllProcessed, kWorkerFinished);
 }
@@ -236,7 +258,7 @@ int StartJob(const RunRequest& request) {
   if (!InputsFit(request)) return 1;
   ReleasePreviousRun();
   UseWalkOf(request, request.restore ? kWalkRestore : kWalkConvert);
-  UsePreview(request.dry_run, request.diff_sink, request.diff_context);
+  UsePreview(request.dry_run, request.diff_sink, request.diff_context, request.redirection_to_be_made);
   StartReportIfWanted(request);
   // A restore converts nothing, and a preview has no result files to look at.
   if (request.restore || request.dry_run) GuidesOff();
@@ -266,11 +288,21 @@ int StartJob(const RunRequest& request) {
   return worker_thread ? 0 : 1;
 }
 
-int RunJob() {
+namespace {
+
+// Which pass the worker is in, for the end of a run that memory ran out in.
+bool in_processing_pass = false;
+
+int RunJobSteps() {
+  in_processing_pass = false;
   SendStatusText("Starting up...");
   ClearStatistics();
+  ClearFailedEntries();
   link_report_rows = 0;
   link_report_written = false;
+  link_report_error = 0;
+  link_report_missing = 0;
+  link_report_checked = true;
   lookalike_hosts.clear();
   if (!OpenLogIfWanted()) return Finish(kFinishFailed, kWorkerFailed);
 
@@ -283,12 +315,42 @@ int RunJob() {
 
   UpdateRelativeDir();
   job_statistics.files_processed = 0;
+  in_processing_pass = true;
   ScanResult result = ScanDirectory(nullptr);
   // From here on Stop does nothing and the window may close at once.
   stop_state.store(kStopScanDone);
   TakeGuides();
   WriteReportIfWanted();
   return FinishProcessing(result);
+}
+
+// Memory ran out outside a page and outside the walk, which end as failed by themselves: the run
+// ends as a walk without memory does; the report, which may lack pages, is not written and says so.
+int EndWithoutMemory() {
+  ShowWalkOutOfMemory();
+  LinkReportLost();
+  try {
+    WriteReportIfWanted();
+  } catch (const std::bad_alloc&) {
+    LinkReportOff();
+  }
+  stop_state.store(kStopScanDone);
+  if (in_processing_pass) {
+    ErrorBox("Processing aborted", "An error happened during processing! Processing is aborted.");
+  } else {
+    ErrorBox("Startup failure", "Failed to scan all of the files. Please try again or consult the documentation.");
+  }
+  return Finish(kFinishFailed, kWorkerFailed);
+}
+
+}  // namespace
+
+int RunJob() {
+  try {
+    return RunJobSteps();
+  } catch (const std::bad_alloc&) {
+    return EndWithoutMemory();
+  }
 }
 
 int CountRestorablePages(const RunRequest& request, RestoreCounts& counts) {

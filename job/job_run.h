@@ -31,9 +31,16 @@ enum RestoreCountResult {
 // The current directory is the same afterwards. A RestoreCountResult.
 int CountRestorablePages(const RunRequest& request, RestoreCounts& counts);
 // The last run's link report, for the front ends' summaries: written (to the request's
-// report_path) and how many links it lists. Set by the worker before its end is posted.
+// report_path or sink), how many links it lists, and how many of them lead to nothing (the
+// "missing" rows; also of a report only checked). Set by the worker before its end is posted.
 extern size_t link_report_rows;
 extern bool link_report_written;
+extern size_t link_report_missing;
+// False when the links were to be checked and memory ran out for it: link_report_missing then
+// tells nothing.
+extern bool link_report_checked;
+// The errno value of the report that could not be written; 0 when it was, or none was asked for.
+extern int link_report_error;
 // The last run's hosts that look like the site's, with their links that name files of the copy;
 // set by the worker before its end is posted (the count of links in the extended forms is in
 // JobStatistics).

@@ -24,6 +24,7 @@
 #include "job/file_filter.h"
 #include "job/interned_texts.h"
 #include "job/link_resolution.h"
+#include "job/whole_file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -42,6 +43,11 @@ struct Row {
 constexpr uint32_t kNoTarget = UINT32_MAX;
 
 bool active = false;
+// ENOMEM once memory ran out while links were gathered: the report then holds nothing more and is
+// not written, since it would pass the lost links by. Set on any thread; what was gathered is
+// given back on the walk's.
+std::atomic<int> gathering_error{0};
+bool gathered_dropped = false;
 LinkReportRun run;
 LinkSite site;
 std::vector<Row> rows_gathered;
@@ -114,6 +120,7 @@ class FolderCache {
   struct Place {
     std::once_flag listed;
     Folder folder;
+    bool no_memory = false;  // the listing ran out of memory: the folder is unknown
   };
   Place& PlaceOf(const std::string& full_path) {
     Part& part = parts_[std::hash<std::string>()(full_path) % kParts];
@@ -160,14 +167,22 @@ std::string Joined(const std::string& root, const std::vector<std::string>& name
   return path;
 }
 
-// The folder's listing into folder; a folder that cannot be listed holds nothing. It is listed as
-// the thread's own directory: the look-ups run on several threads, which cannot share the
-// process's.
+// The folder's listing into folder; a folder that cannot be listed holds nothing (one that memory
+// ran out for ends the report with std::bad_alloc). It is listed as the thread's own directory:
+// the look-ups run on several threads, which cannot share the process's.
 void ListFolder(const std::string& full_path, Folder& folder) {
   if (PlatUseThreadDirectory(full_path.c_str()) != 0) return;
   PlatDirEntry entry;
-  PlatListing* listing = PlatListFirst(&entry);
+  int error = 0;
+  PlatListing* listing = PlatListFirst(&entry, &error);
+  // A folder left unlisted for memory is no empty folder: the report cannot tell what it holds.
+  if (!listing && error == ENOMEM) throw std::bad_alloc();
   if (!listing) return;
+  // The listing is closed whatever becomes of the folder's entries.
+  struct Closing {
+    PlatListing* listing;
+    ~Closing() { PlatListClose(listing); }
+  } closing{listing};
   do {
     if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) continue;
     Folder::Entry kept{entry.name, entry.is_directory || entry.target == kPlatEntryDirectory,
@@ -182,13 +197,20 @@ void ListFolder(const std::string& full_path, Folder& folder) {
     }
     folder.entries.push_back(kept);
   } while (PlatListNext(listing, &entry));
-  PlatListClose(listing);
 }
 
 // The folder's listing, read on first use.
 const Folder& FolderAt(FolderCache& folders, const std::string& full_path) {
   FolderCache::Place& place = folders.PlaceOf(full_path);
-  std::call_once(place.listed, [&] { ListFolder(full_path, place.folder); });
+  // Nothing is thrown through call_once: some threads libraries never free its flag again.
+  std::call_once(place.listed, [&] {
+    try {
+      ListFolder(full_path, place.folder);
+    } catch (const std::bad_alloc&) {
+      place.no_memory = true;
+    }
+  });
+  if (place.no_memory) throw std::bad_alloc();
   return place.folder;
 }
 
@@ -284,7 +306,12 @@ std::set<std::string> AnchorsIn(const std::string& path) {
   std::string text;
   char buffer[64 * 1024];
   size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  try {
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  } catch (const std::bad_alloc&) {
+    fclose(file);
+    throw;
+  }
   fclose(file);
   return AnchorsInText(text);
 }
@@ -337,9 +364,15 @@ LinkProblem LookUp(FolderCache& folders, const LinkTarget& link, std::string* an
 template <typename State, typename Work>
 void OnThreads(size_t count, int threads, size_t per_thread, Work work) {
   std::atomic<size_t> next{0};
+  std::atomic<bool> no_room{false};
   auto run_items = [&] {
-    State state;
-    for (size_t i; (i = next.fetch_add(1)) < count;) work(i, state);
+    // An item that finds no memory ends the work on every thread; the caller is told below.
+    try {
+      State state;
+      for (size_t i; !no_room && (i = next.fetch_add(1)) < count;) work(i, state);
+    } catch (const std::bad_alloc&) {
+      no_room = true;
+    }
     PlatUseThreadDirectory(nullptr);
   };
   const size_t helpers = std::min(count / per_thread, static_cast<size_t>(threads > 1 ? threads - 1 : 0));
@@ -347,6 +380,7 @@ void OnThreads(size_t count, int threads, size_t per_thread, Work work) {
   for (size_t i = 0; i < helpers; ++i) started.emplace_back(run_items);
   run_items();
   for (std::thread& thread : started) thread.join();
+  if (no_room) throw std::bad_alloc();
 }
 
 // The anchors of each page in anchors_of, read on up to threads threads: the pages are many, and
@@ -407,34 +441,53 @@ void FormatRows(const std::vector<const Row*>& rows, const std::vector<LinkProbl
   }
 }
 
-// The report's text into file, its rows formatted in parts on up to threads threads (each row
-// reads its page's and its link's text, wherever those lie); false on a write error, or with
-// ENOMEM when there is no room for the text.
-bool WriteRows(FILE* file, const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems,
-               int threads) {
+// The report's text in parts (the heading first), its rows formatted on up to threads threads
+// (each row reads its page's and its link's text, wherever those lie); false, with ENOMEM, when
+// there is no room for them.
+bool FormatReport(const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems, int threads,
+                  std::vector<std::string>* parts) {
   constexpr size_t kRowsAPart = 4096;
-  std::vector<std::string> parts((rows.size() + kRowsAPart - 1) / kRowsAPart);
   std::atomic<bool> no_room{false};
-  struct NoState {};
-  OnThreads<NoState>(parts.size(), threads, 2, [&](size_t part, NoState&) {
-    try {
-      FormatRows(rows, problems, part * kRowsAPart, std::min(rows.size(), (part + 1) * kRowsAPart), parts[part]);
-    } catch (const std::bad_alloc&) {
-      no_room = true;
-    }
-  });
-  if (no_room) {
-    errno = ENOMEM;
-    return false;
+  try {
+    parts->assign(1 + (rows.size() + kRowsAPart - 1) / kRowsAPart, std::string());
+    (*parts)[0] = "page,line,link,problem\r\n";
+  } catch (const std::bad_alloc&) {
+    no_room = true;
   }
-  static const char kHead[] = "page,line,link,problem\r\n";
-  bool written = fwrite(kHead, 1, sizeof kHead - 1, file) == sizeof kHead - 1;
-  for (const std::string& part : parts) written = written && fwrite(part.data(), 1, part.size(), file) == part.size();
-  return written && fflush(file) == 0 && !ferror(file);
+  struct NoState {};
+  if (!no_room) {
+    OnThreads<NoState>(parts->size() - 1, threads, 2, [&](size_t part, NoState&) {
+      try {
+        FormatRows(rows, problems, part * kRowsAPart, std::min(rows.size(), (part + 1) * kRowsAPart),
+                   (*parts)[part + 1]);
+      } catch (const std::bad_alloc&) {
+        no_room = true;
+      }
+    });
+  }
+  if (!no_room) return true;
+  errno = ENOMEM;
+  return false;
 }
 
-// Everything gathered, its room given back: a big site's links take a good deal of it.
-void Clear() {
+// The report's parts to their destination, in order; 0, or the errno value of the failure.
+int Deliver(const LinkReportDestination& to, const std::vector<std::string>& parts) {
+  if (!to.path.empty()) {
+    return WriteWholeFile(to.path, [&](FILE* file) {
+      for (const std::string& part : parts)
+        if (fwrite(part.data(), 1, part.size(), file) != part.size()) return false;
+      return true;
+    });
+  }
+  if (!to.sink) return 0;
+  for (const std::string& part : parts)
+    if (int error = to.sink(part.data(), part.size(), to.context)) return error;
+  return 0;
+}
+
+// Everything gathered, its room given back: a big site's links take a good deal of it. The run's
+// site stays (Clear takes it too), since the pool's threads may still be reading it.
+void ClearGathered() {
   std::vector<Row>().swap(rows_gathered);
   std::vector<std::string>().swap(pages);
   links.Clear();
@@ -445,8 +498,26 @@ void Clear() {
   resolved_folder.clear();
   resolved_elsewhere = false;
   anchors_of.clear();
+}
+
+void Clear() {
+  ClearGathered();
   site = LinkSite();
 }
+
+// Memory ran out while a page's links were gathered: what was gathered goes, on the walk's
+// thread, and nothing more is.
+void DropGathered() {
+  gathering_error = ENOMEM;
+  gathered_dropped = true;
+  // The pool's threads may still be keeping a page's links in the tables.
+  const std::lock_guard<std::mutex> hold(tables_lock);
+  ClearGathered();
+}
+
+void GatherPage(const char* below, const char* name, const PageListing& listing);
+void PreparePage(const char* below, const char* name, const PageListing& listing, PreparedPage* out);
+int CheckAndDeliver(const LinkReportDestination& to, LinkReportFigures* figures);
 
 }  // namespace
 
@@ -458,6 +529,8 @@ std::string CsvField(const std::string& text) {
 
 void LinkReportStart(const LinkReportRun& report_run) {
   Clear();
+  gathering_error = 0;
+  gathered_dropped = false;
   run = report_run;
   active = true;
   site = LinkSiteOf(run.base_url, run.link_forms.aliases);
@@ -465,10 +538,16 @@ void LinkReportStart(const LinkReportRun& report_run) {
 
 void LinkReportOff() {
   Clear();
+  gathering_error = 0;
+  gathered_dropped = false;
   active = false;
 }
 
 bool LinkReportActive() { return active; }
+
+void LinkReportLost() {
+  if (active) DropGathered();
+}
 
 // The ids and names of the page at hand, read from its text on first need.
 struct PageAnchors {
@@ -533,15 +612,82 @@ const std::vector<ListedValue>& ValuesInOrder(const PageListing& listing, std::v
   return *room;
 }
 
+// The length of the UTF-8 sequence at text[at] (at least one byte left), or 0 where none begins:
+// shortest forms only, no surrogates, nothing past U+10FFFF.
+size_t Utf8SequenceAt(const std::string& text, size_t at) {
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return 1;
+  size_t length;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the byte after the lead
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    const unsigned char next = static_cast<unsigned char>(text[at + i]);
+    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return 0;
+  }
+  return length;
+}
+
+bool IsUtf8(const std::string& text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = Utf8SequenceAt(text, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+// A name as the report writes it: UTF-8 as it is; a name that is not (Latin-1 bytes of a POSIX
+// name, say) with each byte above 0x7F and each '%' escaped as %XX, so that the file stays UTF-8
+// and the name's bytes can still be told.
+std::string ReportedName(const std::string& name) {
+  if (IsUtf8(name)) return name;
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string escaped;
+  for (char c : name) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x80 && c != '%') {
+      escaped += c;
+    } else {
+      escaped += '%';
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 0xF];
+    }
+  }
+  return escaped;
+}
+
 // The page's name for the report, once it has a row.
 void KeepPageName(const std::string& page_folder, const char* name) {
   std::string page_utf8;
   PlatNameToUtf8((page_folder + name).c_str(), &page_utf8);
-  pages.push_back(page_utf8);
+  pages.push_back(ReportedName(page_utf8));
 }
 
 void LinkReportPage(const char* below, const char* name, const PageListing& listing) {
-  if (!active) return;
+  if (!active || gathering_error != 0) return;
+  try {
+    GatherPage(below, name, listing);
+  } catch (const std::bad_alloc&) {
+    DropGathered();
+  }
+}
+
+namespace {
+
+void GatherPage(const char* below, const char* name, const PageListing& listing) {
   const std::string page_folder = PageFolderOf(below);
   const uint32_t page = static_cast<uint32_t>(pages.size());
   bool any = false;
@@ -565,12 +711,18 @@ void LinkReportPage(const char* below, const char* name, const PageListing& list
     line += LineEndsIn(text, counted, value.begin);
     counted = value.begin;
     link_text.assign(text, value.begin, value.end - value.begin);
-    bool new_here = false;
-    const uint32_t here = texts_here.Intern(link_text, &new_here);
-    if (new_here) resolved_here.push_back(ResolvedAnew(link_text, where, text, &anchors));
-    // A fragment of the page itself comes to what that page holds: worked out for each page.
-    const Resolved resolved =
-        resolved_here[here].of_page && !new_here ? ResolvedAnew(link_text, where, text, &anchors) : resolved_here[here];
+    Resolved resolved;
+    if (value.begin == where.base_href_at) {
+      // The base itself, against the page: its text may be a link of the base's folder too.
+      resolved = ResolvedAnew(link_text, PageWithoutBase(site, page_folder, name), text, &anchors);
+    } else {
+      bool new_here = false;
+      const uint32_t here = texts_here.Intern(link_text, &new_here);
+      if (new_here) resolved_here.push_back(ResolvedAnew(link_text, where, text, &anchors));
+      // A fragment of the page itself comes to what that page holds: worked out for each page.
+      resolved = resolved_here[here].of_page && !new_here ? ResolvedAnew(link_text, where, text, &anchors)
+                                                          : resolved_here[here];
+    }
     if (!resolved.row) continue;
     rows_gathered.push_back(Row{page, static_cast<uint32_t>(line), resolved.link, resolved.target, resolved.known});
     any = true;
@@ -578,13 +730,12 @@ void LinkReportPage(const char* below, const char* name, const PageListing& list
   if (any) KeepPageName(page_folder, name);
 }
 
-void LinkReportPrepare(const char* below, const char* name, const PageListing& listing, PreparedPage* out) {
-  out->links.clear();
-  out->ready = active;
-  if (!active) return;
+void PreparePage(const char* below, const char* name, const PageListing& listing, PreparedPage* out) {
   out->page_folder = PageFolderOf(below);
   const std::string& text = listing.text;
   const PageBase where = PageBaseOf(site, out->page_folder, name, text);
+  // The base's own href resolves against the page, never against itself.
+  const PageBase unbased = PageWithoutBase(site, out->page_folder, name);
   std::vector<ListedValue> sorted;
   size_t line = 1;
   size_t counted = 0;  // line ends are counted in text before this
@@ -604,7 +755,8 @@ void LinkReportPrepare(const char* below, const char* name, const PageListing& l
     counted = value.begin;
     Worked link;
     link.text.assign(text, value.begin, value.end - value.begin);
-    if (!WorkOut(link.text, where, text, &anchors, &link.target)) continue;
+    const PageBase& against = value.begin == where.base_href_at ? unbased : where;
+    if (!WorkOut(link.text, against, text, &anchors, &link.target)) continue;
     link.text_hash = InternedTexts::HashOf(link.text);
     link.target_hash = 0;
     if (link.target.known == kNoProblem) {
@@ -626,16 +778,53 @@ void LinkReportPrepare(const char* below, const char* name, const PageListing& l
   }
 }
 
-void LinkReportRecord(const char* name, const PreparedPage& prepared) {
-  if (!active || !prepared.ready) return;
-  const uint32_t page = static_cast<uint32_t>(pages.size());
-  for (const PreparedLink& link : prepared.links)
-    rows_gathered.push_back(Row{page, link.line, link.link, link.target, link.known});
-  if (!prepared.links.empty()) KeepPageName(prepared.page_folder, name);
+}  // namespace
+
+void LinkReportPrepare(const char* below, const char* name, const PageListing& listing, PreparedPage* out) {
+  out->links.clear();
+  out->ready = active;
+  if (!active || gathering_error != 0) return;
+  try {
+    PreparePage(below, name, listing, out);
+  } catch (const std::bad_alloc&) {
+    // The tables are the walk's to give back (LinkReportRecord), beside the other threads' work.
+    gathering_error = ENOMEM;
+    out->ready = false;
+  }
 }
 
-int LinkReportWrite(const std::string& path, size_t* rows) {
-  *rows = 0;
+void LinkReportRecord(const char* name, const PreparedPage& prepared) {
+  if (!active) return;
+  if (gathering_error != 0) {
+    if (!gathered_dropped) DropGathered();
+    return;
+  }
+  if (!prepared.ready) return;
+  try {
+    const uint32_t page = static_cast<uint32_t>(pages.size());
+    for (const PreparedLink& link : prepared.links)
+      rows_gathered.push_back(Row{page, link.line, link.link, link.target, link.known});
+    if (!prepared.links.empty()) KeepPageName(prepared.page_folder, name);
+  } catch (const std::bad_alloc&) {
+    DropGathered();
+  }
+}
+
+int LinkReportWrite(const LinkReportDestination& to, LinkReportFigures* figures) {
+  *figures = LinkReportFigures();
+  if (gathering_error != 0) return gathering_error;
+  try {
+    return CheckAndDeliver(to, figures);
+  } catch (const std::bad_alloc&) {
+    *figures = LinkReportFigures();
+    return ENOMEM;
+  }
+}
+
+namespace {
+
+// LinkReportWrite's work.
+int CheckAndDeliver(const LinkReportDestination& to, LinkReportFigures* figures) {
   std::vector<const Row*> listed;
   std::vector<LinkProblem> problems;
   // Each target is looked up once, however many links lead to it; the pages whose anchors its
@@ -683,24 +872,21 @@ int LinkReportWrite(const std::string& path, size_t* rows) {
   listed.swap(sorted_rows);
   problems.swap(sorted_problems);
 
-  // Written beside its place under a name of its own, and given the report's name only whole.
-  FILE* file = nullptr;
-  std::string working;
-  for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-    working = path + ".~" + std::to_string(attempt);
-    file = PlatCreateNewFile(working.c_str());
-    if (!file && errno != EEXIST) return errno;
-  }
-  if (!file) return EEXIST;
-  errno = 0;
-  const bool written = WriteRows(file, listed, problems, run.threads);
-  int error = written ? 0 : (errno != 0 ? errno : EIO);
-  if (fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-  if (error == 0) error = PlatReplaceFile(working.c_str(), path.c_str());
-  if (error != 0) {
-    PlatRemoveFile(working.c_str());
-    return error;
-  }
-  *rows = listed.size();
-  return 0;
+  figures->rows = listed.size();
+  figures->missing = static_cast<size_t>(std::count(problems.begin(), problems.end(), kMissing));
+  if (to.path.empty() && !to.sink) return 0;
+  std::vector<std::string> parts;
+  if (!FormatReport(listed, problems, run.threads, &parts)) return ENOMEM;
+  return Deliver(to, parts);
+}
+
+}  // namespace
+
+int LinkReportWrite(const std::string& path, size_t* rows) {
+  LinkReportDestination to;
+  to.path = path;
+  LinkReportFigures figures;
+  const int error = LinkReportWrite(to, &figures);
+  *rows = error == 0 ? figures.rows : 0;
+  return error;
 }

@@ -11,6 +11,7 @@
 #include "engine/link_forms.h"
 #include "engine/page_listing.h"
 #include "job/link_resolution.h"
+#include "job/run_request.h"
 
 // What the report needs of the run; the texts are copied.
 struct LinkReportRun {
@@ -51,9 +52,30 @@ struct PreparedPage {
 void LinkReportPrepare(const char* below, const char* name, const PageListing& listing, PreparedPage* out);
 void LinkReportRecord(const char* name, const PreparedPage& prepared);
 
-// Checks every gathered link against the web root and writes the report to path: a complete file
-// or none (an earlier file stays when the new one cannot be written). The rows written go to
-// *rows. 0, or the errno value of the failure. The current directory is as it was on return.
+// Memory ran out in the walk where it tells its pages: pages may have been converted whose links
+// the report never got, so it is not written (LinkReportWrite gives ENOMEM). On the walk's thread.
+void LinkReportLost();
+
+// Where a checked report goes: to the file at path, else to the sink, else nowhere (the run
+// wants only its figures).
+struct LinkReportDestination {
+  std::string path;
+  ReportSink sink = nullptr;
+  void* context = nullptr;
+};
+
+// What the check found: the rows of the report, and those of them whose link leads to nothing.
+struct LinkReportFigures {
+  size_t rows = 0;
+  size_t missing = 0;
+};
+
+// Checks every gathered link against the web root and writes the report to its destination: a
+// file is put in place whole (job/whole_file.h), or an earlier file stays. 0, or the errno value
+// of the failure (the figures are the check's all the same). The current directory is as it was
+// on return.
+int LinkReportWrite(const LinkReportDestination& to, LinkReportFigures* figures);
+// The same to the file at path, the rows written to *rows (none when it was not written).
 int LinkReportWrite(const std::string& path, size_t* rows);
 
 // One CSV field as RFC 4180 writes it: quoted when it holds a comma, a quote, CR or LF, with its

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/extended_pass.h"
+#include "engine/network_path.h"
 #include "engine/site_address.h"
 #include "engine/text_helpers.h"
 
 namespace {
-
-bool IsAsciiBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -59,9 +59,8 @@ void DropLastName(std::string* names) {
   names->resize(before == std::string::npos ? 0 : before + 1);
 }
 
-bool StartsWithTwoSeparators(std::string_view link) {
-  return link.size() >= 2 && IsSeparator(link[0]) && IsSeparator(link[1]);
-}
+// A link to a host: "//host/...", or a spelling a browser reads so ("/\\host", "/&#47;host").
+bool IsNetworkPath(const std::string& link) { return NetworkPathHost(link.data(), link.size()) != 0; }
 
 // True when link begins with a scheme ("mailto:", "http:"): a letter, then letters, digits, '+',
 // '-' or '.', then ':' before any '/', '?' or '#'.
@@ -192,13 +191,14 @@ LinkSite LinkSiteOf(const std::string& base_url, const std::vector<std::string>&
 bool ResolveLink(const LinkSite& site, std::string_view value, const PageBase& where, LinkTarget* out) {
   const std::string link = Cleaned(value);
   if (link.empty()) return false;
-  if (ExtendedSitePath(link.c_str(), site.base_url.c_str(), site.aliases)) {
+  if (ExtendedSitePath(link.c_str(), site.base_url.c_str(), site.aliases) ||
+      NetworkSitePath(link.c_str(), site.base_url.c_str(), site.aliases)) {
     out->known = kAbsolute;
     return true;
   }
-  // Other hosts (also "//host/..."), and every other scheme, lead outside the copy; so does every
-  // relative link under a base that leads elsewhere.
-  if (HasScheme(link) || StartsWithTwoSeparators(link) || where.elsewhere) return false;
+  // Other hosts (also "//host/..." in any spelling a browser reads so), and every other scheme,
+  // lead outside the copy; so does every relative link under a base that leads elsewhere.
+  if (HasScheme(link) || IsNetworkPath(link) || where.elsewhere) return false;
 
   const size_t hash = link.find('#');
   out->has_fragment = hash != std::string::npos;
@@ -220,60 +220,45 @@ bool ResolveLink(const LinkSite& site, std::string_view value, const PageBase& w
   return true;
 }
 
-bool BaseHrefIn(const std::string& text, std::string* href) {
-  size_t at = 0;
-  while ((at = FindTagOpening(text, at, 'b')) != std::string::npos) {
+bool BaseHrefIn(const std::string& text, std::string* href, size_t* href_at) {
+  // Most pages have no "<base" at all; only a page that has one is read as the tokenizer reads it,
+  // for the first one in the document's tree.
+  bool any = false;
+  for (size_t at = 0; !any && (at = FindTagOpening(text, at, 'b')) != std::string::npos;) {
     ++at;
-    if (at + 4 > text.size() || !NameIs(text, at, at + 4, "base") ||
-        (at + 4 < text.size() && !IsAsciiBlank(text[at + 4]) && text[at + 4] != '/' && text[at + 4] != '>'))
-      continue;
-    const size_t tag_end = std::min(text.find('>', at), text.size());
-    const std::string tag = text.substr(at + 4, tag_end - at - 4);
-    std::string lowered(tag);
-    for (char& c : lowered) c = LowerAscii(c);
-    size_t name = 0;
-    while ((name = lowered.find("href", name)) != std::string::npos) {
-      const bool starts = name == 0 || IsAsciiBlank(lowered[name - 1]);
-      size_t equals = name + 4;
-      name = equals;
-      while (equals < tag.size() && IsAsciiBlank(tag[equals])) ++equals;
-      if (!starts || equals >= tag.size() || tag[equals] != '=') continue;
-      size_t value = equals + 1;
-      while (value < tag.size() && IsAsciiBlank(tag[value])) ++value;
-      size_t value_end;
-      if (value < tag.size() && (tag[value] == '"' || tag[value] == '\'')) {
-        value_end = tag.find(tag[value], value + 1);
-        ++value;
-        if (value_end == std::string::npos) value_end = tag.size();
-      } else {
-        value_end = value;
-        while (value_end < tag.size() && !IsAsciiBlank(tag[value_end])) ++value_end;
-      }
-      *href = tag.substr(value, value_end - value);
-      return true;
-    }
-    return false;  // a browser takes the first <base> only, and this one has no href
+    any = at + 4 <= text.size() && NameIs(text, at, at + 4, "base");
   }
-  return false;
+  size_t begin = 0, end = 0;
+  if (!any || !FirstBaseHref(text.data(), text.size(), &begin, &end)) return false;
+  *href = text.substr(begin, end - begin);
+  if (href_at) *href_at = begin;
+  return true;
+}
+
+PageBase PageWithoutBase(const LinkSite& site, const std::string& page_folder, const std::string& page_name) {
+  PageBase where;
+  where.folder = site.base_path + page_folder;
+  where.self = page_folder + page_name + '/';
+  return where;
 }
 
 PageBase PageBaseOf(const LinkSite& site, const std::string& page_folder, const std::string& page_name,
                     const std::string& text) {
-  PageBase where;
-  where.folder = site.base_path + page_folder;
-  where.self = page_folder + page_name + '/';
+  PageBase where = PageWithoutBase(site, page_folder, page_name);
   std::string href;
-  if (!BaseHrefIn(text, &href)) return where;
+  if (!BaseHrefIn(text, &href, &where.base_href_at)) return where;
   href = Cleaned(href);
   if (href.empty()) return where;
   std::string below;
   bool folder = false;
   bool inside;
-  if (const char* site_path = ExtendedSitePath(href.c_str(), site.base_url.c_str(), site.aliases)) {
+  const char* site_path = ExtendedSitePath(href.c_str(), site.base_url.c_str(), site.aliases);
+  if (!site_path) site_path = NetworkSitePath(href.c_str(), site.base_url.c_str(), site.aliases);
+  if (site_path) {
     const std::string_view path = PathOf(site_path);
     below = site.base_path;
     inside = ResolvePath(site, path.empty() ? path : path.substr(1), &below, &folder);
-  } else if (HasScheme(href) || StartsWithTwoSeparators(href)) {
+  } else if (HasScheme(href) || IsNetworkPath(href)) {
     where.elsewhere = true;
     return where;
   } else {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "engine/full_path.h"
@@ -31,14 +32,16 @@ std::string DiffPath(const char* name) {
 }
 }  // namespace
 
-void UsePreview(bool dry_run, DiffSink sink, void* context) {
+void UsePreview(bool dry_run, DiffSink sink, void* context, bool tree_root_to_be_made) {
   preview_on = dry_run || sink != nullptr;
-  PreviewStartRun();
+  PreviewStartRun(tree_root_to_be_made);
   diff_sink = sink;
   diff_context = context;
 }
 
 bool PreviewRun() { return preview_on; }
+
+bool PreviewPrintsDiffs() { return diff_sink != nullptr; }
 
 ConvertResult PreviewPage(const char* name, const PageContext& context, const PlacementOptions& options,
                           const PlacementQuestions& questions, int64_t& url_count, int64_t& byte_count) {
@@ -49,14 +52,19 @@ ConvertResult PreviewPage(const char* name, const PageContext& context, const Pl
   // In place a page without converted URLs is left as it is, whatever the pass gave.
   if (result != kConvertDone || (!options.redirecting && url_count == 0)) return result;
   std::string diff;
-  try {
-    AppendUnifiedDiff(before, after, DiffPath(name), diff);
-  } catch (const std::bad_alloc&) {
-    // A diff left out must not pass for a page without changes: the page is reported instead.
+  // A diff left out must not pass for a page without changes: the page is reported instead.
+  const auto no_memory = [&] {
     char full_path[1024];
     FormFullPath(name, full_path, sizeof full_path);
     questions.file_error(full_path, ENOMEM);
     return kConvertFailed;
+  };
+  try {
+    AppendUnifiedDiff(before, after, DiffPath(name), diff);
+  } catch (const std::bad_alloc&) {
+    return no_memory();
+  } catch (const std::length_error&) {
+    return no_memory();  // a diff longer than a string can hold
   }
   if (!diff.empty()) diff_sink(diff.data(), diff.size(), diff_context);
   return result;

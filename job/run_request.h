@@ -31,6 +31,10 @@ using LiveSettingsReader = LiveSettings (*)();
 // worker thread; context is the request's diff_context.
 using DiffSink = void (*)(const char* text, size_t length, void* context);
 
+// Receives the link report's text in parts, in order, on the worker thread; 0, or the errno value
+// of a failure to take one (no more parts come then).
+using ReportSink = int (*)(const char* text, size_t length, void* context);
+
 struct RunRequest {
   std::string base_url;      // as typed
   std::string filter;
@@ -52,9 +56,19 @@ struct RunRequest {
   // diff beside a real run's writes could show what was not done. nullptr: no diff.
   DiffSink diff_sink = nullptr;
   void* diff_context = nullptr;
+  // A preview's redirection directory does not exist yet: the front end makes it before a real
+  // run, so the preview takes it as made.
+  bool redirection_to_be_made = false;
   // Where the link report goes after the run (full path or relative to the current directory at
-  // the start); empty for no report.
+  // the start); empty for no report file.
   std::string report_path;
+  // Without a path: the report's text goes here instead (the front end's standard output), and a
+  // failure to take it is the front end's to tell.
+  ReportSink report_sink = nullptr;
+  void* report_context = nullptr;
+  // Without a path or a sink: the report is gathered and checked all the same, for its figures
+  // alone (link_report_missing), and written nowhere.
+  bool report_checked = false;
   // The threads that convert pages: 1 converts them on the worker itself, as ever; 0 one for each
   // processor core; more, that many. What the user sees (the outputs, the log, the questions and
   // their order) is the same whichever it is.

@@ -356,13 +356,6 @@ std::vector<LookalikeHost> GuidesLookalikeHosts() {
 }
 
 namespace {
-GuideWords box_words = kGuideWindow;
-}  // namespace
-
-void GuidesUseWords(GuideWords words) { box_words = words; }
-GuideWords GuidesWords() { return box_words; }
-
-namespace {
 const char kWindowExtended[] = "\"Convert the extended link forms\" in Link Types";
 }  // namespace
 

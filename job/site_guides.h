@@ -49,9 +49,6 @@ std::vector<LookalikeHost> GuidesLookalikeHosts();
 // empty when there is nothing to say.
 enum GuideWords { kGuideCommandLine, kGuideWindow };
 std::string ExtendedFormsGuide(int64_t links, GuideWords words);
-// The words of the job's own boxes ("No URLs converted"): the window's unless a front end says.
-void GuidesUseWords(GuideWords words);
-GuideWords GuidesWords();
 std::string LookalikeHostGuide(const LookalikeHost& host, GuideWords words);
 
 #endif

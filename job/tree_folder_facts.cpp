@@ -7,6 +7,7 @@
 #include <errno.h>
 
 #include <deque>
+#include <new>
 #include <string>
 #include <unordered_set>
 
@@ -62,10 +63,16 @@ bool ListFolder(const std::string& folder, KnownFolder& into) {
     whole = false;  // even an empty folder lists "." and ".."
   } else {
     std::string folded;
-    for (bool more = true; more; more = PlatListNext(listing, &entry)) {
-      if (IsConvertedTextName(entry.name)) into.working_file = true;
-      // A name the fold cannot take stands for none: pages are proved absent by folded names only.
-      if (FoldName(entry.name, folded)) into.names.insert(folded);
+    try {
+      for (bool more = true; more; more = PlatListNext(listing, &entry)) {
+        if (IsConvertedTextName(entry.name)) into.working_file = true;
+        // A name the fold cannot take stands for none: pages are proved absent by folded names only.
+        if (FoldName(entry.name, folded)) into.names.insert(folded);
+      }
+    } catch (const std::bad_alloc&) {
+      PlatListClose(listing);
+      PlatUseThreadDirectory(nullptr);
+      throw;
     }
     whole = PlatListClose(listing) == 0;
   }

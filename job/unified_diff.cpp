@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -184,6 +186,42 @@ void AppendLine(std::string& out, char mark, std::string_view line) {
   if (line.empty() || line.back() != '\n') out += "\n\\ No newline at end of file\n";
 }
 
+// A byte that a name on a header line cannot hold as it is: a control byte, a quote or a backslash.
+bool NeedsQuoting(unsigned char c) { return c < 0x20 || c == 0x7f || c == '"' || c == '\\'; }
+
+// One header line's name: in C quotes with escapes when it holds a byte that needs them, followed
+// by a tab when it holds a blank (patch then takes the name up to the tab), else as it stands.
+void AppendHeaderName(std::string& out, const std::string& name) {
+  bool quoted = false;
+  for (char c : name) quoted = quoted || NeedsQuoting(static_cast<unsigned char>(c));
+  if (!quoted) {
+    out += name;
+    if (name.find(' ') != std::string::npos) out += '\t';
+    return;
+  }
+  static const char kEscapes[] = "\a\b\t\n\v\f\r";
+  static const char kLetters[] = "abtnvfr";
+  out += '"';
+  for (char c : name) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    const char* escape = byte != 0 ? strchr(kEscapes, c) : nullptr;
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (escape) {
+      out += '\\';
+      out += kLetters[escape - kEscapes];
+    } else if (NeedsQuoting(byte)) {
+      char octal[5];
+      snprintf(octal, sizeof octal, "\\%03o", byte);
+      out += octal;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
 }  // namespace
 
 void AppendUnifiedDiff(std::string_view before, std::string_view after, const std::string& path, std::string& out) {
@@ -195,7 +233,11 @@ void AppendUnifiedDiff(std::string_view before, std::string_view after, const st
   const std::vector<Change> changes = Changes(edit);
   if (changes.empty()) return;
 
-  out += "--- a/" + path + "\n+++ b/" + path + "\n";
+  out += "--- ";
+  AppendHeaderName(out, "a/" + path);
+  out += "\n+++ ";
+  AppendHeaderName(out, "b/" + path);
+  out += '\n';
   const size_t context = kDiffContext;
   for (size_t first = 0; first < changes.size();) {
     // The changes of one hunk: each one begins at most twice the context after the one before ends.

@@ -1,5 +1,6 @@
-// faults.h: the fault injector of the test builds: fails the Nth platform call once, so that a
-// test can fail every call of a conversion or a run in turn. Only test programs link it.
+// faults.h: the fault injector of the test builds: fails the Nth platform call, or the Nth
+// allocation, once, so that a test can fail every one of a conversion or a run in turn. Only test
+// programs link it.
 #ifndef ZOLVANE_PLATFORM_FAULTS_H
 #define ZOLVANE_PLATFORM_FAULTS_H
 
@@ -14,11 +15,34 @@
 // for files, Win32 codes for directory creation): 5, EIO and ERROR_ACCESS_DENIED, is a plain
 // failure in both. error must not be 0. call 0 only counts.
 void PlatFaultArm(long call, int error);
+// The exit status of a process ended by PlatFaultArmEnd.
+constexpr int kPlatFaultEndStatus = 86;
+// Starts counting as PlatFaultArm does, and at the call numbered call ends the process at once,
+// before that call does anything, as a kill would: no stream is flushed and nothing registered to
+// run at exit runs. call must be 1 or more.
+void PlatFaultArmEnd(long call);
 // The calls counted since the last PlatFaultArm.
 long PlatFaultCallCount();
 // True once the armed call has failed.
 bool PlatFaultFired();
 // Stops counting and failing.
 void PlatFaultDisarm();
+
+// The same for the memory the program asks for (every operator new): the allocation numbered
+// allocation (1 for the next one) throws std::bad_alloc once. Counted are the allocations of
+// every thread but the one that arms, which stands for the window and the test itself; 0 only
+// counts.
+void PlatAllocFaultArm(long allocation);
+long PlatAllocFaultCount();
+bool PlatAllocFaultFired();
+void PlatAllocFaultDisarm();
+// While one is held on a thread, the thread's allocations are neither counted nor failed: for the
+// test doubles of calls that ask nothing of the program's memory (a window's PostMessageA).
+struct PlatAllocFaultHold {
+  PlatAllocFaultHold();
+  ~PlatAllocFaultHold();
+  PlatAllocFaultHold(const PlatAllocFaultHold&) = delete;
+  PlatAllocFaultHold& operator=(const PlatAllocFaultHold&) = delete;
+};
 
 #endif

@@ -12,7 +12,8 @@ suffix=${ZOLVANE_BUILD_SUFFIX:-}
 gen=$root/build/native$suffix/bench/zolvane-bench-generate
 work=$(mktemp -d)
 trap 'for p in "$work"/prefix-*; do bash "$root/scripts/wine-prefix.sh" --remove "$p"; done; rm -rf "$work"' EXIT
-export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+# LC_ALL: the locale every Wine run of the scripts gets (scripts/wine-run.sh).
+export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8
 
 [ -x "$gen" ] || { echo "bench-widths: build the native build first (bash scripts/build.sh native)" >&2; exit 1; }
 mkdir -p "$work/big" "$work/small"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # package.sh [BUILD_DIR]: installs what is missing, builds the windows build with the installer (which
-# holds both widths' programs) and the 64-bit portable zip, and the windows32 build with the 32-bit zip,
-# and says where they are. Without BUILD_DIR the builds are build/windows and build/windows32
+# holds both widths' programs) and the 64-bit portable zip, the windows32 build with the 32-bit zip,
+# and the Debian package of zolvane-cli (build/deb/zolvane-cli_VERSION_ARCH.deb, from a Release build
+# of its own in build/deb), and says where they are. Without BUILD_DIR the builds are build/windows and build/windows32
 # (build/windows-x and build/windows32-x with ZOLVANE_BUILD_SUFFIX=-x), made by scripts/build.sh as every
 # other build is; with it, the installer and the 64-bit zip are made there, the installer's 32-bit
 # programs in BUILD_DIR/other-width.
@@ -25,6 +26,10 @@ fi
 cmake --build "$build" -j "$jobs" --target packages
 for build32 in "${builds32[@]}"; do cmake --build "$build32" -j "$jobs" --target packages; done
 
+deb=$(bash "$root/packaging/make_deb.sh" "$root" "$root/build/deb${ZOLVANE_BUILD_SUFFIX:-}/build" \
+  "$root/build/deb${ZOLVANE_BUILD_SUFFIX:-}")
+
 echo "== packages"
 ls -l "$build"/packages/*-setup.exe "$build"/packages/*.zip
 for build32 in "${builds32[@]}"; do ls -l "$build32"/packages/*.zip; done
+ls -l "$deb"

@@ -9,7 +9,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 suffix=${ZOLVANE_BUILD_SUFFIX:-}  # the build trees build.sh uses (build/native-x with -x)
 exe="$root/build/windows$suffix/ui/zolvane.exe"
-export WINEPREFIX="$root/build/run-wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+# LC_ALL: the locale every Wine run of the scripts gets (scripts/wine-run.sh).
+export WINEPREFIX="$root/build/run-wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8
 
 # Step 2 without a display: the window on a virtual one, shown in a screenshot, then closed.
 if [ "${1:-}" = --inside-display ]; then
@@ -41,8 +42,9 @@ bash "$root/scripts/build.sh" native
 cli="$root/build/native$suffix/cli/zolvane-cli"
 out="$root/build/sample-output"
 rm -rf "$out"
-mkdir -p "$out"
+echo "== zolvane-cli is built as $cli"
 
+# The redirection directory is made by zolvane-cli itself: its parent, build/, is there.
 echo "== zolvane-cli --base-url www.example.com --web-root samples/site --redirect build/sample-output"
 cd "$root"
 status=0

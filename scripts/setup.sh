@@ -1,26 +1,37 @@
 #!/usr/bin/env bash
-# setup.sh: installs every Debian package the builds and their tests need; does nothing when all are present.
-# The 32-bit windows build runs its tests under 32-bit Wine, whose packages are of the i386 architecture:
-# that architecture is added to the package system first, once.
+# setup.sh [--cli]: installs every Debian package the builds and their tests need; does nothing when all
+# are present. The 32-bit windows build runs its tests under 32-bit Wine, whose packages are of the i386
+# architecture: that architecture is added to the package system first, once.
+# --cli installs only what the native zolvane-cli needs to build (configured with -DZOLVANE_TESTS=OFF):
+# the compiler, CMake, Ninja and the option parser's headers; no i386, Wine, mingw-w64 or NSIS.
 set -euo pipefail
 
-packages=(
-  cmake g++ ninja-build make
-  googletest libgtest-dev libbenchmark-dev
-  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  wine wine64 wine32:i386 fonts-wine
-  xvfb xauth xdotool imagemagick
-  nsis groff-base
-  libgumbo-dev pkg-config developers-reference debian-reference-en
-  libcli11-dev
-)
+if [ "${1:-}" = --cli ]; then
+  packages=(cmake g++ ninja-build libcli11-dev)
+elif [ $# -eq 0 ]; then
+  packages=(
+    cmake g++ ninja-build make
+    googletest libgtest-dev libbenchmark-dev
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+    wine wine64 wine32:i386 fonts-wine
+    xvfb xauth xdotool imagemagick
+    nsis groff-base dpkg-dev
+    libgumbo-dev pkg-config developers-reference debian-reference-en
+    libcli11-dev
+    patch
+  )
+else
+  echo "usage: setup.sh [--cli]" >&2
+  exit 64
+fi
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 
 added_arch=0
-if [ "$(dpkg --print-architecture)" = amd64 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [ "${1:-}" != --cli ] && [ "$(dpkg --print-architecture)" = amd64 ] &&
+  ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
   added_arch=1
 fi

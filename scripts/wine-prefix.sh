@@ -15,7 +15,8 @@ fi
 prefix=$1
 rm -rf "$prefix"
 mkdir -p "$prefix"
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+# The locale every Wine run of the scripts gets (scripts/wine-run.sh).
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8
 wineboot -i >/dev/null 2>&1
 wineserver -w
 test -f "$prefix/system.reg"

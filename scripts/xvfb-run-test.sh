@@ -5,6 +5,8 @@
 # keeps the display it was started with, so no program without the display may share it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# The locale every Wine run of the scripts gets (scripts/wine-run.sh).
+export LC_ALL=C.UTF-8
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 

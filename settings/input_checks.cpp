@@ -2,6 +2,7 @@
 #include "settings/input_checks.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -42,8 +43,10 @@ enum FullPathOutcome { kFullPathFormed, kFullPathFailed, kFullPathTooLong };
 FullPathOutcome FullPathOf(const std::string& name, std::string* full) {
   if (name.size() >= kWorkAreaSize) return kFullPathTooLong;
   char buffer[kWorkAreaSize];
+  errno = 0;
   size_t length = PlatFullPath(name.c_str(), buffer, sizeof buffer);
-  if (length == 0) return kFullPathFailed;
+  // A name past the system's path limit is too long, whether or not it exists.
+  if (length == 0) return errno == ENAMETOOLONG ? kFullPathTooLong : kFullPathFailed;
   if (length >= sizeof buffer) return kFullPathTooLong;
   full->assign(buffer, length);
   return kFullPathFormed;
@@ -78,6 +81,20 @@ bool SameDirectory(const std::string& a, const std::string& b) {
 bool StartsWithScheme(const std::string& url) {
   return StartsWithNoCaseIn(url.data(), url.size(), "http://") ||
          StartsWithNoCaseIn(url.data(), url.size(), "https://");
+}
+
+bool IsBlankOrControl(unsigned char c) { return c <= ' ' || c == 0x7f; }
+
+// What is wrong with the form of an address that is not empty, does not end in a slash and has no
+// "http://" or "https://" in front; kInputsAccepted when it is a host with an optional path.
+InputCheckId AddressFormFault(const std::string& address) {
+  for (char c : address)
+    if (IsBlankOrControl(static_cast<unsigned char>(c))) return kCheckBaseUrlBlank;
+  if (address.find("://") != std::string::npos) return kCheckBaseUrlOtherScheme;
+  if (address.compare(0, 2, "//") == 0) return kCheckBaseUrlLeadingSlashes;
+  if (address.find_first_of("?#") != std::string::npos) return kCheckBaseUrlQuery;
+  if (address.find("//") != std::string::npos) return kCheckBaseUrlEmptySegment;
+  return kInputsAccepted;
 }
 
 // The spelling of an existing directory with its links resolved where the platform has them; on
@@ -156,6 +173,8 @@ InputCheckId CheckAddressText(const std::string& address) {
   const char last = address.back();
   if (last == '/' || last == '\\') return kCheckBaseUrlSlash;
   if (StartsWithScheme(address)) return kCheckBaseUrlScheme;
+  const InputCheckId form = AddressFormFault(address);
+  if (form != kInputsAccepted) return form;
   if (address.size() > kMaxBaseUrlLength) return kCheckBaseUrlTooLong;
   return kInputsAccepted;
 }
@@ -182,6 +201,26 @@ InputRefusal CheckInputsBeforeHistories(const JobInputs& inputs, CheckedDirector
     return Refuse(kCheckBaseUrlScheme, "Base URL with http:// or https://",
                   "The Base URL is the site's address without \"http://\" or \"https://\" in front, "
                   "for example www.example.com/docs. Please remove it from the Base URL.");
+  if (base_url == kCheckBaseUrlBlank)
+    return Refuse(kCheckBaseUrlBlank, "Base URL with a blank",
+                  "The Base URL holds a blank or a control character. It is the site's address as its "
+                  "links write it, for example www.example.com/docs. Please remove the blank.");
+  if (base_url == kCheckBaseUrlOtherScheme)
+    return Refuse(kCheckBaseUrlOtherScheme, "Base URL with a scheme",
+                  "The Base URL is the site's address without a scheme such as \"ftp://\" in front, "
+                  "for example www.example.com/docs. Please remove it from the Base URL.");
+  if (base_url == kCheckBaseUrlLeadingSlashes)
+    return Refuse(kCheckBaseUrlLeadingSlashes, "Base URL begins with //",
+                  "The Base URL begins with the site's host name, without \"//\" in front, for example "
+                  "www.example.com/docs. Please remove the slashes from the Base URL.");
+  if (base_url == kCheckBaseUrlQuery)
+    return Refuse(kCheckBaseUrlQuery, "Base URL with ? or #",
+                  "The Base URL is a host name and a folder path, without a query (?) or a fragment (#), "
+                  "for example www.example.com/docs. Please remove the part from the ? or # on.");
+  if (base_url == kCheckBaseUrlEmptySegment)
+    return Refuse(kCheckBaseUrlEmptySegment, "Base URL with an empty folder name",
+                  "The Base URL holds \"//\", an empty folder name. Write one slash between the parts, "
+                  "for example www.example.com/docs. Please remove the extra slash.");
   // Neither may be cut to fit the job, which would convert against another Base URL or filter.
   if (base_url == kCheckBaseUrlTooLong)
     return Refuse(kCheckBaseUrlTooLong, "Base URL too long",

@@ -23,6 +23,14 @@ enum InputCheckId {
   kCheckFilterTooLong = 12,
   // A Base URL typed with its scheme matches no link and converts against a wrong path.
   kCheckBaseUrlScheme = 13,
+  // Texts that are no address as links write it: each would convert part of the site against a
+  // wrong path. A blank or control character; another scheme ("ftp://"); "//" in front; a query
+  // or fragment; an empty path segment ("//" inside).
+  kCheckBaseUrlBlank = 14,
+  kCheckBaseUrlOtherScheme = 15,
+  kCheckBaseUrlLeadingSlashes = 16,
+  kCheckBaseUrlQuery = 17,
+  kCheckBaseUrlEmptySegment = 18,
   // The redirection directory.
   kCheckEmptyRedirectionDir = 21,
   kCheckRedirectionDirTooLong = 22,
@@ -65,7 +73,8 @@ struct CheckedDirectories {
 
 // The checks of the Base URL's text, in their order, which an alias of the site (written like the
 // Base URL) passes too: kInputsAccepted, kCheckEmptyBaseUrl, kCheckBaseUrlSlash,
-// kCheckBaseUrlScheme or kCheckBaseUrlTooLong.
+// kCheckBaseUrlScheme, one of the form checks (kCheckBaseUrlBlank to kCheckBaseUrlEmptySegment)
+// or kCheckBaseUrlTooLong.
 InputCheckId CheckAddressText(const std::string& address);
 
 // The checks of texts, full paths, existence and combination. The window puts the inputs on top of

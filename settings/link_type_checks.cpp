@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "engine/text_helpers.h"
-
 const char kDefaultIndexFileName[] = "index.html";
 
 namespace {
@@ -22,14 +20,7 @@ bool IsForbiddenInName(unsigned char c) {
 
 InputCheckId CheckSiteAlias(const std::string& alias) {
   // The Base URL's rules, in the Base URL's order.
-  if (alias.empty() || alias[0] == ' ') return kCheckEmptyBaseUrl;
-  char last = alias.back();
-  if (last == '/' || last == '\\') return kCheckBaseUrlSlash;
-  if (StartsWithNoCaseIn(alias.data(), alias.size(), "http://") ||
-      StartsWithNoCaseIn(alias.data(), alias.size(), "https://"))
-    return kCheckBaseUrlScheme;
-  if (alias.size() > kMaxBaseUrlLength) return kCheckBaseUrlTooLong;
-  return kInputsAccepted;
+  return CheckAddressText(alias);
 }
 
 IndexNameCheck CheckIndexFileName(const std::string& name) {
@@ -74,6 +65,11 @@ const char* AliasRefusalCaption(InputCheckId why) {
     case kCheckBaseUrlSlash: return "Other address ends with a slash";
     case kCheckBaseUrlScheme: return "Other address with http:// or https://";
     case kCheckBaseUrlTooLong: return "Other address too long";
+    case kCheckBaseUrlBlank:
+    case kCheckBaseUrlOtherScheme:
+    case kCheckBaseUrlLeadingSlashes:
+    case kCheckBaseUrlQuery:
+    case kCheckBaseUrlEmptySegment: return "Other address not written as an address";
     default: return "Empty other address";
   }
 }
@@ -91,6 +87,14 @@ std::string AliasRefusalText(const AliasLine& line, InputCheckId why) {
     case kCheckBaseUrlTooLong:
       text += "is too long. An address may have at most " + std::to_string(kMaxBaseUrlLength) +
               " characters, as the Base URL.";
+      break;
+    case kCheckBaseUrlBlank:
+    case kCheckBaseUrlOtherScheme:
+    case kCheckBaseUrlLeadingSlashes:
+    case kCheckBaseUrlQuery:
+    case kCheckBaseUrlEmptySegment:
+      text += "is not written as an address. An address is a host name and an optional folder path, "
+              "without blanks, a scheme, \"//\", ? or #, for example old.example.com/docs.";
       break;
     default:
       text += "is empty. Please type the address or remove the line.";

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -60,6 +61,15 @@ void DrainWakePipe() {
 bool TermStdinIsTerminal() { return isatty(0) == 1; }
 bool TermStderrIsTerminal() { return isatty(2) == 1; }
 
+bool TermStdoutIsRegularFile() {
+  struct stat info;
+  return fstat(1, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void TermIgnoreClosedPipes() { signal(SIGPIPE, SIG_IGN); }
+
+void TermStdoutAsBytes() {}
+
 int TermWidth() {
   struct winsize size;
   if (ioctl(2, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
@@ -78,7 +88,7 @@ void TermInstallInterruptHandler() {
   Install(SIGHUP, OnEndRequest);
   // A reader of standard output or error that has gone away must not end the process in the
   // middle of a page either; the write fails instead.
-  signal(SIGPIPE, SIG_IGN);
+  TermIgnoreClosedPipes();
 }
 
 int TermInterruptCount() { return interrupt_count.load(); }

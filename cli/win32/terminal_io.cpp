@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <conio.h>
+#include <fcntl.h>
 #include <io.h>
 
 #include <atomic>
@@ -47,6 +48,13 @@ BOOL WINAPI OnControl(DWORD event) {
 
 bool TermStdinIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 bool TermStderrIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
+
+bool TermStdoutIsRegularFile() { return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_DISK; }
+
+// A closed pipe fails the write on Windows; there is no signal to turn off.
+void TermIgnoreClosedPipes() {}
+
+void TermStdoutAsBytes() { _setmode(_fileno(stdout), _O_BINARY); }
 
 int TermWidth() {
   CONSOLE_SCREEN_BUFFER_INFO info;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -260,7 +261,12 @@ PlatListing* PlatListFirst(PlatDirEntry* entry, int* error) {
     if (error) *error = errno;
     return nullptr;
   }
-  auto* listing = new PlatListing{dir, 0};
+  auto* listing = new (std::nothrow) PlatListing{dir, 0};
+  if (!listing) {
+    closedir(dir);
+    if (error) *error = ENOMEM;
+    return nullptr;
+  }
   if (!ReadEntry(listing, entry)) {
     int failure = CloseListing(listing);
     if (error) *error = failure;

@@ -61,6 +61,45 @@ FILE* PlatCreateNewFile(const char* name) {
   return file;
 }
 
+// Read while the process has one thread: asking for the umask sets it, and a file created by
+// another thread meanwhile would get the mode set for the question.
+const mode_t kProcessUmask = [] {
+  const mode_t mask = umask(022);
+  umask(mask);
+  return mask;
+}();
+
+// The links a chain may pass through before it counts as a loop, as the system counts them.
+constexpr int kMostLinksFollowed = 40;
+
+int PlatFollowLinks(const char* name, std::string* out) {
+  if (int fault = PlatFaultNext()) return fault;
+  ThreadName taken;
+  if (int error = TakeThreadName(name, &taken)) return error;
+  std::string at = taken.path;
+  for (int followed = 0; followed <= kMostLinksFollowed; ++followed) {
+    struct stat info;
+    if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      *out = at;
+      return 0;
+    }
+    char target[PATH_MAX];
+    const ssize_t length = readlink(at.c_str(), target, sizeof target - 1);
+    if (length < 0) return errno;
+    target[length] = '\0';
+    // A relative target is taken in the folder of the link that names it.
+    const size_t slash = at.rfind('/');
+    if (target[0] == '/' || slash == std::string::npos) at = target;
+    else at = at.substr(0, slash + 1) + target;
+  }
+  return ELOOP;
+}
+
+int PlatGiveUsualRights(FILE* file) {
+  if (int fault = PlatFaultNext()) return fault;
+  return fchmod(fileno(file), 0666 & ~kProcessUmask) == 0 ? 0 : errno;
+}
+
 int PlatReplaceFile(const char* from, const char* to) {
   if (int fault = PlatFaultNext()) return fault;
   ThreadName taken_from, taken_to;
@@ -156,3 +195,6 @@ bool PlatNameFits(const char* name) {
   if (limit <= 0) limit = kUsualNameMax;
   return strlen(name) <= static_cast<size_t>(limit);
 }
+
+// The system's own numbering already says ENOSPC for a full file system.
+int PlatWriteError(int error, const char*) { return error; }

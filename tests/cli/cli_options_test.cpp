@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ void ExpectSameOptions(const CliOptions& got, const CliOptions& want) {
   EXPECT_EQ(got.index_file, want.index_file);
   EXPECT_EQ(got.has_index_file, want.has_index_file);
   EXPECT_EQ(got.jobs, want.jobs);
+  EXPECT_EQ(got.dry_run, want.dry_run);
 }
 
 TEST(CliOptions, CommandLinesThatRun) {
@@ -148,6 +150,20 @@ TEST(CliOptions, CommandLinesThatRun) {
          o.verbose = true;
        }},
       {"-j=4", {"-j=4"}, [](CliOptions& o) { o.jobs = 4; }},
+      // Short flags written together, -j last with the rest of the word or the next argument.
+      {"-nj2", {"-nj2"}, [](CliOptions& o) {
+         o.dry_run = true;
+         o.jobs = 2;
+       }},
+      {"-nj 2", {"-nj", "2"}, [](CliOptions& o) {
+         o.dry_run = true;
+         o.jobs = 2;
+       }},
+      {"-qnj3", {"-qnj3"}, [](CliOptions& o) {
+         o.quiet = true;
+         o.dry_run = true;
+         o.jobs = 3;
+       }},
       {"the bound itself", {"--jobs", "1024"}, [](CliOptions& o) { o.jobs = 1024; }},
       {"leading zeros", {"--jobs", "0012"}, [](CliOptions& o) { o.jobs = 12; }},
       {"-j as the value of another option", {"--filter", "-j"}, [](CliOptions& o) { o.filter = "-j"; }},
@@ -214,6 +230,9 @@ TEST(CliOptions, UsageErrorsAreOneLine) {
       {{"-jq"}, "not \"q\""},
       {{"--jobs"}, "--jobs needs a value"},
       {{"-j"}, "-j needs a value"},
+      {{"-nj"}, "-j needs a value"},
+      {{"-nxj2"}, "unknown option -x"},
+      {{"-nj", "2", "-j3"}, "--jobs is given more than once"},
       {{"--jobs", "2", "-j", "3"}, "--jobs is given more than once"},
   };
   for (const auto& c : cases) {
@@ -254,6 +273,9 @@ TEST(CliOptions, HelpAndVersionWinOverWhatFollows) {
                              "--redirect", "--on-error", "--log", "-q, --quiet", "-v, --verbose", "--no-beep",
                              "--extended", "--alias", "--index-file", "-j, --jobs", "-h, --help", "-V, --version", "  --  "})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
+  // It fits a terminal of 80 columns, the cursor's column included.
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80u) << line;
 }
 
 }  // namespace

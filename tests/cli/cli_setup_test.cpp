@@ -77,14 +77,19 @@ TEST(CliSetup, RefusalsNameThePathAndTheOption) {
        "zolvane-cli: --base-url needs an address: the site's host name, optionally followed by a path"},
       {"a Base URL with a slash at the end", [](CliOptions& o) { o.base_url = "www.example.com/"; },
        "zolvane-cli: the address \"www.example.com/\" of --base-url must not end with a slash; please remove it"},
+      {"a Base URL with another scheme", [](CliOptions& o) { o.base_url = "ftp://www.example.com"; },
+       "zolvane-cli: the address \"ftp://www.example.com\" of --base-url is written without a scheme such as "
+       "\"ftp://\" in front, for example example.com/docs"},
+      {"a Base URL with a query", [](CliOptions& o) { o.base_url = "www.example.com/docs?x=1"; },
+       "zolvane-cli: the address \"www.example.com/docs?x=1\" of --base-url is a host name and a folder path"},
       {"an empty filter", [](CliOptions& o) { o.filter.clear(); },
        "zolvane-cli: --filter needs a pattern of file names, such as \"*.htm*\""},
       {"a redirection directory that does not exist",
        [](CliOptions& o) {
-         o.redirect = "gone";
+         o.redirect = "none/gone";
          o.has_redirect = true;
        },
-       "zolvane-cli: gone: no such directory (--redirect)"},
+       "zolvane-cli: none/gone: no such directory (--redirect)"},
       {"the web root as the redirection directory",
        [](CliOptions& o) {
          o.redirect = "site";
@@ -114,6 +119,59 @@ TEST(CliSetup, RefusalsNameThePathAndTheOption) {
   }
 }
 
+// A redirection directory that does not exist is made, as mkdir would, when its parent exists,
+// once every other check has passed; never for a preview, and never where it would be refused.
+TEST(CliSetup, RedirectionDirectoryMadeWhenItsParentExists) {
+  struct Case {
+    const char* what;
+    const char* redirect;
+    bool dry_run;
+    const char* log;     // nullptr: no log
+    int result;
+    const char* refusal;  // part of the refusal, or nullptr
+    bool made;
+  };
+  const Case cases[] = {
+      {"a new directory beside the site", "converted", false, nullptr, 0, nullptr, true},
+      {"written with a separator at its end", "converted/", false, nullptr, 0, nullptr, true},
+      {"a preview makes nothing", "converted", true, nullptr, 0, nullptr, false},
+      {"a parent that does not exist either", "none/converted", false, nullptr, kExitUsage,
+       "none/converted: no such directory (--redirect)", false},
+      {"inside the web root", "site/converted", false, nullptr, kExitUsage, "--redirect lies inside --web-root",
+       false},
+      {"inside the web root, previewed", "site/converted", true, nullptr, kExitUsage,
+       "--redirect lies inside --web-root", false},
+      {"refused by a later check", "converted", false, "none/run.log", kExitUsage, "the log (--log) cannot be written",
+       false},
+  };
+  for (const Case& c : cases) {
+    TempDir temp;
+    temp.Write("site/index.htm", "x");
+    ScopedCurrentDir in(temp.path);
+    CliOptions options = SiteOptions(temp);
+    options.web_root = "site";
+    options.redirect = c.redirect;
+    options.has_redirect = true;
+    options.dry_run = c.dry_run;
+    if (c.log) {
+      options.log = c.log;
+      options.has_log = true;
+    }
+    PreparedJob job;
+    std::string message;
+    EXPECT_EQ(PrepareJob(options, false, &job, &message), c.result) << c.what << ": " << message;
+    if (c.refusal) {
+      EXPECT_NE(message.find(c.refusal), std::string::npos) << c.what << ": " << message;
+    }
+    const std::string made = std::string(c.redirect).substr(0, std::string(c.redirect).find_last_not_of('/') + 1);
+    EXPECT_EQ(temp.Exists(made), c.made) << c.what;
+    if (c.result != 0) continue;
+    EXPECT_EQ(job.redirect_created, c.made) << c.what;
+    EXPECT_EQ(job.redirect_to_be_made, c.dry_run) << c.what;
+    EXPECT_EQ(job.redirect_full.rfind(temp.Join(made), 0), 0u) << c.what << ": " << job.redirect_full;
+  }
+}
+
 // An alias is refused as the Base URL is; the link forms of accepted options reach the job.
 TEST(CliSetup, LinkForms) {
   TempDir temp;
@@ -135,6 +193,7 @@ TEST(CliSetup, LinkForms) {
       {true, {"example.com\\"}, nullptr, "must not end with a slash"},
       {true, {"HTTPS://example.com"}, nullptr, "without \"http://\" or \"https://\""},
       {true, {std::string(127, 'h')}, nullptr, "at most 126 characters"},
+      {true, {"old.example.com//docs"}, nullptr, "an empty folder name"},
       {true, {}, "", "--index-file takes the bare name of a file"},
       {true, {}, "sub/index.html", "--index-file takes the bare name of a file"},
       {true, {}, "my index.html", "--index-file takes the bare name of a file"},

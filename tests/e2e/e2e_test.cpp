@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -212,12 +213,14 @@ TEST(EndToEnd, ExitStatusOfTheRun) {
     const char* on_stderr;
   };
   const std::vector<Case> cases = {
-      {"no file matches", {"--filter", "*.none"}, false, 3, "No files found\nNo files matching the filter found.\n"},
+      {"no file matches", {"--filter", "*.none"}, false, 3, "no file matches the filter \"*.none\"\n"},
       {"file errors skipped, logged", {"--redirect", "out", "--log", "run.log"}, true, 4, "failed: "},
-      {"file errors skipped, not logged", {"--redirect", "out", "--on-error", "skip"}, true, 4,
-       "Processing files..."},
+      {"file errors skipped, not logged", {"--redirect", "out", "--on-error", "skip"}, true, 4, "failed: "},
       {"stopped at the first error", {"--redirect", "out", "--on-error", "stop"}, true, 5,
-       "Automatically aborted processing ("},
+       "zolvane-cli: stopped at the first failure (--on-error stop)"},
+      // The phases are named when someone watches (-v; a terminal), not in a script's mail.
+      {"stopped at the first error, verbose", {"--redirect", "out", "--on-error", "stop", "-v"}, true, 5,
+       "Processing files..."},
   };
   for (const auto& c : cases) {
     CliRun run;
@@ -230,6 +233,84 @@ TEST(EndToEnd, ExitStatusOfTheRun) {
     EXPECT_NE(WithoutCarriageReturns(result.err).find(c.on_stderr), std::string::npos) << c.what << "\n" << result.err;
     EXPECT_NE(WithoutCarriageReturns(result.out).rfind("Files found: ", 0), std::string::npos) << c.what;
   }
+}
+
+// Every message on standard error is one line of the form "zolvane-cli: [PATH: ]reason", each once;
+// only the run's phases stand beside them. None of the window's box or status texts is left.
+TEST(EndToEnd, MessagesInTheCommandLinesForm) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    bool blocked_tree;
+    int exit_code;
+    std::string expected_line;  // below the run's directory: "<DIR>" stands for its full path
+  };
+  const std::vector<Case> cases = {
+      {"no file matches", {"--filter", "*.none"}, false, 3,
+       "zolvane-cli: <DIR>site" + std::string(1, fs::path::preferred_separator) +
+           ": no file matches the filter \"*.none\""},
+      {"a web root that is a file", {"--web-root", "page.txt"}, false, 64,
+       "zolvane-cli: page.txt: not a directory (--web-root)"},
+      {"pages that failed, skipped", {"--redirect", "out", "--on-error", "skip"}, true, 4, ""},
+      {"pages that failed, stopped", {"--redirect", "out", "--on-error", "stop"}, true, 5,
+       "zolvane-cli: stopped at the first failure (--on-error stop); the pages not reached are as they were"},
+  };
+  const std::vector<std::string> phases = {"Starting up...", "Scanning directories...", "Processing files..."};
+  for (const auto& c : cases) {
+    CliRun run;
+    fs::create_directories(run.temp.Join("out"));
+    run.temp.Write("page.txt", "not a directory");
+    if (c.blocked_tree) run.temp.Write("out/docs", "not a directory");
+    // A case that names its own web root gives it in place of the site's.
+    std::vector<std::string> args = run.SiteArgs();
+    if (c.options.front() == "--web-root") args.resize(2);
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProcessRun result = run.Cli(args);
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.what << "\n" << result.err;
+    std::istringstream lines(WithoutCarriageReturns(result.err));
+    std::vector<std::string> messages;
+    for (std::string line; std::getline(lines, line);) {
+      bool phase = std::any_of(phases.begin(), phases.end(),
+                               [&](const std::string& p) { return line.rfind(p, 0) == 0; });
+      if (phase) continue;
+      EXPECT_EQ(line.rfind("zolvane-cli: ", 0), 0u) << c.what << ": " << line;
+      EXPECT_EQ(std::count(messages.begin(), messages.end(), line), 0) << c.what << ": twice: " << line;
+      messages.push_back(line);
+    }
+    std::string expected = c.expected_line;
+    const size_t dir = expected.find("<DIR>");
+    if (dir != std::string::npos) expected.replace(dir, 5, FullDir(run.temp, ""));
+    if (!expected.empty()) {
+      EXPECT_NE(std::find(messages.begin(), messages.end(), expected), messages.end()) << c.what << "\n" << result.err;
+    }
+    for (const char* window_text : {"Error: ", "An error happened", "Skipping the file", "Processing is finished",
+                                    "Stopped processing", "No files found", "Access denied"})
+      EXPECT_EQ(result.err.find(window_text), std::string::npos) << c.what << "\n" << result.err;
+  }
+}
+
+// A redirection directory whose parent exists is made for the run and said so; a preview makes
+// nothing and still counts every page, those of the web root's own folder too.
+TEST(EndToEnd, RedirectionDirectoryMadeForTheRun) {
+  CliRun run;
+  std::vector<std::string> args = run.SiteArgs();
+  args.insert(args.end(), {"--redirect", "new-tree"});
+  std::vector<std::string> preview = args;
+  preview.push_back("-n");
+  ProcessRun previewed = run.Cli(preview);
+  EXPECT_EQ(previewed.exit_code, 0) << previewed.err;
+  EXPECT_FALSE(run.temp.Exists("new-tree"));
+  const std::vector<std::string> summary = SummaryLines(previewed.out);
+  ASSERT_GE(summary.size(), 2u) << previewed.out;
+  EXPECT_EQ(summary[1], "Pages converted: 3, unchanged: 1, failed: 0; backups to write: 0\n") << previewed.out;
+
+  ProcessRun result = run.Cli(args);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  const std::string made = (fs::path(run.temp.path) / "new-tree").make_preferred().string();
+  EXPECT_NE(WithoutCarriageReturns(result.err).find("zolvane-cli: " + made + ": directory created for the results (--redirect)\n"),
+            std::string::npos) << result.err;
+  EXPECT_EQ(SummaryLines(result.out)[1], "Pages converted: 3, unchanged: 1, failed: 0; backups written: 0\n");
+  EXPECT_TRUE(run.temp.Exists("new-tree/index.html"));
 }
 
 // Every failed page is named by its full path with the system's reason in words, with or without a
@@ -385,9 +466,15 @@ TEST(EndToEnd, APreviewWritesNothingAndCountsTheRealRun) {
     for (const char* preview : {"-n", "--diff"}) {
       CliRun run;
       fs::create_directories(run.temp.Join("out"));
+      fs::create_directories(run.temp.Join("logs"));
       std::vector<std::string> args = run.SiteArgs();
       args.insert(args.end(), c.options.begin(), c.options.end());
-      args.insert(args.end(), {"--log", "run.log"});
+      args.insert(args.end(), {"--log", "logs/run.log"});
+      // The log's folder an hour back: a log made and removed again would give it the time of now.
+      // Where a folder's time cannot be set, its emptiness alone tells.
+      const auto logs_time = fs::last_write_time(run.temp.Join("logs")) - std::chrono::hours(1);
+      std::error_code timed;
+      fs::last_write_time(run.temp.Join("logs"), logs_time, timed);
       const auto site_before = ReadTree(run.temp.Join("site"));
       const auto times_before = TreeTimes(run.temp.Join("site"));
 
@@ -396,7 +483,10 @@ TEST(EndToEnd, APreviewWritesNothingAndCountsTheRealRun) {
       ProcessRun previewed = run.Cli(preview_args);
       EXPECT_EQ(TreeTimes(run.temp.Join("site")), times_before) << c.what << " " << preview;
       EXPECT_TRUE(fs::is_empty(run.temp.Join("out"))) << c.what << " " << preview;
-      EXPECT_FALSE(fs::exists(run.temp.Join("run.log"))) << c.what << " " << preview;
+      EXPECT_TRUE(fs::is_empty(run.temp.Join("logs"))) << c.what << " " << preview;
+      if (!timed) {
+        EXPECT_EQ(fs::last_write_time(run.temp.Join("logs")), logs_time) << "the log's folder is not touched";
+      }
       EXPECT_EQ(TreeDifference(site_before, ReadTree(run.temp.Join("site"))), "") << c.what << " " << preview;
 
       ProcessRun real = run.Cli(args);
@@ -434,6 +524,65 @@ TEST(EndToEnd, APreviewWritesNothingAndCountsTheRealRun) {
         EXPECT_EQ(files_in_diff, 3u) << c.what << "\n" << diff;
       }
     }
+  }
+}
+
+// A run that converts pages again replaces the backups an earlier run left, and its summary says
+// how many, as its preview does beforehand; a run that replaces none says nothing of it.
+TEST(EndToEnd, TheSummarySaysWhichBackupsReplacedAnEarlierRuns) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> first;  // the runs before, each replacing none
+    std::vector<std::string> again;  // the run that converts pages again
+  };
+  const std::vector<Case> cases = {
+      {"in place, with the extended forms after a classic run", {""}, {"--extended"}},
+      {"the tree's copies, a third time", {"--redirect=out", "--redirect=out"}, {"--redirect=out"}},
+  };
+  const std::regex backups("backups (written|to write): ([0-9]+)(, of which ([0-9]+) (replaced|would replace) a "
+                           "backup of an earlier run)?\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CliRun run;
+    fs::create_directories(run.temp.Join("out"));
+    auto cli = [&](const std::vector<std::string>& extra) {
+      std::vector<std::string> args = run.SiteArgs();
+      for (const std::string& option : extra)
+        if (!option.empty()) args.push_back(option);
+      ProcessRun result = run.Cli(args);
+      EXPECT_EQ(result.exit_code, 0) << result.err;
+      // The words on backups: written, then of which how many and how.
+      std::smatch found;
+      const std::string out = WithoutCarriageReturns(result.out);
+      EXPECT_TRUE(std::regex_search(out, found, backups)) << out;
+      std::vector<std::string> words;
+      for (size_t i = 0; i < found.size(); ++i) words.push_back(found[i].matched ? found[i].str() : "");
+      return words;
+    };
+    for (const std::string& first : c.first) {
+      const std::vector<std::string> words = cli({first});
+      EXPECT_EQ(words[3], "") << words[0];
+    }
+    std::vector<std::string> preview = c.again;
+    preview.push_back("-n");
+    const std::vector<std::string> previewed = cli(preview);
+    const auto before = ReadTree(run.temp.path);
+    const std::vector<std::string> replaced = cli(c.again);
+    ASSERT_NE(replaced[3], "") << replaced[0];
+    EXPECT_EQ(replaced[5], "replaced");
+    EXPECT_EQ(replaced[4], replaced[2]) << "every backup of this run replaced one";
+    EXPECT_NE(replaced[4], "0");
+    EXPECT_EQ(previewed[5], "would replace");
+    EXPECT_EQ(previewed[4], replaced[4]);
+    // A .bak there before holds, where the run replaced it, what its page or copy held before.
+    size_t replaced_backups = 0;
+    for (const auto& [name, bytes] : ReadTree(run.temp.path)) {
+      const bool backup = name.size() > 4 && name.compare(name.size() - 4, 4, ".bak") == 0;
+      if (!backup || !before.count(name)) continue;
+      const auto page = before.find(name.substr(0, name.size() - 4));
+      if (page != before.end() && bytes == page->second) ++replaced_backups;
+    }
+    EXPECT_EQ(std::to_string(replaced_backups), replaced[4]);
   }
 }
 
@@ -604,6 +753,107 @@ TEST(EndToEnd, VersionAndHelp) {
   ProcessRun help = run.Cli({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("--redirect DIR"), std::string::npos);
+}
+
+// The phases of a run are named when someone watches: with -v, and on a terminal (not here,
+// where standard error is a file); errors and the summary are there either way.
+TEST(EndToEnd, PhaseLinesOnlyForSomeoneWatching) {
+  const struct {
+    std::vector<std::string> options;
+    bool phases;
+  } cases[] = {{{}, false}, {{"-n"}, false}, {{"-v"}, true}, {{"-v", "--diff"}, true}};
+  for (const auto& c : cases) {
+    CliRun run;
+    std::vector<std::string> args = run.SiteArgs();
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProcessRun result = run.Cli(args);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const std::string err = WithoutCarriageReturns(result.err);
+    for (const char* phase : {"Starting up...\n", "Scanning directories...\n"})
+      EXPECT_EQ(err.find(phase) != std::string::npos, c.phases) << phase << "\n" << err;
+    EXPECT_NE(result.out.find("Results: "), std::string::npos);
+  }
+}
+
+// --report - puts the CSV alone on standard output and the summary on standard error; with
+// --diff, which writes there too, it is refused before anything is done.
+TEST(EndToEnd, ReportOnStandardOutput) {
+  CliRun run;
+  std::vector<std::string> args = run.SiteArgs();
+  args.insert(args.end(), {"--report", "-", "--no-backups"});
+  ProcessRun result = run.Cli(args);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "page,line,link,problem\r\ndocs/guide.html,2,../cgi-bin/find,missing\r\n"
+            "docs/sub/deep.htm,2,../../img/logo.gif,missing\r\nindex.html,2,style.css,missing\r\n"
+            "index.html,3,img/bg.gif,missing\r\nindex.html,5,docs/sub/deep.htm#top,anchor\r\n"
+            "plain.htm,1,page.html,missing\r\n");
+  EXPECT_NE(WithoutCarriageReturns(result.err).find("Links that lead nowhere: 6, listed on standard output\n"),
+            std::string::npos)
+      << result.err;
+
+  CliRun refused;
+  const auto before = ReadTree(refused.temp.Join("site"));
+  args = refused.SiteArgs();
+  args.insert(args.end(), {"--report", "-", "--diff"});
+  result = refused.Cli(args);
+  EXPECT_EQ(result.exit_code, 64);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("--report - and --diff"), std::string::npos) << result.err;
+  EXPECT_EQ(TreeDifference(before, ReadTree(refused.temp.Join("site"))), "");
+}
+
+// A report that could not be put where it is asked for is refused before any page is touched.
+TEST(EndToEnd, ReportPlaceCheckedBeforeTheRun) {
+  CliRun run;
+  const auto before = ReadTree(run.temp.Join("site"));
+  run.temp.Write("plain", "a file where a folder is wanted");
+  for (const std::string& report : {std::string("plain/links.csv"), std::string("none/links.csv"),
+                                    std::string("site")}) {
+    std::vector<std::string> args = run.SiteArgs();
+    args.insert(args.end(), {"--report", report});
+    ProcessRun result = run.Cli(args);
+    EXPECT_EQ(result.exit_code, 64) << report;
+    EXPECT_NE(result.err.find("the link report (--report) cannot be written: "), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "") << report;
+    EXPECT_EQ(TreeDifference(before, ReadTree(run.temp.Join("site"))), "") << report << ": nothing converted";
+  }
+}
+
+// --fail-on-dead-links: 6 for a finished run with a link to nothing (the site's style sheet,
+// images and more are not in the copy), whether or not the report is written; a file error's 4
+// wins; a link to an anchor that is not there is no dead link.
+TEST(EndToEnd, FailOnDeadLinks) {
+  const struct {
+    const char* what;
+    std::vector<std::string> options;
+    bool dead_links_removed;
+    bool blocked_tree;
+    int exit_code;
+  } cases[] = {
+      {"without the option", {}, false, false, 0},
+      {"dead links, no report written", {"--fail-on-dead-links"}, false, false, 6},
+      {"dead links, the report written", {"--fail-on-dead-links", "--report", "links.csv"}, false, false, 6},
+      {"dead links in a preview", {"--fail-on-dead-links", "-n"}, false, false, 6},
+      {"no dead link", {"--fail-on-dead-links"}, true, false, 0},
+      {"dead links and a file error", {"--fail-on-dead-links", "--redirect", "out"}, false, true, 4},
+  };
+  for (const auto& c : cases) {
+    CliRun run;
+    if (c.dead_links_removed) {
+      for (const char* file : {"style.css", "img/bg.gif", "img/logo.gif", "page.html", "cgi-bin/find"})
+        run.temp.Write(std::string("site/") + file, "");
+    }
+    fs::create_directories(run.temp.Join("out"));
+    if (c.blocked_tree) run.temp.Write("out/docs", "not a directory");
+    std::vector<std::string> args = run.SiteArgs();
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProcessRun result = run.Cli(args);
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.what << "\n" << result.err;
+    const bool report_asked = std::find(c.options.begin(), c.options.end(), "--report") != c.options.end();
+    EXPECT_EQ(run.temp.Exists("links.csv"), report_asked) << c.what;
+    EXPECT_EQ(result.out.find("Links that lead nowhere: ") != std::string::npos, report_asked) << c.what;
+  }
 }
 
 }  // namespace

@@ -186,7 +186,6 @@ TEST(RealSite, UrlResolutionOfTheChecker) {
 enum class PlainPass {
   kLeavesAlone,    // not a URL of the site to it
   kResolvesAgain,  // "http://" + Base URL, or root-relative: converted to the same target
-  kTakesAsPath,    // "//host/...": a root-relative value to it, so its host becomes folder names
 };
 
 struct Form {
@@ -199,15 +198,16 @@ struct Form {
 const Form kForms[] = {
     {"https://www.example.com", PlainPass::kLeavesAlone},
     {"http://www.example.com", PlainPass::kResolvesAgain},
-    {"//www.example.com", PlainPass::kTakesAsPath},
+    // A link to a host is converted as "http:" and it would be: the Base URL's host exactly.
+    {"//www.example.com", PlainPass::kResolvesAgain},
     {"HTTPS://WWW.EXAMPLE.COM", PlainPass::kLeavesAlone},
     {"HTTP://Www.Example.Com", PlainPass::kLeavesAlone},
     {"http://www.example.com:80", PlainPass::kLeavesAlone},
     {"https://www.example.com:443", PlainPass::kLeavesAlone},
-    {"//www.example.com:443", PlainPass::kTakesAsPath},
+    {"//www.example.com:443", PlainPass::kLeavesAlone},
     {"https://example.com", PlainPass::kLeavesAlone},
     {"http://EXAMPLE.com:80", PlainPass::kLeavesAlone},
-    {"//example.com", PlainPass::kTakesAsPath},
+    {"//example.com", PlainPass::kLeavesAlone},
     {"", PlainPass::kResolvesAgain},
 };
 constexpr size_t kFormCount = sizeof kForms / sizeof kForms[0];
@@ -543,8 +543,6 @@ void CheckFile(const std::string& name, const ModernFile& file, const std::strin
     const std::string what = name + ": \"" + link.modern + "\" became \"" + value + "\"";
     if (!Converts(pass, link)) {
       if (value != link.modern) problems.push_back(what + ", which this pass leaves alone");
-    } else if (pass == Pass::kPlain && link.form->plain == PlainPass::kTakesAsPath) {
-      if (value == link.modern) problems.push_back(what + ": a root-relative value to this pass, not converted");
     } else if (SchemeLength(value) != 0 || StartsWith(value, "/")) {
       problems.push_back(what + ": not relative");
     } else if (Resolve(file.url, value) != link.target) {

@@ -109,13 +109,13 @@ TEST_F(CssLinks, WhereNothingCounts) {
   });
 }
 
-// In the web root a link to the root comes out empty; in CSS an empty URL names nothing, so it is
-// written as the same folder in every quoting.
+// In the web root a link to the root is ".", the same folder, in every quoting (in CSS an empty
+// URL would name nothing).
 TEST_F(CssLinks, EmptyResultIsTheSameFolder) {
   page_.relative_dir = page_.tree_dir = "\\";
   CheckSheets({
       {"each quoting and @import", "a{b:url(/) c:url(\"/\") d:url('https://www.example.com')}@import '/';",
-       "a{b:url(./) c:url(\"./\") d:url('./')}@import './';", 4},
+       "a{b:url(.) c:url(\".\") d:url('.')}@import '.';", 4},
   });
 }
 

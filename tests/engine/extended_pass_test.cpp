@@ -336,12 +336,65 @@ TEST_F(ExtendedPass, BaseHref) {
 
 // In the web root a link to the root comes out empty: where that would join the next item or
 // attribute, it is written as the same folder.
+// As a browser has it, only the first <base href> of the document's tree counts: one in a
+// template's content, a comment, SVG or MathML, raw text, or a <noscript> (raw text to a browser
+// that runs scripts) is no base, and its href, where it is read as markup, is a link of the page.
+TEST_F(ExtendedPass, OnlyTheDocumentsFirstBaseCounts) {
+  page_.relative_dir = page_.tree_dir = "\\docs\\sub\\";
+  const std::string link = "<a href=\"/img/x.png\">";
+  const std::string converted = "<a href=\"../../img/x.png\">";
+  std::vector<Case> cases = {
+      {"in a template", "<template><base href=\"/other/\"></template>" + link,
+       "<template><base href=\"../../other/\"></template>" + converted, 2},
+      {"in a template never closed, also for the links before it", link + "<template><base href=\"/other/\">",
+       converted + "<template><base href=\"../../other/\">", 2},
+      {"in a template within a template", "<template><template></template><base href=\"/other/\"></template>" + link,
+       "<template><template></template><base href=\"../../other/\"></template>" + converted, 2},
+      {"in a comment", "<!--<base href=\"/other/\">-->" + link, "<!--<base href=\"/other/\">-->" + converted, 1},
+      {"in MathML", "<math><base href=\"/other/\"></math>" + link, "<math><base href=\"../../other/\"></math>" + converted,
+       2},
+      {"in a noscript", "<noscript><base href=\"/other/\"></noscript>" + link,
+       "<noscript><base href=\"../../other/\"></noscript>" + converted, 2},
+      // The next base of the tree is the page's, for the links before it too.
+      {"a base after one in a template", "<template><base href=\"/a/\"></template><base href=\"/docs/\"><a href=\"/docs/x.html\">",
+       "<template><base href=\"../a/\"></template><base href=\"../\"><a href=\"x.html\">", 3},
+      {"a base after a closed template", "<template></template><base href=\"/docs/\"><a href=\"/docs/x.html\">",
+       "<template></template><base href=\"../\"><a href=\"x.html\">", 2},
+      {"a base after a noscript", "<noscript><p></noscript><base href=\"/docs/\"><a href=\"/docs/x.html\">",
+       "<noscript><p></noscript><base href=\"../\"><a href=\"x.html\">", 2},
+      // An HTML element in SVG's foreignObject is one of the document's.
+      {"in a foreignObject", "<svg><foreignObject><base href=\"/docs/\"></foreignObject></svg><a href=\"/docs/x.html\">",
+       "<svg><foreignObject><base href=\"../\"></foreignObject></svg><a href=\"x.html\">", 2},
+  };
+  for (const char* raw : {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes"}) {
+    const std::string element = raw;
+    const std::string inside = "<" + element + "><base href=\"/other/\"></" + element + ">";
+    cases.push_back({raw, inside + link, inside + converted, 1});
+  }
+  CheckCases(cases);
+}
+
+// Under a base that names a file, an empty link would name that file: the folder is "./".
+TEST_F(ExtendedPass, EmptyResultUnderABaseNamingAFile) {
+  page_.relative_dir = page_.tree_dir = "\\docs\\sub\\";
+  CheckCases({
+      {"a file of the web root", "<base href='/x<y'><a href='http://www.example.com'>",
+       "<base href='../../x<y'><a href='./'>", 2},
+      {"a folder of the web root", "<base href='/'><a href='http://www.example.com'>",
+       "<base href='../../'><a href='.'>", 2},
+      {"a file in a folder: its folder is no empty result", "<base href='/docs/x.html'><a href='/docs/'>",
+       "<base href='../x.html'><a href='.'>", 2},
+  });
+}
+
+// A link to the web root from a page there is "." in every quoting: it never comes out empty.
 TEST_F(ExtendedPass, EmptyResultsKeepTheirPlace) {
   page_.relative_dir = page_.tree_dir = "\\";
   CheckCases({
-      {"unquoted", "<a href=/ title=x>", "<a href=./ title=x>", 1},
-      {"in a srcset", "<img srcset='https://example.com 1x, /b.jpg 2x'>", "<img srcset='./ 1x, b.jpg 2x'>", 2},
-      {"in quotes it stays empty", "<a href='/'>", "<a href=''>", 1},
+      {"unquoted", "<a href=/ title=x>", "<a href=. title=x>", 1},
+      {"in a srcset", "<img srcset='https://example.com 1x, /b.jpg 2x'>", "<img srcset='. 1x, b.jpg 2x'>", 2},
+      // An empty value would name the page itself.
+      {"in quotes", "<a href='/'>", "<a href='.'>", 1},
   });
 }
 

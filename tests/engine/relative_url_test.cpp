@@ -68,7 +68,7 @@ TEST(ConvertUrl, RebasesSitePathsOntoThePageDirectory) {
   const std::vector<Row> rows = {
       {kHost, "\\", "/index.html", "index.html"},
       {kHost, "\\", "/docs/a.html", "docs/a.html"},
-      {kHost, "\\", "/", ""},
+      {kHost, "\\", "/", "."},
       {kHost, "\\docs\\", "/docs/a.html", "a.html"},
       {kHost, "\\docs\\", "/docs/", "."},
       {kHost, "\\docs\\", "/docs", "../docs"},
@@ -100,8 +100,8 @@ TEST(ConvertUrl, BaseUrlWithAPath) {
       {site, "\\sub\\", "http://www.example.com/site/a.html", "../a.html"},
       {site, "\\sub\\", "/cgi-bin/count", "../cgi-bin/count"},
       {site, "\\sub\\", "http://www.example.com/site", "../"},
-      {site, "\\", "http://www.example.com/site", ""},
-      {site, "\\", "/site", ""},
+      {site, "\\", "http://www.example.com/site", "."},
+      {site, "\\", "/site", "."},
       // The path matches only as a whole name: /sitemap.xml lies outside it, and is rebased as is.
       {site, "\\sub\\", "/sitemap.xml", "../sitemap.xml"},
       {site, "\\", "/sitemap.xml", "sitemap.xml"},
@@ -140,7 +140,88 @@ TEST(ConvertUrl, LeavesOtherValuesUnchangedAndUncounted) {
   CheckRows({
       {kHost, "\\docs\\", "http://www.example.com\\docs\\a.html", "a.html"},
       {kHost, "\\docs\\", "http://www.example.com", "../"},
-      {kHost, "\\", "http://www.example.com", ""},
+      {kHost, "\\", "http://www.example.com", "."},
+  });
+}
+
+// A value whose first two characters a browser reads as slashes links to a host, in whatever
+// spelling: converted as "http:" and the value would be (the host the Base URL's exactly), never
+// as a root-relative value.
+TEST(ConvertUrl, LinksToAHostAreNotRootRelative) {
+  const char* const spellings[] = {
+      "//",      "/\\",          "\\\\",          "\\/",        "/&#47;",   "/&#047;", "/&#x2f;", "/&#X2F;",
+      "/&#47",   "&#47;&#x2F;",  "/&sol;",        "&sol;/",     "/&bsol;",  "/&#92;",  "/&#9;/",  "/&#10;/",
+      "/&#13;/", "/&Tab;/",      "/&NewLine;/",   "/\t/",       "/\n/",     "/\r\n/",  "\t//",    "&#x9;//",
+  };
+  for (const char* spelling : spellings) {
+    SCOPED_TRACE(std::string("spelt ") + spelling);
+    const std::string lead = spelling;
+    CheckRows({
+        {kHost, "\\docs\\", (lead + "cdn.other.net/x.js").c_str(), nullptr},
+        {kHost, "\\", (lead + "cdn.other.net/x.js").c_str(), nullptr},
+        {kHost, "\\docs\\sub\\", (lead + "www.example.com/docs/x/").c_str(), "../x/"},
+        {kHost, "\\", (lead + "www.example.com").c_str(), "."},
+        // The host compares as after "http://": byte for byte, and whole.
+        {kHost, "\\docs\\", (lead + "WWW.example.com/docs/a.html").c_str(), nullptr},
+        {kHost, "\\docs\\", (lead + "www.example.com:80/docs/a.html").c_str(), nullptr},
+        {kHost, "\\docs\\", (lead + "www.example.com.other.org/").c_str(), nullptr},
+        {"www.example.com/site", "\\sub\\", (lead + "www.example.com/site/a.html").c_str(), "../a.html"},
+        {"www.example.com/site", "\\sub\\", (lead + "www.example.com/other/a.html").c_str(), nullptr},
+        // After "http:", a spelling that begins with a plain slash (what makes "http:/" a value of
+        // the site); no other.
+        {kHost, "\\docs\\", ("http:" + lead + "cdn.other.net/x.js").c_str(), nullptr},
+        {kHost, "\\docs\\", ("http:" + lead + "www.example.com/docs/a.html").c_str(), lead[0] == '/' ? "a.html" : nullptr},
+    });
+  }
+  // Only the first two characters are read so: what does not read as two slashes is a
+  // root-relative value (or none), its references as written.
+  CheckRows({
+      {kHost, "\\docs\\", "/&amp;/x", "../&amp;/x"},
+      {kHost, "\\docs\\", "/&#48;/x", "../&#48;/x"},
+      {kHost, "\\docs\\", "/&sol/x", "../&sol/x"},    // a named reference needs its ';'
+      {kHost, "\\docs\\", "/&SOL;/x", "../&SOL;/x"},  // and its own letter case
+      {kHost, "\\docs\\", "/&#;/x", "../&#;/x"},
+      {kHost, "\\docs\\", "/&#4700;/x", "../&#4700;/x"},
+      {kHost, "\\docs\\", "/ /x", "../ /x"},
+      {kHost, "\\docs\\", "/docs/&#47;x", "./&#47;x"},
+      {kHost, "\\docs\\", "&#47;docs/a.html", nullptr},
+      {kHost, "\\docs\\", "/", "../"},
+  });
+}
+
+// A rebased result that a browser would read as another address is led by "./": one that begins
+// with a separator (an empty segment), with '?' or '#' (the page itself), or whose first segment
+// holds ':' (a scheme); an empty one is "." in the web root too.
+TEST(ConvertUrl, ResultsReadAsTheyWereMeant) {
+  CheckRows({
+      {kHost, "\\docs\\", "/docs//x.html", ".//x.html"},
+      {kHost, "\\", "http://www.example.com//x.html", ".//x.html"},
+      {kHost, "\\docs\\", "/docs/\\x.html", "./\\x.html"},
+      {kHost, "\\wiki\\", "/wiki/Category:Maps", "./Category:Maps"},
+      {kHost, "\\wiki\\", "http://www.example.com/wiki/File:Map.png", "./File:Map.png"},
+      {kHost, "\\", "/wiki:x/a.html", "./wiki:x/a.html"},
+      {kHost, "\\docs\\", "/docs/?x=1", "./?x=1"},
+      {kHost, "\\docs\\", "/docs/#top", "./#top"},
+      {kHost, "\\", "/?x=1", "./?x=1"},
+      {kHost, "\\", "/#top", "./#top"},
+      {kHost, "\\", "http://www.example.com/", "."},
+      {kHost, "\\", "/", "."},
+      // The result's characters as a browser reads them: a reference or a dropped tab first.
+      {kHost, "\\docs\\", "/docs/&#47;&#47;www.example.com/x", "./&#47;&#47;www.example.com/x"},
+      {kHost, "\\docs\\", "/docs/&sol;x", "./&sol;x"},
+      {kHost, "\\docs\\", "/docs/&#35;top", "./&#35;top"},
+      {kHost, "\\docs\\", "/docs/&quest;x=1", "./&quest;x=1"},
+      {kHost, "\\docs\\", "/docs/\t/x", "./\t/x"},
+      {kHost, "\\wiki\\", "/wiki/Category&#58;Maps", "./Category&#58;Maps"},
+      {kHost, "\\wiki\\", "/wiki/Category&colon;Maps", "./Category&colon;Maps"},
+      // Nothing else changes: a ':' past the first segment, or after "../"; other references.
+      {kHost, "\\docs\\", "/docs/a&amp;b.html", "a&amp;b.html"},
+      {kHost, "\\docs\\", "/docs/a&#47;b:c", "a&#47;b:c"},
+      {kHost, "\\wiki\\", "/wiki/a/b:c", "a/b:c"},
+      {kHost, "\\wiki\\", "/wiki/a?b:c", "a?b:c"},
+      {kHost, "\\wiki\\", "/wiki/a#b:c", "a#b:c"},
+      {kHost, "\\docs\\", "/Category:Maps", "../Category:Maps"},
+      {kHost, "\\docs\\", "/docs/a.html?x=1", "a.html?x=1"},
   });
 }
 
@@ -170,6 +251,15 @@ TEST(ConvertUrl, ResultLongerThanTheValueAreaLeavesTheValue) {
   EXPECT_EQ(Repeat("../", 127) + "b.html", got.value);
   got = Convert(kHost, deepest, "/" + std::string(1000, 'b'));
   EXPECT_EQ("/" + std::string(1000, 'b'), got.value);
+  EXPECT_EQ(0, got.count);
+
+  // "./" counts against the area too.
+  const std::string led_fits = "/?" + std::string(1020, 'q');
+  got = Convert(kHost, "\\", led_fits);
+  EXPECT_EQ("./" + led_fits.substr(1), got.value);
+  const std::string led_too_long = "/?" + std::string(1021, 'q');
+  got = Convert(kHost, "\\", led_too_long);
+  EXPECT_EQ(led_too_long, got.value);
   EXPECT_EQ(0, got.count);
 
   const std::string long_name(200, 'n');
@@ -214,14 +304,14 @@ TEST(PathParts, RebaseSitePathIsTheConversionWithoutTheUrlTest) {
   EXPECT_STREQ("../other/b.html", area);
   strcpy(area, "");
   RebaseSitePath("\\", area);
-  EXPECT_STREQ("", area);
+  EXPECT_STREQ(".", area);
 }
 
 namespace {
 
 // The rebase as its steps are defined, on copies made with DirectoryPart and LeadingDirectories;
 // a result longer than the value area leaves the site path as it was.
-std::string RebaseBySteps(const std::string& relative_dir, const std::string& site_path) {
+std::string StepsAlone(const std::string& relative_dir, const std::string& site_path) {
   const int depth = CountSeparators(relative_dir.c_str());
   if (depth == 1) return site_path.empty() ? site_path : site_path.substr(1);
   const std::string site = site_path.empty() ? "/" : site_path;
@@ -244,14 +334,32 @@ std::string RebaseBySteps(const std::string& relative_dir, const std::string& si
   return fitting(Repeat("../", depth) + site);
 }
 
+// The steps, and then what keeps the result's meaning for a browser (which the steps alone do
+// not): "./" in front of a result that begins with a separator, '?' or '#', or whose first segment
+// holds a ':'; "." for an empty one, in the web root too.
+std::string RebaseBySteps(const std::string& relative_dir, const std::string& site_path) {
+  const std::string result = StepsAlone(relative_dir, site_path);
+  if (result.empty()) return ".";
+  const std::string first_segment = result.substr(0, result.find_first_of("/?#"));
+  const bool misread = result[0] == '/' || result[0] == '\\' || result[0] == '?' || result[0] == '#' ||
+                       first_segment.find(':') != std::string::npos;
+  if (!misread) return result;
+  return result.size() + 2 < kValueSize ? "./" + result : site_path;
+}
+
 }  // namespace
 
-// Random site paths (separators of both kinds, letters in both cases, queries, names that share
-// a beginning with the page's directories) against the steps, through RebaseSitePath and through
-// the conversion of unterminated values that the rewriter does straight into its output.
+// Random site paths (separators of both kinds, letters in both cases, queries, fragments, names
+// with ':', names that share a beginning with the page's directories) against the steps, through
+// RebaseSitePath and through the conversion of unterminated values that the rewriter does straight
+// into its output. Since links to a host and results a browser would misread are mended, the steps
+// differ from their first form exactly there: a root-relative value that begins with two
+// separators is a link to a host (unchanged: its host is no Base URL), and a result that would
+// begin with a separator, '?' or '#', have a ':' in its first segment or be empty is led by "./"
+// or is ".".
 TEST(PathParts, RebaseAgreesWithTheStepsOnRandomPaths) {
   const char* const page_dirs[] = {"\\", "\\docs\\", "\\docs\\sub\\", "\\do\\s\\", "\\a?b\\c\\", "\\d\\a?b\\c\\", "\\docs/sub\\"};
-  const char* const pieces[] = {"/", "\\", "docs", "DOCS", "Sub", "sub", "s", "do", "d", "a?b", "?", "c", "x.html", ".."};
+  const char* const pieces[] = {"/", "\\", "docs", "DOCS", "Sub", "sub", "s", "do", "d", "a?b", "?", "c", "x.html", "..", "#f", "C:x"};
   std::mt19937 random(15);
   for (int round = 0; round < 20000; ++round) {
     const std::string relative_dir = page_dirs[random() % (sizeof page_dirs / sizeof *page_dirs)];
@@ -285,6 +393,11 @@ TEST(PathParts, RebaseAgreesWithTheStepsOnRandomPaths) {
     char out[kValueSize];
     int64_t count = 0;
     const int length = ConvertValueInto(arithmetic, text, value.size(), out, count);
+    if (value.size() >= 2 && value[0] == '/' && (value[1] == '/' || value[1] == '\\')) {
+      EXPECT_EQ(-1, length);  // a link to the host named after the two separators
+      EXPECT_EQ(0, count);
+      continue;
+    }
     ASSERT_GE(length, 0);
     EXPECT_EQ(want, std::string(out, static_cast<size_t>(length)));
     EXPECT_EQ(1, count);

@@ -56,7 +56,7 @@ TEST(SiteAddress, SpellingsOfTheSite) {
           {"www.example.com", "\\", "http://www.example.com:80/a.html", "a.html"},
           {"www.example.com", "\\", "https://www.example.com:443/a.html", "a.html"},
           {"www.example.com", "\\", "//www.example.com:443/a.html", "a.html"},
-          {"www.example.com", "\\", "//www.example.com:80", ""},
+          {"www.example.com", "\\", "//www.example.com:80", "."},
           {"www.example.com", "\\", "http://www.example.com:443/a.html", nullptr},
           {"www.example.com", "\\", "https://www.example.com:80/a.html", nullptr},
           {"www.example.com", "\\", "http://www.example.com:8080/a.html", nullptr},
@@ -85,6 +85,23 @@ TEST(SiteAddress, SpellingsOfTheSite) {
           {"www.example.com", "\\docs\\", "http:/docs/a.html", "a.html"},
           {"www.example.com", "\\docs\\", "//cdn.example.net/docs/a.html", nullptr},
           {"www.example.com", "\\docs\\", "//", nullptr},
+          // Nor in any other spelling a browser reads as "//"; a site's address spelt so is
+          // matched as after "//".
+          {"www.example.com", "\\docs\\", "/\\cdn.other.net/x.js", nullptr},
+          {"www.example.com", "\\docs\\", "/&#47;cdn.other.net/x.js", nullptr},
+          {"www.example.com", "\\docs\\", "/&sol;cdn.other.net/x.js", nullptr},
+          {"www.example.com", "\\docs\\", "/&#9;/cdn.other.net/x.js", nullptr},
+          {"www.example.com", "\\docs\\", "/\n/cdn.other.net/x.js", nullptr},
+          {"www.example.com", "\\docs\\", "/\\WWW.Example.com:443/docs/a.html", "a.html"},
+          {"www.example.com", "\\docs\\", "&#x2F;&#47;example.com/docs/a.html", "a.html"},
+          {"www.example.com", "\\docs\\", "/&Tab;/old.example.org/site/docs/b.html", "b.html"},
+          {"www.example.com", "\\docs\\", "\\\\old.example.org/other/b.html", nullptr},
+          {"www.example.com", "\\docs\\", "http:/\\cdn.other.net/x.js", nullptr},
+          // Results a browser would read as another address are led by "./".
+          {"www.example.com", "\\wiki\\", "https://Example.com/wiki/Category:Maps", "./Category:Maps"},
+          {"www.example.com", "\\docs\\", "//www.example.com/docs//x.html", ".//x.html"},
+          {"www.example.com", "\\docs\\", "https://www.example.com/docs/#top", "./#top"},
+          {"www.example.com", "\\", "https://www.example.com/?x=1", "./?x=1"},
           // Anything else stays.
           {"www.example.com", "\\docs\\", "ftp://www.example.com/docs/a.html", nullptr},
           {"www.example.com", "\\docs\\", "https:/docs/a.html", nullptr},
@@ -139,6 +156,18 @@ TEST(FolderIndex, LinksToAFolderThatHoldsTheIndexFile) {
           {"www.example.com", "\\", "docs/", nullptr},
       },
       forms, web_root);
+#ifndef _WIN32  // no file name of Windows holds a ':'
+  // An index file named with a ':' alone would be read as a scheme.
+  root.Write("colon/a:b.html", "index");
+  forms.index_file = "a:b.html";
+  CheckRows(
+      {
+          {"www.example.com", "\\colon\\", "/colon/", "./a:b.html"},
+          {"www.example.com", "\\colon\\", "/colon/#top", "./a:b.html#top"},
+          {"www.example.com", "\\", "/colon/", "colon/a:b.html"},
+      },
+      forms, web_root);
+#endif
 }
 
 TEST(FolderIndex, UsableNames) {

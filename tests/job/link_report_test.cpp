@@ -3,6 +3,10 @@
 // web root looked at in redirection mode.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <map>
 #include <string>
 #include <utility>
@@ -131,9 +135,29 @@ TEST_F(ReportRun, EachProblemAndWhatIsNoRow) {
        {{"sub/p.htm", "<base href=\"/other/\"><a href=\"x.htm\"><a href=\"y.htm\"><a href=\"#top\">"},
         {"other/x.htm", ""}},
        "sub/p.htm,1,y.htm,missing\r\n"},
+      // The converted base ("sub/") is the page's link to its folder, not a link below itself.
+      {"a base of the site's own address, its href resolved against the page and the links against it",
+       {{"p.htm", "<base href=\"http://www.example.com/sub/\"><a href='http://www.example.com/sub/a.htm'>"
+                  "<a href=\"b.htm\"><a href=\"c.htm\">"},
+        {"sub/a.htm", ""}, {"sub/b.htm", ""}},
+       "p.htm,1,c.htm,missing\r\n",
+       Extended()},
       {"under a base of another host, relative links lead there",
        {{"p.htm", "<base href=\"http://cdn.example.net/\"><a href=\"z.htm\"><a href=\"/gone.htm\">"}},
        ""},
+      {"a base in a template, a comment or a script is not the page's",
+       {{"sub/p.htm", "<template><base href=\"/other/\"></template><!--<base href=\"/other/\">-->"
+                      "<script>'<base href=\"/other/\">'</script><a href=\"x.htm\">"},
+        {"sub/x.htm", ""},
+        {"other/y.htm", ""}},
+       ""},
+      {"links to another host in a browser's other spellings of \"//\" are no rows, nor under such a base",
+       {{"p.htm", "<a href=\"/&#47;cdn.other.net/x.htm\"><a href=\"/\\cdn.other.net/y.htm\">"},
+        {"q.htm", "<base href=\"/&sol;cdn.other.net/\"><a href=\"z.htm\">"}},
+       ""},
+      {"a link led by ./ is a path of the copy, not a scheme",
+       {{"wiki/p.htm", "<a href=\"/wiki/Category:Maps\">"}},
+       "wiki/p.htm,1,./Category:Maps,missing\r\n"},
       {"a name differing only in letter case",
        {{"p.htm", "<img src=\"/Img/photo.png\"><img src=\"/img/Photo.PNG\">"}, {"img/Photo.PNG", ""}},
        "p.htm,1,Img/photo.png,case\r\n"},
@@ -180,7 +204,12 @@ TEST_F(ReportRun, BaseUrlWithPath) {
 TEST_F(ReportRun, PageNameInUtf8) {
   TempDir tree;
 #ifdef _WIN32
-  const std::string folder = "caf\xE9";  // the ANSI code page's é
+  // The program's names are in the ANSI code page, whichever the system's locale makes it.
+  char ansi[16];
+  BOOL lossy = FALSE;
+  const int length = WideCharToMultiByte(CP_ACP, 0, L"caf\u00e9", -1, ansi, sizeof ansi, nullptr, &lossy);
+  if (length <= 0 || lossy) GTEST_SKIP() << "the ANSI code page has no \u00e9";
+  const std::string folder = ansi;
 #else
   const std::string folder = "caf\xC3\xA9";
 #endif
@@ -188,6 +217,19 @@ TEST_F(ReportRun, PageNameInUtf8) {
   tree.Write(folder + "/p.htm", "<a href=\"/gone.htm\"><a href=\"../caf%C3%A9/p.htm\"><a href=\"/caf\xC3\xA9/\">");
   EXPECT_EQ(std::string(kHeader) + "caf\xC3\xA9/p.htm,1,../gone.htm,missing\r\n", Run(tree));
 }
+
+#ifndef _WIN32
+// A name that is not UTF-8 (Latin-1 bytes, as an old copy may have) is written with its bytes
+// escaped, so that the report stays UTF-8; a '%' of such a name is escaped too, to tell it apart.
+TEST_F(ReportRun, PageNameNotInUtf8IsEscaped) {
+  TempDir tree;
+  tree.Write("caf\xE9/100%\xA0p.htm", "<a href=\"/gone.htm\">");
+  tree.Write("ok/100%.htm", "<a href=\"/gone.htm\">");
+  const std::string report = Run(tree);
+  EXPECT_NE(std::string::npos, report.find("caf%E9/100%25%A0p.htm,1,../gone.htm,missing\r\n")) << report;
+  EXPECT_NE(std::string::npos, report.find("ok/100%.htm,1,../gone.htm,missing\r\n")) << report;
+}
+#endif
 
 // In redirection mode the converted pages go elsewhere; their links still lead into the web root.
 TEST_F(ReportRun, RedirectionLooksInTheWebRoot) {

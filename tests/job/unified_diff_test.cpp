@@ -179,6 +179,31 @@ TEST(UnifiedDiff, WritesHeaderHunkAndNoNewlineMark) {
   EXPECT_EQ(Diff("", "x"), "--- a/docs/x.html\n+++ b/docs/x.html\n@@ -0,0 +1 @@\n+x\n\\ No newline at end of file\n");
 }
 
+// Names that patch would cut or misread: a blank ends the name with a tab; a control byte, a quote
+// or a backslash puts it in C quotes with escapes.
+TEST(UnifiedDiff, HeaderNamesThatPatchReadsWhole) {
+  const struct {
+    std::string path;
+    std::string header;  // the "---" line's name
+  } cases[] = {
+      {"docs/x.html", "a/docs/x.html"},
+      {"my dir/a b.html", "a/my dir/a b.html\t"},
+      {"say \"hi\".html", "\"a/say \\\"hi\\\".html\""},
+      {"back\\slash.html", "\"a/back\\\\slash.html\""},
+      {"tab\there.html", "\"a/tab\\there.html\""},
+      {"line\nend\r.html", "\"a/line\\nend\\r.html\""},
+      {std::string("bell\x01\x7f.html"), "\"a/bell\\001\\177.html\""},
+      {"caf\xc3\xa9.html", "a/caf\xc3\xa9.html"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    AppendUnifiedDiff("a\n", "b\n", c.path, out);
+    std::string b_header = c.header;
+    b_header[b_header[0] == '"' ? 1 : 0] = 'b';
+    EXPECT_EQ(out.substr(0, out.find("@@")), "--- " + c.header + "\n+++ " + b_header + "\n") << c.path;
+  }
+}
+
 // A big page with a few changed lines, and one whose every line changed: both diffs are found
 // and apply (a search quadratic in the lines would not finish on these).
 TEST(UnifiedDiff, BigTextsWithFewAndWithAllLinesChanged) {

@@ -37,6 +37,16 @@ if command -v groff >/dev/null; then
   [ -z "$warnings" ] || fail "groff warns: $warnings"
 fi
 
+# A dated page with the sections a manual page is looked up by.
+grep -qE '^\.TH ZOLVANE-CLI 1 "[0-9]{4}-[0-9]{2}-[0-9]{2}"' "$page" || fail "the manual page has no date: $(grep '^\.TH' "$page")"
+for section in SYNOPSIS OPTIONS "EXIT STATUS" ENVIRONMENT FILES BUGS "SEE ALSO"; do
+  grep -qx "\.SH $section" "$page" || fail "the manual page has no $section section"
+done
+[ -f "$prefix/share/bash-completion/completions/zolvane-cli" ] || fail "no bash completion installed"
+# --help fits a terminal of 80 columns.
+awk 'length($0) >= 80 { print; bad = 1 } END { exit bad }' "$work/help.txt" >"$work/wide.txt" ||
+  fail "--help has lines of 80 columns or more: $(cat "$work/wide.txt")"
+
 # The page and --help name the same options.
 options_of() { sed 's/\\-/-/g' "$1" | grep -o -- '--[a-z][a-z-]*' | sort -u; }
 options_of "$work/help.txt" >"$work/help-options"
@@ -49,7 +59,7 @@ diff "$work/help-options" "$work/page-options" >"$work/options.diff" ||
 sed -n '/^Exit status:/,/^$/p' "$work/help.txt" | grep -oE '(^|[ ,:])[0-9]+ [a-z]' | grep -oE '[0-9]+' |
   sort -n >"$work/help-statuses"
 sed -n '/^\.SH EXIT STATUS/,/^\.SH/p' "$page" | sed -n 's/^\.B \([0-9][0-9]*\)$/\1/p' | sort -n >"$work/page-statuses"
-[ "$(tr '\n' ' ' <"$work/help-statuses")" = "0 1 2 3 4 5 64 " ] ||
+[ "$(tr '\n' ' ' <"$work/help-statuses")" = "0 1 2 3 4 5 6 64 " ] ||
   fail "--help gives the exit statuses $(tr '\n' ' ' <"$work/help-statuses")"
 diff "$work/help-statuses" "$work/page-statuses" >/dev/null ||
   fail "the manual page gives the exit statuses $(tr '\n' ' ' <"$work/page-statuses")"

@@ -87,6 +87,40 @@ TEST(InputChecks, SchemeRefusalShowsTheRightFormAndNamesAloneAreAccepted) {
     EXPECT_EQ(CheckJobInputs({url, "*", site.root, site.root}, &dirs).id, kInputsAccepted) << url;
 }
 
+// Texts that are no address as links write it are refused at Start, each with the right form in
+// its box; a host in capitals and a port are addresses.
+TEST(InputChecks, BaseUrlsNotWrittenAsAnAddress) {
+  Site site;
+  struct Case {
+    std::string url;
+    InputCheckId expected;
+  };
+  const std::vector<Case> cases = {
+      {"www.example .com", kCheckBaseUrlBlank},
+      {"www.example.com/my\tdocs", kCheckBaseUrlBlank},
+      {std::string("www.example.com/a") + '\x7f', kCheckBaseUrlBlank},
+      {"ftp://www.example.com", kCheckBaseUrlOtherScheme},
+      {"x://www.example.com/docs", kCheckBaseUrlOtherScheme},
+      {"//www.example.com", kCheckBaseUrlLeadingSlashes},
+      {"www.example.com/docs?x=1", kCheckBaseUrlQuery},
+      {"www.example.com/docs#x", kCheckBaseUrlQuery},
+      {"www.example.com//docs", kCheckBaseUrlEmptySegment},
+      {"www.example.com/docs//a", kCheckBaseUrlEmptySegment},
+      {"WWW.Example.COM/docs", kInputsAccepted},
+      {"www.example.com:8080/docs", kInputsAccepted},
+  };
+  for (const Case& c : cases) {
+    CheckedDirectories dirs;
+    InputRefusal refusal = CheckJobInputs({c.url, "*", site.root, site.root}, &dirs);
+    EXPECT_EQ(refusal.id, c.expected) << c.url;
+    EXPECT_EQ(CheckAddressText(c.url), c.expected) << c.url;
+    if (c.expected == kInputsAccepted) continue;
+    EXPECT_NE(std::string(refusal.caption).find("Base URL"), std::string::npos) << refusal.caption;
+    EXPECT_NE(std::string(refusal.text).find("for example www.example.com/docs"), std::string::npos) << refusal.text;
+    EXPECT_EQ(refusal.box_type, 0x10u) << c.url;  // OK, error icon: as the other Start boxes
+  }
+}
+
 TEST(InputChecks, LimitsThemselvesAreAccepted) {
   Site site;
   CheckedDirectories dirs;

@@ -19,7 +19,8 @@ TEST(LinkTypeChecks, AnAddressIsRefusedExactlyWhereTheBaseUrlIs) {
   } kCases[] = {
       {"old.example.com", kInputsAccepted},
       {"example.com/docs", kInputsAccepted},
-      {"Example.COM:8080/a b", kInputsAccepted},
+      {"Example.COM:8080/a%20b", kInputsAccepted},
+      {"Example.COM:8080/a b", kCheckBaseUrlBlank},
       {std::string(kMaxBaseUrlLength, 'x'), kInputsAccepted},
       {std::string(kMaxBaseUrlLength + 1, 'x'), kCheckBaseUrlTooLong},
       {"old.example.com/", kCheckBaseUrlSlash},
@@ -27,7 +28,8 @@ TEST(LinkTypeChecks, AnAddressIsRefusedExactlyWhereTheBaseUrlIs) {
       {"http://old.example.com", kCheckBaseUrlScheme},
       {"HTTPS://old.example.com", kCheckBaseUrlScheme},
       {"https://old.example.com/", kCheckBaseUrlSlash},  // the slash is looked at first, as for the Base URL
-      {"ftp://old.example.com", kInputsAccepted},
+      {"ftp://old.example.com", kCheckBaseUrlOtherScheme},
+      {"old.example.com//docs", kCheckBaseUrlEmptySegment},
       {"", kCheckEmptyBaseUrl},
       {" old.example.com", kCheckEmptyBaseUrl},
   };

@@ -6,6 +6,7 @@
 #include "job/host.h"
 #include "job/job_state.h"
 #include "job/live_settings.h"
+#include "platform/faults.h"
 #include "settings/settings_store.h"
 
 ScriptedHost scripted_host;
@@ -98,25 +99,35 @@ void RecordMessage(const char* kind, unsigned message, uintptr_t wparam, intptr_
 }  // namespace
 
 void HostPostJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
+  const PlatAllocFaultHold held;  // the window's side asks nothing of the run's memory
   RecordMessage("post", message, wparam, lparam, false);
 }
 
 void HostSendJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
+  const PlatAllocFaultHold held;  // the window's side asks nothing of the run's memory
   RecordMessage("send", message, wparam, lparam, true);
 }
 
 void HostSetProgressRange(int maximum) {
+  const PlatAllocFaultHold held;  // the window's side asks nothing of the run's memory
   HostCall call;
   call.kind = "range";
   call.number = maximum;
   Record(call);
 }
 
-void HostStepProgress() { RecordKind("step"); }
+void HostStepProgress() {
+  const PlatAllocFaultHold held;  // the window's side asks nothing of the run's memory
+  RecordKind("step");
+}
 
-void HostResetProgress() { RecordKind("reset"); }
+void HostResetProgress() {
+  const PlatAllocFaultHold held;  // the window's side asks nothing of the run's memory
+  RecordKind("reset");
+}
 
 void HostSetStatusLine(const char* text) {
+  const PlatAllocFaultHold held;  // the window's side asks nothing of the run's memory
   HostCall call;
   call.kind = "status";
   call.text = text;
@@ -124,6 +135,7 @@ void HostSetStatusLine(const char* text) {
 }
 
 int HostMessageBox(const char* text, const char* caption, unsigned type) {
+  const PlatAllocFaultHold held;  // the window's side asks nothing of the run's memory
   HostCall call;
   call.kind = "box";
   call.text = text;
@@ -141,9 +153,13 @@ int HostMessageBox(const char* text, const char* caption, unsigned type) {
   return kAnswerOk;
 }
 
-void HostBeep() { RecordKind("beep"); }
+void HostBeep() {
+  const PlatAllocFaultHold held;  // the window's side asks nothing of the run's memory
+  RecordKind("beep");
+}
 
 void HostSetIdleState(int idle) {
+  const PlatAllocFaultHold held;  // the window's side asks nothing of the run's memory
   HostCall call;
   call.kind = "idle";
   call.number = idle;
@@ -151,6 +167,7 @@ void HostSetIdleState(int idle) {
 }
 
 void HostNoteSkipped(const char* path, const char* reason) {
+  const PlatAllocFaultHold held;  // the window's side asks nothing of the run's memory
   HostCall call;
   call.kind = "skipped";
   call.text = path;
@@ -159,6 +176,7 @@ void HostNoteSkipped(const char* path, const char* reason) {
 }
 
 void HostNoteFailed(const char* path, int error_number) {
+  const PlatAllocFaultHold held;  // the window's side asks nothing of the run's memory
   HostCall call;
   call.kind = "failed";
   call.text = path;
@@ -167,6 +185,7 @@ void HostNoteFailed(const char* path, int error_number) {
 }
 
 void HostNotePageRestored(const char* path) {
+  const PlatAllocFaultHold held;  // the window's side asks nothing of the run's memory
   HostCall call;
   call.kind = "restored";
   call.text = path;
@@ -174,6 +193,7 @@ void HostNotePageRestored(const char* path) {
 }
 
 void HostNotePageDone(const char* path, int64_t url_count, bool) {
+  const PlatAllocFaultHold held;  // the window's side asks nothing of the run's memory
   HostCall call;
   call.kind = "page";
   call.text = path;

@@ -5,7 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 program=$1 status_tool=$2 work=$3
-export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+# LC_ALL: the locale every Wine run of the scripts gets (scripts/wine-run.sh).
+export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8
 
 if [ "${4:-}" != --inside-display ]; then
   rm -rf "$work"

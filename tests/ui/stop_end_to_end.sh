@@ -6,7 +6,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 program=$1 status_tool=$2 center_tool=$3 work=$4
-export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+# LC_ALL: the locale every Wine run of the scripts gets (scripts/wine-run.sh).
+export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8
 pages=20000
 
 if [ "${5:-}" != --inside-display ]; then

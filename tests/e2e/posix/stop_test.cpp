@@ -121,7 +121,7 @@ TEST(EndToEndStop, SignalsDuringTheRunStopItLikeAConfirmedStop) {
     // The first page has gone through: --verbose names it.
     ASSERT_TRUE(ReadUntil(err_pipe[0], ": converted 1 URL\n", &err)) << err;
     kill(child, c.signal_number);
-    ASSERT_TRUE(ReadUntil(err_pipe[0], "Pausing processing...", &err)) << err;
+    // Both to the end at once: the worker may be waiting on the log's pipe to reach the pause.
     ReadAllToEnd({err_pipe[0], log}, {&err, &log_text});
     close(err_pipe[0]);
     close(log);
@@ -129,9 +129,9 @@ TEST(EndToEndStop, SignalsDuringTheRunStopItLikeAConfirmedStop) {
 
     std::string what = strsignal(c.signal_number);
     EXPECT_EQ(status, 2) << what << "\n" << err;
-    EXPECT_NE(err.find("Processing paused, stop it?\n"), std::string::npos) << what << "\n" << err;
+    EXPECT_NE(err.find("zolvane-cli: the processing is paused. Would you like to stop the processing?\n"), std::string::npos) << what << "\n" << err;
     EXPECT_NE(err.find(c.answer), std::string::npos) << what << "\n" << err;
-    EXPECT_NE(err.find("Stopped processing ("), std::string::npos) << what << "\n" << err;
+    EXPECT_NE(err.find("zolvane-cli: stopped before the end; the pages not reached are as they were\n"), std::string::npos) << what << "\n" << err;
     EXPECT_TRUE(EndsWithStoppedSummary(log_text)) << what << "\n" << log_text.substr(log_text.size() > 600 ? log_text.size() - 600 : 0);
     // Every page is whole: converted or as it was, under its own name; no working file is left.
     int converted = 0;
@@ -204,7 +204,7 @@ TEST(EndToEndStop, QuestionsAskedOnTheTerminalAndEndedByASignal) {
     close(err_pipe[1]);
     std::string on_terminal, err;
     ASSERT_TRUE(ReadUntil(terminal.master, "[Y]es or [n]o? ", &on_terminal)) << c.what << "\n" << on_terminal;
-    EXPECT_NE(on_terminal.find("An error encountered, skip and continue?"), std::string::npos) << on_terminal;
+    EXPECT_NE(on_terminal.find("zolvane-cli: skip this file and continue processing?"), std::string::npos) << on_terminal;
     if (c.signal_number) {
       kill(child, c.signal_number);
     } else {
@@ -218,7 +218,7 @@ TEST(EndToEndStop, QuestionsAskedOnTheTerminalAndEndedByASignal) {
     int status = ExitStatus(child);
     EXPECT_EQ(status, c.exit_code) << c.what << "\n" << err;
     // Standard error keeps the record of the question and its answer.
-    EXPECT_NE(err.find("An error encountered, skip and continue?"), std::string::npos) << c.what << "\n" << err;
+    EXPECT_NE(err.find("zolvane-cli: skip this file and continue processing?\n"), std::string::npos) << c.what << "\n" << err;
     if (c.signal_number) {
       EXPECT_NE(err.find("[Y]es or [n]o? no (the program was asked to end)"), std::string::npos) << err;
       EXPECT_TRUE(EndsWithStoppedSummary(temp.Read("run.log"))) << temp.Read("run.log");
