@@ -182,7 +182,8 @@ void ShowGuides() {
 }
 
 // A preview ends, after whatever its run showed, with the box of what it counted; a run with the
-// link report, with the box of the links it lists, when there are any.
+// link report, with the box of the links it lists, when there are any; any run, with the box of the
+// links other options would convert, when it left some.
 void AfterJobMessage(const JobMessage& message) {
   if (message.message != WM_JOB_FINISHED) return;
   // The status line keeps its end text; the bar below it says what the run did.
