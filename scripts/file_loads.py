@@ -16,7 +16,7 @@ import urllib.request
 import websocket
 
 PORT = int(os.environ.get("ZOLVANE_DEVTOOLS_PORT", "9231"))
-PAGE_WAIT_SECONDS = 15
+PAGE_WAIT_SECONDS = 8
 
 
 def devtools(path, method="GET"):
@@ -77,7 +77,7 @@ def page_loads(url):
             requested[params["requestId"]] = params["request"]["url"]
         elif method == "Network.loadingFailed":
             failed.append((requested.get(params["requestId"], "?"), params.get("errorText", "")))
-        elif method == "Page.loadEventFired":
+        elif method in ("Page.loadEventFired", "Page.frameStoppedLoading"):
             loaded = True
             deadline = min(deadline, time.time() + 0.5)  # late loads of scripts and styles
     socket.close()
