@@ -232,14 +232,15 @@ std::string FileOfPath(std::string path) {
   std::string file = run.web_root_dir;
   for (size_t i = 1; i < path.size(); ++i) {
     char c = path[i];
-    if (c == '%' && i + 2 < path.size() + 0 && HexValue(path[i + 1]) >= 0 && HexValue(path[i + 2]) >= 0) {
+    if (c == '%' && i + 2 < path.size() && HexValue(path[i + 1]) >= 0 && HexValue(path[i + 2]) >= 0) {
       c = static_cast<char>(HexValue(path[i + 1]) * 16 + HexValue(path[i + 2]));
       i += 2;
     }
     if (c == '\0') return std::string();
     file += c == '/' ? kPlatSeparator : c;
   }
-  if (file.find(std::string(1, kPlatSeparator) + ".." ) != std::string::npos) return std::string();
+  // A path that climbs out of the web root names no file of the copy.
+  if (file.find(std::string(1, kPlatSeparator) + "..") != std::string::npos) return std::string();
   return file;
 }
 
