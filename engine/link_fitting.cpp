@@ -172,9 +172,7 @@ bool WriteLink(const PageContext& context, const std::string& path, const std::s
   return true;
 }
 
-// The names of the folder a relative link resolves against, as the file system spells them: the
-// page's own folder, or its base's. The base's folder is known only in the small letters of
-// relative_dir, so the page's spelling is taken as far as the two agree.
+// A folder's name as relative_dir writes it: small letters, a '\\' or '?' inside it escaped.
 std::string FormOfName(const std::string& name) {
   std::string form;
   for (char c : name) {
@@ -185,6 +183,7 @@ std::string FormOfName(const std::string& name) {
   return form;
 }
 
+// The names of a folder's path, without the separators around them.
 std::vector<std::string> NamesBetween(const char* text, bool (*separator)(char)) {
   std::vector<std::string> names;
   std::string name;
@@ -202,6 +201,9 @@ std::vector<std::string> NamesBetween(const char* text, bool (*separator)(char))
 
 bool IsFormSeparator(char c) { return c == '\\'; }
 
+// The names of the folder a relative link resolves against, as the file system spells them: the
+// page's own folder, or its base's. The base's folder is known only in the small letters of
+// relative_dir, so the page's spelling is taken as far as the two agree.
 std::vector<std::string> FolderNamesOf(const PageContext& context) {
   const std::vector<std::string> forms = NamesBetween(context.relative_dir, IsFormSeparator);
   const std::vector<std::string> spelled =
