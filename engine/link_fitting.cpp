@@ -172,7 +172,7 @@ bool WriteLink(const PageContext& context, const std::string& path, const std::s
   return true;
 }
 
-// A folder's name as relative_dir writes it: small letters, a '\\' or '?' inside it escaped.
+// A folder's name as relative_dir writes it: small letters, a backslash or '?' inside it escaped.
 std::string FormOfName(const std::string& name) {
   std::string form;
   for (char c : name) {
