@@ -23,6 +23,7 @@
 #include "engine/base_href.h"
 #include "engine/css_links.h"
 #include "engine/extended_scan.h"
+#include "engine/extended_window.h"
 #include "engine/page_listing.h"
 #include "engine/spare_areas.h"
 #include "engine/text_helpers.h"
@@ -160,9 +161,11 @@ size_t CommentEnd(const Scan& scan, size_t body) {
   return length;
 }
 
-// Where the end tag of a raw text element begins: "</" and its name in any case, followed by white
-// space, '/' or '>'; the end of the page when there is none.
-size_t RawTextEnd(const Scan& scan, size_t at, const char* name) {
+}  // namespace
+
+// The end tag of a raw text element is "</" and its name in any case, followed by white space,
+// '/' or '>'.
+size_t extended::RawTextEnd(const Scan& scan, size_t at, const char* name) {
   const char* page = scan.page;
   const size_t length = scan.length;
   const size_t name_length = strlen(name);
@@ -178,6 +181,8 @@ size_t RawTextEnd(const Scan& scan, size_t at, const char* name) {
   }
   return length;
 }
+
+namespace {
 
 // "<script" or "</script" (closing) at at, followed by white space, '/' or '>'.
 bool ScriptTagAt(const Scan& scan, size_t at, bool closing) {
@@ -453,12 +458,15 @@ bool InDocumentTree(const Scan& scan, const Tag& tag) {
   return scan.open_templates == 0 && tag.start >= scan.noscript_end;
 }
 
-// From here on, the links are converted as the page's base (its href in [href, href_end)) has
-// them resolve: relative to its folder, or not at all when it leads elsewhere.
-void ApplyBase(Scan& scan, size_t href, size_t href_end) {
+// The page's base as its href in [href, href_end) of the page has the links resolve.
+void ApplyBase(Scan& scan, size_t href, size_t href_end) { extended::ApplyBase(scan, scan.page + href, href_end - href); }
+
+}  // namespace
+
+void extended::ApplyBase(Scan& scan, const char* href, size_t length) {
   BaseContext& base = *scan.base_context;
   bool names_file = false;
-  const BaseEffect effect = ResolveBase(*scan.page_context, scan.page + href, href_end - href, base.folder, &names_file);
+  const BaseEffect effect = ResolveBase(*scan.page_context, href, length, base.folder, &names_file);
   if (effect == kBaseInSite) {
     base.links = *scan.page_context;
     base.links.relative_dir = base.folder;
@@ -467,6 +475,8 @@ void ApplyBase(Scan& scan, size_t href, size_t href_end) {
   }
   scan.keep_links = effect == kBaseElsewhere;
 }
+
+namespace {
 
 // The attributes of a start tag (html: of an HTML element), converted. A browser resolves every
 // relative link of the page against its first <base href>, wherever that is: met after a
@@ -537,10 +547,15 @@ size_t AfterStartTag(Scan& scan, const Tag& tag) {
   }
   OpenHtml(scan, tag.name);
   if (tag.role & kTemplateTag) ++scan.open_templates;
-  if ((tag.role & kNoscriptTag) && tag.end > scan.noscript_end)
+  if ((tag.role & kNoscriptTag) && tag.end > scan.noscript_end) {
+    scan.noscript_from = tag.end;
     scan.noscript_end = RawTextEnd(scan, tag.end, "noscript");
+  }
   if (tag.role & kScriptTag) return ScriptEnd(scan, tag.end);
-  if (tag.role & kPlaintextTag) return scan.length;
+  if (tag.role & kPlaintextTag) {
+    scan.rest_is_text = true;
+    return scan.length;
+  }
   if (tag.role & kRawTextTag) return RawTextEnd(scan, tag.end, tag.name);
   return tag.end;
 }
@@ -619,8 +634,9 @@ void RecordValues(Scan& scan) {
   }
 }
 
-// Reads the markup that a '<' at at begins; returns where the reading goes on.
-size_t ReadMarkup(Scan& scan, size_t at) {
+}  // namespace
+
+size_t extended::ReadMarkup(Scan& scan, size_t at) {
   const char* page = scan.page;
   const size_t length = scan.length;
   const size_t next = at + 1;
@@ -683,8 +699,6 @@ size_t ReadMarkup(Scan& scan, size_t at) {
   if (c == '?') return PastGreater(scan, next);
   return next;  // a '<' of the text
 }
-
-}  // namespace
 
 int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t length, std::string* output) {
   return RewriteTextExtended(context, page, length, output, nullptr);
@@ -763,6 +777,14 @@ struct ExtendedTexts {
 // The room kept for the next page; a bigger page gives its room back once it is done.
 constexpr size_t kKeptRoom = 128u << 20;
 
+// Whether input_file is bigger than the window, or too big for its size to be told (a long of 32
+// bits tells no more than 2 GiB): such a page is read through the window.
+bool BiggerThanWindow(FILE* input_file) {
+  if (fseek(input_file, 0, SEEK_END) != 0) return true;
+  const long size = ftell(input_file);
+  return size < 0 || static_cast<unsigned long>(size) > ExtendedWindow();
+}
+
 // Reads the whole of input_file from its beginning into page_text; false when reading failed.
 bool ReadWholePage(FILE* input_file, std::string& page_text) {
   // The room is taken once for the size the page has now, and one byte more to see it end there;
@@ -810,9 +832,19 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
     errno = ENOMEM;
     return kRewriteReadFailed;
   };
+  int64_t bytes = 0;
+  // What goes to a file goes there as the window moves; a text kept in memory stays whole.
+  FILE* const written_as_made = target.in_memory || context.listing ? nullptr : target.file;
   try {
-    if (!ReadWholePage(input_file, page_text)) return kRewriteReadFailed;
-    urls = RewriteTextExtended(context, page_text.data(), page_text.size(), &converted_text);
+    if (!context.style_sheet && BiggerThanWindow(input_file)) {
+      const RewriteOutcome outcome =
+          RewriteExtendedWindowed(context, input_file, page_text, converted_text, written_as_made, &urls, &bytes);
+      if (outcome != kRewriteEndReached) return outcome;
+    } else {
+      if (!ReadWholePage(input_file, page_text)) return kRewriteReadFailed;
+      urls = RewriteTextExtended(context, page_text.data(), page_text.size(), &converted_text);
+      bytes = static_cast<int64_t>(page_text.size());
+    }
   } catch (const std::bad_alloc&) {
     return no_memory();
   } catch (const std::length_error&) {
@@ -828,7 +860,6 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
     const size_t written = fwrite(converted_text.data(), 1, converted_text.size(), output_file);
     write_failed = written != converted_text.size() || fflush(output_file) != 0 || ferror(output_file);
   }
-  const int64_t bytes = static_cast<int64_t>(page_text.size());
   const int write_error = errno;
   // The room of an unusually big page is given back rather than kept for the rest of the run.
   if (page_text.capacity() > kKeptRoom) {

@@ -100,8 +100,12 @@ struct Scan {
   bool finding_base = false;
   // HTML <template> elements open: their content is no part of the document's tree.
   unsigned open_templates = 0;
-  // Where the text of the last <noscript> read ends (a browser running scripts reads it as text).
+  // Where the text of the last <noscript> read ends (a browser running scripts reads it as text),
+  // and where that text begins.
   size_t noscript_end = 0;
+  size_t noscript_from = 0;
+  // A <plaintext> was read: the rest of the page is its text.
+  bool rest_is_text = false;
 };
 
 // A name in lower case, in a terminated area; an empty text when it is too long to be one looked for.
@@ -123,6 +127,14 @@ inline bool IsOneOf(const char* name, const char* const* names) {
     if (strcmp(name, *names) == 0) return true;
   return false;
 }
+
+// Reads the markup that a '<' at at begins; returns where the reading goes on.
+size_t ReadMarkup(Scan& scan, size_t at);
+// Where the end tag of the raw text element name begins from at; scan.length when there is none.
+size_t RawTextEnd(const Scan& scan, size_t at, const char* name);
+// From here on, the links are converted as a base whose href is the length bytes at href has them
+// resolve: relative to its folder, or not at all when it leads elsewhere.
+void ApplyBase(Scan& scan, const char* href, size_t length);
 
 // Converts the URLs in the values of the start tag tag (in lower case) that scan.attributes hold.
 void ConvertAttributes(Scan& scan, const char* tag);

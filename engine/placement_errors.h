@@ -28,6 +28,9 @@ enum PlacementError {
   kErrorTextsApartRestore = 1008,
   // The tree copy would land inside the web root.
   kErrorTreeInWebRoot = 1007,
+  // A single tag, comment, script or raw text of a big page is longer than the extended pass
+  // reads at once.
+  kErrorMarkupTooLong = 1009,
 };
 
 #endif

@@ -245,6 +245,9 @@ const char* ErrorText(int error_number) {
     case kErrorTextsApartRestore:
       return "Neither text could take the page's name again: the page's text is in ~tempold.$$$ beside it, "
              "its backup's text in the page's .bak file";
+    case kErrorMarkupTooLong:
+      return "A single tag, comment, script or style of this page is too long for the extended link forms "
+             "to read at once (32 MiB or more), so the page was left unchanged";
     case kErrorTreeInWebRoot:
       return "Its copy would be written inside the web root; the redirection directory must lie outside it";
     default:
