@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 
 #include "engine/extended_scan.h"
 #include "engine/page_listing.h"
@@ -55,6 +56,12 @@ enum Reading { kReadAll, kReadStopped, kReadFailed, kWriteFailed, kReadTooLong }
 // Drops the bytes before from and reads on until the window is full or the page ends; false
 // when reading failed.
 bool MoveWindow(PageWindow& window, size_t from) {
+  // The page's offsets are sizes: a page whose offsets pass what a size holds (beyond 4 GiB in a
+  // 32-bit build) is not read on, rather than read at offsets that wrap.
+  if (from > SIZE_MAX - 2 * window.size) {
+    errno = EFBIG;
+    return false;
+  }
   window.bytes.erase(0, from - window.start);
   window.start = from;
   size_t have = window.bytes.size();
@@ -98,11 +105,30 @@ bool Deliver(Scan& scan, const Sink& sink) {
   return true;
 }
 
+// The page's bytes from scan.copied to upto go out as they are: written straight from the window
+// when the output goes to a file, not copied into it first.
+bool PassOn(Scan& scan, const Sink& sink, size_t upto) {
+  if (scan.copied >= upto) return true;
+  const char* from = scan.page + scan.copied;
+  const size_t length = upto - scan.copied;
+  scan.copied = upto;
+  if (sink.drop) return true;
+  if (!sink.file) {
+    scan.output->append(from, length);
+    return true;
+  }
+  if (!scan.output->empty()) {
+    if (fwrite(scan.output->data(), 1, scan.output->size(), sink.file) != scan.output->size()) return false;
+    scan.output->clear();
+  }
+  return fwrite(from, 1, length, sink.file) == length;
+}
+
 // The window moves on to keep the page from at (the next markup to read, or where the search for
-// it goes on): the bytes before it are final and go to the output. A <noscript> whose end was
+// it goes on): the bytes before it are final and go out. A <noscript> whose end was
 // not in the window is looked for again in the bytes that came in, from where a name cut by the
 // window's end could begin.
-bool Slide(Scan& scan, PageWindow& window, size_t at) {
+Reading Slide(Scan& scan, PageWindow& window, const Sink& sink, size_t at) {
   const size_t old_end = scan.length;
   const bool noscript_open = scan.noscript_end == old_end;
   constexpr size_t kNoscriptCut = 10;  // "</noscript" less the byte that must follow it
@@ -112,22 +138,17 @@ bool Slide(Scan& scan, PageWindow& window, size_t at) {
     resume = std::max(scan.noscript_from, old_end > kNoscriptCut ? old_end - kNoscriptCut : 0);
     keep = std::min(keep, resume);
   }
-  if (scan.copied < keep) {
-    scan.output->append(scan.page + scan.copied, keep - scan.copied);
-    scan.copied = keep;
-  }
-  if (!MoveWindow(window, keep)) return false;
+  if (!PassOn(scan, sink, keep)) return kWriteFailed;
+  if (!MoveWindow(window, keep)) return kReadFailed;
   PointScan(scan, window);
   if (noscript_open) scan.noscript_end = RawTextEnd(scan, resume, "noscript");
-  return true;
+  return kReadAll;
 }
 
 // The text from scan.copied to the page's end, as it is.
 Reading CopyRest(Scan& scan, PageWindow& window, const Sink& sink) {
   for (;;) {
-    scan.output->append(scan.page + scan.copied, scan.length - scan.copied);
-    scan.copied = scan.length;
-    if (!Deliver(scan, sink)) return kWriteFailed;
+    if (!PassOn(scan, sink, scan.length)) return kWriteFailed;
     if (window.at_end) return kReadAll;
     if (!MoveWindow(window, scan.length)) return kReadFailed;
     PointScan(scan, window);
@@ -143,8 +164,8 @@ Reading ReadWindowed(Scan& scan, PageWindow& window, const Sink& sink, bool stop
   size_t at = 0;
   for (;;) {
     if (!window.at_end && at + lookahead > scan.length) {
-      if (!Slide(scan, window, at)) return kReadFailed;
-      if (!Deliver(scan, sink)) return kWriteFailed;
+      const Reading slid = Slide(scan, window, sink, at);
+      if (slid != kReadAll) return slid;
       continue;
     }
     const void* found = memchr(scan.page + at, '<', scan.length - at);
