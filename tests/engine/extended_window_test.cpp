@@ -201,4 +201,35 @@ TEST_F(ExtendedWindow, MarkupLongerThanWindowFailsThePage) {
   }
 }
 
+// Through the window the output is written as it is made: a write that fails after part of it,
+// or a read that fails on the way, fails the page without a count (the caller removes what was
+// written).
+TEST_F(ExtendedWindow, FailingStreamsFailThePage) {
+  if (!kLimitedStreamsAvailable) GTEST_SKIP() << "no streams of the program's own here";
+  std::mt19937 random(5);
+  const std::string page = GeneratedPage(random, 30000, kNoBase, false);
+  RewriteSetExtendedWindow(4096);
+  for (bool buffered : {false, true}) {
+    TempDir dir;
+    std::string sink;
+    FILE* input = OpenPage(dir, page);
+    FILE* output = OpenLimitedWriter(&sink, 10000, buffered);
+    int64_t urls = 0, bytes = -1;
+    EXPECT_EQ(kRewriteWriteFailed, RewritePage(page_.Context(), input, output, urls, bytes)) << buffered;
+    EXPECT_EQ(0, urls);
+    EXPECT_EQ(-1, bytes);
+    fclose(input);
+    fclose(output);
+  }
+  TempDir dir;
+  FILE* input = OpenLimitedReader(page, 20000);
+  FILE* output = OpenOutput(dir);
+  int64_t urls = 0, bytes = -1;
+  EXPECT_EQ(kRewriteReadFailed, RewritePage(page_.Context(), input, output, urls, bytes));
+  EXPECT_EQ(0, urls);
+  EXPECT_EQ(-1, bytes);
+  fclose(input);
+  fclose(output);
+}
+
 }  // namespace
