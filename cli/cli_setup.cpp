@@ -193,8 +193,9 @@ int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std
       return kExitUsage;
     }
     prepared.log_full = full;
-    // Refused now, before any page is touched, rather than found out when the run starts.
-    int error = LogWritable(prepared.log_full);
+    // Refused now, before any page is touched, rather than found out when the run starts. A
+    // preview opens no log at all, not even for this trial.
+    int error = prepared.dry_run ? 0 : LogWritable(prepared.log_full);
     if (error != 0) {
       *message = "zolvane-cli: " + prepared.log_full + ": the log (--log) cannot be written: " + ErrorInWords(error);
       return kExitUsage;

@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
   figures.urls_converted = job_statistics.urls_converted;
   figures.pages_restored = job_statistics.pages_restored;
   figures.pages_left = job_statistics.pages_left;
+  figures.backups_replaced = job_statistics.backups_replaced;
   figures.report_written = link_report_written;
   figures.report_rows = static_cast<int64_t>(link_report_rows);
   figures.other_host_spelling = other_host_spelling;

@@ -42,7 +42,13 @@ std::string SummaryText(const RunFigures& figures, const RunTally& tally, const 
   text += "Pages converted: " + std::to_string(tally.pages_converted) +
           ", unchanged: " + std::to_string(tally.pages_unchanged) + ", failed: " + std::to_string(tally.pages_failed);
   if (tally.folders_failed > 0) text += ", directories not read: " + std::to_string(tally.folders_failed);
-  text += (place.dry_run ? "; backups to write: " : "; backups written: ") + std::to_string(tally.backups) + "\n";
+  text += (place.dry_run ? "; backups to write: " : "; backups written: ") + std::to_string(tally.backups);
+  // A backup replaced is the text an earlier run kept gone: said, so that nobody finds it out later.
+  if (figures.backups_replaced > 0) {
+    text += ", of which " + std::to_string(figures.backups_replaced) +
+            (place.dry_run ? " would replace" : " replaced") + " a backup of an earlier run";
+  }
+  text += "\n";
   if (!place.report_full.empty() || place.report_on_stdout) {
     const std::string listed = place.report_on_stdout ? "on standard output" : "in " + place.report_full;
     text += figures.report_written ? "Links that lead nowhere: " + std::to_string(figures.report_rows) +

@@ -39,6 +39,7 @@ struct RunFigures {
   int64_t urls_converted = 0;
   int32_t pages_restored = 0;  // of a restore: given their backup's text back
   int32_t pages_left = 0;      // of a restore: with a backup that is not their conversion
+  int32_t backups_replaced = 0;  // backups written in place of one an earlier run had left
   bool report_written = false;  // the link report asked for was written
   int64_t report_rows = 0;      // the links it lists, which lead nowhere
   // How the links write the Base URL's host, when no link writes it as given and some write it in
@@ -47,7 +48,8 @@ struct RunFigures {
 };
 
 // The summary: the figures line scripts have read all along, then the pages by outcome with the
-// backups (of a restore: the pages restored and left), and where the results are.
+// backups and, where there were any, how many of them replaced an earlier run's (of a restore:
+// the pages restored and left), and where the results are.
 std::string SummaryText(const RunFigures& figures, const RunTally& tally, const ResultsPlace& place);
 
 #endif

@@ -4,15 +4,12 @@
 
 // Done: the page went through. Aborted: Abort at the directory or older-backup question. Failed:
 // the page is a file error. Unchanged: the converted text could not take the page's name and the
-// answer was to go on; the page keeps its text and is not logged as converted. TextsApart:
-// neither text could take the page's name again; the report says where each is, and the run ends
-// as failed before another page could disturb them.
+// answer was to go on; the page keeps its text and is not logged as converted.
 enum ConvertResult {
   kConvertDone = 0,
   kConvertAborted = 1,
   kConvertFailed = 2,
   kConvertUnchanged = 3,
-  kConvertTextsApart = 4,
 };
 
 #endif

@@ -1,6 +1,8 @@
 // in_place_swap.cpp: the converted text takes the page's name, with or without a ".bak" of the
-// page. One renaming over the page does it where it can, so that the page's name always holds a
-// whole text; the step-by-step renamings remain as the fallback and for the questions.
+// page. One renaming over the page does it, so that the page's name always holds a whole text;
+// the backup is a second name of the page, or where there can be none, a copy made before.
+#include <errno.h>
+
 #include <string>
 
 #include "engine/placement_steps.h"
@@ -18,9 +20,9 @@ const char kAskBackUpPage[] =
 const char kAskRemovePage[] =
     "Cannot update the original file:\n\n%s\nError: %s\n\nAbort processing, try again, or ignore the "
     "error and continue without updating the file?";
-const char kAskRenameConverted[] =
-    "Cannot rename the converted file:\n\n%s\nError: %s\n\nAbort processing, try again, or ignore the "
-    "error and continue without updating this file?";
+const char kAskCopyPage[] =
+    "Cannot copy this original file to its backup:\n\n%s\nError: %s\n\nAbort processing, try again, or ignore "
+    "the error and continue without updating this file?";
 
 // A guarded step that puts the converted text in place. Every try first looks at the page, now
 // named current_name, since another program may have changed it, also while a question waited;
@@ -58,45 +60,61 @@ ConvertResult ReplaceWithoutBackup(const OpenedPage& page) {
   return KeepPageUnchanged(page, placed);
 }
 
-// Neither text can take the page's name: both stay where they are, the report says where, and the
-// run ends here, so that the next page of this directory cannot take the temporary name.
-ConvertResult LeaveTextsApart(const OpenedPage& page) {
-  ReportPage(page, kErrorTextsApartBackup);
-  page.questions.stop_run();
-  return kConvertTextsApart;
-}
+// The errno of a stream operation that failed; a stream can fail without setting one.
+int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
 
-// The page's text was renamed to its .bak; the converted text now takes the page's name, or the
-// page gets its own text back.
-ConvertResult SwapBackedUpPage(const OpenedPage& page, const std::string& backup_path) {
-  bool changed;
-  // A vanished temporary file is not "done": the page would be left without any text.
-  StepOutcome placed = SwapStep(
-      page, backup_path.c_str(), changed, [&] { return RenameOperation(WorkingNameOf(page), page.name, false); },
-      WorkingNameOf(page), kAskRenameConverted);
-  if (placed == kStepDone && !changed) return kConvertDone;
-  if (PlatRenameFile(backup_path.c_str(), page.name) != 0) return LeaveTextsApart(page);
-  if (changed) return DropForChangedPage(page, WorkingNameOf(page));
-  PlatRemoveFile(WorkingNameOf(page));
-  // Ignored: the page keeps its own text and is not counted as converted.
-  return placed == kStepIgnored ? kConvertUnchanged : kConvertFailed;
+// Copies the page's text into backup_path, a new file, flushed and closed with the page's rights;
+// 0, or the errno of the failure, with the part written removed again.
+int CopyPageTo(const OpenedPage& page, const std::string& backup_path) {
+  errno = 0;
+  FILE* from = PlatOpenFile(page.name, "rb");
+  if (!from) return ErrnoOr(EIO);
+  errno = 0;
+  FILE* to = PlatCreateNewFile(backup_path.c_str());
+  if (!to) {
+    const int error = ErrnoOr(EIO);
+    fclose(from);
+    return error;
+  }
+  int error = 0;
+  char chunk[16 * 1024];
+  size_t got;
+  errno = 0;
+  while (error == 0 && (got = fread(chunk, 1, sizeof chunk, from)) > 0)
+    if (fwrite(chunk, 1, got, to) != got) error = ErrnoOr(EIO);
+  if (error == 0 && ferror(from)) error = ErrnoOr(EIO);
+  if (error == 0 && fflush(to) != 0) error = ErrnoOr(EIO);
+  if (error == 0) error = PlatKeepRights(from, to, true);
+  fclose(from);
+  errno = 0;
+  if (fclose(to) != 0 && error == 0) error = ErrnoOr(EIO);
+  if (error != 0) PlatRemoveFile(backup_path.c_str());
+  return error;
 }
 
 // Backups where the file system has no second names, or where a second name could not be used:
-// the page is renamed to its .bak, then the converted text takes its name.
-ConvertResult BackUpByRenaming(const OpenedPage& page, const std::string& backup_path) {
+// the page is copied to its .bak, then the converted text replaces the page in one step. The page
+// is never renamed away first, so that its name holds a whole text whenever the run ends.
+ConvertResult BackUpByCopying(const OpenedPage& page, const std::string& backup_path) {
   bool changed;
-  StepOutcome moved =
-      SwapStep(page, page.name, changed, [&] { return RenameOperation(page.name, backup_path, false); },
-               page.name, kAskBackUpPage);
+  StepOutcome copied = SwapStep(
+      page, page.name, changed, [&] { return CopyPageTo(page, backup_path); }, page.name, kAskCopyPage);
   if (changed) return DropForChangedPage(page, WorkingNameOf(page));
-  if (moved != kStepDone) return KeepPageUnchanged(page, moved);
-  return SwapBackedUpPage(page, backup_path);
+  if (copied != kStepDone) return KeepPageUnchanged(page, copied);
+
+  StepOutcome placed =
+      SwapStep(page, page.name, changed, [&] { return PlatReplaceFile(WorkingNameOf(page), page.name); }, page.name,
+               kAskRemovePage);
+  if (placed == kStepDone && !changed) return kConvertDone;
+  // The page keeps its text (or another program's): the copy of it is no backup of a conversion.
+  PlatRemoveFile(backup_path.c_str());
+  if (changed) return DropForChangedPage(page, WorkingNameOf(page));
+  return KeepPageUnchanged(page, placed);
 }
 
 // The .bak was made as a second name of the page: the converted text replaces the page in one
-// step. Where that fails and the second name can go again, the renamings ask about the file in
-// the way; a second name that cannot go stays as the page's backup.
+// step. Where that fails and the second name can go again, the backup is made as a copy and the
+// replacement asked about; a second name that cannot go stays as the page's backup.
 ConvertResult SwapLinkedPage(const OpenedPage& page, const std::string& backup_path) {
   // Only a name of the page's own file goes: that is no copy of its own.
   auto drop_second_name = [&] {
@@ -108,7 +126,7 @@ ConvertResult SwapLinkedPage(const OpenedPage& page, const std::string& backup_p
     return DropForChangedPage(page, WorkingNameOf(page));
   }
   if (PlatReplaceFile(WorkingNameOf(page), page.name) == 0) return kConvertDone;
-  if (drop_second_name()) return BackUpByRenaming(page, backup_path);
+  if (drop_second_name()) return BackUpByCopying(page, backup_path);
 
   StepOutcome placed = SwapStep(
       page, page.name, changed, [&] { return PlatReplaceFile(WorkingNameOf(page), page.name); }, page.name, kAskBackUpPage);
@@ -126,8 +144,15 @@ ConvertResult PlaceConvertedPage(const OpenedPage& page) {
   if (!PageUnchanged(page, page.name)) return DropForChangedPage(page, WorkingNameOf(page));
 
   const std::string backup_path = std::string(page.name) + kBakSuffix;
-  StepOutcome removed = BackupStep(page, [&] { return RemoveOperation(backup_path); }, backup_path.c_str(),
-                                   kAskRemoveOlderBackup);
+  bool older_removed = false;
+  StepOutcome removed = BackupStep(
+      page,
+      [&] {
+        int error = PlatRemoveFile(backup_path.c_str());
+        if (error == 0) older_removed = true;
+        return error == ENOENT ? 0 : error;
+      },
+      backup_path.c_str(), kAskRemoveOlderBackup);
   if (removed == kStepAborted || removed == kStepRefused) {
     PlatRemoveFile(WorkingNameOf(page));
     return removed == kStepAborted ? kConvertAborted : kConvertFailed;
@@ -135,6 +160,8 @@ ConvertResult PlaceConvertedPage(const OpenedPage& page) {
   // Ignored by the user asked: the page is replaced without a new backup; the older backup stays.
   if (removed == kStepIgnored) return ReplaceWithoutBackup(page);
 
-  if (placement_hard_link(page.name, backup_path.c_str()) == 0) return SwapLinkedPage(page, backup_path);
-  return BackUpByRenaming(page, backup_path);
+  ConvertResult placed = placement_hard_link(page.name, backup_path.c_str()) == 0 ? SwapLinkedPage(page, backup_path)
+                                                                                   : BackUpByCopying(page, backup_path);
+  if (placed == kConvertDone && older_removed && page.options.backup_replaced) *page.options.backup_replaced = true;
+  return placed;
 }

@@ -33,7 +33,7 @@ bool RefusedBeforeOpening(const OpenedPage& page) {
     refusal = kErrorNameTooLong;
   } else if (!redirecting && make_baks && (backup_path.size() > kPathMax || !FullPathFits(backup_path))) {
     refusal = ENAMETOOLONG;
-  } else if (!redirecting && IsTaken(kHoldName)) {
+  } else if (!redirecting && !page.options.leftovers_removable && IsTaken(kHoldName)) {
     refusal = kErrorLeftoverHolding;
   }
   if (refusal != 0) ReportPage(page, refusal);
@@ -53,13 +53,20 @@ FILE* OpenInput(OpenedPage& page) {
   return input_file;
 }
 
+// The last component of a path, as the file system separates them.
+const char* BareName(const std::string& path) {
+  size_t at = path.size();
+  while (at > 0 && !IsPlatformSeparator(path[at - 1])) --at;
+  return path.c_str() + at;
+}
+
 // The working file, created anew; one of that name already there is left as it is.
 FILE* CreateOutput(const OpenedPage& page, const std::string& output_path) {
   errno = 0;
   FILE* output_file = placement_create_output(output_path.c_str());
   if (!output_file) {
     int error = ErrnoOr(EIO);
-    ReportPage(page, error == EEXIST ? kErrorLeftoverTemporary : error);
+    ReportPage(page, error == EEXIST ? LeftoverErrorOf(BareName(output_path)) : error);
   }
   return output_file;
 }
@@ -74,7 +81,7 @@ ConvertResult OpenOutput(const OpenedPage& page, FILE*& output_file, std::string
     ConvertResult chosen = ChooseRedirectedOutput(page, tree_copy, output_path);
     if (chosen != kConvertDone) return chosen;
   } else if (page.options.working_file_left) {
-    ReportPage(page, kErrorLeftoverTemporary);
+    ReportPage(page, page.options.working_file_error);
     return kConvertFailed;
   }
   output_file = CreateOutput(page, output_path);
@@ -88,12 +95,16 @@ ConvertResult OpenOutput(const OpenedPage& page, FILE*& output_file, std::string
 // The rewriting pass. False, with the page reported and the output gone, when it did not reach
 // the end; the streams are closed then.
 bool RewriteToOutput(const OpenedPage& page, FILE* input_file, FILE* output_file, const std::string& output_path,
-                     int64_t& url_count, int64_t& byte_count) {
+                     const std::string& tree_copy, int64_t& url_count, int64_t& byte_count) {
   errno = 0;
   RewriteOutcome outcome = RewritePage(page.context, input_file, output_file, url_count, byte_count);
   if (outcome == kRewriteEndReached) return true;
   int error = ErrnoOr(EIO);
-  ReportPage(page, error);
+  if (outcome == kRewriteWriteFailed) {
+    ReportWriteFailure(page, PlatWriteError(error, output_path.c_str()), tree_copy);
+  } else {
+    ReportPage(page, error);
+  }
   fclose(input_file);
   fclose(output_file);
   PlatRemoveFile(output_path.c_str());
@@ -125,7 +136,7 @@ ConvertResult PlaceOutput(const OpenedPage& page, FILE* input_file, FILE* output
   // gets the page's permissions, not its owner: the tree is the user's own.
   int write_error = FinishStreams(page, input_file, output_file, !redirecting);
   if (write_error != 0) {
-    ReportPage(page, write_error);
+    ReportWriteFailure(page, PlatWriteError(write_error, output_path.c_str()), tree_copy);
     PlatRemoveFile(output_path.c_str());
     return kConvertFailed;
   }
@@ -187,7 +198,8 @@ ConvertResult ConvertFile(const char* name, const PageContext& context, const Pl
   }
 
   // The pass gives a page it has no memory for back as failed, its output removed.
-  if (!RewriteToOutput(page, input_file, output_file, output_path, url_count, byte_count)) return kConvertFailed;
+  if (!RewriteToOutput(page, input_file, output_file, output_path, tree_copy, url_count, byte_count))
+    return kConvertFailed;
   try {
     return PlaceOutput(page, input_file, output_file, output_path, tree_copy, url_count);
   } catch (const std::bad_alloc&) {
@@ -217,8 +229,11 @@ ConvertResult PreviewFile(const char* name, const PageContext& context, const Pl
     ConvertResult opened = kConvertDone;
     if (options.redirecting) {
       opened = PreviewRedirectedOutput(page);
-    } else if (options.working_file_left || IsTaken(WorkingNameOf(page))) {
-      ReportPage(page, kErrorLeftoverTemporary);
+    } else if (options.working_file_left) {
+      ReportPage(page, options.working_file_error);
+      opened = kConvertFailed;
+    } else if (!options.leftovers_removable && IsTaken(WorkingNameOf(page))) {
+      ReportPage(page, LeftoverErrorOf(WorkingNameOf(page)));
       opened = kConvertFailed;
     }
     if (opened != kConvertDone) {
@@ -249,6 +264,18 @@ ConvertResult PreviewFile(const char* name, const PageContext& context, const Pl
     if (before) before->clear();
     if (after) after->clear();
     return kConvertFailed;
+  }
+  // The backup of a page the real run converts: a folder in its place would fail the page, a
+  // backup there would be replaced.
+  if (!options.redirecting && options.make_baks && url_count != 0) {
+    const PlatNameKind older = PlatKindOf((std::string(name) + kBakSuffix).c_str());
+    if (older == kPlatNameDirectory) {
+      ReportPage(page, kErrorNoBackup);
+      if (before) before->clear();
+      if (after) after->clear();
+      return kConvertFailed;
+    }
+    if ((older == kPlatNameFile || older == kPlatNameLink) && options.backup_replaced) *options.backup_replaced = true;
   }
   // A page another program changed meanwhile would not be replaced by the real run either.
   if ((options.redirecting || url_count != 0) && !PageUnchanged(page, page.name)) {

@@ -1,6 +1,5 @@
-// page_restore.cpp: a page's backup takes the page's name again. The page is first set aside
-// under the holding name, so that its name always holds one of the two texts and neither is
-// ever lost; the holding file goes once the backup has taken the page's name.
+// page_restore.cpp: a page's backup takes the page's name again, in one step that replaces the
+// page, so that its name always holds one of the two texts and neither is ever lost.
 #include "engine/page_restore.h"
 
 #include <errno.h>
@@ -13,15 +12,9 @@
 
 namespace {
 
-const char kAskHoldPage[] =
-    "Cannot set this file aside to restore its backup:\n\n%s\nError: %s\n\nAbort processing, try again, or "
-    "ignore the error and continue without restoring this file?";
 const char kAskRestoreBackup[] =
     "Cannot give this backup file its page's name:\n\n%s\nError: %s\n\nAbort processing, try again, or ignore "
     "the error and continue without restoring this file?";
-const char kAskRemoveHeld[] =
-    "Cannot remove the converted text of a restored page:\n\n%s\nError: %s\n\nAbort processing, try again, or "
-    "ignore the error and continue, leaving the file?";
 
 // The errno of a stream operation that failed; a stream can fail without setting one.
 int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
@@ -72,17 +65,6 @@ bool StillAsRead(const char* name, const PlatFileState& state) {
   return PlatStateOfName(name, &now) && PlatSameState(now, state);
 }
 
-// The backup could not take the page's name: the page takes its own name back, or, where that
-// fails too, both texts stay where the report says and the run ends.
-RestoreResult PutPageBack(const OpenedPage& page, StepOutcome outcome) {
-  if (PlatRenameFile(kHoldName, page.name) != 0) {
-    ReportPage(page, kErrorTextsApartRestore);
-    page.questions.stop_run();
-    return kRestoreTextsApart;
-  }
-  return outcome == kStepAborted ? kRestoreAborted : kRestoreSkipped;
-}
-
 }  // namespace
 
 RestoreResult RestorePage(const char* name, const PageContext& context, const PlacementOptions& options,
@@ -100,9 +82,7 @@ RestoreResult RestorePage(const char* name, const PageContext& context, const Pl
   int refusal = 0;
   if (!FullPathFits(name) || !FullPathFits(backup_path)) {
     refusal = ENAMETOOLONG;
-  } else if (!PlatNameFits(kHoldName)) {
-    refusal = kErrorNameTooLong;
-  } else if (IsTaken(kHoldName)) {
+  } else if (!options.leftovers_removable && IsTaken(kHoldName)) {
     refusal = kErrorLeftoverHolding;
   }
   if (refusal != 0) {
@@ -123,32 +103,24 @@ RestoreResult RestorePage(const char* name, const PageContext& context, const Pl
   if (converted != text) return kRestoreLeft;
   if (dry_run) return kRestoreDone;
 
-  // The page is set aside; a change to either text since the comparison leaves both as they are.
+  // The backup takes the page's name in one step, so that the name always holds one of the two
+  // texts; a change to either since the comparison leaves both as they are.
   bool changed = false;
-  StepOutcome held = GuardedStep(
+  StepOutcome restored = GuardedStep(
       page,
       [&] {
         if (!PageUnchanged(page, name) || !StillAsRead(backup_path.c_str(), backup_state)) {
           changed = true;
           return 0;
         }
-        return PlatRenameFile(name, kHoldName);
+        return PlatReplaceFile(backup_path.c_str(), name);
       },
-      name, kAskHoldPage);
+      backup_path.c_str(), kAskRestoreBackup);
   if (changed) {
     ReportPage(page, kErrorPageChanged);
     return kRestoreFailed;
   }
-  if (held == kStepIgnored) return kRestoreSkipped;
-  if (held == kStepAborted) return kRestoreAborted;
-
-  // A backup gone meanwhile is not "done": the page would be left without any text.
-  StepOutcome restored = GuardedStep(
-      page, [&] { return RenameOperation(backup_path, name, false); }, backup_path.c_str(), kAskRestoreBackup);
-  if (restored != kStepDone) return PutPageBack(page, restored);
-
-  // The converted text is the restored page's conversion: nothing is lost when it cannot go, and
-  // the holding file left beside the page keeps the next run from its folder until it is removed.
-  GuardedStep(page, [&] { return RemoveOperation(kHoldName); }, kHoldName, kAskRemoveHeld);
+  if (restored == kStepIgnored) return kRestoreSkipped;
+  if (restored == kStepAborted) return kRestoreAborted;
   return kRestoreDone;
 }

@@ -11,8 +11,7 @@
 // the .bak is gone (with dry_run: it would be). Left: the page has a .bak, but is not what
 // converting it with these settings gives (edited since, or another backup): nothing changed.
 // Failed: a file error, reported; nothing changed. Skipped: a failed step was ignored; nothing
-// changed. Aborted: Abort at a failed step; nothing changed. TextsApart: neither text could take
-// the page's name again; the report says where each is and the run must end.
+// changed. Aborted: Abort at a failed step; nothing changed.
 enum RestoreResult {
   kRestoreNoBackup = 0,
   kRestoreDone = 1,
@@ -20,7 +19,6 @@ enum RestoreResult {
   kRestoreFailed = 3,
   kRestoreSkipped = 4,
   kRestoreAborted = 5,
-  kRestoreTextsApart = 6,
 };
 
 // Restores the page name (a bare name in the current directory, context telling its place below

@@ -20,17 +20,19 @@ enum PlacementError {
   kErrorNoBackup = 1003,
   // The page's name with ".bak" passes the file system's limit for one name.
   kErrorNameTooLong = 1004,
-  // Neither text could take the page's name back: the original is in the .bak, the converted
-  // text in the temporary file.
-  kErrorTextsApartBackup = 1005,
-  // A restore: the page's backup could not take its name and the page could not take its own name
-  // back: the page's text is in ~tempold.$$$ beside it, the backup's in the page's .bak file.
-  kErrorTextsApartRestore = 1008,
   // The tree copy would land inside the web root.
   kErrorTreeInWebRoot = 1007,
   // A single tag, comment, script or raw text of a big page is longer than the extended pass
   // reads at once.
   kErrorMarkupTooLong = 1009,
 };
+
+// A working file ~tempfil.N.$$$ of a converting thread, left by an interrupted run, is in the way:
+// it travels as kErrorLeftoverOfThread + N, so that the words name the file as it is named.
+constexpr int kErrorLeftoverOfThread = 2000000;
+constexpr int kLeftoverThreadLimit = 1000000;  // N below this; a longer number is told as ~tempfil.$$$
+
+// The error that names the working file name (a bare name) as a leftover in the way.
+int LeftoverErrorOf(const char* name);
 
 #endif

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/placement_errors.h"
+
 // What the caller learnt of the page's folder in the redirection tree once for all of that
 // folder's pages (one listing, one look at where the folder lies) rather than by look-ups for
 // each page. Each fact that is set spares the page one question to the file system; one that is
@@ -33,11 +35,19 @@ struct PlacementOptions {
   // which is then refused as if its own name were taken: that file may hold the only copy of a
   // converted page, so its folder is left alone.
   bool working_file_left = false;
+  // The error that names that file (LeftoverErrorOf of its name).
+  int working_file_error = kErrorLeftoverTemporary;
+  // A preview: every working file the caller found beside the page is a copy of a page or backup
+  // there, which the real run removes before its pages; none of them refuses the page.
+  bool leftovers_removable = false;
   // Redirected: what the caller already knows of the tree's folder.
   TreeFolderFacts tree_folder;
   // Redirected: set to true when the page's previous result in the tree was kept as its .bak;
   // nullptr when the caller does not ask.
   bool* previous_kept = nullptr;
+  // Set to true when the page's new backup (in place, or in the tree) took the place of a backup
+  // an earlier run had left there (or, in a preview, would); nullptr when the caller does not ask.
+  bool* backup_replaced = nullptr;
 };
 
 #endif

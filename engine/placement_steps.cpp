@@ -2,6 +2,7 @@
 #include "engine/placement_steps.h"
 
 #include <errno.h>
+#include <string.h>
 
 #include "engine/full_path.h"
 
@@ -19,6 +20,22 @@ void (*placement_check_hook)() = nullptr;
 // the question waits for its answer, and pages on other threads ask with areas of their own.
 constexpr size_t kFullPathArea = 1024;
 
+int LeftoverErrorOf(const char* name) {
+  const size_t length = strlen(name);
+  if (length == strlen(kHoldName) && StartsWithNoCaseIn(name, length, kHoldName)) return kErrorLeftoverHolding;
+  const char prefix[] = "~tempfil.";
+  const size_t prefix_length = sizeof prefix - 1;
+  if (length <= prefix_length || !StartsWithNoCaseIn(name, length, prefix)) return kErrorLeftoverTemporary;
+  // A thread's number, written as the pool writes it (no leading zero), then ".$$$".
+  const char* digits = name + prefix_length;
+  long number = 0;
+  const char* at = digits;
+  while (*at >= '0' && *at <= '9' && number < kLeftoverThreadLimit) number = number * 10 + (*at++ - '0');
+  if (at == digits || *digits == '0' || number >= kLeftoverThreadLimit || strcmp(at, ".$$$") != 0)
+    return kErrorLeftoverTemporary;
+  return kErrorLeftoverOfThread + static_cast<int>(number);
+}
+
 bool IsTaken(const char* name) {
   PlatNameKind kind = PlatKindOf(name);
   return kind != kPlatNameMissing && kind != kPlatNameUnknown;
@@ -33,6 +50,21 @@ void ReportPage(const OpenedPage& page, int error) {
   char full_path[kFullPathArea];
   FormFullPath(page.name, full_path, sizeof full_path);
   page.questions.file_error(full_path, error);
+}
+
+void ReportWriteFailure(const OpenedPage& page, int error, const std::string& tree_copy) {
+  if (tree_copy.empty()) {
+    ReportPage(page, error);
+    return;
+  }
+  // The tree's disk is not the web root's: the question names the copy that could not be written,
+  // so that a full tree disk is not taken for the page's.
+  char full_path[kFullPathArea];
+  char tree_path[kFullPathArea];
+  FormFullPath(page.name, full_path, sizeof full_path);
+  FormFullPath(tree_copy.c_str(), tree_path, sizeof tree_path);
+  const std::string named = std::string(full_path) + " (writing its copy " + tree_path + ")";
+  page.questions.file_error(named.c_str(), error);
 }
 
 int AskAboutStep(const OpenedPage& page, const char* path, const char* format, int error) {

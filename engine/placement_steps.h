@@ -47,6 +47,9 @@ bool FullPathFits(const std::string& name);
 
 // Reports the page as one that cannot be processed; the answer goes to the caller's walk.
 void ReportPage(const OpenedPage& page, int error);
+// A write of the page's output that failed: as ReportPage, naming also the tree's copy being
+// written when the page is redirected (tree_copy; empty in place).
+void ReportWriteFailure(const OpenedPage& page, int error, const std::string& tree_copy);
 // Puts a failed operation on path to the caller and returns its answer (a PlacementAnswer).
 int AskAboutStep(const OpenedPage& page, const char* path, const char* format, int error);
 

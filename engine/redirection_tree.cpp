@@ -78,8 +78,15 @@ ConvertResult BackUpPreviousResult(const OpenedPage& page, const std::string& tr
     ReportPage(page, ENAMETOOLONG);
     return kConvertFailed;
   }
-  StepOutcome removed = BackupStep(page, [&] { return RemoveOperation(backup_path); }, backup_path.c_str(),
-                                   kAskDeletePreviousBackup);
+  bool older_removed = false;
+  StepOutcome removed = BackupStep(
+      page,
+      [&] {
+        int error = PlatRemoveFile(backup_path.c_str());
+        if (error == 0) older_removed = true;
+        return error == ENOENT ? 0 : error;
+      },
+      backup_path.c_str(), kAskDeletePreviousBackup);
   if (removed == kStepAborted || removed == kStepRefused) return kConvertFailed;
   if (removed == kStepIgnored) return kConvertDone;
 
@@ -87,8 +94,25 @@ ConvertResult BackUpPreviousResult(const OpenedPage& page, const std::string& tr
                                    tree_copy.c_str(), kAskBackUpPrevious);
   if (renamed == kStepAborted || renamed == kStepRefused) return kConvertFailed;
   if (renamed == kStepDone && page.options.previous_kept) *page.options.previous_kept = true;
+  if (renamed == kStepDone && older_removed && page.options.backup_replaced) *page.options.backup_replaced = true;
   return kConvertDone;
 }
+
+// What is in the way of the copy where no writing can help, told before anything is made: a
+// folder in the copy's place (no file can take its name; not looked for where the caller knows
+// the name is free), or a file where a folder of the tree goes (no folder can be made there). 0
+// when nothing is; a name that cannot be looked at, or a link, is left for the file operations.
+int TreeBlockage(const std::string& directory, const std::string& tree_copy, bool copy_absent) {
+  if (!copy_absent && PlatKindOf(tree_copy.c_str()) == kPlatNameDirectory) return EISDIR;
+  std::string folder = directory;
+  for (;;) {
+    const PlatNameKind kind = PlatKindOf(folder.c_str());
+    if (kind == kPlatNameFile || kind == kPlatNameOther) return ENOTDIR;
+    if (kind != kPlatNameMissing || !CutLastComponent(folder)) return 0;
+  }
+}
+
+bool IsRegularOrLink(PlatNameKind kind) { return kind == kPlatNameFile || kind == kPlatNameLink; }
 
 // Names the tree's copy, its working file and its directory (below: the page's directory below the
 // web root, "" for the web root itself), and refuses what can be told without writing.
@@ -115,6 +139,11 @@ ConvertResult NameTreeCopy(const OpenedPage& page, std::string& tree_copy, std::
     ReportPage(page, kErrorTreeInWebRoot);
     return kConvertFailed;
   }
+  // A folder not there yet counts as free of the page's name, whatever lies above it.
+  if (int blocked = TreeBlockage(directory, tree_copy, known.copy_absent)) {
+    ReportPage(page, blocked);
+    return kConvertFailed;
+  }
   // Looked at before a previous result is backed up: this page will not be written. A page with a
   // working name of its own (converted beside others at the same time) looks at the usual one too,
   // which an interrupted run of one thread leaves.
@@ -122,7 +151,7 @@ ConvertResult NameTreeCopy(const OpenedPage& page, std::string& tree_copy, std::
   const bool usual_taken =
       !page.options.working_name.empty() && IsTaken((directory + kPlatSeparator + kTempName).c_str());
   if (usual_taken || IsTaken(output_path.c_str())) {
-    ReportPage(page, kErrorLeftoverTemporary);
+    ReportPage(page, usual_taken ? kErrorLeftoverTemporary : LeftoverErrorOf(WorkingNameOf(page)));
     return kConvertFailed;
   }
   return kConvertDone;
@@ -186,6 +215,16 @@ ConvertResult PreviewRedirectedOutput(const OpenedPage& page) {
   if (named != kConvertDone) return named;
   // The tree's directories would be made for pages below the web root; the web root's own pages go
   // straight into the redirection directory, which must be there already or made for such a page.
+  // A previous result the real run would keep, where a folder holds its backup's name; else the
+  // backup it would replace.
+  if (page.options.make_baks && !page.options.tree_folder.copy_absent && IsRegularOrLink(PlatKindOf(tree_copy.c_str()))) {
+    const PlatNameKind older = PlatKindOf((tree_copy + kBakSuffix).c_str());
+    if (older == kPlatNameDirectory) {
+      ReportPage(page, kErrorNoBackup);
+      return kConvertFailed;
+    }
+    if (IsRegularOrLink(older) && page.options.backup_replaced) *page.options.backup_replaced = true;
+  }
   if (!below.empty()) {
     const std::lock_guard<std::mutex> hold(preview_made_lock);
     preview_made.insert(directory.substr(0, directory.size() - below.size()));

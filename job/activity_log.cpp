@@ -239,12 +239,6 @@ const char* ErrorText(int error_number) {
       return "Its backup could not be made, so the page was left unchanged";
     case kErrorNameTooLong:
       return "The name of its backup (the name followed by .bak) is longer than a file name may be";
-    case kErrorTextsApartBackup:
-      return "Neither text could take the page's name again: the original text is in the page's .bak file, "
-             "the converted text in ~tempfil.$$$ beside it";
-    case kErrorTextsApartRestore:
-      return "Neither text could take the page's name again: the page's text is in ~tempold.$$$ beside it, "
-             "its backup's text in the page's .bak file";
     case kErrorMarkupTooLong:
       return "A single tag, comment, script or style of this page is too long for the extended link forms "
              "to read at once (32 MiB or more), so the page was left unchanged";
@@ -252,6 +246,15 @@ const char* ErrorText(int error_number) {
       return "Its copy would be written inside the web root; the redirection directory must lie outside it";
     default:
       break;
+  }
+  if (error_number > kErrorLeftoverOfThread && error_number < kErrorLeftoverOfThread + kLeftoverThreadLimit) {
+    // Its own area: the window thread words the log's errors while a question's words are shown.
+    thread_local char leftover_text[320];
+    snprintf(leftover_text, sizeof leftover_text,
+             "A file ~tempfil.%d.$$$ left by an interrupted run lies where this page is written and may hold the "
+             "only copy of a converted page; the pages of its folder are left alone until it is moved or removed",
+             error_number - kErrorLeftoverOfThread);
+    return leftover_text;
   }
   // 91 is the number of the runtime the table was made for; this platform's own number says the same.
   if (error_number == 91 || error_number == ENAMETOOLONG) return "File or path name too long";

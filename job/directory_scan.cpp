@@ -18,9 +18,11 @@
 #include "engine/placement_steps.h"
 #include "engine/text_helpers.h"
 #include "job/activity_log.h"
+#include "job/failed_entries.h"
 #include "job/file_filter.h"
 #include "job/host.h"
 #include "job/job_state.h"
+#include "job/leftover_files.h"
 #include "job/link_report.h"
 #include "job/live_settings.h"
 #include "job/page_pool.h"
@@ -61,8 +63,12 @@ PassHelpers pass_helpers;
 // The pages of the processing pass that were file errors; the walk's result says so at its end.
 int page_file_errors = 0;
 
-// The current directory's listing showed a working file of the conversion (of any thread).
+// The current directory's listing showed a working file of the conversion (of any thread) that
+// stays, and the error that names it.
 bool working_file_here = false;
+int working_file_error = kErrorLeftoverTemporary;
+// A preview: every working file the listing showed is a copy the real run removes.
+bool leftovers_removable = false;
 
 // errno of the last failed EnterDirectory, for the log line of a directory that was skipped.
 int enter_error = 0;
@@ -111,6 +117,17 @@ bool Checkpoint() {
   return decision != 0 || (pooled && PagePoolFailed());
 }
 
+// What the walk says of its own is said after the pages it reached before are told, which pages
+// converted on other threads may not be yet: the front end's lines and the log keep the walk's order.
+template <typename Words>
+void InWalkOrder(Words words) {
+  if (PagePoolActive()) {
+    PagePoolAddNote(std::move(words));
+  } else {
+    words();
+  }
+}
+
 // The full path a message names: a directory's without the separator that ends it (a root
 // such as "/" or "C:\" keeps it), so that a message never shows a separator before its colon.
 void ReportedPathOf(const char* name, char* out) {
@@ -125,8 +142,11 @@ void ReportFailedDirectory(const int32_t* counter, const char* name, int error_n
   if (counter) return;
   char full_path[kFullPathSize];
   ReportedPathOf(name, full_path);
-  if (LiveLogging()) LogFileError(full_path, error_number);
-  HostNoteFailed(full_path, error_number);
+  InWalkOrder([path = std::string(full_path), error_number] {
+    if (LiveLogging()) LogFileError(path.c_str(), error_number);
+    RecordFailedEntry(path.c_str());
+    HostNoteFailed(path.c_str(), error_number);
+  });
 }
 
 // An entry left out that is not an error is only named to the front end, once per run as well.
@@ -134,13 +154,33 @@ void ReportSkipped(const int32_t* counter, const char* name, const char* reason)
   if (counter) return;
   char full_path[kFullPathSize];
   ReportedPathOf(name, full_path);
-  HostNoteSkipped(full_path, reason);
+  InWalkOrder([path = std::string(full_path), reason] { HostNoteSkipped(path.c_str(), reason); });
 }
 
 // The counting pass's share of a matching file.
 void CountFile(int32_t* counter) {
   ++*counter;
   if (*counter % 15 == 0) PostStatusText("Scanning directories (%d files found so far)...", *counter);
+}
+
+// A directory whose path outgrows the walk's limit is left out whole, cutting its name would walk
+// another one; but as a file error the user sees: one entry of the count and of the progress ("file
+// N of M"), asked about or passed over by the error-handling mode as a page that cannot be opened is,
+// logged by the window side, and named at the end. name is relative to the current directory or full.
+void LeaveOutTooLong(int32_t* counter, const char* name) {
+  if (counter) {
+    CountFile(counter);
+    return;
+  }
+  // The pages handed to the pool before it ask their questions first, in the walk's order.
+  if (PagePoolActive()) PagePoolDrain();
+  char full_path[kFullPathSize];  // read by the window while the walk waits for the answer
+  ReportedPathOf(name, full_path);
+  ++job_statistics.files_processed;
+  JobPlacementQuestions().file_error(full_path, ENAMETOOLONG);
+  HostStepProgress();
+  PostStatusText("Processing files... (file %d of %d)...", job_statistics.files_processed,
+                 job_statistics.files_found);
 }
 
 // The settings of a page's placement, read afresh for every page: the window may change them
@@ -152,6 +192,8 @@ PlacementOptions PlacementOptionsNow() {
   if (options.redirecting) options.redirection_directory = LiveRedirectionDirectory();
   options.user_answers = LiveCorruptFilesAction() == kErrorsAsk;
   options.working_file_left = working_file_here && !options.redirecting;
+  options.working_file_error = working_file_error;
+  options.leftovers_removable = leftovers_removable;
   return options;
 }
 
@@ -212,8 +254,10 @@ void ConvertWorkSteps(const PageWork& work, const PlacementQuestions& questions,
   done->url_count = done->byte_count = 0;
   done->stopped_by_answer = false;
   done->previous_kept = false;
+  done->backup_replaced = false;
   PlacementOptions options = work.options;
   options.previous_kept = &done->previous_kept;
+  options.backup_replaced = &done->backup_replaced;
   done->result = PreviewRun() ? PreviewPage(work.name.c_str(), context, options, questions, done->url_count,
                                             done->byte_count)
                               : ConvertFile(work.name.c_str(), context, options, questions, done->url_count,
@@ -241,8 +285,8 @@ void ConvertWork(const PageWork& work, const PlacementQuestions& questions, Page
 
 // Tells a converted page, in the walk's order: its links to the report, its counts to the run's
 // totals, its log line, its progress step, and its name to the front end once it went through
-// (neither a file error nor ended by a stop answer at one of its questions). False when the run
-// must end as failed (the page's texts are apart and must not be disturbed).
+// (neither a file error nor ended by a stop answer at one of its questions). Always true: no page
+// of a conversion ends with its texts apart.
 bool TellPageSteps(const PageWork& work, PageDone& done) {
   // Only a page whose converted text took its place (or would, in a preview) has links as the
   // report tells them.
@@ -255,12 +299,12 @@ bool TellPageSteps(const PageWork& work, PageDone& done) {
   }
   ++job_statistics.files_processed;
   AddPageCounts(done.result, done.url_count, done.byte_count);
+  if (done.result == kConvertDone && done.backup_replaced) ++job_statistics.backups_replaced;
   if (LiveLogging() && done.result == kConvertDone) LogFileLine(work.full_path.c_str(), done.byte_count, done.url_count);
   // Counted with the log off too: a skipped file must not end the run as a clean finish. A page
   // left unchanged because its converted text could not take its name is not converted either.
   const bool file_error = done.result == kConvertFailed || done.result == kConvertUnchanged;
   if (file_error) ++page_file_errors;
-  if (done.result == kConvertTextsApart) return false;
   HostStepProgress();
   PostStatusText("Processing files... (file %d of %d)...", job_statistics.files_processed,
                  job_statistics.files_found);
@@ -324,7 +368,7 @@ void NoAnswer() {}
 const PlacementQuestions kCountQuestions = {NoteCountError, NoStep, NoAnswer, NoAnswer};
 
 // Restores the page name of the current directory from its backup, or with kWalkRestoreCount only
-// counts what that would do. False when the run must end as failed (the page's texts are apart).
+// counts what that would do. Always true: a restore in one step never puts a page's texts apart.
 bool RestorePageHere(const char* name, int& file_errors) {
   const PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
                             relative_dir, tree_dir, &link_forms, IsStyleSheet(name)};
@@ -351,8 +395,6 @@ bool RestorePageHere(const char* name, int& file_errors) {
     case kRestoreSkipped:
       ++file_errors;
       break;
-    case kRestoreTextsApart:
-      return false;
     case kRestoreNoBackup:
     case kRestoreAborted:
       break;
@@ -449,11 +491,11 @@ int EnterDirectory(char* path) {
 }
 
 namespace {
-// Whether the listing shows a working file of a converted text, by any thread's name.
-bool HoldsWorkingFile(const EntryList& list) {
+// The first working file of a converted text the listing shows, by any thread's name, or nullptr.
+const char* WorkingFileListed(const EntryList& list) {
   for (size_t i = 0; i < list.count; ++i)
-    if (IsConvertedTextName(list.entries[i].name)) return true;
-  return false;
+    if (IsConvertedTextName(list.entries[i].name)) return list.entries[i].name;
+  return nullptr;
 }
 
 // What the walk does with one listed entry, and the reason in words when it leaves one out.
@@ -524,8 +566,7 @@ ScanResult Descend(int32_t* counter, const char* name, int& file_errors) {
   size_t length = strlen(current_dir);
   size_t name_length = strlen(name);
   if (length + name_length + 2 > sizeof current_dir) {
-    // Cutting the name would walk some other directory; the one that does not fit is left out.
-    ReportFailedDirectory(counter, name, ENAMETOOLONG);
+    LeaveOutTooLong(counter, name);
     ++file_errors;
     return kScanDone;
   }
@@ -536,8 +577,12 @@ ScanResult Descend(int32_t* counter, const char* name, int& file_errors) {
   current_dir[length + name_length + 1] = '\0';
 
   const bool saved_working_file = working_file_here;
+  const int saved_working_file_error = working_file_error;
+  const bool saved_removable = leftovers_removable;
   ScanResult result = ScanLevel(counter);
   working_file_here = saved_working_file;
+  working_file_error = saved_working_file_error;
+  leftovers_removable = saved_removable;
 
   memcpy(current_dir, saved_dir, sizeof current_dir);
   UpdateRelativeDir();  // this directory's own form fitted when it was entered
@@ -610,7 +655,7 @@ ScanResult EnterLevel(int32_t* counter, bool& entered) {
   entered = false;
   // One whose form does not fit the URL arithmetic is left out whole.
   if (!UpdateRelativeDir()) {
-    ReportFailedDirectory(counter, current_dir, ENAMETOOLONG);
+    LeaveOutTooLong(counter, current_dir);
     return kScanFileErrors;
   }
   // One that cannot be entered is left out, so that no other directory is ever listed under its
@@ -659,6 +704,46 @@ ScanResult WalkEntries(int32_t* counter, const EntryList& list, int& file_errors
   return kScanDone;
 }
 
+// A page of this walk or a page's backup: what a working file left over may be a copy of.
+bool IsPageOrBackup(const PlatDirEntry& entry) {
+  return EndsWithNoCase(entry.name, kBakSuffix) || ClassifyEntry(entry).role == kRolePage;
+}
+
+// A leftover that was a copy is named, with the file it repeats, and logged once it is gone.
+void NoteLeftover(const char* leftover, const char* same_as, bool dry_run) {
+  char full_path[kFullPathSize];
+  ReportedPathOf(leftover, full_path);
+  const std::string reason = std::string("a working file left by an interrupted run, byte for byte the same as ") +
+                             same_as + (dry_run ? ": the run would remove it" : ": removed");
+  InWalkOrder([path = std::string(full_path), reason, dry_run] {
+    if (!dry_run && LiveLogging()) LogPageNote(path.c_str(), reason.c_str());
+    HostNoteSkipped(path.c_str(), reason.c_str());
+  });
+}
+void NoNote(const char*, const char*, bool) {}
+
+// What the working files of the current directory's listing mean for its pages. In the processing
+// pass of a walk in place, each that repeats a page or backup of the folder goes (a preview and a
+// restore's count only say so); any other stays and keeps the pages from being converted.
+void LookAtWorkingFiles(const int32_t* counter, const EntryList& list) {
+  working_file_error = kErrorLeftoverTemporary;
+  leftovers_removable = false;
+  const bool in_place = walk_mode != kWalkConvert || !LiveResultsRedirection();
+  if (counter || !in_place) {
+    const char* listed = WorkingFileListed(list);
+    working_file_here = listed != nullptr;
+    if (listed) working_file_error = LeftoverErrorOf(listed);
+    return;
+  }
+  const bool counting = walk_mode == kWalkRestoreCount;
+  const bool dry_run = counting || PreviewRun();
+  const LeftoverLook look =
+      ClearLeftovers(list.entries, list.count, IsPageOrBackup, dry_run, counting ? NoNote : NoteLeftover);
+  working_file_here = look.converted_text_left;
+  if (look.converted_text_left) working_file_error = look.error;
+  leftovers_removable = dry_run && !look.any_left;
+}
+
 ScanResult ScanLevel(int32_t* counter) {
   bool entered = false;
   ScanResult level = EnterLevel(counter, entered);
@@ -669,9 +754,9 @@ ScanResult ScanLevel(int32_t* counter) {
   ScanResult read = ReadListing(counter, list, listing_failed);
   if (read != kScanDone) return read;
   int file_errors = listing_failed ? 1 : 0;
-  working_file_here = HoldsWorkingFile(list);
   ScanResult walked;
   try {
+    LookAtWorkingFiles(counter, list);
     walked = WalkEntries(counter, list, file_errors);
   } catch (const std::bad_alloc&) {
     ReleaseList(list);

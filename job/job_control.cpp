@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "job/activity_log.h"
+#include "job/failed_entries.h"
 #include "job/host.h"
 #include "job/job_handover.h"
 #include "job/job_messages.h"
@@ -125,6 +126,8 @@ void AnswerQuestion(const QuestionKind& kind, const char* path, int error_number
   AnswerOutcome outcome = {answer, kStopStop, "Aborting..."};
   for (int i = 0; i < kind.going_on_count; ++i)
     if (kind.going_on[i].answer == answer) outcome = kind.going_on[i];
+  // A file passed over is named in the run's closing box.
+  if (outcome.stop_state == kStopRun) RecordFailedEntry(path);
   stop_state.store(outcome.stop_state);
   HostSetStatusLine(outcome.status);
   PlatSetEvent(continue_event);

@@ -9,6 +9,7 @@
 
 #include "job/activity_log.h"
 #include "job/directory_scan.h"
+#include "job/failed_entries.h"
 #include "job/host.h"
 #include "job/job_state.h"
 #include "job/link_report.h"
@@ -215,14 +216,14 @@ int FinishProcessing(ScanResult result) {
       if (LiveCorruptFilesAction() == kErrorsStop) return Finish(kFinishStoppedAutomatically, kWorkerStoppedAutomatically);
       return Finish(kFinishStoppedByUser, kWorkerStopped);
     case kScanFileErrors:
-      InformationBox("Processing is finished", "One or more files caused an error during processing.");
+      InformationBox("Processing is finished",
+                     FilesFailedText(FailedEntryCount(), FirstFailedEntries(), LogIsOpen(), log_path).c_str());
       return Finish(kFinishFilesSkipped, kWorkerFileErrors);
     case kScanDone:
       break;
   }
   if (!restoring && job_statistics.urls_converted == 0 && job_statistics.bytes_processed != 0) {
-    InformationBox("No URLs converted",
-                   "No URLs were converted because no absolute URLs matching the given criteria were found.");
+    InformationBox("No URLs converted", NoUrlsConvertedText(job_statistics.links_in_extended_forms).c_str());
   }
   return Finish(kFinishAllProcessed, kWorkerFinished);
 }
@@ -270,6 +271,7 @@ int RunJobSteps() {
   in_processing_pass = false;
   SendStatusText("Starting up...");
   ClearStatistics();
+  ClearFailedEntries();
   link_report_rows = 0;
   link_report_written = false;
   link_report_error = 0;

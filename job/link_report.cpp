@@ -612,11 +612,68 @@ const std::vector<ListedValue>& ValuesInOrder(const PageListing& listing, std::v
   return *room;
 }
 
+// The length of the UTF-8 sequence at text[at] (at least one byte left), or 0 where none begins:
+// shortest forms only, no surrogates, nothing past U+10FFFF.
+size_t Utf8SequenceAt(const std::string& text, size_t at) {
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return 1;
+  size_t length;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the byte after the lead
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    const unsigned char next = static_cast<unsigned char>(text[at + i]);
+    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return 0;
+  }
+  return length;
+}
+
+bool IsUtf8(const std::string& text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = Utf8SequenceAt(text, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+// A name as the report writes it: UTF-8 as it is; a name that is not (Latin-1 bytes of a POSIX
+// name, say) with each byte above 0x7F and each '%' escaped as %XX, so that the file stays UTF-8
+// and the name's bytes can still be told.
+std::string ReportedName(const std::string& name) {
+  if (IsUtf8(name)) return name;
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string escaped;
+  for (char c : name) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x80 && c != '%') {
+      escaped += c;
+    } else {
+      escaped += '%';
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 0xF];
+    }
+  }
+  return escaped;
+}
+
 // The page's name for the report, once it has a row.
 void KeepPageName(const std::string& page_folder, const char* name) {
   std::string page_utf8;
   PlatNameToUtf8((page_folder + name).c_str(), &page_utf8);
-  pages.push_back(page_utf8);
+  pages.push_back(ReportedName(page_utf8));
 }
 
 void LinkReportPage(const char* below, const char* name, const PageListing& listing) {

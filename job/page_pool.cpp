@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -44,6 +45,8 @@ struct Slot {
   SlotState state = kSlotWaiting;
   Question question;
   size_t folder = 0;  // which of the walk's folders the page lies in, counted as they come
+  // Not a page: a word of the walk's own (an entry left out, a folder not read), said in its turn.
+  std::function<void()> note;
 };
 
 // Pages in flight for each thread: enough to keep every thread busy while the first in the walk's
@@ -212,6 +215,17 @@ int Put(Slot& slot, const Question& question) {
   return kPlacementStop;
 }
 
+// The walk's own words in their turn; false, as for a page, when memory ran out on the way: nothing
+// is thrown out of the pool.
+bool SayNote(const std::function<void()>& note) {
+  try {
+    note();
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 // Tells the finished pages at the front and puts the front page's question, until the front page
 // is one still being converted (or not begun).
 void ServeLocked(std::unique_lock<std::mutex>& lock) {
@@ -221,7 +235,7 @@ void ServeLocked(std::unique_lock<std::mutex>& lock) {
       std::unique_ptr<Slot> slot = std::move(in_flight.front());
       in_flight.pop_front();
       lock.unlock();
-      const bool went_on = teller(slot->work, slot->done);
+      const bool went_on = slot->note ? SayNote(slot->note) : teller(slot->work, slot->done);
       lock.lock();
       if (!went_on) failed = halted = true;
       continue;
@@ -300,6 +314,20 @@ void PagePoolAdd(PageWork work) {
   // Woken once the lock is free, so that the thread does not wake only to wait for it.
   lock.unlock();
   threads_wake.notify_one();
+}
+
+void PagePoolAddNote(std::function<void()> note) {
+  std::unique_lock<std::mutex> lock(guard);
+  if (in_flight.empty()) {
+    lock.unlock();
+    note();
+    return;
+  }
+  std::unique_ptr<Slot> slot(new Slot);
+  slot->state = kSlotFinished;
+  slot->folder = in_flight.back()->folder;
+  slot->note = std::move(note);
+  in_flight.push_back(std::move(slot));
 }
 
 void PagePoolServe() {

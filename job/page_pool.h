@@ -13,6 +13,7 @@
 #define ZOLVANE_JOB_PAGE_POOL_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/convert_result.h"
@@ -44,6 +45,7 @@ struct PageDone {
   PreparedPage links;  // the listing's links, worked out (prepare_links)
   bool stopped_by_answer = false;  // one of its questions was answered with a stop
   bool previous_kept = false;      // redirected: its previous result in the tree became its .bak
+  bool backup_replaced = false;    // its new backup took the place of one an earlier run left
 };
 
 // Converts a page on a pool thread, with its folder as the thread's directory; its questions go
@@ -70,6 +72,9 @@ bool PagePoolActive();
 // Hands in the next page of the walk. While as many pages as the pool holds are in flight, serves
 // them (tells, puts questions) until there is room, or until a stop is asked for.
 void PagePoolAdd(PageWork work);
+// Says note's words after the pages handed in before it are told, as if it were a page: what the
+// walk tells of its own comes in the walk's order. At once when no page is in flight.
+void PagePoolAddNote(std::function<void()> note);
 // Tells what is finished and puts a question whose turn has come, without waiting.
 void PagePoolServe();
 // Before the stop question: no page starts any more, and this returns once no page is being

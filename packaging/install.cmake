@@ -69,6 +69,7 @@ add_custom_command(
     -DGUI_EXE=$<TARGET_FILE:zolvane>
     -DCLI_EXE=$<TARGET_FILE:zolvane-cli>
     -DWIDTH_BITS=${ZOLVANE_WIDTH_BITS}
+    -DOBJCOPY=${CMAKE_OBJCOPY}
     -DOTHER_GUI_EXE=${other_gui_exe}
     -DOTHER_CLI_EXE=${other_cli_exe}
     -DVERSION=${ZOLVANE_VERSION}

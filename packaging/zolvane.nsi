@@ -76,6 +76,9 @@ Var ForAllButton
 Page custom KindPageShow KindPageLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; The finish page offers to start the program just installed (checked).
+!define MUI_FINISHPAGE_RUN "$INSTDIR\zolvane.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "Run ${PRODUCT}"
 !insertmacro MUI_PAGE_FINISH
 
 !define MUI_COMPONENTSPAGE_TEXT_TOP "The program is removed. Your settings and the activity log (zolvane.log) stay unless you tick them here."
@@ -127,6 +130,7 @@ Function .onInit
   ${EndIf}
   Call ChooseKind
   Call ChooseFolder
+  Call ShowInstalledSize
   !insertmacro UseKindContext
   ${If} ${Silent}
     Call SilentRightsCheck
@@ -286,7 +290,7 @@ Function RemoveEarlierInstallation
   RMDir "$R0"
 FunctionEnd
 
-Section "-Program"
+Section "-Program" SecProgram
   !insertmacro UseNativeRegView
   ; The earlier installations go first, each with its own uninstaller, which knows what it installed.
   StrCpy $R0 $EarlierUserDir
@@ -322,6 +326,16 @@ Section "-Program"
   IntFmt $0 "0x%08X" $0
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" "$0"
 SectionEnd
+
+; The space the wizard asks for is what this system's installation writes: the programs of one width
+; and the help (the section holds both widths' programs, which the wizard would add up).
+Function ShowInstalledSize
+  ${If} ${RunningX64}
+    SectionSetSize ${SecProgram} ${ZOLVANE_INSTALLED_KB_64}
+  ${Else}
+    SectionSetSize ${SecProgram} ${ZOLVANE_INSTALLED_KB_32}
+  ${EndIf}
+FunctionEnd
 
 ; Whether the uninstall entry and the shortcut are this folder's: set by un.onInit.
 Var OwnsEntry

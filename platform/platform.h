@@ -75,7 +75,7 @@ int PlatChangeDrive(int drive);
 int PlatCurrentDirectory(char* out, size_t out_size);
 // The full path of a relative or absolute name, with "." and ".." resolved, as GetFullPathNameA
 // does: the length written (without terminator); the size needed (with terminator) when out is too
-// small; 0 on failure.
+// small; 0 on failure (errno ENAMETOOLONG when the name passes the system's path limit).
 size_t PlatFullPath(const char* name, char* out, size_t out_size);
 
 // Listing of the current directory, every entry in the order the file system yields it,
@@ -181,10 +181,14 @@ struct PlatFileState {
 bool PlatStateOfStream(FILE* file, PlatFileState* state);
 bool PlatStateOfName(const char* name, PlatFileState* state);
 bool PlatSameState(const PlatFileState& a, const PlatFileState& b);
-// Gives output the page's permissions (the POSIX mode; on Windows the hidden, system and archive
-// attributes) and, with keep_owner, its owner and group where the process may set them. Called
+// Gives output the page's permissions (the POSIX mode; on Windows the read-only, hidden, system and
+// archive attributes) and, with keep_owner, its owner and group where the process may set them. Called
 // after the last write; 0, or the errno value of the failure.
 int PlatKeepRights(FILE* page, FILE* output, bool keep_owner);
+// The errno value a failed write to the file at path comes to: ENOSPC when its volume is full,
+// even where the C runtime numbers that otherwise (a write cut short by a full disk comes back from
+// it as EINVAL), else error itself.
+int PlatWriteError(int error, const char* path);
 // True when path, an existing directory, is directory itself or lies anywhere below it, however
 // either is spelt (links, letter case, "..").
 bool PlatIsWithin(const char* path, const char* directory);

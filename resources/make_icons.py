@@ -2,10 +2,17 @@
 """make_icons.py: draws the program's icons (a page with a link arrow) and writes them as .ico files.
 
 Run from anywhere: python3 resources/make_icons.py. Writes big.ico (16x16 and 32x32) and small.ico
-(16x16) beside this script, 16 colours each.
+(16x16) beside this script, 16 colours each, and in each of them after those images the same art in
+32-bit colour with an alpha channel at 16 to 256 pixels, so that the system picks a sharp image at
+any DPI and in the shell's large views. The 32-bit images are drawn at four times their size and
+reduced with ImageMagick's convert (package imagemagick), which smooths their edges; the 256-pixel
+one is stored as PNG, as the icon format allows for that size.
 """
 import os
 import struct
+import subprocess
+import tempfile
+import zlib
 
 # The 16-colour palette of the classic system colours, as (r, g, b).
 PALETTE = [
@@ -85,14 +92,69 @@ def bitmap(grid):
     return header + palette + colour_rows + mask_rows
 
 
+# The sizes of the 32-bit images: the shell's small and large icons at 100 % to 200 %, and its views.
+TRUE_COLOUR_SIZES = [16, 20, 24, 32, 40, 48, 64, 96, 128, 256]
+
+
+def rgba(size):
+    """The art at size pixels as rows of (r, g, b, a): drawn at four times the size, reduced by convert."""
+    big = draw(size * 4)
+    pam = b"P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" % (size * 4, size * 4)
+    pam += b"".join(bytes(PALETTE[c] + (255,)) if c is not None else b"\0\0\0\0" for row in big for c in row)
+    with tempfile.TemporaryDirectory() as work:
+        source = os.path.join(work, "art.pam")
+        with open(source, "wb") as f:
+            f.write(pam)
+        raw = subprocess.run(["convert", source, "-filter", "Box", "-resize", "%dx%d" % (size, size),
+                              "-depth", "8", "rgba:-"], check=True, stdout=subprocess.PIPE).stdout
+    if len(raw) != size * size * 4:
+        raise SystemExit("convert gave %d bytes for a %d-pixel image" % (len(raw), size))
+    return [[tuple(raw[(y * size + x) * 4:(y * size + x) * 4 + 4]) for x in range(size)] for y in range(size)]
+
+
+def true_colour_bitmap(pixels):
+    """A 32-bit BITMAPINFOHEADER image (BGRA rows bottom-up) with the 1-bit mask older systems read."""
+    size = len(pixels)
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+    colour_rows, mask_rows = b"", b""
+    for row in reversed(pixels):
+        colour_rows += b"".join(struct.pack("<BBBB", b, g, r, a) for (r, g, b, a) in row)
+        bits, mask = 0, bytearray()
+        for i, (_, _, _, a) in enumerate(row):
+            bits = (bits << 1) | (1 if a < 128 else 0)
+            if i % 8 == 7:
+                mask.append(bits)
+                bits = 0
+        if size % 8:
+            mask.append(bits << (8 - size % 8))
+        mask_rows += bytes(mask) + b"\0" * ((4 - len(mask) % 4) % 4)
+    return header + colour_rows + mask_rows
+
+
+def png(pixels):
+    """The image as a PNG file (8-bit RGBA), the form of a 256-pixel icon image."""
+    size = len(pixels)
+    raw = b"".join(b"\0" + b"".join(bytes(p) for p in row) for row in pixels)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 def write_ico(path, sizes):
-    images = [bitmap(draw(size)) for size in sizes]
-    out = struct.pack("<HHH", 0, 1, len(images))
-    offset = 6 + 16 * len(images)
-    for size, image in zip(sizes, images):
-        out += struct.pack("<BBBBHHII", size, size, 16, 0, 1, 4, len(image), offset)
+    # The 16-colour images first, as they have always been, then the 32-bit ones.
+    entries = [(size, 16, 4, bitmap(draw(size))) for size in sizes]
+    for size in TRUE_COLOUR_SIZES:
+        pixels = rgba(size)
+        entries.append((size, 0, 32, png(pixels) if size == 256 else true_colour_bitmap(pixels)))
+    out = struct.pack("<HHH", 0, 1, len(entries))
+    offset = 6 + 16 * len(entries)
+    for size, colours, bits, image in entries:
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, colours, 0, 1, bits, len(image), offset)
         offset += len(image)
-    out += b"".join(images)
+    out += b"".join(image for _, _, _, image in entries)
     with open(path, "wb") as f:
         f.write(out)
 

@@ -64,17 +64,12 @@ const HelpTopic kHelpTopics[] = {
      "log file: one line for each link of the run's pages that leads to no file of the copy. When it lists "
      "any, the run ends with a box that says how many and offers to open it."},
     {HelpContextId(kViewReportId, kAdvancedPreferencesDialogId), "advanced-preferences.html",
-     "Opens the link report of the last run in a separate text viewer (Notepad, where it is installed). The "
-     "button does nothing while there is no report."},
+     "Opens the link report of the last run in a separate text viewer (Notepad, where it is installed). While "
+     "there is no report yet, a box says so."},
+    // Two lines of what the box does for the user; its page says how it works inside.
     {HelpContextId(kParallelBoxId, kAdvancedPreferencesDialogId), "advanced-preferences.html",
-     "Check this box to have every run convert several pages at once, one on each processor core, which "
-     "makes runs over many pages faster; a page longer than 2 MiB is itself shared among the cores that "
-     "the other pages leave free, in runs without the link report, the extended link forms or an index "
-     "file. The results are the same either way: the same converted pages "
-     "and backups, the same lines in the log in the same order, and the same questions, one at a time "
-     "and in the same order. A run stopped part-way leaves every page either untouched or completely "
-     "converted; with this box checked, the pages converted by then need not be the first ones in the "
-     "walk. The setting takes effect from the next run."},
+     "Check this box to have runs convert several pages at once, one on each processor core, which makes "
+     "runs over many pages faster. The results are the same either way; it takes effect from the next run."},
     {HelpContextId(kReplaceRadioId, kResultsRedirectionDialogId), "results-redirection.html",
      "The converted pages replace the original files in place. When Make Backups is checked, each "
      "changed file is kept as a backup with the extension .bak."},
@@ -102,11 +97,38 @@ const HelpTopic kHelpTopics[] = {
     {HelpContextId(kIndexFileEditId, kLinkTypesDialogId), "link-types.html",
      "The index file name to add, for example index.html. It must be a bare file name, without a "
      "folder, a drive or any of the characters \\ / : * ? \" < > |."},
+    // The main window's controls open their page (F1); the text is the page's own sentence on them.
+    {HelpContextId(kBaseUrlComboId, 0), "main-window.html",
+     "It must not end with a slash or a backslash, and may have at most 126 characters."},
+    {HelpContextId(kFilterComboId, 0), "main-window.html", "Files ending in .bak are never taken."},
+    {HelpContextId(kStartingDirComboId, 0), "main-window.html",
+     "The folder where the walk begins: the Web Root Directory itself or a folder below it."},
+    {HelpContextId(kIncludeSubdirsId, 0), "main-window.html",
+     "Checked, the walk takes in every folder below the Starting Directory; unchecked, only the Starting "
+     "Directory itself."},
+    {HelpContextId(kStartButtonId, 0), "main-window.html", "The window stays usable while it works."},
     {kDirectoriesHelpContext, "directories.html",
      "The Starting Directory must be the Web Root Directory itself or a folder below it, written with "
      "the same letter case."},
 };
 const size_t kHelpTopicCount = sizeof kHelpTopics / sizeof kHelpTopics[0];
+
+uint32_t MainWindowHelpContext(int control_id) {
+  switch (control_id) {
+    case kBaseUrlComboId:
+    case kBaseUrlLabelId: return HelpContextId(kBaseUrlComboId, 0);
+    case kFilterComboId:
+    case kFilterLabelId: return HelpContextId(kFilterComboId, 0);
+    case kWebRootComboId:
+    case kWebRootLabelId:
+    case kBrowseWebRootId: return kDirectoriesHelpContext;
+    case kStartingDirComboId:
+    case kStartingDirLabelId:
+    case kBrowseStartingDirId: return HelpContextId(kStartingDirComboId, 0);
+    case kIncludeSubdirsId: return HelpContextId(kIncludeSubdirsId, 0);
+    default: return HelpContextId(kStartButtonId, 0);  // Start, Stop, the status line and the bar
+  }
+}
 
 uint32_t ContextIdOf(const uint32_t* pairs, uint32_t control_id) {
   if (!pairs) return 0;

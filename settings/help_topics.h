@@ -29,6 +29,9 @@ struct HelpTopic {
 extern const HelpTopic kHelpTopics[];
 extern const size_t kHelpTopicCount;
 
+// The topic F1 opens for one of the main window's controls (any other id: the page of Start and Stop).
+uint32_t MainWindowHelpContext(int control_id);
+
 // The context id that a table of pairs gives a control id; 0 when the table does not name it.
 uint32_t ContextIdOf(const uint32_t* pairs, uint32_t control_id);
 // The topic of a context id, or nullptr.

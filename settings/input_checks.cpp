@@ -2,6 +2,7 @@
 #include "settings/input_checks.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -42,8 +43,10 @@ enum FullPathOutcome { kFullPathFormed, kFullPathFailed, kFullPathTooLong };
 FullPathOutcome FullPathOf(const std::string& name, std::string* full) {
   if (name.size() >= kWorkAreaSize) return kFullPathTooLong;
   char buffer[kWorkAreaSize];
+  errno = 0;
   size_t length = PlatFullPath(name.c_str(), buffer, sizeof buffer);
-  if (length == 0) return kFullPathFailed;
+  // A name past the system's path limit is too long, whether or not it exists.
+  if (length == 0) return errno == ENAMETOOLONG ? kFullPathTooLong : kFullPathFailed;
   if (length >= sizeof buffer) return kFullPathTooLong;
   full->assign(buffer, length);
   return kFullPathFormed;

@@ -21,6 +21,7 @@
 #include "settings/win32/folder_chooser.h"
 #include "settings/win32/history_list.h"
 #include "ui/main_window.h"
+#include "ui/run_result.h"
 
 namespace {
 
@@ -35,24 +36,6 @@ std::string ReadInput(int id) {
 
 void ShowRefusal(const InputRefusal& refusal) {
   MessageBoxA(main_window, refusal.text, refusal.caption, refusal.box_type);
-}
-
-// A directory whose full path cannot be formed within the work area is refused with the box of
-// its existence check, before anything changes: it names no directory the job could enter.
-InputRefusal AsExistenceRefusal(const InputRefusal& refusal) {
-  if (refusal.id != kCheckWebRootTooLong && refusal.id != kCheckStartingDirTooLong) return refusal;
-  InputRefusal existence = refusal;
-  existence.box_type = kBoxOk | kBoxIconError;
-  if (refusal.id == kCheckWebRootTooLong) {
-    existence.id = kCheckWebRootMissing;
-    existence.caption = "Invalid Web Root Directory";
-    existence.text = "The Web Root Directory does not exist. Please specify an existing directory.";
-  } else {
-    existence.id = kCheckStartingDirMissing;
-    existence.caption = "Invalid Starting Directory";
-    existence.text = "The Starting Directory does not exist. Please specify an existing directory.";
-  }
-  return existence;
 }
 
 // Redirection on needs a directory that shares none of its directories with the web root. On
@@ -102,7 +85,8 @@ RunRequest RequestFor(const JobInputs& inputs, const CheckedDirectories& dirs) {
 // The texts, full paths, existence and combination, then the redirection; a refusal here
 // changes nothing. On success redirection_full holds the redirection directory's full path.
 bool InputsAccepted(const JobInputs& inputs, CheckedDirectories* dirs, std::string* redirection_full) {
-  InputRefusal refusal = AsExistenceRefusal(CheckInputsBeforeHistories(inputs, dirs));
+  // A directory too long for its field is said to be too long, not missing.
+  InputRefusal refusal = CheckInputsBeforeHistories(inputs, dirs);
   if (refusal.id != kInputsAccepted) {
     ShowRefusal(refusal);
     return false;
@@ -173,6 +157,7 @@ void StartRun(bool dry_run) {
   RunRequest request = RequestFor(inputs, dirs);
   request.dry_run = dry_run;
   if (settings_store.link_report) request.report_path = WindowReportPath();
+  NoteRunLaunched(dry_run ? kRunPreview : kRunConvert);
   const bool launched = LaunchJob(request) == 0;
   report_asked = launched && !request.report_path.empty();
   // Set before the window reads the run's messages: the run's end then shows the preview's counts.
@@ -188,14 +173,13 @@ void StartProcessing() { StartRun(false); }
 void PreviewProcessing() { StartRun(true); }
 
 void ShowPreviewCounts() {
-  char text[512];
-  snprintf(text, sizeof text,
-           "The preview wrote nothing. With these settings a run would find %ld files and go through %ld of "
-           "them, %lld bytes, converting %lld URLs.",
-           static_cast<long>(job_statistics.files_found), static_cast<long>(job_statistics.files_processed),
-           static_cast<long long>(job_statistics.bytes_processed),
-           static_cast<long long>(job_statistics.urls_converted));
-  MessageBoxA(main_window, text, "Preview", MB_OK | MB_ICONINFORMATION);
+  // The numbers are grouped by the user's locale, as in the status bar's line.
+  const std::string text = "The preview wrote nothing. With these settings a run would find " +
+                           GroupedNumber(job_statistics.files_found) + " files and go through " +
+                           GroupedNumber(job_statistics.files_processed) + " of them, " +
+                           GroupedNumber(job_statistics.bytes_processed) + " bytes, converting " +
+                           GroupedNumber(job_statistics.urls_converted) + " URLs.";
+  MessageBoxA(main_window, text.c_str(), "Preview", MB_OK | MB_ICONINFORMATION);
 }
 
 void ShowReportFound() {
@@ -215,7 +199,7 @@ void RestoreBackups() {
   if (job_running) return;
   JobInputs inputs = ReadInputs();
   CheckedDirectories dirs;
-  InputRefusal refusal = AsExistenceRefusal(CheckInputsBeforeHistories(inputs, &dirs));
+  InputRefusal refusal = CheckInputsBeforeHistories(inputs, &dirs);
   if (refusal.id != kInputsAccepted) {
     ShowRefusal(refusal);
     return;
@@ -254,6 +238,7 @@ void RestoreBackups() {
   char launch_dir[kInputBufferSize];
   RememberRunPlaces(dirs.web_root_dir,
                     PlatCurrentDirectory(launch_dir, sizeof launch_dir) == 0 ? launch_dir : "");
+  NoteRunLaunched(kRunRestore);
   LaunchJob(request);
 }
 

@@ -3,7 +3,10 @@
 
 #include <commctrl.h>
 
+#include <shellapi.h>
+
 #include "settings/win32/registry_store.h"
+#include "settings/win32/window_place.h"
 #include "ui/busy_focus.h"
 #include "ui/main_window.h"
 
@@ -99,13 +102,19 @@ int CreateMainWindow(int show_command) {
   window_class.lpszClassName = kMainClassName;
   if (!RegisterClassExA(&window_class)) return 1;
 
-  // The window; WM_CREATE builds the controls and may destroy it again.
+  // The window, where it was last closed when that place is on a monitor now, else where the system
+  // puts it; its size is always its own. WM_CREATE builds the controls and may destroy it again.
+  const int width = WindowWidthFromDlu(254);
+  const int height = WindowHeightFromDlu(164);
+  POINT place = {CW_USEDEFAULT, 0};
+  if (!StoredWindowPlace(width, height, &place)) place = POINT{CW_USEDEFAULT, 0};
   HWND window = CreateWindowExA(WS_EX_CONTROLPARENT, kMainClassName, "The Zolvane",
-                                WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT, 0,
-                                WindowWidthFromDlu(254), WindowHeightFromDlu(164), nullptr, nullptr,
-                                app_instance, nullptr);
+                                WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, place.x, place.y, width, height,
+                                nullptr, nullptr, app_instance, nullptr);
   if (!window) return 1;
   main_window = window;
+  // Folders dropped on the directory fields are taken (WM_DROPFILES).
+  DragAcceptFiles(window, TRUE);
 
   // Inputs, check marks and the check box from the settings; without them the window is not shown.
   if (InitWindowFromSettings(window) != 0) {

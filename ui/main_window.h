@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdint>
 
 #include "resources/resource.h"
@@ -66,6 +68,8 @@ void ShowReportFound();
 void BrowseWebRoot(HWND owner);
 void BrowseStartingDir(HWND owner);
 void ToggleMenuSetting(int command_id, int32_t* setting);
+// A folder (or a file, taking its folder) dropped on a directory field goes into that field.
+void OnDropFiles(HDROP drop);
 
 // The worker's updates on their way into the window's queue: at most one status message and one
 // progress message wait there at any time (job_updates.cpp).

@@ -8,6 +8,7 @@
 #include "job/job_messages.h"
 #include "job/status_text.h"
 #include "ui/main_window.h"
+#include "ui/run_result.h"
 
 void HostPostJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
   // Posted status texts share one buffer, read when handled: one queued message carries them all.
@@ -50,6 +51,6 @@ void HostSetIdleState(int idle) { SetIdleState(idle); }
 // The window names left-out entries nowhere: its user sees failures as questions and in the log.
 void HostNoteSkipped(const char*, const char*) {}
 void HostNoteFailed(const char*, int) {}
-// Nor the pages that went well: the status line and the log show those.
-void HostNotePageDone(const char*, int64_t, bool) {}
+// The pages that went well are counted for the status bar's line at the run's end.
+void HostNotePageDone(const char*, int64_t url_count, bool) { TallyPageDone(url_count); }
 void HostNotePageRestored(const char*) {}

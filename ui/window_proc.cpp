@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include <cctype>
+
 #include "job/job_control.h"
 #include "job/job_handover.h"
 #include "job/job_messages.h"
@@ -14,7 +16,9 @@
 #include "settings/win32/dialogs.h"
 #include "settings/win32/help.h"
 #include "settings/win32/registry_store.h"
+#include "settings/win32/window_place.h"
 #include "ui/main_window.h"
+#include "ui/run_result.h"
 
 namespace {
 
@@ -33,6 +37,8 @@ LRESULT OnCreate(HWND window) {
 
 LRESULT OnDestroy(HWND window) {
   ShowHelp(window, "ZOLVANE.HLP", HELP_QUIT, 0);
+  // The place is a convenience: a failure to keep it costs the next start only its default place.
+  StoreWindowPlace(window);
   if (SaveSettings() != 0)
     MessageBoxA(nullptr, "Failed to save preferences and settings!", "Failed to save settings!",
                 MB_OK | MB_ICONERROR);
@@ -79,8 +85,15 @@ void RunDialog(HWND window, int template_id, DLGPROC procedure) {
   DialogBoxParamA(app_instance, MAKEINTRESOURCEA(template_id), window, procedure, 0);
 }
 
+// The main window's control that a window belongs to: an edit field counts as its combo box.
+int MainControlOf(HWND window, HWND item) {
+  while (item && GetParent(item) && GetParent(item) != window) item = GetParent(item);
+  return item && GetParent(item) == window ? GetDlgCtrlID(item) : 0;
+}
+
 // The Help button of the invalid-combination box sends its help request here, naming the box or
-// its button. The option dialogs' own requests pass by too; their dialogs have no Help button.
+// its button. The option dialogs' own requests pass by too; their dialogs have no Help button. F1
+// on one of the window's own controls opens that control's page, as the dialogs' F1 shows its topic.
 LRESULT OnHelp(HWND window, LPARAM lparam) {
   const HELPINFO* info = reinterpret_cast<const HELPINFO*>(lparam);
   if (!info || info->iContextType != HELPINFO_WINDOW) return TRUE;
@@ -88,7 +101,25 @@ LRESULT OnHelp(HWND window, LPARAM lparam) {
   HWND box = item && IsWindow(item) ? GetAncestor(item, GA_ROOT) : nullptr;
   if (box && box != window && GetDlgItem(box, IDHELP))
     ShowHelp(window, kHelpFileName, HELP_CONTEXT, kDirectoriesHelpContext);
+  if (box == window) ShowHelp(window, kHelpFileName, HELP_CONTEXT, MainWindowHelpContext(MainControlOf(window, item)));
   return TRUE;
+}
+
+// Alt+S and Alt+P, which no menu title answers, press the buttons whose underlines show them,
+// when those buttons can be pressed; the menu then closes without a beep.
+LRESULT OnMenuChar(HWND window, WPARAM wparam) {
+  if (HIWORD(wparam) & MF_SYSMENU) return MAKELRESULT(0, MNC_IGNORE);
+  int button = 0;
+  switch (tolower(LOWORD(wparam))) {
+    case 's': button = kStartButtonId; break;
+    case 'p': button = kStopButtonId; break;
+    default: return MAKELRESULT(0, MNC_IGNORE);
+  }
+  HWND control = ControlHandle(button);
+  if (!control || !IsWindowEnabled(control)) return MAKELRESULT(0, MNC_IGNORE);
+  // Posted: the command runs once the menu has closed, as a click's does.
+  PostMessageA(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+  return MAKELRESULT(0, MNC_CLOSE);
 }
 
 // true when the command was handled here; false sends it to DefWindowProcA.
@@ -139,6 +170,8 @@ void OnJobStatus(uintptr_t text) {
 // link report, with the box of the links it lists, when there are any.
 void AfterJobMessage(const JobMessage& message) {
   if (message.message != WM_JOB_FINISHED) return;
+  // The status line keeps its end text; the bar below it says what the run did.
+  ShowRunResult(static_cast<int>(message.wparam));
   if (preview_running) {
     preview_running = false;
     ShowPreviewCounts();
@@ -170,6 +203,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_CLOSE: return OnClose(window);
     case WM_QUERYENDSESSION: return OnQueryEndSession(window);
     case WM_HELP: return OnHelp(window, lparam);
+    case WM_MENUCHAR: return OnMenuChar(window, wparam);
+    case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wparam)); return 0;
     case WM_COMMAND:
       if (OnCommand(window, LOWORD(wparam))) return 0;
       break;

@@ -1,6 +1,11 @@
 // fault_injector.cpp: the test builds' fault injector: a call counter shared by every thread and
 // the one call it fails.
 #include <atomic>
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "platform/fault_point.h"
 #include "platform/faults.h"
@@ -11,6 +16,16 @@ std::atomic<long> calls{0};
 std::atomic<long> target{0};  // the call to fail; 0 once it has failed or when none is armed
 std::atomic<int> armed_error{0};
 std::atomic<bool> fired{false};
+std::atomic<bool> end_at_target{false};  // the armed call ends the process instead of failing
+
+// Ends the process as a kill does: at once, every thread with it, nothing flushed or run at exit.
+[[noreturn]] void EndProcessNow() {
+#ifdef _WIN32
+  // ExitProcess would first detach the libraries, which waits on threads caught mid-call.
+  TerminateProcess(GetCurrentProcess(), kPlatFaultEndStatus);
+#endif
+  std::_Exit(kPlatFaultEndStatus);
+}
 }  // namespace
 
 int PlatFaultNext() {
@@ -19,6 +34,7 @@ int PlatFaultNext() {
   long expected = number;
   // The exchange makes the failure happen once even when two threads count at the same time.
   if (target.load() == number && target.compare_exchange_strong(expected, 0)) {
+    if (end_at_target.load()) EndProcessNow();
     fired.store(true);
     return armed_error.load();
   }
@@ -27,10 +43,18 @@ int PlatFaultNext() {
 
 void PlatFaultArm(long call, int error) {
   counting.store(false);
+  end_at_target.store(false);
   calls.store(0);
   fired.store(false);
   armed_error.store(error);
   target.store(call > 0 ? call : 0);
+  counting.store(true);
+}
+
+void PlatFaultArmEnd(long call) {
+  PlatFaultArm(call, 5);
+  counting.store(false);
+  end_at_target.store(true);
   counting.store(true);
 }
 

@@ -195,3 +195,6 @@ bool PlatNameFits(const char* name) {
   if (limit <= 0) limit = kUsualNameMax;
   return strlen(name) <= static_cast<size_t>(limit);
 }
+
+// The system's own numbering already says ENOSPC for a full file system.
+int PlatWriteError(int error, const char*) { return error; }

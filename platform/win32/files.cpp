@@ -11,6 +11,7 @@
 #include "platform/fault_point.h"
 #include "platform/platform.h"
 #include "platform/win32/file_information.h"
+#include "platform/win32/read_only.h"
 #include "platform/thread_directory.h"
 
 FILE* PlatOpenFile(const char* name, const char* mode) {
@@ -34,7 +35,16 @@ int PlatRemoveFile(const char* name) {
   if (int fault = PlatFaultNext()) return fault;
   ThreadName taken;
   if (int error = TakeThreadName(name, &taken)) return error;
-  return remove(taken.path) == 0 ? 0 : errno;
+  if (remove(taken.path) == 0) return 0;
+  int error = errno;
+  // A read-only file is refused: without the attribute it goes; where it still cannot, it keeps it.
+  if (error != EACCES) return error;
+  const DWORD cleared = ClearReadOnly(taken.path);
+  if (cleared == 0) return error;
+  if (remove(taken.path) == 0) return 0;
+  error = errno;
+  RestoreReadOnly(taken.path, cleared);
+  return error;
 }
 
 int PlatRenameFile(const char* from, const char* to) {
@@ -126,7 +136,9 @@ size_t PlatFullPath(const char* name, char* out, size_t out_size) {
     errno = ENAMETOOLONG;
     return 0;
   }
-  return GetFullPathNameA(taken.path, static_cast<DWORD>(out_size), out, nullptr);
+  const DWORD length = GetFullPathNameA(taken.path, static_cast<DWORD>(out_size), out, nullptr);
+  if (length == 0 && GetLastError() == ERROR_FILENAME_EXCED_RANGE) errno = ENAMETOOLONG;
+  return length;
 }
 
 struct PlatListing {

@@ -10,6 +10,7 @@
 #include "platform/fault_point.h"
 #include "platform/platform.h"
 #include "platform/win32/file_information.h"
+#include "platform/win32/read_only.h"
 #include "platform/win32/system_errors.h"
 #include "platform/thread_directory.h"
 
@@ -86,7 +87,20 @@ int PlatReplaceFile(const char* from, const char* to) {
   ThreadName taken_from, taken_to;
   if (int error = TakeThreadName(from, &taken_from)) return error;
   if (int error = TakeThreadName(to, &taken_to)) return error;
-  return MoveFileExA(taken_from.path, taken_to.path, MOVEFILE_REPLACE_EXISTING) ? 0 : LastErrno();
+  if (MoveFileExA(taken_from.path, taken_to.path, MOVEFILE_REPLACE_EXISTING)) return 0;
+  const DWORD code = GetLastError();
+  // A read-only file in the way is refused: it is replaced without the attribute, and the file that
+  // takes its place gets it; a replacement that still fails leaves it as it was.
+  if (code != ERROR_ACCESS_DENIED) return ErrnoOf(code);
+  const DWORD cleared = ClearReadOnly(taken_to.path);
+  if (cleared == 0) return ErrnoOf(code);
+  if (MoveFileExA(taken_from.path, taken_to.path, MOVEFILE_REPLACE_EXISTING)) {
+    MarkReadOnly(taken_to.path);
+    return 0;
+  }
+  const int error = LastErrno();
+  RestoreReadOnly(taken_to.path, cleared);
+  return error;
 }
 
 int PlatLinkFile(const char* existing, const char* new_name) {
@@ -135,8 +149,9 @@ int PlatKeepRights(FILE* page, FILE* output, bool) {
   if (!GetFileInformationByHandle(HandleOf(page), &info)) return LastErrno();
   FILE_BASIC_INFO basic;
   memset(&basic, 0, sizeof basic);  // zero times leave the output's own
-  basic.FileAttributes =
-      info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+  // Read-only too: the page is converted all the same, and its new text stays as protected.
+  basic.FileAttributes = info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
   if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   if (!SetFileInformationByHandle(HandleOf(output), FileBasicInfo, &basic, sizeof basic)) return LastErrno();
   return 0;
@@ -169,4 +184,19 @@ bool PlatNameFits(const char* name) {
   constexpr int kComponentUnits = 255;
   int units = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
   return units > 0 && units - 1 <= kComponentUnits;
+}
+
+int PlatWriteError(int error, const char* path) {
+  if (error == ENOSPC || (error != EINVAL && error != EIO && error != 0)) return error;
+  ThreadName taken;
+  if (TakeThreadName(path, &taken) != 0) return error;
+  char full[MAX_PATH + 1];
+  char volume[MAX_PATH + 1];
+  const DWORD length = GetFullPathNameA(taken.path, sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full || !GetVolumePathNameA(full, volume, sizeof volume)) return error;
+  ULARGE_INTEGER free_to_caller;
+  if (!GetDiskFreeSpaceExA(volume, &free_to_caller, nullptr, nullptr)) return error;
+  // A write that stopped short with less than one buffer's room left stopped at the disk's end.
+  constexpr ULONGLONG kBufferRoom = 64 * 1024;
+  return free_to_caller.QuadPart < kBufferRoom ? ENOSPC : error;
 }

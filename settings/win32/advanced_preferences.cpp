@@ -60,9 +60,16 @@ void OnViewLog(HWND dialog) {
   if (LogExists()) ViewLog(dialog);
 }
 
+// Without a report the button says so, rather than doing nothing at all.
 void OnViewReport(HWND dialog) {
   const std::string report = WindowReportPath();
-  if (GetFileAttributesA(report.c_str()) != INVALID_FILE_ATTRIBUTES) ViewTextFile(dialog, report);
+  if (GetFileAttributesA(report.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    ViewTextFile(dialog, report);
+    return;
+  }
+  const std::string text = "There is no link report yet. Check \"Write a link report\" and run a conversion or a "
+                           "preview; the report is then written to " + report + ".";
+  MessageBoxA(dialog, text.c_str(), "No link report", MB_OK | MB_ICONINFORMATION);
 }
 
 // A log that is still there after the attempt is reported as such, with the reason, and the

@@ -9,6 +9,7 @@
 #include "settings/settings_store.h"
 #include "settings/start_checks.h"
 #include "settings/win32/dialogs.h"
+#include "settings/win32/dropped_folder.h"
 #include "settings/win32/folder_chooser.h"
 #include "settings/win32/history_list.h"
 
@@ -58,8 +59,26 @@ INT_PTR OnInitDialog(HWND dialog) {
   SendMessageA(radio, BM_SETCHECK, BST_CHECKED, 0);
   // The history, entry 0 selected into the edit field. Only this thread writes the history.
   FillComboFromHistory(GetDlgItem(dialog, kRedirDirComboId), settings_store.redir_dir_history);
+  // A folder dropped on the directory field is taken, as Browse takes one.
+  DragAcceptFiles(dialog, TRUE);
   // The focus given above stays.
   return FALSE;
+}
+
+// A folder (or a file, giving its folder) dropped on the directory field or its label or Browse
+// button, while they are enabled: into the combo box, as Browse puts it there.
+void OnDropFiles(HWND dialog, HDROP drop) {
+  POINT at;
+  const std::string folder = DroppedFolder(drop, &at);
+  DragFinish(drop);
+  HWND child = ChildUnderPoint(dialog, at);
+  const int id = child ? GetDlgCtrlID(child) : 0;
+  HWND combo = GetDlgItem(dialog, kRedirDirComboId);
+  if (folder.empty() || (id != kRedirDirComboId && id != kMoveToLabelId && id != kBrowseRedirDirId) ||
+      !IsWindowEnabled(combo))
+    return;
+  SetWindowTextA(combo, folder.c_str());
+  MoveToTop(combo, folder.c_str());
 }
 
 // The full path of the typed directory, or empty when it cannot be formed within the work area.
@@ -165,6 +184,7 @@ INT_PTR CALLBACK ResultsRedirectionDialog(HWND dialog, UINT message, WPARAM wpar
   switch (message) {
     case WM_INITDIALOG: return OnInitDialog(dialog);
     case WM_COMMAND: return OnCommand(dialog, LOWORD(wparam));
+    case WM_DROPFILES: OnDropFiles(dialog, reinterpret_cast<HDROP>(wparam)); return TRUE;
     case WM_HELP:
     case WM_CONTEXTMENU:
       ShowDialogHelp(message, wparam, lparam);

@@ -8,6 +8,13 @@
 
 namespace {
 
+// Line number index of a summary, without its line end.
+std::string SummaryLine(const std::string& text, size_t index) {
+  size_t start = 0;
+  for (size_t i = 0; i < index; ++i) start = text.find('\n', start) + 1;
+  return text.substr(start, text.find('\n', start) - start);
+}
+
 TEST(RunSummary, FiguresPagesBackupsAndWhere) {
   RunFigures figures{4, 4, 615, 10};
   RunTally tally;
@@ -28,6 +35,16 @@ TEST(RunSummary, FiguresPagesBackupsAndWhere) {
             "Files found: 4, files processed: 4, bytes processed: 615, URLs converted: 10\n"
             "Pages converted: 3, unchanged: 1, failed: 2, directories not read: 1; backups written: 3\n"
             "Results: in " + Sep("/m/out") + "\n");
+
+  // Backups that took the place of an earlier run's are said, in the preview's words too.
+  figures.backups_replaced = 2;
+  EXPECT_EQ(SummaryLine(SummaryText(figures, tally, in_place), 1),
+            "Pages converted: 3, unchanged: 1, failed: 2, directories not read: 1; backups written: 3, of which 2 "
+            "replaced a backup of an earlier run");
+  in_place.dry_run = true;
+  EXPECT_EQ(SummaryLine(SummaryText(figures, tally, in_place), 1),
+            "Pages converted: 3, unchanged: 1, failed: 2, directories not read: 1; backups to write: 3, of which 2 "
+            "would replace a backup of an earlier run");
 }
 
 TEST(RunSummary, BackupWrittenInPlaceAndInTheTree) {

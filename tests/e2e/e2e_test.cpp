@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -279,8 +280,9 @@ TEST(EndToEnd, MessagesInTheCommandLinesForm) {
     std::string expected = c.expected_line;
     const size_t dir = expected.find("<DIR>");
     if (dir != std::string::npos) expected.replace(dir, 5, FullDir(run.temp, ""));
-    if (!expected.empty())
+    if (!expected.empty()) {
       EXPECT_NE(std::find(messages.begin(), messages.end(), expected), messages.end()) << c.what << "\n" << result.err;
+    }
     for (const char* window_text : {"Error: ", "An error happened", "Skipping the file", "Processing is finished",
                                     "Stopped processing", "No files found", "Access denied"})
       EXPECT_EQ(result.err.find(window_text), std::string::npos) << c.what << "\n" << result.err;
@@ -464,9 +466,15 @@ TEST(EndToEnd, APreviewWritesNothingAndCountsTheRealRun) {
     for (const char* preview : {"-n", "--diff"}) {
       CliRun run;
       fs::create_directories(run.temp.Join("out"));
+      fs::create_directories(run.temp.Join("logs"));
       std::vector<std::string> args = run.SiteArgs();
       args.insert(args.end(), c.options.begin(), c.options.end());
-      args.insert(args.end(), {"--log", "run.log"});
+      args.insert(args.end(), {"--log", "logs/run.log"});
+      // The log's folder an hour back: a log made and removed again would give it the time of now.
+      // Where a folder's time cannot be set, its emptiness alone tells.
+      const auto logs_time = fs::last_write_time(run.temp.Join("logs")) - std::chrono::hours(1);
+      std::error_code timed;
+      fs::last_write_time(run.temp.Join("logs"), logs_time, timed);
       const auto site_before = ReadTree(run.temp.Join("site"));
       const auto times_before = TreeTimes(run.temp.Join("site"));
 
@@ -475,7 +483,10 @@ TEST(EndToEnd, APreviewWritesNothingAndCountsTheRealRun) {
       ProcessRun previewed = run.Cli(preview_args);
       EXPECT_EQ(TreeTimes(run.temp.Join("site")), times_before) << c.what << " " << preview;
       EXPECT_TRUE(fs::is_empty(run.temp.Join("out"))) << c.what << " " << preview;
-      EXPECT_FALSE(fs::exists(run.temp.Join("run.log"))) << c.what << " " << preview;
+      EXPECT_TRUE(fs::is_empty(run.temp.Join("logs"))) << c.what << " " << preview;
+      if (!timed) {
+        EXPECT_EQ(fs::last_write_time(run.temp.Join("logs")), logs_time) << "the log's folder is not touched";
+      }
       EXPECT_EQ(TreeDifference(site_before, ReadTree(run.temp.Join("site"))), "") << c.what << " " << preview;
 
       ProcessRun real = run.Cli(args);
@@ -513,6 +524,65 @@ TEST(EndToEnd, APreviewWritesNothingAndCountsTheRealRun) {
         EXPECT_EQ(files_in_diff, 3u) << c.what << "\n" << diff;
       }
     }
+  }
+}
+
+// A run that converts pages again replaces the backups an earlier run left, and its summary says
+// how many, as its preview does beforehand; a run that replaces none says nothing of it.
+TEST(EndToEnd, TheSummarySaysWhichBackupsReplacedAnEarlierRuns) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> first;  // the runs before, each replacing none
+    std::vector<std::string> again;  // the run that converts pages again
+  };
+  const std::vector<Case> cases = {
+      {"in place, with the extended forms after a classic run", {""}, {"--extended"}},
+      {"the tree's copies, a third time", {"--redirect=out", "--redirect=out"}, {"--redirect=out"}},
+  };
+  const std::regex backups("backups (written|to write): ([0-9]+)(, of which ([0-9]+) (replaced|would replace) a "
+                           "backup of an earlier run)?\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CliRun run;
+    fs::create_directories(run.temp.Join("out"));
+    auto cli = [&](const std::vector<std::string>& extra) {
+      std::vector<std::string> args = run.SiteArgs();
+      for (const std::string& option : extra)
+        if (!option.empty()) args.push_back(option);
+      ProcessRun result = run.Cli(args);
+      EXPECT_EQ(result.exit_code, 0) << result.err;
+      // The words on backups: written, then of which how many and how.
+      std::smatch found;
+      const std::string out = WithoutCarriageReturns(result.out);
+      EXPECT_TRUE(std::regex_search(out, found, backups)) << out;
+      std::vector<std::string> words;
+      for (size_t i = 0; i < found.size(); ++i) words.push_back(found[i].matched ? found[i].str() : "");
+      return words;
+    };
+    for (const std::string& first : c.first) {
+      const std::vector<std::string> words = cli({first});
+      EXPECT_EQ(words[3], "") << words[0];
+    }
+    std::vector<std::string> preview = c.again;
+    preview.push_back("-n");
+    const std::vector<std::string> previewed = cli(preview);
+    const auto before = ReadTree(run.temp.path);
+    const std::vector<std::string> replaced = cli(c.again);
+    ASSERT_NE(replaced[3], "") << replaced[0];
+    EXPECT_EQ(replaced[5], "replaced");
+    EXPECT_EQ(replaced[4], replaced[2]) << "every backup of this run replaced one";
+    EXPECT_NE(replaced[4], "0");
+    EXPECT_EQ(previewed[5], "would replace");
+    EXPECT_EQ(previewed[4], replaced[4]);
+    // A .bak there before holds, where the run replaced it, what its page or copy held before.
+    size_t replaced_backups = 0;
+    for (const auto& [name, bytes] : ReadTree(run.temp.path)) {
+      const bool backup = name.size() > 4 && name.compare(name.size() - 4, 4, ".bak") == 0;
+      if (!backup || !before.count(name)) continue;
+      const auto page = before.find(name.substr(0, name.size() - 4));
+      if (page != before.end() && bytes == page->second) ++replaced_backups;
+    }
+    EXPECT_EQ(std::to_string(replaced_backups), replaced[4]);
   }
 }
 

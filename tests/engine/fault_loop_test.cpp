@@ -145,19 +145,9 @@ std::string Text(const std::map<std::string, std::string>& tree, const char* nam
 // What a case must leave, whatever call failed.
 void ExpectWholeAndHonest(const Placing& placing, const PageRun& run, ConvertResult result) {
   const auto tree = run.Tree();
-  const bool texts_apart = result == kConvertTextsApart;
   for (const auto& [name, text] : tree) {
-    bool working = name.find("~tempfil.$$$") != std::string::npos || name.find("~tempold.$$$") != std::string::npos;
-    // Only a run that says the texts are apart leaves the converted text in the working file.
-    if (working) {
-      EXPECT_TRUE(texts_apart && name == "web/docs/~tempfil.$$$" && text == kConverted) << name;
-    }
-  }
-  if (texts_apart) {
-    ASSERT_FALSE(run.reports.empty());
-    EXPECT_EQ(kErrorTextsApartBackup, run.reports.back());
-    EXPECT_EQ(kOriginal, Text(tree, kPageBak));
-    return;
+    EXPECT_EQ(std::string::npos, name.find("~tempfil.$$$")) << name << " left behind";
+    EXPECT_EQ(std::string::npos, name.find("~tempold.$$$")) << name << " left behind";
   }
 
   const bool done = result == kConvertDone;

@@ -427,9 +427,9 @@ TEST_F(Placement, PageChangedWhileAQuestionWaitedIsKept) {
 
 // --- the backup as a second name, the renamings as the fallback ------------------------------
 
-// With hard links the page's name holds a whole text at every moment: when the converted text is
-// about to take it, the .bak is already a second name of the page. Without them the renamings
-// leave the same tree.
+// The page's name holds a whole text at every moment: when the converted text is about to take
+// it, the .bak is already a second name of the page, or without hard links a whole copy of it;
+// the page is never renamed away first.
 TEST_F(Placement, BackupIsMadeBeforeThePageIsReplaced) {
   for (bool hard_links : {true, false}) {
     SCOPED_TRACE(hard_links ? "hard links" : "no hard links");
@@ -440,18 +440,26 @@ TEST_F(Placement, BackupIsMadeBeforeThePageIsReplaced) {
     dir.Write("web/p.htm.bak", "older");
     static int checks;
     static bool linked_before_swap;
+    static bool page_at_every_check;
+    static std::string backup_before_swap;
     static std::string page_path, backup_path;
     checks = 0;
     linked_before_swap = false;
+    page_at_every_check = true;
     page_path = dir.Join("web/p.htm");
     backup_path = dir.Join("web/p.htm.bak");
     placement_check_hook = [] {
       ++checks;
       linked_before_swap = PlatSameFile(page_path.c_str(), backup_path.c_str());
+      page_at_every_check = page_at_every_check && PlatFileExists(page_path.c_str());
+      std::ifstream backup(backup_path, std::ios::binary);
+      backup_before_swap.assign(std::istreambuf_iterator<char>(backup), std::istreambuf_iterator<char>());
     };
     EXPECT_EQ(kConvertDone, Run());
     placement_check_hook = nullptr;
     EXPECT_EQ(hard_links, linked_before_swap);
+    EXPECT_TRUE(page_at_every_check) << "the page was renamed away before its replacement";
+    EXPECT_EQ(kPage, backup_before_swap) << "the backup is whole before the page is replaced";
     EXPECT_LE(2, checks) << "looked at before the older backup goes and again before the swap";
     EXPECT_EQ((Tree{{"web/p.htm", Converted(0)}, {"web/p.htm.bak", kPage}}), dir.Tree());
     EXPECT_TRUE(reports.empty());

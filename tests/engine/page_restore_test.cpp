@@ -135,9 +135,9 @@ TEST_F(Restoring, RefusedWithoutChangeBesideALeftoverHoldingFileOrWhenTheTextCha
   EXPECT_FALSE(dir.Exists("web/~tempold.$$$"));
 }
 
-// The backup cannot take the page's name, and while the question waits another program takes it:
-// both texts stay, the report says where, and the walk must stop.
-TEST_F(Restoring, WhenNeitherTextCanTakeThePageNameBothStayAndTheRunEnds) {
+// The backup cannot take the page's name, and while the question waits another program writes the
+// page: the retried step sees it and leaves both texts as they are, the page reported as changed.
+TEST_F(Restoring, APageChangedWhileTheQuestionWaitsIsLeftWithItsBackup) {
   ConvertWithBackup(kPage);
   const std::string converted = Converted(0);
   bool found = false;
@@ -146,7 +146,7 @@ TEST_F(Restoring, WhenNeitherTextCanTakeThePageNameBothStayAndTheRunEnds) {
     reports.clear();
     answered = 0;
     decision = 0;
-    script = {{kIgnore, [&] {
+    script = {{kRetry, [&] {
                  if (questions.back().format == kAskRestoreBackup) dir.Write("web/p.htm", "intruder");
                }}};
     PlatFaultArm(call, EIO);
@@ -156,26 +156,24 @@ TEST_F(Restoring, WhenNeitherTextCanTakeThePageNameBothStayAndTheRunEnds) {
     ASSERT_TRUE(fired) << "no call of the restore failed at the backup's renaming";
     if (questions.empty() || questions[0].format != kAskRestoreBackup) {
       // Another step failed: put the page as converted back for the next try.
-      fs::remove(dir.Join("web/~tempold.$$$"));
       dir.Write("web/p.htm", converted);
       dir.Write("web/p.htm.bak", kPage);
       continue;
     }
     found = true;
-    EXPECT_EQ(kRestoreTextsApart, result);
+    EXPECT_EQ(kRestoreFailed, result);
     ASSERT_EQ(1u, reports.size());
-    EXPECT_EQ(kErrorTextsApartRestore, reports[0].error);
-    EXPECT_EQ(kStopStop, decision) << "the walk must stop";
+    EXPECT_EQ(kErrorPageChanged, reports[0].error);
     EXPECT_EQ("intruder", dir.Read("web/p.htm"));
     EXPECT_EQ(kPage, dir.Read("web/p.htm.bak"));
-    EXPECT_EQ(converted, dir.Read("web/~tempold.$$$"));
+    EXPECT_FALSE(dir.Exists("web/~tempold.$$$")) << "the restore sets nothing aside";
   }
   EXPECT_TRUE(found);
 }
 
 // Every platform call of a restore failed in turn, in each error-handling mode: the page ends
-// restored (its backup gone) or as it was (converted, its backup whole), a converted text left
-// over only in the holding file, and the result says which.
+// restored (its backup gone) or as it was (converted, its backup whole), nothing else is left
+// beside it, and the result says which.
 TEST_F(Restoring, EachFailedCallKeepsBothTexts) {
   const std::string converted = Converted(1);
   PageIn("docs");
@@ -208,20 +206,13 @@ TEST_F(Restoring, EachFailedCallKeepsBothTexts) {
       }
       const std::string page = dir.Read(InPage("p.htm"));
       const bool has_bak = dir.Exists(InPage("p.htm.bak"));
-      const bool held = dir.Exists(InPage("~tempold.$$$"));
+      for (const auto& entry : dir.Tree()) EXPECT_EQ(std::string::npos, entry.first.find("~temp")) << "set aside";
       if (result == kRestoreDone) {
         EXPECT_EQ(kPage, page);
         EXPECT_FALSE(has_bak);
-        // Only an ignored failure of the holding file's removal leaves it.
-        if (held) {
-          EXPECT_EQ(converted, dir.Read(InPage("~tempold.$$$")));
-          EXPECT_FALSE(questions.empty());
-        }
       } else {
-        EXPECT_NE(kRestoreTextsApart, result) << "one failure never puts the texts apart";
         EXPECT_EQ(converted, page);
         EXPECT_EQ(kPage, dir.Read(InPage("p.htm.bak")));
-        EXPECT_FALSE(held);
         EXPECT_TRUE(result == kRestoreFailed || result == kRestoreSkipped || result == kRestoreAborted ||
                     result == kRestoreLeft)
             << result;
@@ -236,3 +227,64 @@ TEST_F(Restoring, EachFailedCallKeepsBothTexts) {
     }
   }
 }
+
+#ifdef _WIN32
+#include <windows.h>
+
+namespace {
+bool ReadOnly(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+void Writable(const std::string& path) { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL); }
+}  // namespace
+
+// A read-only page stays read-only through a run, a second run that replaces its older backup, a
+// run without backups that replaces the page itself, and a restore; the system does refuse to
+// delete a read-only file, so each of those steps depends on clearing it first.
+TEST_F(Restoring, AReadOnlyPageStaysReadOnlyThroughEveryRunAndTheRestore) {
+  const std::string page = dir.Join(InPage("p.htm"));
+  const std::string backup = dir.Join(InPage("p.htm.bak"));
+  dir.Write(InPage("probe"), "x");
+  const std::string probe = dir.Join(InPage("probe"));
+  ASSERT_TRUE(SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(DeleteFileA(probe.c_str())) << "the refusal the steps work around";
+  EXPECT_EQ(0, PlatRemoveFile(probe.c_str()));
+  EXPECT_FALSE(dir.Exists(InPage("probe")));
+
+  dir.Write(InPage("p.htm"), kPage);
+  ASSERT_TRUE(SetFileAttributesA(page.c_str(), FILE_ATTRIBUTE_READONLY));
+  Settings(false, true);
+  ASSERT_EQ(kConvertDone, Run());
+  EXPECT_EQ(Converted(0), dir.Read(InPage("p.htm")));
+  EXPECT_TRUE(ReadOnly(page)) << "the converted page";
+  EXPECT_TRUE(ReadOnly(backup)) << "the backup, the page as it was";
+
+  // The page edited back to a convertible text (still read-only): the second run replaces the
+  // read-only older backup.
+  Writable(page);
+  dir.Write(InPage("p.htm"), std::string(kPage) + "<p>again</p>\n");
+  ASSERT_TRUE(SetFileAttributesA(page.c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_EQ(kConvertDone, Run());
+  EXPECT_EQ(std::string(kPage) + "<p>again</p>\n", dir.Read(InPage("p.htm.bak")));
+  EXPECT_TRUE(ReadOnly(page));
+  EXPECT_TRUE(ReadOnly(backup));
+
+  // Restored: the backup's text takes the page's name, the converted page goes.
+  EXPECT_EQ(kRestoreDone, RestoreHere());
+  EXPECT_EQ(std::string(kPage) + "<p>again</p>\n", dir.Read(InPage("p.htm")));
+  EXPECT_TRUE(ReadOnly(page));
+  EXPECT_FALSE(dir.Exists(InPage("p.htm.bak")));
+  EXPECT_FALSE(dir.Exists(InPage("~tempold.$$$")));
+
+  // Without backups the read-only page itself is replaced.
+  Settings(false, false);
+  ASSERT_EQ(kConvertDone, Run());
+  EXPECT_EQ(Converted(0) + "<p>again</p>\n", dir.Read(InPage("p.htm")));
+  EXPECT_TRUE(ReadOnly(page));
+  EXPECT_FALSE(dir.Exists(InPage("p.htm.bak")));
+  EXPECT_TRUE(questions.empty());
+  EXPECT_TRUE(reports.empty());
+  Writable(page);
+}
+#endif

@@ -30,9 +30,6 @@ const char kAskBackUpPage[] =
 const char kAskRemovePage[] =
     "Cannot update the original file:\n\n%s\nError: %s\n\nAbort processing, try again, or ignore the "
     "error and continue without updating the file?";
-const char kAskRenameConverted[] =
-    "Cannot rename the converted file:\n\n%s\nError: %s\n\nAbort processing, try again, or ignore the "
-    "error and continue without updating this file?";
 const char kAskCreateDirectory[] =
     "Cannot create the following directory:\n\n%s\nError: %s\n\nAbort processing, try again, or ignore "
     "the error and continue skipping the file of this directory?";
@@ -244,41 +241,40 @@ TEST_P(LockedTemporary, PageIsNeverLeftWithoutItsText) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, LockedTemporary,
     ::testing::Values(
-        // The page's text went to its .bak and comes back; an ignored final renaming leaves the
-        // page unchanged and not counted as converted.
-        LockedTempCase{"BackupAbort", true, kAbort, kConvertFailed, kAskRenameConverted, "web/~tempfil.$$$"},
-        LockedTempCase{"BackupRetry", true, kRetry, kConvertDone, kAskRenameConverted, "web/~tempfil.$$$"},
-        LockedTempCase{"BackupIgnore", true, kIgnore, kConvertUnchanged, kAskRenameConverted, "web/~tempfil.$$$"},
+        // The backup is a copy of the page, made before the one step that replaces the page, which
+        // is asked about; an ignored replacement leaves the page unchanged, without the copy, and
+        // not counted as converted.
+        LockedTempCase{"BackupAbort", true, kAbort, kConvertFailed, kAskRemovePage, "web/p.htm"},
+        LockedTempCase{"BackupRetry", true, kRetry, kConvertDone, kAskRemovePage, "web/p.htm"},
+        LockedTempCase{"BackupIgnore", true, kIgnore, kConvertUnchanged, kAskRemovePage, "web/p.htm"},
         LockedTempCase{"NoBackupAbort", false, kAbort, kConvertFailed, kAskRemovePage, "web/p.htm"},
         LockedTempCase{"NoBackupRetry", false, kRetry, kConvertDone, kAskRemovePage, "web/p.htm"},
         LockedTempCase{"NoBackupIgnore", false, kIgnore, kConvertUnchanged, kAskRemovePage, "web/p.htm"}),
     [](const ::testing::TestParamInfo<LockedTempCase>& info) { return std::string(info.param.what); });
 
-// Another program takes the page's name while its text is under the .bak name: neither text can
-// go back there, so both stay, the report says where each is, and the run ends before the next
-// page could take the temporary name.
-TEST_F(Placement, WhenNeitherTextCanTakeThePageNameBothStayAndTheRunEnds) {
+// Another program writes the page while the question about its replacement waits: the retried
+// step sees it, the page stays as that program wrote it, and neither the conversion of its older
+// text nor the copy made for the backup is left.
+TEST_F(Placement, APageWrittenWhileItsReplacementIsAskedAboutIsLeftAsWritten) {
 #ifndef _WIN32
   if (!RunningAsRoot()) GTEST_SKIP() << "locking one name of a directory needs another owner for it";
 #endif
   Settings(false, true);
   dir.Write("web/p.htm", kPage);
   AtCheck([&] { lock.Hold(dir.Join("web"), "~tempfil.$$$"); });
-  script = {{kIgnore, [&] {
+  script = {{kRetry, [&] {
                lock.Release();
                dir.Write("web/p.htm", "intruder");
-               lock.Hold(dir.Join("web"), "~tempfil.$$$");
              }}};
-  EXPECT_EQ(kConvertTextsApart, Run());
+  EXPECT_EQ(kConvertFailed, Run());
   lock.Release();
   ASSERT_EQ(1u, questions.size());
-  EXPECT_EQ(kAskRenameConverted, questions[0].format);
+  EXPECT_EQ(kAskRemovePage, questions[0].format);
   ASSERT_EQ(1u, reports.size());
-  EXPECT_EQ(kErrorTextsApartBackup, reports[0].error);
-  EXPECT_EQ(1, decision) << "the walk must stop";
+  EXPECT_EQ(kErrorPageChanged, reports[0].error);
   EXPECT_EQ("intruder", dir.Read("web/p.htm"));
-  EXPECT_EQ(kPage, dir.Read("web/p.htm.bak"));
-  EXPECT_EQ(Converted(0), dir.Read("web/~tempfil.$$$"));
+  EXPECT_FALSE(dir.Exists("web/p.htm.bak"));
+  EXPECT_FALSE(dir.Exists("web/~tempfil.$$$"));
 }
 
 // --- redirection: the tree's directory cannot be made -----------------------------------------

@@ -16,6 +16,7 @@
 
 #include "job/activity_log.h"
 #include "job/directory_scan.h"
+#include "job/failed_entries.h"
 #include "job/host.h"
 #include "job/job_control.h"
 #include "job/job_run.h"
@@ -295,9 +296,12 @@ TEST_F(RunTest, FileErrorsEndTheRunByTheErrorHandlingMode) {
     settings_store.corrupt_files_action = c.mode;
     settings_store.logging = c.logging;
     std::vector<std::string> questions;
+    std::string finished_text;
     int answer = c.answer;
-    scripted_host.on_box = [&questions, answer](const std::string& text, const std::string& caption, unsigned) {
+    scripted_host.on_box = [&questions, &finished_text, answer](const std::string& text, const std::string& caption,
+                                                                unsigned) {
       if (caption == "An error encountered, skip and continue?") questions.push_back(text);
+      if (caption == "Processing is finished") finished_text = text;
       return answer ? answer : kAnswerOk;
     };
     int result = Run("*.htm", false);
@@ -317,6 +321,12 @@ TEST_F(RunTest, FileErrorsEndTheRunByTheErrorHandlingMode) {
     std::vector<std::string> captions = BoxCaptions();
     bool finished_box = std::find(captions.begin(), captions.end(), "Processing is finished") != captions.end();
     EXPECT_EQ(c.expected_result == kWorkerFileErrors, finished_box);
+    // The closing box keeps its sentence and names the one file passed over, and the log when there is one.
+    if (finished_box) {
+      EXPECT_EQ("One or more files caused an error during processing.\n\n1 file was skipped after an error:\n" +
+                    dir.Join("bad.htm") + (c.logging ? "\n\nThe log file " + log_path + " has their errors." : ""),
+                finished_text);
+    }
   }
   // The log holds each logged run's error line and its reason.
   std::string log = log_dir.Read("zolvane.log");
@@ -421,4 +431,93 @@ TEST_F(RunTest, StartJobRefusesWhatWouldNotFitAndASecondWorker) {
   EXPECT_EQ(1, StartJob(Request("*.htm", root.c_str(), root.c_str(), "www.example.com", 1)));
   ASSERT_TRUE(PumpUntilFinished(kBound));
   EXPECT_EQ(kFinishAllProcessed, job_window_finish_reason);
+}
+
+// The end boxes' added words: how many failed, the first few by name and where the rest are; and
+// the links of the site in today's forms that the extended link forms would convert.
+TEST(EndBoxTexts, FailedFilesAndLinksInTodaysForms) {
+  const std::string kFirst = "One or more files caused an error during processing.";
+  const std::vector<std::string> five = {"C:\\a", "C:\\b", "C:\\c", "C:\\d", "C:\\e"};
+  const struct {
+    size_t count;
+    std::vector<std::string> first;
+    bool logging;
+    std::string expected;
+  } kCases[] = {
+      {0, {}, true, kFirst},
+      {2, {"C:\\a", "C:\\b"}, false, kFirst + "\n\n2 files were skipped after an error:\nC:\\a\nC:\\b"},
+      {7, five, true,
+       kFirst + "\n\n7 files were skipped after an error:\nC:\\a\nC:\\b\nC:\\c\nC:\\d\nC:\\e\n\nThe log file L names them all."},
+      {7, five, false,
+       kFirst + "\n\n7 files were skipped after an error:\nC:\\a\nC:\\b\nC:\\c\nC:\\d\nC:\\e\n\nTurn on \"Log all file "
+                "activity\" in Options > Advanced Preferences to have every one named in the log."},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.expected, FilesFailedText(c.count, c.first, c.logging, "L")) << c.count;
+
+  ClearFailedEntries();
+  for (int i = 0; i < 7; ++i) RecordFailedEntry(("p" + std::to_string(i)).c_str());
+  EXPECT_EQ(7u, FailedEntryCount());
+  EXPECT_EQ((std::vector<std::string>{"p0", "p1", "p2", "p3", "p4"}), FirstFailedEntries());
+  ClearFailedEntries();
+  EXPECT_EQ(0u, FailedEntryCount());
+
+  const std::string kNone = "No URLs were converted because no absolute URLs matching the given criteria were found.";
+  EXPECT_EQ(kNone, NoUrlsConvertedText(0));
+  const std::string some = NoUrlsConvertedText(12345);
+  EXPECT_EQ(0u, some.find(kNone + "\n\nThe pages hold 12345 links to the site")) << some;
+  EXPECT_NE(std::string::npos, some.find("Options > Link Types")) << some;
+  EXPECT_NE(std::string::npos, NoUrlsConvertedText(1).find("hold 1 link to"));
+}
+
+// A folder whose path outgrows the walk's limit is left out, but as a file error: counted in "file
+// N of M", asked about by the error-handling mode (and stopping the run on No), logged, and named
+// in the closing box.
+TEST_F(RunTest, AFolderTooLongForTheWalkIsAFileErrorTheUserSees) {
+  const std::string root = dir.path + kPlatSeparator;
+  // Its path with the separator is too long for the walk's directory field, also where the walk
+  // leaves the drive ("C:") out of it.
+  const std::string long_name(kDirSize - root.size() + 2, 'n');
+  std::error_code error;
+  std::filesystem::create_directories(dir.Join(long_name), error);
+  if (error || !std::filesystem::is_directory(dir.Join(long_name))) GTEST_SKIP() << "the system's own limit comes first";
+  dir.Write(long_name + "/inner.htm", kPage);
+  dir.Write("top.htm", kPage);
+  const struct {
+    int mode;
+    int answer;
+    int result;
+  } kCases[] = {
+      {kErrorsSkip, 0, kWorkerFileErrors},
+      {kErrorsAsk, kAnswerYes, kWorkerFileErrors},
+      {kErrorsAsk, kAnswerNo, kWorkerStopped},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.answer));
+    OpenJobWindow();
+    settings_store.corrupt_files_action = c.mode;
+    settings_store.logging = 1;
+    std::vector<std::string> questions;
+    std::string finished_text;
+    scripted_host.on_box = [&](const std::string& text, const std::string& caption, unsigned) {
+      if (caption == "An error encountered, skip and continue?") questions.push_back(text);
+      if (caption == "Processing is finished") finished_text = text;
+      return c.answer ? c.answer : kAnswerOk;
+    };
+    EXPECT_EQ(c.result, Run("*.htm"));
+    std::vector<std::string> lines = StatusLines();
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "Processing files... (2 files match the filter)"));
+    EXPECT_EQ(c.mode == kErrorsAsk ? 1u : 0u, questions.size());
+    if (!questions.empty()) {
+      EXPECT_EQ("An error during processing this file has happened:\n\n" + dir.Join(long_name) +
+                    "\nError: File or path name too long\n\nSkip this file and continue processing?",
+                questions[0]);
+    }
+    if (c.result == kWorkerFileErrors) {
+      EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "Processing files... (file 2 of 2)..."));
+      EXPECT_NE(std::string::npos, finished_text.find("1 file was skipped after an error:\n" + dir.Join(long_name)))
+          << finished_text;
+    }
+  }
+  std::string log = log_dir.Read("zolvane.log");
+  EXPECT_NE(std::string::npos, log.find("] Error: " + dir.Join(long_name) + ": File or path name too long")) << log;
 }

@@ -218,6 +218,19 @@ TEST_F(ReportRun, PageNameInUtf8) {
   EXPECT_EQ(std::string(kHeader) + "caf\xC3\xA9/p.htm,1,../gone.htm,missing\r\n", Run(tree));
 }
 
+#ifndef _WIN32
+// A name that is not UTF-8 (Latin-1 bytes, as an old copy may have) is written with its bytes
+// escaped, so that the report stays UTF-8; a '%' of such a name is escaped too, to tell it apart.
+TEST_F(ReportRun, PageNameNotInUtf8IsEscaped) {
+  TempDir tree;
+  tree.Write("caf\xE9/100%\xA0p.htm", "<a href=\"/gone.htm\">");
+  tree.Write("ok/100%.htm", "<a href=\"/gone.htm\">");
+  const std::string report = Run(tree);
+  EXPECT_NE(std::string::npos, report.find("caf%E9/100%25%A0p.htm,1,../gone.htm,missing\r\n")) << report;
+  EXPECT_NE(std::string::npos, report.find("ok/100%.htm,1,../gone.htm,missing\r\n")) << report;
+}
+#endif
+
 // In redirection mode the converted pages go elsewhere; their links still lead into the web root.
 TEST_F(ReportRun, RedirectionLooksInTheWebRoot) {
   TempDir tree;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -90,6 +91,37 @@ TEST(PagePool, QuestionOfALaterFolderWaitsForTheEarlierPagesNotBegun) {
   EXPECT_EQ(expected, events);
   ASSERT_GE(seen.size(), 2u);
   EXPECT_EQ(2u, seen[1].size()) << "the second thread took a page of the folder nobody worked in";
+}
+
+// The walk's own words (an entry left out, a folder not read) handed in while pages before them are
+// still converted come after those pages are told, before the pages after them.
+TEST(PagePool, TheWalksOwnWordsComeInTheWalksOrder) {
+  ResetJobSignals();
+  TempDir temp;
+  temp.Write("a/page", "");
+  temp.Write("b/page", "");
+  events.clear();
+  seen.clear();
+  b1_asked = false;
+  const PlacementQuestions asked = {AskFileError, AskStep, Nothing, Nothing};
+  PagePoolStart(2, Convert, Tell, asked);
+  // a1 is converted only once b1 has asked, so it is still in flight as the note is handed in.
+  PagePoolAdd(Page(temp, "a", "a1"));
+  PagePoolAddNote([] {
+    std::lock_guard<std::mutex> hold(events_lock);
+    events.push_back("note");
+  });
+  PagePoolAdd(Page(temp, "b", "b1"));
+  PagePoolEnd();
+  const std::vector<std::string> expected = {"a1", "note", "?b1", "b1"};
+  EXPECT_EQ(expected, events);
+
+  // With no page in flight, the words are said at once.
+  events.clear();
+  PagePoolStart(2, Convert, Tell, asked);
+  PagePoolAddNote([] { events.push_back("at once"); });
+  EXPECT_EQ(std::vector<std::string>{"at once"}, events);
+  PagePoolEnd();
 }
 
 }  // namespace

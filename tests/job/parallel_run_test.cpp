@@ -68,6 +68,13 @@ void WriteSite(const TempDir& dir, bool failing_folder) {
   dir.Write("c/long.htm", long_page);
   // A folder whose working name is taken by a directory: none of its pages can be converted.
   if (failing_folder) std::filesystem::create_directories(dir.Join("broken/~tempfil.$$$"));
+#ifndef _WIN32
+  // Entries the walk leaves out and names, among the pages: links to a folder and to a page.
+  for (const char* folder : {"a", "c/d/e", "z"}) {
+    std::filesystem::create_directory_symlink(dir.Join("c"), dir.Join(std::string(folder) + "/link-to-c"));
+    std::filesystem::create_symlink(dir.Join("a/p1.htm"), dir.Join(std::string(folder) + "/link.htm"));
+  }
+#endif
 }
 
 // How a run places its results.

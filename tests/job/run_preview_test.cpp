@@ -260,6 +260,57 @@ TEST_F(PreviewTest, FailingPageEndsThePreviewAsTheRealRunEnds) {
   EXPECT_EQ("<p>\n<a href=\"x.htm\">\n</p>\n", dir.Read("index.htm"));
 }
 
+// What a real run cannot write and a preview can see without writing: each is the same file error
+// in both, with the same page named, and the preview leaves everything as it was.
+TEST_F(PreviewTest, WhatTheRealRunCannotWriteIsThePreviewsFileErrorToo) {
+  struct Case {
+    const char* name;
+    bool redirected;
+    const char* page;                   // below the web root, with the site's links
+    std::vector<const char*> folders;   // made below the tree (redirected) or the site
+    std::vector<const char*> files;     // written there
+  } cases[] = {
+      {"a folder in the page's .bak place", false, "index.htm", {"index.htm.bak"}, {}},
+      {"a folder in the copy's place", true, "index.htm", {"index.htm"}, {}},
+      {"a file in a folder's place of the tree", true, "sub/page.htm", {}, {"sub"}},
+      {"a file in a folder's place, deeper", true, "sub/deeper/page.htm", {}, {"sub"}},
+      {"a folder in the previous result's .bak place", true, "index.htm", {"index.htm.bak"}, {"index.htm"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir site;
+    TempDir out;
+    site.Write(c.page, kLinked);
+    const TempDir& blocked = c.redirected ? out : site;
+    for (const char* folder : c.folders) fs::create_directories(blocked.Join(folder));
+    for (const char* file : c.files) blocked.Write(file, "previous\n");
+    settings_store.make_baks = 1;
+    settings_store.corrupt_files_action = 1;  // skip the file
+    settings_store.results_redirection = 0;
+    if (c.redirected) UseRedirection(out.path);
+    AgeEverything(site.path);
+    const auto site_before = Snapshot(site.path);
+    const auto out_before = Snapshot(out.path);
+
+    auto file_errors = [] {
+      std::vector<std::pair<std::string, intptr_t>> errors;
+      for (const auto& call : HostCallsOf("post"))
+        if (call.message == WM_JOB_FILE_ERROR) errors.push_back({call.text, call.lparam});
+      return errors;
+    };
+    const Outcome preview = Run(site, true);
+    const auto preview_errors = file_errors();
+    EXPECT_EQ(site_before, Snapshot(site.path));
+    EXPECT_EQ(out_before, Snapshot(out.path));
+    const Outcome real = Run(site, false);
+    EXPECT_EQ(kWorkerFileErrors, real.result);
+    EXPECT_EQ(real, preview);
+    ASSERT_EQ(1u, preview_errors.size());
+    EXPECT_EQ(file_errors(), preview_errors);
+    EXPECT_EQ(kLinked, site.Read(c.page)) << "the real run left the page as it was";
+  }
+}
+
 TEST_F(PreviewTest, DiffOfASmallTree) {
   WriteSite(dir);
   dir.Write("sub/last.htm", "<a href=\"http://www.example.com/sub/b.htm\">");

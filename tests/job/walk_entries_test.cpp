@@ -19,6 +19,7 @@
 
 #include "job/activity_log.h"
 #include "job/directory_scan.h"
+#include "job/job_messages.h"
 #include "job/job_state.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
@@ -311,13 +312,20 @@ TEST_F(WalkEntries, FolderWhoseUrlFormDoesNotFitIsAFileError) {
   const std::string folder(100, '\\');
   WriteRaw(dir.path + "/" + folder + "/p.html", kLinkPage);
   dir.Write("top.html", kLinkPage);
-  EXPECT_EQ(1, Count(dir.path, "*.html", kScanFileErrors));
+  // The folder left out is one entry of the count, as the progress shows it.
+  EXPECT_EQ(2, Count(dir.path, "*.html", kScanFileErrors));
   ResetScriptedHost();
+  // It is put to the window as a file error, which this stand-in answers at once with Yes.
+  std::vector<std::pair<std::string, int>> asked;
+  scripted_host.on_message = [&asked](unsigned message, uintptr_t wparam, intptr_t lparam) {
+    if (message != WM_JOB_FILE_ERROR) return;
+    asked.push_back({reinterpret_cast<const char*>(wparam), static_cast<int>(lparam)});
+    PlatSetEvent(continue_event);
+  };
   EXPECT_EQ(kScanFileErrors, Process(dir.path, "*.html"));
   EXPECT_EQ(kLinkPage, ReadRaw(dir.path + "/" + folder + "/p.html")) << "never converted at a wrong depth";
-  EXPECT_EQ((std::set<std::pair<std::string, std::string>>{
-                {dir.path + "/" + folder, std::to_string(ENAMETOOLONG)}}),
-            Notes("failed"));
+  EXPECT_EQ((std::vector<std::pair<std::string, int>>{{dir.path + "/" + folder, ENAMETOOLONG}}), asked);
+  EXPECT_EQ(2, job_statistics.files_processed);
   EXPECT_STREQ("\\", WalkRelativeDir()) << "the web root's form is back";
 }
 

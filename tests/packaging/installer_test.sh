@@ -2,7 +2,8 @@
 # installer_test.sh INSTALLER ZIP VERSION_INFO_EXE MANIFEST_INFO_EXE WORKDIR VERSION VERSION_QUAD: installs
 # the installer silently into a fresh Wine prefix on a virtual display, for the current user (the
 # default) and for all users (/ALLUSERS), and checks the folder, the files and their width, the
-# shortcut, the uninstall key of each kind and the version resources; starts and closes both installed
+# shortcut, the uninstall key of each kind and the version resources, that the programs are stripped and
+# the space the wizard asks for is what it wrote; starts and closes both installed
 # programs, uninstalls silently and checks what is gone and what stays (once keeping the user's log and
 # settings, once with /PURGE). Then installs over earlier installations of each kind and checks that one
 # copy and one uninstall entry remain. Last it unpacks the portable zip and runs the program from it.
@@ -82,6 +83,28 @@ check_program_width() {
   local file=$1 bits
   bits=$(pe_bits "$file")
   [ "$bits" = "$width_bits" ] || fail "$file is $bits-bit, not the ${width_bits}-bit program of this system"
+}
+
+# A release program holds no debug sections: they are kept beside the build (packages/debug).
+check_stripped() {
+  local sections
+  sections=$(x86_64-w64-mingw32-objdump -h "$1") || fail "$1 cannot be read as a program"
+  ! grep -q '\.debug_' <<<"$sections" || fail "$1 holds debug sections"
+}
+# The space the wizard asks for (the generated file list's ZOLVANE_INSTALLED_KB of this width) is what
+# the installation wrote, within 1 MiB.
+check_installed_size() {
+  local dir=$1 shown bytes=0 size name
+  [ -n "${ZOLVANE_FILES_NSH:-}" ] || return 0
+  shown=$(sed -n "s/^!define ZOLVANE_INSTALLED_KB_${width_bits} //p" "$ZOLVANE_FILES_NSH")
+  [ -n "$shown" ] || fail "no size of the ${width_bits}-bit installation in $ZOLVANE_FILES_NSH"
+  while read -r name; do
+    size=$(stat -c %s "$dir/$name")
+    bytes=$((bytes + size))
+  done < <(expected_files; echo uninstall.exe)
+  local written=$(((bytes + 1023) / 1024))
+  local apart=$((written > shown ? written - shown : shown - written))
+  [ "$apart" -le 1024 ] || fail "the wizard asks for ${shown} KiB and the installation wrote ${written} KiB"
 }
 
 # The files a package holds, as paths below its folder; the help pages are whatever help/ has.
@@ -176,6 +199,9 @@ check_installed() {
     fail "$kind: files in $windows_dir differ from the package's (< expected, > installed): $(cat "$work/files.diff")"
   check_program_width "$dir/zolvane.exe"
   check_program_width "$dir/zolvane-cli.exe"
+  check_stripped "$dir/zolvane.exe"
+  check_stripped "$dir/zolvane-cli.exe"
+  check_installed_size "$dir"
   [ -f "$(shortcut_of "$kind")" ] || fail "$kind: no Start-menu shortcut"
   [ ! -e "$(shortcut_of "$other")" ] || fail "$kind: a shortcut for $other stayed"
   [ "$(reg_value "$key" DisplayName)" = "The Zolvane" ] || fail "$kind: no uninstall key $key"
@@ -302,6 +328,8 @@ diff <(expected_files | sed "s|^|zolvane-$version/|") <(files_below "$portable")
   fail "the zip's files differ (< expected, > in the zip): $(cat "$work/zip.diff")"
 check_program_width "$portable/zolvane-$version/zolvane.exe"
 check_program_width "$portable/zolvane-$version/zolvane-cli.exe"
+check_stripped "$portable/zolvane-$version/zolvane.exe"
+check_stripped "$portable/zolvane-$version/zolvane-cli.exe"
 [ "$(wine "C:\\portable\\zolvane-$version\\zolvane-cli.exe" --version | tr -d '\r')" = \
   "zolvane-cli $version (${width_bits}-bit)" ] || fail "the unpacked zolvane-cli.exe does not run"
 check_version_resource "C:\\portable\\zolvane-$version\\zolvane.exe" zolvane.exe

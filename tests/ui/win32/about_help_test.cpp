@@ -232,3 +232,31 @@ TEST_F(DialogTest, TheInvalidCombinationBoxsHelpButtonOpensThePageOnTheTwoDirect
   EXPECT_EQ(opened[0].file, SourceHelpFolder() + "\\directories.html");
   EXPECT_EQ(job_running, 0);
 }
+
+// F1 in the main window opens the page of the control with the focus (a combo box's edit field
+// counts as its box); the request goes up from the focused control as the system sends it.
+TEST_F(DialogTest, F1InTheMainWindowOpensTheFocusedControlsPage) {
+  ASSERT_EQ(Start(), 0);
+  SetHelpFolder(SourceHelpFolder());
+  const struct { HWND focus; const char* page; } kCases[] = {
+      {EditOf(kBaseUrlComboId), "main-window.html"},
+      {EditOf(kWebRootComboId), "directories.html"},
+      {Control(kBrowseStartingDirId), "main-window.html"},
+      {Control(kIncludeSubdirsId), "main-window.html"},
+      {Control(kStartButtonId), "main-window.html"},
+  };
+  for (const auto& c : kCases) {
+    opened.clear();
+    SetFocus(c.focus);
+    HELPINFO info = {};
+    info.cbSize = sizeof info;
+    info.iContextType = HELPINFO_WINDOW;
+    info.iCtrlId = GetDlgCtrlID(c.focus);
+    info.hItemHandle = GetFocus();
+    SendMessageA(GetFocus(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    ASSERT_EQ(opened.size(), 1u) << c.page;
+    EXPECT_EQ(opened[0].file, SourceHelpFolder() + "\\" + c.page);
+    EXPECT_EQ(opened[0].owner, main_window);
+  }
+  EXPECT_TRUE(boxes_->seen().empty());
+}

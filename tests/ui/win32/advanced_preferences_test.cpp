@@ -199,7 +199,7 @@ TEST_F(AdvancedPreferencesTest, ViewLogStartsNotepadOnTheLogUnquotedAndDoesNotWa
   EXPECT_TRUE(opened.empty());
 }
 
-// View report opens zolvane-links.csv beside the log in Notepad; without a report it does nothing.
+// View report opens zolvane-links.csv beside the log in Notepad; without a report it says so.
 TEST_F(AdvancedPreferencesTest, ViewReportOpensTheReportBesideTheLog) {
   TempDir windows;
   windows.Write("notepad.exe", "stand-in");
@@ -209,13 +209,24 @@ TEST_F(AdvancedPreferencesTest, ViewReportOpensTheReportBesideTheLog) {
     DeleteFileA(report.c_str());
     if (with_report) WriteBytes(report, 10);
     started.clear();
-    WithDialog(kCmdAdvancedPreferences, kCaption, [](HWND dialog) {
+    boxes_->Clear();
+    HWND seen_dialog = nullptr;
+    WithDialog(kCmdAdvancedPreferences, kCaption, [&](HWND dialog) {
+      seen_dialog = dialog;
       Click(dialog, kViewReportId);
       Click(dialog, IDCANCEL);
     });
     ASSERT_EQ(started.size(), with_report ? 1u : 0u);
     if (with_report) {
       EXPECT_EQ(started[0].command_line, "\"" + windows.path + "\\notepad.exe\" " + report);
+      EXPECT_TRUE(boxes_->seen().empty());
+    } else {
+      ASSERT_EQ(boxes_->seen().size(), 1u);
+      const SeenBox& box = boxes_->seen()[0];
+      EXPECT_EQ(box.caption, "No link report");
+      EXPECT_EQ(box.text.rfind("There is no link report yet.", 0), 0u) << box.text;
+      EXPECT_NE(box.text.find(report), std::string::npos) << box.text;
+      EXPECT_EQ(box.owner, seen_dialog);
     }
   }
   DeleteFileA(report.c_str());

@@ -1,8 +1,10 @@
 // dialog_templates_test.cpp: dialogs 400, 500 and 200 as their templates make them: kinds, styles,
-// texts, places and sizes of every control, the dialogs' own frames, and a layout of Advanced
-// Preferences that a user can read.
+// texts, places and sizes of every control, the dialogs' own frames, a layout of Advanced
+// Preferences that a user can read, and every dialog's keys.
 #include <cstring>
+#include <vector>
 
+#include "settings/settings_store.h"
 #include "settings/win32/dialogs.h"
 #include "tests/ui/win32/dialog_fixture.h"
 #include "ui/main_window.h"
@@ -23,9 +25,9 @@ const ControlRow kAdvancedPreferences[] = {
     {1, kPush, true, "&OK", 100, 112, 40, 14},
     {2, kPush, true, "Ca&ncel", 156, 112, 40, 14},
     {401, kGroup, false, "Error handling", 6, 6, 192, 70},
-    {402, kRadio, false, "&Prompt the user for further action", 18, 36, 174, 10},
+    {402, kRadio, true, "&Prompt the user for further action", 18, 36, 174, 10},
     {403, kRadio, false, "&Automatically skip the file and continue processing", 18, 48, 174, 10},
-    {404, kRadio, false, "&Automatically stop processing", 18, 60, 174, 10},
+    {404, kRadio, false, "Automatically &stop processing", 18, 60, 174, 10},
     {405, kStaticLeft, false,
      "If The Zolvane encounters a file which it can't open or if it encounters an error during processing,", 10, 16,
      184, 18},
@@ -47,7 +49,7 @@ const ControlRow kResultsRedirection[] = {
      "original ones.",
      6, 6, 220, 18},
     {502, kGroup, false, "Results redirection", 6, 30, 222, 78},
-    {503, kRadio, false, "Processed files &replace old ones", 12, 42, 180, 10},
+    {503, kRadio, true, "Processed files &replace old ones", 12, 42, 180, 10},
     {504, kRadio, false, "Processed files are &moved to a different directory", 12, 58, 178, 10},
     {505, kDropDown, true, nullptr, 64, 72, 158, 56},
     {506, kStaticLeft, false, "Move to:", 32, 74, 30, 10},
@@ -172,8 +174,7 @@ TEST_F(DialogTest, TheThreeTemplatesControlForControl) {
     ExpectFrame(dialog, true);
     ExpectClientSize(dialog, 298, 132);
     ExpectControls(dialog, kAdvancedPreferences);
-    // The two "Automatically" radios share their key as the dialog has always had them.
-    ExpectTidyLayout(dialog, "a");
+    ExpectTidyLayout(dialog);
     Click(dialog, IDCANCEL);
   }));
   EXPECT_TRUE(WithDialog(kCmdResultsRedirection, "Configure Results Redirection", [](HWND dialog) {
@@ -193,6 +194,84 @@ TEST_F(DialogTest, TheThreeTemplatesControlForControl) {
     EXPECT_LE(abs((rect.left + rect.right) / 2 - (area.left + area.right) / 2), 1);
     EXPECT_LE(abs((rect.top + rect.bottom) / 2 - (area.top + area.bottom) / 2), 1);
     Click(dialog, kAboutOkId);
+  }));
+  EXPECT_TRUE(boxes_->seen().empty());
+}
+
+namespace {
+
+char AccessKeyOf(const std::string& text) {
+  size_t amp = text.find('&');
+  if (amp == std::string::npos || amp + 1 >= text.size()) return 0;
+  return static_cast<char>(tolower(static_cast<unsigned char>(text[amp + 1])));
+}
+
+bool IsRadio(HWND control) {
+  char name[32] = "";
+  GetClassNameA(control, name, sizeof name);
+  LONG type = GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK;
+  return _stricmp(name, "Button") == 0 && (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON);
+}
+
+// What the keyboard needs to reach every control: no two controls answer the same Alt key, and each
+// run of radio buttons is a group of its own (WS_GROUP on its first button and on the control after
+// it) that Tab stops at (one of its buttons has WS_TABSTOP; the checked one takes it over).
+void ExpectKeyboardReach(HWND window) {
+  std::string keys;
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) children.push_back(child);
+  for (size_t i = 0; i < children.size(); ++i) {
+    HWND child = children[i];
+    char key = AccessKeyOf(DialogTest::Text(child));
+    if (key) {
+      EXPECT_EQ(keys.find(key), std::string::npos) << GetDlgCtrlID(child) << " repeats the key " << key;
+      keys += key;
+    }
+    if (!IsRadio(child) || (i > 0 && IsRadio(children[i - 1]))) continue;
+    size_t end = i;
+    bool tab_stop = false;
+    for (; end < children.size() && IsRadio(children[end]); ++end)
+      tab_stop = tab_stop || (GetWindowLongA(children[end], GWL_STYLE) & WS_TABSTOP);
+    EXPECT_TRUE(GetWindowLongA(child, GWL_STYLE) & WS_GROUP) << GetDlgCtrlID(child);
+    EXPECT_TRUE(tab_stop) << "no tab stop in the group of " << GetDlgCtrlID(child);
+    if (end < children.size()) {
+      EXPECT_TRUE(GetWindowLongA(children[end], GWL_STYLE) & WS_GROUP) << GetDlgCtrlID(children[end]);
+    }
+    // Tab from the last tab stop before the group lands in it.
+    size_t before = i;
+    while (before > 0 && !(GetWindowLongA(children[before - 1], GWL_STYLE) & WS_TABSTOP)) --before;
+    if (before > 0) {
+      HWND next = GetNextDlgTabItem(window, children[before - 1], FALSE);
+      bool in_group = false;
+      for (size_t k = i; k < end; ++k) in_group = in_group || next == children[k];
+      EXPECT_TRUE(in_group) << "Tab skips the group of " << GetDlgCtrlID(child);
+    }
+  }
+}
+
+}  // namespace
+
+TEST_F(DialogTest, EveryDialogHasUniqueAccessKeysAndATabStopInEveryRadioGroup) {
+  ASSERT_EQ(Start(), 0);
+  ExpectKeyboardReach(main_window);
+  const struct { int command; const char* caption; int close; } kDialogs[] = {
+      {kCmdAdvancedPreferences, "Advanced Preferences...", IDCANCEL},
+      {kCmdResultsRedirection, "Configure Results Redirection", IDCANCEL},
+      {kCmdLinkTypes, "Link Types", IDCANCEL},
+      {kCmdAbout, "About...", kAboutOkId},
+  };
+  for (const auto& d : kDialogs) {
+    EXPECT_TRUE(WithDialog(d.command, d.caption, [&](HWND dialog) {
+      ExpectKeyboardReach(dialog);
+      Click(dialog, d.close);
+    })) << d.caption;
+  }
+  // With the other mode checked, the group's tab stop moves to it and Tab still reaches the group.
+  settings_store.corrupt_files_action = 2;
+  EXPECT_TRUE(WithDialog(kCmdAdvancedPreferences, "Advanced Preferences...", [](HWND dialog) {
+    ExpectKeyboardReach(dialog);
+    EXPECT_TRUE(GetWindowLongA(GetDlgItem(dialog, kStopRadioId), GWL_STYLE) & WS_TABSTOP);
+    Click(dialog, IDCANCEL);
   }));
   EXPECT_TRUE(boxes_->seen().empty());
 }

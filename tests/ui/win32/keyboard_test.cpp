@@ -1,4 +1,5 @@
 // keyboard_test.cpp: Tab, Shift+Tab, Enter and the accelerators from the focused control.
+#include <cctype>
 #include <vector>
 
 #include "job/job_state.h"
@@ -16,7 +17,56 @@ int FocusedId() {
   return GetDlgCtrlID(focus);
 }
 
+// The presses of Start! and Stop the main window receives, recorded on their way in.
+WNDPROC recorded_proc = nullptr;
+std::vector<int> commands_seen;
+LRESULT CALLBACK RecordCommands(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  const int id = LOWORD(wparam);
+  if (message == WM_COMMAND && (id == kStartButtonId || id == kStopButtonId)) commands_seen.push_back(id);
+  return CallWindowProcA(recorded_proc, window, message, wparam, lparam);
+}
+
+// Alt and a letter, as the keyboard delivers them to the focused control; the loop's TranslateMessage
+// makes the WM_SYSCHAR of the key.
+void AltKey(HWND target, char letter) {
+  PostMessageA(target, WM_SYSKEYDOWN, static_cast<WPARAM>(toupper(letter)), 0x20000001);
+  PostMessageA(target, WM_SYSKEYUP, static_cast<WPARAM>(toupper(letter)), static_cast<LPARAM>(0xE0000001u));
+}
+
 }  // namespace
+
+// Alt+S and Alt+P press Start! and Stop when those can be pressed, from any control, through the
+// program's own loop; another letter no menu title has presses nothing.
+TEST_F(MainWindowTest, AltSAndAltPPressTheButtonsTheirUnderlinesShow) {
+  ASSERT_EQ(StartWindow(), 0);
+  recorded_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(main_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordCommands)));
+  const struct {
+    bool idle;
+    HWND focus;
+    char letter;
+    std::vector<int> pressed;
+  } kCases[] = {
+      {false, Control(kStopButtonId), 'p', {kStopButtonId}},
+      {false, Control(kStopButtonId), 's', {}},
+      {true, EditOf(kFilterComboId), 'p', {}},
+      {true, EditOf(kFilterComboId), 'x', {}},
+      {true, Control(kIncludeSubdirsId), 's', {kStartButtonId}},
+  };
+  for (const auto& c : kCases) {
+    SetIdleState(c.idle ? 1 : 0);
+    SetFocus(c.focus);
+    commands_seen.clear();
+    AltKey(GetFocus(), c.letter);
+    Pump([&] { return !boxes_->seen().empty(); }, 200);
+    EXPECT_EQ(commands_seen, c.pressed) << c.letter << (c.idle ? " idle" : " busy");
+  }
+  // The Start pressed with these inputs refuses them, as a click on it does.
+  ASSERT_EQ(boxes_->seen().size(), 1u);
+  EXPECT_EQ(boxes_->seen()[0].caption, "Invalid Web Root Directory");
+  EXPECT_TRUE(boxes_->seen()[0].owned_by_main);
+  SetWindowLongPtrA(main_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recorded_proc));
+}
 
 TEST_F(MainWindowTest, TabWalksTheTabStopsInCreationOrderAndSkipsDisabledStop) {
   ASSERT_EQ(StartWindow(), 0);

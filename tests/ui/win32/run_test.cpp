@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <mutex>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,32 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 }
 bool EndsWith(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// A number as the user's locale writes it: its thousands separator between groups of three.
+std::string Grouped(long long value) {
+  char separator[8] = ",";
+  GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, separator, sizeof separator);
+  std::string digits = std::to_string(value), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
+    out += digits[i];
+  }
+  return out;
+}
+
+// The status bar's line begins with head and ends with the run's time in tenths of a second.
+void ExpectResultLine(const std::string& line, const std::string& head) {
+  EXPECT_EQ(line.compare(0, head.size(), head), 0) << line;
+  EXPECT_TRUE(std::regex_match(line.substr(std::min(head.size(), line.size())), std::regex("; [0-9][0-9,. ]*[.,][0-9] s")))
+      << line;
+}
+
+// Alt and a letter, as the keyboard delivers them to the focused control; the loop's TranslateMessage
+// makes the WM_SYSCHAR of the key.
+void AltKey(HWND target, char letter) {
+  PostMessageA(target, WM_SYSKEYDOWN, static_cast<WPARAM>(toupper(letter)), 0x20000001);
+  PostMessageA(target, WM_SYSKEYUP, static_cast<WPARAM>(toupper(letter)), static_cast<LPARAM>(0xE0000001u));
 }
 
 }  // namespace
@@ -85,6 +112,9 @@ TEST_F(RunTest, AWholeRunFromStartToFinishedProcessing) {
   EXPECT_EQ(site.Read("index.html.bak"), kIndexPage);
   EXPECT_EQ(ConvertedDocs(), kPages);
   EXPECT_EQ(SendMessageA(Control(kProgressBarId), PBM_GETPOS, 0, 0), 0);
+  // The status bar says what the run did.
+  ExpectResultLine(StatusBarText(), std::to_string(kPages + 1) + " pages: " + std::to_string(kPages + 1) +
+                                        " converted, 0 unchanged, 0 failed; " + std::to_string(1 + 2 * kPages) + " URLs");
   // Idle again.
   EXPECT_TRUE(IsWindowEnabled(Control(kStartButtonId)));
   EXPECT_FALSE(IsWindowEnabled(Control(kStopButtonId)));
@@ -130,6 +160,7 @@ TEST_F(RunTest, RestoreBackupsAsksThenGivesThePagesBack) {
   EXPECT_EQ(site.Read("docs/p1.html"), edited);
   EXPECT_EQ(site.Read("docs/p1.html.bak"), kDocsPage);
   EXPECT_TRUE(StartsWith(TextOf(kStatusLineId), "Finished processing (")) << TextOf(kStatusLineId);
+  ExpectResultLine(StatusBarText(), "Restored " + std::to_string(kPages) + " pages from their backups; 1 left as they are, 0 failed");
 }
 
 // File > Preview does the whole run and writes nothing, then says what the run would convert.
@@ -142,10 +173,13 @@ TEST_F(RunTest, PreviewWritesNothingAndEndsWithItsCounts) {
   EXPECT_EQ(box.icon, BoxIcon::kInformation);
   EXPECT_TRUE(box.owned_by_main);
   const std::string files = std::to_string(kPages + 1);
+  // Its numbers grouped by the locale, as the status bar's line has them.
   EXPECT_EQ(box.text, "The preview wrote nothing. With these settings a run would find " + files +
                           " files and go through " + files + " of them, " +
-                          std::to_string(sizeof kIndexPage - 1 + kPages * (sizeof kDocsPage - 1)) +
+                          Grouped(sizeof kIndexPage - 1 + kPages * (sizeof kDocsPage - 1)) +
                           " bytes, converting " + std::to_string(1 + 2 * kPages) + " URLs.");
+  ExpectResultLine(StatusBarText(), "Preview: " + files + " pages would change, 0 unchanged, 0 failed; " +
+                                        std::to_string(1 + 2 * kPages) + " URLs");
   EXPECT_EQ(site.Read("index.html"), kIndexPage);
   EXPECT_FALSE(site.Exists("index.html.bak"));
   EXPECT_EQ(ConvertedDocs(), 0);
@@ -248,6 +282,19 @@ TEST_F(RunTest, StopAnsweredYesEndsTheRunEarly) {
   EXPECT_TRUE(StartsWith(status, "Stopped processing (")) << status;
   EXPECT_LT(ConvertedDocs(), kPages);
   EXPECT_TRUE(IsWindowEnabled(Control(kStartButtonId)));
+  EXPECT_TRUE(StartsWith(StatusBarText(), "Stopped: ")) << StatusBarText();
+}
+
+// Alt+S presses Start!, as its underline shows, from whichever control has the focus: the run goes
+// to its end.
+TEST_F(RunTest, AltSStartsTheRun) {
+  SetFocus(main_window);
+  AltKey(GetFocus(), 's');
+  ASSERT_TRUE(Pump([] { return job_running != 0; }));
+  ASSERT_TRUE(WaitForIdle());
+  EXPECT_TRUE(StartsWith(TextOf(kStatusLineId), "Finished processing (")) << TextOf(kStatusLineId);
+  EXPECT_EQ(ConvertedDocs(), kPages);
+  EXPECT_EQ(Captions(), std::vector<std::string>{});
 }
 
 TEST_F(RunTest, ClosingDuringARunAsksFirst) {

@@ -107,8 +107,11 @@ TEST_F(StartChecksTest, TheFirstFailingCheckShowsItsBoxAndChangesNothing) {
        "Invalid combination of Web Root Directory and Starting Directory",
        "The Starting Directory must the same as the Web Root Directory or a subdirectory of it. Please "
        "modify the paths accordingly or see Help for further information."},
-      {"no full path", "www.site.test", "*", "C:\\" + std::string(1020, 'n'), home, "Invalid Web Root Directory",
-       "The Web Root Directory does not exist. Please specify an existing directory."},
+      // Too long for the field is said as such, not as missing.
+      {"no full path", "www.site.test", "*", "C:\\" + std::string(1020, 'n'), home, "Web Root Directory too long",
+       "The Web Root Directory is too long. Please choose a shorter path."},
+      {"starting too long", "www.site.test", "*", home, home + "\\" + std::string(300, 's'),
+       "Starting Directory too long", "The Starting Directory is too long. Please choose a shorter path."},
       {"long base url", std::string(127, 'u'), "*", home, home, "Base URL too long", nullptr},
       {"long filter", "www.site.test", std::string(254, 'f'), home, home, "Filter too long", nullptr},
       {"scheme", "http://www.site.test/docs", "*", home, home, "Base URL with http:// or https://",

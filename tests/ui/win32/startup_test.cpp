@@ -27,3 +27,24 @@ TEST_F(MainWindowTest, AFailedStartShowsTheInitializationBoxAndEndsWithOne) {
   EXPECT_EQ(boxes.seen()[0].icon, BoxIcon::kError);
   EXPECT_EQ(boxes.seen()[0].owner, nullptr);
 }
+
+// Both icon resources hold, beside their 16-colour images, 32-bit ones from 16 to 256 pixels: the
+// system's pick at each size is a 32-bit image of that very size, so it is never scaled.
+TEST(IconResources, EverySizeHasASharpThirtyTwoBitImage) {
+  HINSTANCE module = GetModuleHandleA(nullptr);
+  for (const char* name : {"BigIcon", "SmallIcon"}) {
+    for (int size : {16, 20, 24, 32, 40, 48, 64, 96, 128, 256}) {
+      HICON icon = static_cast<HICON>(LoadImageA(module, name, IMAGE_ICON, size, size, 0));
+      ASSERT_TRUE(icon) << name << " " << size;
+      ICONINFO info = {};
+      ASSERT_TRUE(GetIconInfo(icon, &info));
+      BITMAP colour = {};
+      ASSERT_TRUE(info.hbmColor && GetObjectA(info.hbmColor, sizeof colour, &colour));
+      EXPECT_EQ(colour.bmWidth, size) << name;
+      EXPECT_EQ(colour.bmBitsPixel, 32) << name << " " << size;
+      if (info.hbmColor) DeleteObject(info.hbmColor);
+      if (info.hbmMask) DeleteObject(info.hbmMask);
+      DestroyIcon(icon);
+    }
+  }
+}
