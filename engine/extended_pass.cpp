@@ -489,7 +489,7 @@ void TakeAttributes(Scan& scan, const Tag& tag, bool html) {
       scan.restart = true;  // found: the reading ends here
       return;
     }
-    if (scan.copied > 0) {
+    if (ConvertedAny(scan)) {
       scan.restart = true;
       return;
     }

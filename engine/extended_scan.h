@@ -106,7 +106,14 @@ struct Scan {
   size_t noscript_from = 0;
   // A <plaintext> was read: the rest of the page is its text.
   bool rest_is_text = false;
+  // Through a window, the bytes before passed went out as they are and copied was moved there;
+  // converted_before tells whether a link had been converted by then.
+  size_t passed = 0;
+  bool converted_before = false;
 };
+
+// Whether a link of the page has been converted so far.
+inline bool ConvertedAny(const Scan& scan) { return scan.converted_before || scan.copied > scan.passed; }
 
 // A name in lower case, in a terminated area; an empty text when it is too long to be one looked for.
 inline void LowerName(const char* text, size_t length, char* out) {

@@ -111,7 +111,8 @@ bool PassOn(Scan& scan, const Sink& sink, size_t upto) {
   if (scan.copied >= upto) return true;
   const char* from = scan.page + scan.copied;
   const size_t length = upto - scan.copied;
-  scan.copied = upto;
+  scan.converted_before = ConvertedAny(scan);
+  scan.copied = scan.passed = upto;
   if (sink.drop) return true;
   if (!sink.file) {
     scan.output->append(from, length);
