@@ -216,6 +216,26 @@ void BM_BufferedCopy(benchmark::State& state) {
   CloseStreams(state, streams);
 }
 
+// The floor for a pass over the URL-dense corpus already in memory: one memcpy of its bytes into
+// an output area that was touched before, so that neither the disk nor page faults are timed.
+void BM_MemcpyUrlDense(benchmark::State& state) {
+  std::string bytes(static_cast<size_t>(dense_corpus.bytes), '\0');
+  FILE* input = std::fopen(dense_corpus.path.c_str(), "rb");
+  const bool read = input && std::fread(&bytes[0], 1, bytes.size(), input) == bytes.size();
+  if (input) std::fclose(input);
+  if (!read) {
+    state.SkipWithError("cannot read the URL-dense corpus");
+    return;
+  }
+  std::string out(bytes.size(), '\1');
+  for (auto _ : state) {
+    std::memcpy(&out[0], bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * dense_corpus.bytes);
+}
+
 // The same copy one byte at a time with getc and putc, as the rewriter reads and writes.
 void BM_PerByteCopy(benchmark::State& state) {
   Streams streams;
@@ -239,6 +259,7 @@ BENCHMARK(BM_RewritePageUrlDense)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RewritePageUrlDenseSpareThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RewritePageExtendedUrlDense)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BufferedCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MemcpyUrlDense)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PerByteCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

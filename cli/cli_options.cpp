@@ -48,6 +48,7 @@ const FlagOption kFlagOptions[] = {
     {"-q,--quiet", &CliOptions::quiet, true},
     {"-v,--verbose", &CliOptions::verbose, true},
     {"--extended", &CliOptions::extended, true},
+    {"--no-index-file", &CliOptions::no_index_file, true},
     {"--no-beep", &CliOptions::beep, false},
     {"--restore", &CliOptions::restore, true},
     {"-n,--dry-run", &CliOptions::dry_run, true},

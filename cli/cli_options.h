@@ -36,8 +36,9 @@ struct CliOptions {
   bool beep = true;           // the terminal's bell after a run of more than half a minute
   bool extended = false;      // the extended link forms
   std::vector<std::string> aliases;  // the site's other addresses, in the order given
-  std::string index_file;     // appended to converted folder links only when given
+  std::string index_file;     // appended to converted folder links: given, else index.html with --extended
   bool has_index_file = false;
+  bool no_index_file = false; // folder links stay as they are converted, with --extended too
   bool restore = false;       // give the pages their backups back instead of converting them
   bool dry_run = false;       // a preview: the whole run, and nothing written
   bool diff = false;          // a preview that prints the unified diff of each page that would change

@@ -15,6 +15,7 @@
 #include "job/job_state.h"
 #include "job/whole_file.h"
 #include "platform/platform.h"
+#include "settings/link_type_checks.h"
 #include "settings/settings_store.h"
 #include "settings/start_checks.h"
 
@@ -50,9 +51,14 @@ std::string CheckLinkForms(const CliOptions& options, LinkForms* forms) {
   if (options.has_index_file && !IndexFileNameUsable(options.index_file))
     return "zolvane-cli: --index-file takes the bare name of a file, such as index.html, without blanks, "
            "quotes, slashes or any of ?#<>=`";
+  if (options.has_index_file && options.no_index_file)
+    return "zolvane-cli: --index-file and --no-index-file cannot be given together";
   forms->extended = options.extended;
   forms->aliases = options.aliases;
+  // A copy opened from disk has no server to supply a folder's index: the extended forms end
+  // folder links in index.html unless told otherwise.
   if (options.has_index_file) forms->index_file = options.index_file;
+  else if (options.extended && !options.no_index_file) forms->index_file = kDefaultIndexFileName;
   return "";
 }
 // The full path of a redirection directory to be made for the run: one that does not exist,

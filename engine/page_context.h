@@ -5,6 +5,7 @@
 #include "engine/link_forms.h"
 
 class PassHelpers;
+class SiteFiles;
 struct PageListing;
 
 // Capacity of a directory text below the web root, terminator included (the walk's own limit).
@@ -34,6 +35,9 @@ struct PageContext {
   // Threads the run has to spare, of which a long page's pass may start some to pass it in
   // segments; nullptr (or none spare) keeps every page on the calling thread alone.
   PassHelpers* pass_helpers = nullptr;
+  // The copy's files, which the extended forms fit site links to (link_fitting.h); nullptr fits
+  // nothing.
+  SiteFiles* site_files = nullptr;
   // The links resolve against a <base> that names a file: an empty result would name that file, so
   // the folder is written "./". Only the extended pass sets it, for the context of a page's base.
   bool base_names_file = false;

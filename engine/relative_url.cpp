@@ -8,6 +8,7 @@
 // worked out once for it (LookAtPage), by the pass that converts it.
 #include "engine/relative_url.h"
 #include "engine/folder_index.h"
+#include "engine/link_fitting.h"
 #include "engine/network_path.h"
 #include "engine/site_address.h"
 #include "engine/text_helpers.h"
@@ -305,6 +306,7 @@ int ConvertValueInto(const PageArithmetic& page, const char* value, size_t lengt
 }
 
 void ReplaceWithSiteLink(const PageContext& context, char* value, const char* site_path, int64_t& url_count) {
+  if (FitSiteLink(context, value, site_path, url_count)) return;
   const LinkForms* forms = context.link_forms;
   if (!forms || forms->index_file.empty()) {
     if (RebaseTerminated(context.relative_dir, site_path, value, context.base_names_file)) ++url_count;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <set>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "engine/placement_steps.h"
 #include "engine/text_helpers.h"
 #include "job/activity_log.h"
+#include "job/copy_files.h"
 #include "job/failed_entries.h"
 #include "job/file_filter.h"
 #include "job/host.h"
@@ -50,6 +52,9 @@ char tree_dir[kDirSize];
 
 // The run's link forms, handed to every page; the worker only reads them.
 LinkForms link_forms;
+// The copy's files that the extended forms fit links to: made anew for each run, so that each
+// run reads the listings and canonical links of the copy as it is then.
+std::unique_ptr<CopyFiles> copy_files;
 
 // What the processing pass does with a page; set before the walk starts.
 WalkMode walk_mode = kWalkConvert;
@@ -251,6 +256,7 @@ void ConvertWorkSteps(const PageWork& work, const PlacementQuestions& questions,
                       work.relative_dir.c_str(), work.tree_dir.c_str(), &link_forms, work.style_sheet};
   if (work.listed) context.listing = &done->listing;
   context.pass_helpers = &pass_helpers;
+  context.site_files = copy_files.get();
   done->url_count = done->byte_count = 0;
   done->stopped_by_answer = false;
   done->previous_kept = false;
@@ -370,8 +376,9 @@ const PlacementQuestions kCountQuestions = {NoteCountError, NoStep, NoAnswer, No
 // Restores the page name of the current directory from its backup, or with kWalkRestoreCount only
 // counts what that would do. Always true: a restore in one step never puts a page's texts apart.
 bool RestorePageHere(const char* name, int& file_errors) {
-  const PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
-                            relative_dir, tree_dir, &link_forms, IsStyleSheet(name)};
+  PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
+                      relative_dir, tree_dir, &link_forms, IsStyleSheet(name)};
+  context.site_files = copy_files.get();
   const bool counting = walk_mode == kWalkRestoreCount;
   // A preview of a restore looks as the restore would, asks as it would, and changes nothing.
   const bool changes_nothing = counting || PreviewRun();
@@ -417,7 +424,13 @@ void ShowWalkOutOfMemory() { OutOfMemoryBox(kGrowthText); }
 
 void UseJobs(int jobs) { walk_jobs = jobs; }
 
-void UseLinkForms(const LinkForms& forms) { link_forms = forms; }
+void UseLinkForms(const LinkForms& forms) {
+  link_forms = forms;
+  copy_files.reset(forms.extended ? new CopyFiles(job_settings.web_root_dir, job_settings.base_url, forms.aliases)
+                                  : nullptr);
+}
+
+void ForgetCopyFiles() { copy_files.reset(); }
 
 void AddPageCounts(ConvertResult result, int64_t url_count, int64_t byte_count) {
   job_statistics.bytes_processed += byte_count;

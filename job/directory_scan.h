@@ -36,6 +36,8 @@ bool UpdateRelativeDir();
 
 // The link forms every page of the run is converted with; set before the run's worker starts.
 void UseLinkForms(const LinkForms& forms);
+// Gives back the room the run's listings of the copy took (UseLinkForms makes them anew).
+void ForgetCopyFiles();
 
 // What the processing pass does with each page: converts it, restores it from its backup, or only
 // counts what a restore would do (nothing on disk changes, and nobody is asked); set before the

@@ -290,6 +290,7 @@ int RunJobSteps() {
   job_statistics.files_processed = 0;
   in_processing_pass = true;
   ScanResult result = ScanDirectory(nullptr);
+  ForgetCopyFiles();
   // From here on Stop does nothing and the window may close at once.
   stop_state.store(kStopScanDone);
   WriteReportIfWanted();
@@ -344,6 +345,7 @@ int CountRestorablePages(const RunRequest& request, RestoreCounts& counts) {
     result = ScanDirectory(nullptr);
   }
   UseWalkMode(kWalkConvert);
+  ForgetCopyFiles();
   if (saved) PlatChangeDirectory(saved_dir);
   // The job's texts are the request's again (EnterDirectory cut their drive prefix).
   CopyInputs(request);

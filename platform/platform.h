@@ -93,6 +93,9 @@ struct PlatListing;
 // Starts the listing and reads its first entry; nullptr when the directory yields nothing or
 // cannot be listed. error, when given, gets 0 (nothing to list) or the errno value of the failure.
 PlatListing* PlatListFirst(PlatDirEntry* entry, int* error = nullptr);
+// The same of the directory that directory names (a full path), whatever the calling thread's
+// directory: for looks at other folders in the middle of a walk.
+PlatListing* PlatListFirstIn(const char* directory, PlatDirEntry* entry, int* error = nullptr);
 // The next entry; false when there is none.
 bool PlatListNext(PlatListing* listing, PlatDirEntry* entry);
 // Ends the listing; 0, or the errno value of a failure that ended it before its last entry.

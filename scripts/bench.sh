@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # bench.sh [PART...]: builds a Release build in build/bench, makes the seeded data in build/bench-data
 # (kept for the next run while its recipe is unchanged), runs the benchmarks and prints each ratio of
-# two things measured side by side in this run. PARTs: rewrite, runs, wget, scale, jobs (default all).
+# two things measured side by side in this run. PARTs: rewrite, runs, wget, scale, jobs, limit (default all).
 #
 # Environment: ZOLVANE_BENCH_REPS (repetitions of each timed pair, default 5), ZOLVANE_BENCH_BIG_REPS
 # (of the larger tree, default 3), ZOLVANE_BENCH_PORT (loopback port of the private web server,
@@ -16,7 +16,7 @@ reps=${ZOLVANE_BENCH_REPS:-5}
 big_reps=${ZOLVANE_BENCH_BIG_REPS:-3}
 port=${ZOLVANE_BENCH_PORT:-47813}
 host=127.0.0.1:$port
-parts=${*:-rewrite runs wget scale jobs}
+parts=${*:-rewrite runs wget scale jobs limit}
 cores=$(nproc)
 summary=$data/summary.txt
 
@@ -28,13 +28,15 @@ fail() { echo "bench: $*" >&2; exit 1; }
 [ "${ZOLVANE_BENCH_SETUP:-1}" = 0 ] || bash "$root/scripts/setup-bench.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 targets=(zolvane-bench-generate zolvane_bench_rewrite)
-if want runs || want wget || want scale || want jobs; then
+if want runs || want wget || want scale || want jobs || want limit; then
   # wget alone can be measured before the program exists; the runs cannot.
   if cmake --build "$build" --target help | grep -q '^zolvane-cli:'; then targets+=(zolvane-cli); fi
 fi
+want limit && targets+=(zolvane-bench-limit)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null || fail "the Release build failed"
 gen=$build/bench/zolvane-bench-generate
 cli=$(find "$build" -name zolvane-cli -type f -perm -u+x | head -n 1)
+limit_program=$build/bench/zolvane-bench-limit
 
 mkdir -p "$data"
 : >"$summary"
@@ -568,13 +570,254 @@ bench_jobs() {
   bench_dense_page
 }
 
+# --- zolvane-cli beside the least file-system work of a run ----------------------------------------
+# bench/fs_limit.cpp does a run's calls for every page and nothing more; every figure here is
+# zolvane-cli's time as a ratio of it, both measured in the same rounds, each round taking them in
+# the other order than the round before. At least 5 rounds whatever ZOLVANE_BENCH_REPS says.
+limit_reps=$(( reps < 5 ? 5 : reps ))
+declare -A limit_samples=()
+
+# The command of one side's run over a tree, in limit_command: cli or limit, redirect or in-place,
+# a --jobs count (0: every core). Makes its output folder: an empty one to redirect into, or a
+# fresh copy of the tree to convert in place.
+limit_command=()
+limit_prepare() {  # side, mode, tree, jobs
+  local side=$1 mode=$2 tree=$3 jobs=$4 out=$data/limit-out source=$data/$3
+  rm -rf "$out"
+  if [ "$mode" = redirect ]; then mkdir -p "$out"; else cp -r "$data/$tree" "$out" && source=$out; fi
+  if [ "$side" = cli ]; then
+    limit_command=("$cli" --base-url "$host" --web-root "$source" --on-error skip --quiet --jobs "$jobs")
+    [ "$mode" = redirect ] && limit_command+=(--redirect "$out")
+  else
+    limit_command=("$limit_program" -j "$jobs" "$source")
+    [ "$mode" = redirect ] && limit_command+=("$out")
+  fi
+  return 0
+}
+
+# One timed run of one side (the copy for a run in place is made untimed). With keep 1 its time
+# joins the samples of "side mode tree jobs". Its output is checked and removed.
+limit_run() {  # side, mode, tree, jobs, keep
+  limit_prepare "$1" "$2" "$3" "$4"
+  timed "${limit_command[@]}"
+  [ "$5" = 1 ] && limit_samples["$1 $2 $3 $4"]+="$measured_us "
+  check_limit_output "$1" "$2" "$3" "$data/limit-out"
+  rm -rf "$data/limit-out"
+}
+
+tree_pages() { sed -n 2p "$data/$1.info" | awk '{ print $2 }'; }
+
+# A run that did less than every page proves nothing: the limit must say it did them all, and
+# zolvane-cli must have written them all (redirected) or kept backups and changed pages (in place).
+check_limit_output() {  # side, mode, tree, output
+  local side=$1 mode=$2 tree=$3 out=$4 pages
+  if [ "$tree" = dense-page ]; then pages=1; else pages=$(tree_pages "$tree"); fi
+  if [ "$side" = limit ]; then
+    grep -qx "$pages pages, [0-9]* bytes" "$data/last-run.log" || fail "the limit did not do the $pages pages of $tree: $(cat "$data/last-run.log")"
+  elif [ "$mode" = redirect ]; then
+    [ "$(find "$out" -type f -name '*.htm*' | wc -l)" -eq "$pages" ] || fail "zolvane-cli did not write the $pages pages of $tree"
+  else
+    [ "$(find "$out" -name '*.bak' | wc -l)" -gt 0 ] || fail "zolvane-cli kept no backups in place on $tree"
+  fi
+}
+
+# Both sides once over a tree, the limit first in odd rounds.
+limit_pair() {  # round, mode, tree, jobs
+  local first=cli second=limit keep=1
+  [ $(( $1 % 2 )) -eq 1 ] && { first=limit; second=cli; }
+  [ "$1" -eq 0 ] && keep=0
+  limit_run "$first" "$2" "$3" "$4" "$keep"
+  limit_run "$second" "$2" "$3" "$4" "$keep"
+}
+
+limit_median() { printf '%s\n' ${limit_samples["$1"]} | median; }  # "side mode tree jobs"
+
+# One row: zolvane-cli's median, the limit's, and the ratio.
+limit_row() {  # label, mode, tree, jobs
+  local cli_us limit_us
+  cli_us=$(limit_median "cli $2 $3 $4")
+  limit_us=$(limit_median "limit $2 $3 $4")
+  say "$(printf '  %-48s %8s s %8s s   %s' "$1" "$(seconds "$cli_us")" "$(seconds "$limit_us")" "$(ratio "$cli_us" "$limit_us")")"
+}
+
+# The thread counts of the series: 1, 2, 4 and 8 below the machine's cores, then every core as
+# --jobs 0 (the default) gives it.
+limit_counts() {
+  local c out=""
+  for c in $(thread_counts); do [ "$c" -lt "$cores" ] && out+="$c "; done
+  echo "${out}0"
+}
+
+# Rounds over the 20,000-page tree at each thread count, both modes.
+measure_limit_tree() {
+  local round c mode
+  for (( round = 0; round <= limit_reps; round++ )); do
+    for c in $(limit_counts); do
+      for mode in redirect in-place; do limit_pair "$round" "$mode" tree "$c"; done
+    done
+  done
+}
+
+measure_limit_big() {
+  local round mode
+  for (( round = 0; round <= limit_reps; round++ )); do
+    for mode in redirect in-place; do limit_pair "$round" "$mode" big10 0; done
+  done
+}
+
+# The long page on one thread against one read and one write stream of it: the limit's run over
+# a web root of that page alone.
+measure_limit_dense_page() {
+  local round
+  for (( round = 0; round <= limit_reps; round++ )); do limit_pair "$round" redirect dense-page 1; done
+}
+
+# name -> median bytes per second, from a google-benchmark JSON file of repetitions.
+benchmark_medians() {
+  awk -F'"' '/"name":/ { name = $4 } /"bytes_per_second":/ { if (name ~ /_median$/) { split($3, v, /[:,]/); print name, v[2] + 0 } }' "$1"
+}
+
+# RewritePage over the URL-dense corpus beside memcpy of it, interleaved.
+limit_rewrite_row() {
+  ZOLVANE_BENCH_CORPUS=$data/corpus.html ZOLVANE_BENCH_MODERN_CORPUS=$data/modern-corpus.html \
+    ZOLVANE_BENCH_DENSE_CORPUS=$data/dense-corpus.html \
+    "$build/bench/zolvane_bench_rewrite" --benchmark_filter='^BM_(RewritePageUrlDense|MemcpyUrlDense)/' \
+    --benchmark_repetitions="$limit_reps" --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_min_time=0.5 \
+    --benchmark_out="$data/limit-rewrite.json" --benchmark_out_format=json >/dev/null
+  local medians pass copy
+  medians=$(benchmark_medians "$data/limit-rewrite.json")
+  pass=$(awk '/^BM_RewritePageUrlDense\// { print $2 }' <<<"$medians")
+  copy=$(awk '/^BM_MemcpyUrlDense\// { print $2 }' <<<"$medians")
+  say "$(printf '  %-48s %8s   %8s     %s' "RewritePage, URL-dense corpus (GB/s)" \
+    "$(awk -v b="$pass" 'BEGIN { printf "%.2f", b / 1e9 }')" "$(awk -v b="$copy" 'BEGIN { printf "%.2f", b / 1e9 }')" \
+    "$(ratio "$pass" "$copy")")"
+}
+
+# System calls of a one-thread run over the 20,000-page tree, per page, from strace -c -f; the
+# whole table of each is kept in build/bench-data/strace-SIDE-MODE.txt.
+limit_calls() {  # side, mode
+  local table=$data/strace-$1-$2.txt
+  limit_prepare "$1" "$2" tree 1
+  sync
+  strace -c -f -o "$table" "${limit_command[@]}" >"$data/last-run.log" 2>&1 || {
+    cat "$data/last-run.log" >&2
+    fail "'${limit_command[*]}' failed under strace"
+  }
+  check_limit_output "$1" "$2" tree "$data/limit-out"
+  rm -rf "$data/limit-out"
+  awk -v pages="$(tree_pages tree)" '$NF == "total" { printf "%.1f", $4 / pages }' "$table"
+}
+
+# The calls of each kind that a page costs, the most frequent first: "openat 3.00, fstat 2.00, ...".
+calls_by_kind() {  # strace table, pages
+  awk -v pages="$2" '$1 ~ /^[0-9.]+$/ && $NF != "total" && $4 ~ /^[0-9]+$/ { if ($4 / pages >= 0.01) printf "%s %.2f\n", $NF, $4 / pages }' "$1" |
+    sort -k2,2 -g -r | awk '{ printf "%s%s %s", (NR > 1 ? ", " : ""), $1, $2 }'
+}
+
+limit_call_rows() {
+  local pages side mode per_page target
+  pages=$(tree_pages tree)
+  say ""
+  say "System calls per page, --jobs 1 over the tree of $(tree_shape tree), strace -c -f:"
+  for mode in redirect in-place; do
+    for side in cli limit; do
+      per_page=$(limit_calls "$side" "$mode")
+      target=""
+      if [ "$side" = cli ]; then
+        if [ "$mode" = redirect ]; then target=11; else target=13; fi
+        target="   target <= $target: $(verdict "$per_page" le "$target")"
+      fi
+      say "  $(printf '%-6s %-9s %6s calls a page' "$side" "$mode" "$per_page")$target"
+      say "    $(calls_by_kind "$data/strace-$side-$mode.txt" "$pages")"
+    done
+  done
+}
+
+# The ratio plot, from rows "threads redirected-ratio in-place-ratio".
+draw_limit_plot() {  # data file
+  local png=$root/bench/limit-ratio.png
+  if ! command -v gnuplot >/dev/null; then
+    say "  no plot: gnuplot is not installed (scripts/setup-bench.sh installs gnuplot-nox)"
+    return 0
+  fi
+  local top tics
+  top=$(awk -v c="$cores" 'BEGIN { printf "%.1f", c * 1.1 + 0.5 }')
+  tics=$(awk '{ printf "%s%s", (NR > 1 ? ", " : ""), $1 }' "$1")
+  if gnuplot >"$data/gnuplot.log" 2>&1 <<PLOT
+set terminal png size 800,520
+set output '$png'
+set title 'zolvane-cli against the least file-system work, $(tree_shape tree | cut -d, -f1), $cores cores'
+set xlabel 'threads (--jobs)'
+set ylabel 'time / the limit'
+set xtics ($tics)
+set xrange [0.5:$top]
+set yrange [0:*]
+set grid
+set key left top
+plot '$1' using 1:2 with linespoints title 'redirected', \
+     '$1' using 1:3 with linespoints title 'in place, with backups', \
+     1 with lines dashtype 2 title 'the limit'
+PLOT
+  then
+    say "  plot: bench/limit-ratio.png"
+  else
+    say "  no plot: gnuplot failed (see $data/gnuplot.log)"
+  fi
+}
+
+# The series of the 20,000-page tree: ratio against threads, and the plot of it.
+limit_series() {
+  local c threads plot_data=$data/limit-ratio.dat
+  say "  ratio against threads, $(tree_shape tree | cut -d, -f1):"
+  say "    threads   redirected   in place"
+  : >"$plot_data"
+  for c in $(limit_counts); do
+    threads=$c
+    [ "$c" -eq 0 ] && threads=$cores
+    local r1 r2
+    r1=$(ratio "$(limit_median "cli redirect tree $c")" "$(limit_median "limit redirect tree $c")")
+    r2=$(ratio "$(limit_median "cli in-place tree $c")" "$(limit_median "limit in-place tree $c")")
+    say "$(printf '    %7s   %10s   %8s' "$threads" "$r1" "$r2")"
+    echo "$threads $r1 $r2" >>"$plot_data"
+  done
+  draw_limit_plot "$plot_data"
+}
+
+bench_limit() {
+  [ "$cores" -ge 8 ] || say "(this machine has $cores cores; the targets of every core hold on 8 or more)"
+  gen_tree tree 20000 400
+  gen_tree big10 200000 4000
+  gen_dense_page
+  gen_corpus
+  gen_modern_corpus
+  gen_dense_corpus
+  measure_limit_tree
+  measure_limit_big
+  measure_limit_dense_page
+  say ""
+  say "zolvane-cli beside the least file-system work (bench/fs_limit.cpp), median of $limit_reps interleaved rounds, $cores cores:"
+  say "$(printf '  %-48s %10s %10s   %s' "figure" "zolvane-cli" "the limit" "ratio")"
+  limit_row "20,000 pages, redirected, --jobs 0" redirect tree 0
+  limit_row "20,000 pages, in place with backups, --jobs 0" in-place tree 0
+  limit_row "200,000 pages, redirected, --jobs 0" redirect big10 0
+  limit_row "200,000 pages, in place with backups, --jobs 0" in-place big10 0
+  limit_row "20,000 pages, redirected, --jobs 1" redirect tree 1
+  limit_row "20,000 pages, in place with backups, --jobs 1" in-place tree 1
+  limit_row "134 MB URL-dense page, --jobs 1 (one stream)" redirect dense-page 1
+  limit_rewrite_row
+  limit_series
+  limit_call_rows
+}
+
 want rewrite && bench_rewrite
-if want runs || want scale || want jobs; then
+if want runs || want scale || want jobs || want limit; then
   [ -n "$cli" ] || fail "the build has no zolvane-cli"
 fi
 want runs && bench_runs
 want wget && bench_wget
 want scale && bench_scale
 want jobs && bench_jobs
+want limit && bench_limit
 echo ""
 echo "The figures above are also in $summary."

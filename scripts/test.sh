@@ -41,6 +41,10 @@ for build in native asan tsan windows windows32; do
     status=1
   fi
   echo "== $build: $((SECONDS - started)) s (build and tests)"
+  if [ "$build" = native ]; then
+    echo "== mirror check against wget's converted copy"
+    bash "$root/scripts/test-mirror.sh" || status=1
+  fi
 done
 [ $status -eq 0 ] && echo "== all tests passed" || echo "== some tests FAILED"
 exit $status

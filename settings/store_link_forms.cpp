@@ -5,6 +5,8 @@ LinkForms LinkFormsOf(const SettingsStore& store) {
   LinkForms forms;
   forms.extended = store.extended_links != 0;
   forms.aliases = store.site_aliases;
-  if (store.append_index_file != 0) forms.index_file = store.index_file_name;
+  // The index file serves the extended forms alone, as the dialog shows it: now that it is on by
+  // default, a run without the extension must still convert exactly as the double-quoted pass.
+  if (forms.extended && store.append_index_file != 0) forms.index_file = store.index_file_name;
   return forms;
 }

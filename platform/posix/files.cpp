@@ -250,13 +250,14 @@ bool ReadEntry(PlatListing* listing, PlatDirEntry* entry) {
 }
 }  // namespace
 
-PlatListing* PlatListFirst(PlatDirEntry* entry, int* error) {
+namespace {
+PlatListing* ListFirstOf(const char* directory, PlatDirEntry* entry, int* error) {
   if (error) *error = 0;
   if (int fault = PlatFaultNext()) {
     if (error) *error = fault;
     return nullptr;
   }
-  DIR* dir = opendir(ThreadDirectoryOrDot());
+  DIR* dir = opendir(directory);
   if (!dir) {
     if (error) *error = errno;
     return nullptr;
@@ -273,6 +274,17 @@ PlatListing* PlatListFirst(PlatDirEntry* entry, int* error) {
     return nullptr;
   }
   return listing;
+}
+}  // namespace
+
+PlatListing* PlatListFirst(PlatDirEntry* entry, int* error) { return ListFirstOf(ThreadDirectoryOrDot(), entry, error); }
+
+PlatListing* PlatListFirstIn(const char* directory, PlatDirEntry* entry, int* error) {
+  if (directory[0] != '/') {
+    if (error) *error = EINVAL;
+    return nullptr;
+  }
+  return ListFirstOf(directory, entry, error);
 }
 
 bool PlatListNext(PlatListing* listing, PlatDirEntry* entry) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <new>
+#include <string>
 
 #include "platform/fault_point.h"
 #include "platform/platform.h"
@@ -207,7 +208,9 @@ void CopyEntry(const PlatListing& listing, const WIN32_FIND_DATAA& found, PlatDi
 }
 }  // namespace
 
-PlatListing* PlatListFirst(PlatDirEntry* entry, int* error) {
+namespace {
+// The listing of directory (a full path), or of the thread's directory when it is nullptr.
+PlatListing* ListFirstOf(const char* directory, PlatDirEntry* entry, int* error) {
   if (error) *error = 0;
   if (int fault = PlatFaultNext()) {
     if (error) *error = fault;
@@ -218,9 +221,24 @@ PlatListing* PlatListFirst(PlatDirEntry* entry, int* error) {
     if (error) *error = ENOMEM;
     return nullptr;
   }
-  if (const char* own = ThreadDirectory()) memcpy(listing->directory, own, strlen(own) + 1);
+  int failure = 0;
   ThreadName pattern;
-  int failure = TakeThreadName("*.*", &pattern);
+  std::string pattern_in;
+  if (directory) {
+    const size_t length = strlen(directory);
+    const bool separated = length > 0 && IsPathSeparator(directory[length - 1]);
+    if (length + (separated ? 0 : 1) >= sizeof listing->directory) {
+      failure = ENAMETOOLONG;
+    } else {
+      memcpy(listing->directory, directory, length + 1);
+      if (!separated) strcat(listing->directory, "\\");
+      pattern_in = std::string(listing->directory) + "*.*";
+      pattern.path = pattern_in.c_str();
+    }
+  } else {
+    if (const char* own = ThreadDirectory()) memcpy(listing->directory, own, strlen(own) + 1);
+    failure = TakeThreadName("*.*", &pattern);
+  }
   WIN32_FIND_DATAA found;
   if (failure == 0) {
     listing->handle = FindFirstFileA(pattern.path, &found);
@@ -233,6 +251,19 @@ PlatListing* PlatListFirst(PlatDirEntry* entry, int* error) {
   }
   CopyEntry(*listing, found, entry);
   return listing;
+}
+}  // namespace
+
+PlatListing* PlatListFirst(PlatDirEntry* entry, int* error) { return ListFirstOf(nullptr, entry, error); }
+
+PlatListing* PlatListFirstIn(const char* directory, PlatDirEntry* entry, int* error) {
+  const bool full = (directory[0] != '\0' && directory[1] == ':' && IsPathSeparator(directory[2])) ||
+                    (IsPathSeparator(directory[0]) && IsPathSeparator(directory[1]));
+  if (!full) {
+    if (error) *error = EINVAL;
+    return nullptr;
+  }
+  return ListFirstOf(directory, entry, error);
 }
 
 bool PlatListNext(PlatListing* listing, PlatDirEntry* entry) {

@@ -178,18 +178,19 @@ std::vector<std::string> ReadAliases(HKEY key) {
   return bytes.empty() ? aliases : std::vector<std::string>();
 }
 
-// A missing key is the dialog's defaults: off, no addresses, the index option off, "index.html".
-// Nothing is written at load.
+// A missing key is the dialog's defaults: off, no addresses, the index option on with
+// "index.html" (a copy opened from disk has no server to supply a folder's index). A stored
+// choice, off included, stays as it was. Nothing is written at load.
 void LoadLinkTypes() {
   settings_store.extended_links = 0;
   settings_store.site_aliases.clear();
-  settings_store.append_index_file = 0;
+  settings_store.append_index_file = 1;
   settings_store.index_file_name = kDefaultIndexFileName;
   HKEY key = nullptr;
   if (RegOpenKeyExA(settings_root, kLinkTypesKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
   settings_store.extended_links = ReadDword(key, kExtendedLinksValue, 0);
   settings_store.site_aliases = ReadAliases(key);
-  settings_store.append_index_file = ReadDword(key, kAppendIndexValue, 0);
+  settings_store.append_index_file = ReadDword(key, kAppendIndexValue, 1);
   settings_store.index_file_name = ReadIndexName(key);
   RegCloseKey(key);
 }

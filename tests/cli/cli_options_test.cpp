@@ -122,6 +122,10 @@ TEST(CliOptions, CommandLinesThatRun) {
        }},
       {"-q", {"-q"}, [](CliOptions& o) { o.quiet = true; }},
       {"--no-beep", {"--no-beep"}, [](CliOptions& o) { o.beep = false; }},
+      {"--no-index-file", {"--extended", "--no-index-file"}, [](CliOptions& o) {
+         o.extended = true;
+         o.no_index_file = true;
+       }},
       // A value that looks like an option, a short one included, is still the value.
       {"values spelt like options", {"--web-root", "-q", "--filter", "--", "--start", "--help", "--log", "-V"},
        [](CliOptions& o) {
@@ -271,7 +275,7 @@ TEST(CliOptions, HelpAndVersionWinOverWhatFollows) {
   std::string usage = UsageText();
   for (const char* option : {"--base-url", "--web-root", "--start", "--filter", "--no-subdirs", "--no-backups",
                              "--redirect", "--on-error", "--log", "-q, --quiet", "-v, --verbose", "--no-beep",
-                             "--extended", "--alias", "--index-file", "-j, --jobs", "-h, --help", "-V, --version", "  --  "})
+                             "--extended", "--alias", "--index-file", "--no-index-file", "-j, --jobs", "-h, --help", "-V, --version", "  --  "})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   // It fits a terminal of 80 columns, the cursor's column included.
   std::istringstream lines(usage);

@@ -172,7 +172,8 @@ TEST(CliSetup, RedirectionDirectoryMadeWhenItsParentExists) {
   }
 }
 
-// An alias is refused as the Base URL is; the link forms of accepted options reach the job.
+// An alias is refused as the Base URL is; the link forms of accepted options reach the job, the
+// extended forms ending folder links in index.html unless another name or none is asked for.
 TEST(CliSetup, LinkForms) {
   TempDir temp;
   temp.Write("site/index.htm", "x");
@@ -180,23 +181,30 @@ TEST(CliSetup, LinkForms) {
     bool extended;
     std::vector<std::string> aliases;
     const char* index_file;  // nullptr: not given
+    bool no_index_file;
+    const char* want_index;  // nullptr: refused
     const char* refusal;     // nullptr: accepted
   };
   const std::vector<Case> cases = {
-      {true, {"example.com", "old.example.org/site"}, "index.html", nullptr},
-      {false, {}, "index.html", nullptr},
-      {true, {}, nullptr, nullptr},
-      {false, {"example.com"}, nullptr, "--alias needs --extended"},
-      {true, {"example.com", ""}, nullptr, "--alias needs an address"},
-      {true, {" example.com"}, nullptr, "--alias needs an address"},
-      {true, {"example.com/"}, nullptr, "\"example.com/\" of --alias must not end with a slash"},
-      {true, {"example.com\\"}, nullptr, "must not end with a slash"},
-      {true, {"HTTPS://example.com"}, nullptr, "without \"http://\" or \"https://\""},
-      {true, {std::string(127, 'h')}, nullptr, "at most 126 characters"},
-      {true, {"old.example.com//docs"}, nullptr, "an empty folder name"},
-      {true, {}, "", "--index-file takes the bare name of a file"},
-      {true, {}, "sub/index.html", "--index-file takes the bare name of a file"},
-      {true, {}, "my index.html", "--index-file takes the bare name of a file"},
+      {true, {"example.com", "old.example.org/site"}, "index.html", false, "index.html", nullptr},
+      {false, {}, "index.html", false, "index.html", nullptr},
+      {true, {}, nullptr, false, "index.html", nullptr},
+      {true, {}, "default.htm", false, "default.htm", nullptr},
+      {true, {}, nullptr, true, "", nullptr},
+      {false, {}, nullptr, false, "", nullptr},
+      {false, {}, nullptr, true, "", nullptr},
+      {true, {}, "index.html", true, nullptr, "--index-file and --no-index-file cannot be given together"},
+      {false, {"example.com"}, nullptr, false, nullptr, "--alias needs --extended"},
+      {true, {"example.com", ""}, nullptr, false, nullptr, "--alias needs an address"},
+      {true, {" example.com"}, nullptr, false, nullptr, "--alias needs an address"},
+      {true, {"example.com/"}, nullptr, false, nullptr, "\"example.com/\" of --alias must not end with a slash"},
+      {true, {"example.com\\"}, nullptr, false, nullptr, "must not end with a slash"},
+      {true, {"HTTPS://example.com"}, nullptr, false, nullptr, "without \"http://\" or \"https://\""},
+      {true, {std::string(127, 'h')}, nullptr, false, nullptr, "at most 126 characters"},
+      {true, {"old.example.com//docs"}, nullptr, false, nullptr, "an empty folder name"},
+      {true, {}, "", false, nullptr, "--index-file takes the bare name of a file"},
+      {true, {}, "sub/index.html", false, nullptr, "--index-file takes the bare name of a file"},
+      {true, {}, "my index.html", false, nullptr, "--index-file takes the bare name of a file"},
   };
   EXPECT_EQ(CheckAddressText(std::string(126, 'h')), kInputsAccepted);
   for (const Case& c : cases) {
@@ -205,6 +213,7 @@ TEST(CliSetup, LinkForms) {
     options.aliases = c.aliases;
     options.has_index_file = c.index_file != nullptr;
     if (c.index_file) options.index_file = c.index_file;
+    options.no_index_file = c.no_index_file;
     PreparedJob job;
     std::string message;
     const int result = PrepareJob(options, false, &job, &message);
@@ -217,7 +226,7 @@ TEST(CliSetup, LinkForms) {
     ASSERT_EQ(result, 0) << message;
     EXPECT_EQ(job.link_forms.extended, c.extended);
     EXPECT_EQ(job.link_forms.aliases, c.aliases);
-    EXPECT_EQ(job.link_forms.index_file, c.index_file ? c.index_file : "");
+    EXPECT_EQ(job.link_forms.index_file, c.want_index) << c.extended << c.no_index_file;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/link_forms.h"
 #include "job/activity_log.h"
 #include "job/host.h"
 #include "job/job_control.h"
@@ -134,11 +135,12 @@ class ParallelRun : public testing::Test {
   }
 
   // Starts a run of dir with jobs threads, as the window's Start does.
-  void Start(const TempDir& dir, int jobs, const std::string& report_path = "") {
+  void Start(const TempDir& dir, int jobs, const std::string& report_path = "", const LinkForms* forms = nullptr) {
     const std::string root = dir.path + kPlatSeparator;
     RunRequest request = TreeRunRequest(root);
     request.jobs = jobs;
     request.report_path = report_path;
+    if (forms) request.link_forms = *forms;
     job_start_time = PlatNow();
     job_running = 1;
     ASSERT_EQ(0, StartJob(request));
@@ -384,4 +386,32 @@ TEST_F(ParallelRun, TheLinkReportIsTheSameAsWithOneThread) {
   for (const char* row : {"a/links.htm,1,../gone.htm,missing", "a/links.htm,2,#nowhere,anchor", "a/links.htm,3,P1.htm,case",
                           "a/links.htm,4,https://www.example.com/a/p1.htm,absolute", "a/links.htm,5,p2.htm#none,anchor"})
     EXPECT_NE(std::string::npos, reports[1].find(row)) << row << "\n" << reports[1];
+}
+
+TEST_F(ParallelRun, FittedLinksAreTheSameAsWithOneThread) {
+  // The pool's threads share the run's folder listings and canonical links.
+  LinkForms forms;
+  forms.extended = true;
+  forms.index_file = "index.html";
+  std::map<std::string, std::string> trees[2];
+  const int thread_counts[2] = {1, kThreads};
+  for (int i = 0; i < 2; ++i) {
+    TempDir dir, out, log_dir;
+    WriteSite(dir, false);
+    dir.Write("a/style.css@ver=1.css", "p{}");
+    dir.Write("z/index.html@p=3.html",
+              "<html><head><link rel=\"canonical\" href=\"http://www.example.com/post/\"></head></html>");
+    for (const Folder& folder : kFolders)
+      dir.Write(std::string(folder.path) + (folder.path[0] ? "/" : "") + "fit.htm",
+                "<link rel=stylesheet href='/a/style.css?ver=1'>\n<a href=\"/post/#c\">\n<a href=\"/gone?x=1\">\n");
+    Configure(kPlacings[0], kErrorsSkip, out, log_dir);
+    AnswerBoxes();
+    Start(dir, thread_counts[i], "", &forms);
+    Finish(dir, out, log_dir);
+    trees[i] = dir.Tree();
+  }
+  EXPECT_EQ(trees[0], trees[1]);
+  EXPECT_EQ(trees[1]["c/d/e/fit.htm"],
+            "<link rel=stylesheet href='../../../a/style.css@ver=1.css'>\n<a href=\"../../../z/index.html@p=3.html#c\">\n"
+            "<a href=\"../../../gone?x=1\">\n");
 }

@@ -119,8 +119,8 @@ TEST(LinkTypeChecks, TheRunsLinkFormsComeFromTheStore) {
       {0, 0, {}, false, ""},
       {1, 0, {"a.example", "b.example/x"}, true, ""},
       {1, 1, {"a.example"}, true, "default.htm"},
-      // Off, the addresses and the name still go with the request; the extension alone decides.
-      {0, 1, {"a.example"}, false, "default.htm"},
+      // Off, the addresses still go with the request, but no index file: the classic pass alone.
+      {0, 1, {"a.example"}, false, ""},
       {7, 0, {}, true, ""},  // a hand-edited flag counts as on, as the dialog shows it
   };
   for (const auto& c : kCases) {

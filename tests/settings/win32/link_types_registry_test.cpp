@@ -38,7 +38,7 @@ TEST_F(LinkTypesRegistry, WithoutTheKeyTheExtensionIsOffAndNothingIsWrittenAtLoa
   ASSERT_EQ(0, LoadSettings());
   EXPECT_EQ(0, settings_store.extended_links);
   EXPECT_TRUE(settings_store.site_aliases.empty());
-  EXPECT_EQ(0, settings_store.append_index_file);
+  EXPECT_EQ(1, settings_store.append_index_file);
   EXPECT_EQ("index.html", settings_store.index_file_name);
   EXPECT_FALSE(KeyExists(scratch.root, kLinkTypes));
   // "General" holds the six original options, the link report's and parallel processing's, nothing
@@ -48,6 +48,7 @@ TEST_F(LinkTypesRegistry, WithoutTheKeyTheExtensionIsOffAndNothingIsWrittenAtLoa
 }
 
 TEST_F(LinkTypesRegistry, StoredValuesAreReadAndMalformedOnesTakeTheirDefaults) {
+  // A missing or malformed index option takes its default, on; a stored 0 stays off.
   const struct {
     const char* what;
     RawValue extended, aliases, append, name;
@@ -61,22 +62,22 @@ TEST_F(LinkTypesRegistry, StoredValuesAreReadAndMalformedOnesTakeTheirDefaults) 
       {"an empty list, a name without its NUL", Raw(REG_DWORD, Bytes4(0)), Raw(REG_MULTI_SZ, std::string()),
        Raw(REG_DWORD, Bytes4(0)), Raw(REG_SZ, "home.html"), 0, {}, 0, "home.html"},
       {"a flag edited by hand is kept", Raw(REG_DWORD, Bytes4(5)), Raw(REG_MULTI_SZ, std::string(1, '\0')),
-       RawValue(), RawValue(), 5, {}, 0, "index.html"},
+       RawValue(), RawValue(), 5, {}, 1, "index.html"},
       {"padding after the closing NUL", RawValue(), Raw(REG_MULTI_SZ, MultiSz({"a.example"}) + std::string(3, '\0')),
-       RawValue(), RawValue(), 0, {"a.example"}, 0, "index.html"},
+       RawValue(), RawValue(), 0, {"a.example"}, 1, "index.html"},
       {"wrong types", Raw(REG_BINARY, Bytes4(1)), Raw(REG_SZ, Sz("a.example")), Raw(REG_SZ, Sz("1")),
-       Raw(REG_MULTI_SZ, MultiSz({"x.html"})), 0, {}, 0, "index.html"},
+       Raw(REG_MULTI_SZ, MultiSz({"x.html"})), 0, {}, 1, "index.html"},
       {"wrong sizes", Raw(REG_DWORD, std::string("\x01\x00", 2)), Raw(REG_MULTI_SZ, std::string("a.example\0b", 11)),
-       Raw(REG_DWORD, std::string(8, '\x01')), Raw(REG_SZ, Sz(std::string(300, 'n'))), 0, {}, 0, "index.html"},
+       Raw(REG_DWORD, std::string(8, '\x01')), Raw(REG_SZ, Sz(std::string(300, 'n'))), 0, {}, 1, "index.html"},
       {"texts without the closing NUL", RawValue(), Raw(REG_MULTI_SZ, std::string("a.example\0b.example\0", 20)),
-       RawValue(), Raw(REG_SZ, Sz("docs\\index.html")), 0, {}, 0, "index.html"},
+       RawValue(), Raw(REG_SZ, Sz("docs\\index.html")), 0, {}, 1, "index.html"},
       {"an empty text inside", RawValue(), Raw(REG_MULTI_SZ, std::string("a.example\0\0b.example\0\0", 23)),
-       RawValue(), Raw(REG_SZ, Sz("")), 0, {}, 0, "index.html"},
+       RawValue(), Raw(REG_SZ, Sz("")), 0, {}, 1, "index.html"},
       {"an address the dialog refuses", RawValue(), Raw(REG_MULTI_SZ, MultiSz({"a.example", "http://b.example"})),
-       RawValue(), Raw(REG_SZ, std::string("in\0dex.html", 11)), 0, {}, 0, "index.html"},
+       RawValue(), Raw(REG_SZ, std::string("in\0dex.html", 11)), 0, {}, 1, "index.html"},
       {"a list too large to be typed", RawValue(),
        Raw(REG_MULTI_SZ, MultiSz(std::vector<std::string>(1000, std::string(100, 'a')))), RawValue(), RawValue(), 0,
-       {}, 0, "index.html"},
+       {}, 1, "index.html"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -313,8 +313,10 @@ TEST_F(LinkTypesTest, EveryTextFitsItsControlNoControlOverlapsAnotherAndEachMnem
 
 TEST_F(LinkTypesTest, WhatOkTookReachesTheRegistryAtExit) {
   WithDialog(kCmdLinkTypes, kCaption, [&](HWND dialog) {
+    // Without a stored choice the index file is on, with index.html.
+    EXPECT_TRUE(Checked(dialog, kIndexFileBoxId));
+    EXPECT_EQ(ItemText(dialog, kIndexFileEditId), "index.html");
     Click(dialog, kExtendedLinksBoxId);
-    Click(dialog, kIndexFileBoxId);
     SetItemText(dialog, kAliasesEditId, "a.example\r\nold.example/site");
     SetItemText(dialog, kIndexFileEditId, "default.htm");
     Click(dialog, IDOK);
