@@ -147,7 +147,14 @@ size_t CommentEnd(const Scan& scan, size_t body) {
   const size_t length = scan.length;
   if (body < length && page[body] == '>') return body + 1;
   if (body + 1 < length && page[body] == '-' && page[body + 1] == '>') return body + 2;
-  size_t at = body;
+  return CommentCloseFrom(scan, body);
+}
+
+}  // namespace
+
+size_t extended::CommentCloseFrom(const Scan& scan, size_t at) {
+  const char* page = scan.page;
+  const size_t length = scan.length;
   while (at < length) {
     const void* dash = memchr(page + at, '-', length - at);
     if (!dash) break;
@@ -160,8 +167,6 @@ size_t CommentEnd(const Scan& scan, size_t body) {
   }
   return length;
 }
-
-}  // namespace
 
 // The end tag of a raw text element is "</" and its name in any case, followed by white space,
 // '/' or '>'.

@@ -137,6 +137,9 @@ inline bool IsOneOf(const char* name, const char* const* names) {
 
 // Reads the markup that a '<' at at begins; returns where the reading goes on.
 size_t ReadMarkup(Scan& scan, size_t at);
+// Just past the first "-->" or "--!>" from at, which closes a comment; scan.length when there is
+// none.
+size_t CommentCloseFrom(const Scan& scan, size_t at);
 // Where the end tag of the raw text element name begins from at; scan.length when there is none.
 size_t RawTextEnd(const Scan& scan, size_t at, const char* name);
 // From here on, the links are converted as a base whose href is the length bytes at href has them

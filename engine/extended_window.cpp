@@ -156,6 +156,34 @@ Reading CopyRest(Scan& scan, PageWindow& window, const Sink& sink) {
   }
 }
 
+// Whether the markup at at is a comment without a server directive whose first byte the window
+// shows: nothing of such a comment is read but where it ends.
+bool PlainCommentAt(const Scan& scan, size_t at) {
+  if (at + 4 > scan.length || memcmp(scan.page + at, "<!--", 4) != 0) return false;
+  size_t body = at + 4;
+  while (body < scan.length && IsAsciiSpace(scan.page[body])) ++body;
+  return body < scan.length && scan.page[body] != '#';
+}
+
+// Passes on the comment whose text begins at body (its short forms were in the window), the
+// window moving on as the search for its end does; *end is just past it, or the page's end.
+Reading PassLongComment(Scan& scan, PageWindow& window, const Sink& sink, size_t body, size_t* end) {
+  constexpr size_t kCloseCut = 4;  // "--!>" less the bytes past the window, which decide it
+  size_t from = body;
+  for (;;) {
+    const size_t found = CommentCloseFrom(scan, from);
+    // Not in the window, or ending just at its end: a close that begins in its last bytes is
+    // looked for again with more of the page.
+    if (found < scan.length || window.at_end) {
+      *end = found;
+      return kReadAll;
+    }
+    from = std::max(from, scan.length - kCloseCut);
+    const Reading slid = Slide(scan, window, sink, from);
+    if (slid != kReadAll) return slid;
+  }
+}
+
 // The reading of ReadPage over the window, from the page's start; with stop_at_base it ends where
 // the page's first <base href> is read (or a base has the page read again).
 Reading ReadWindowed(Scan& scan, PageWindow& window, const Sink& sink, bool stop_at_base) {
@@ -183,8 +211,14 @@ Reading ReadWindowed(Scan& scan, PageWindow& window, const Sink& sink, bool stop
     const size_t next = ReadMarkup(scan, markup);
     if (scan.restart || (stop_at_base && scan.base_known)) return kReadStopped;
     if (scan.rest_is_text) break;
-    // The markup went on to the window's end: it is longer than the window can show.
-    if (!window.at_end && next >= scan.length) return kReadTooLong;
+    // The markup went on to the window's end: it is longer than the window can show. Only a
+    // comment's end is looked for on: nothing of it was read but its end.
+    if (!window.at_end && next >= scan.length) {
+      if (!PlainCommentAt(scan, markup)) return kReadTooLong;
+      const Reading passed = PassLongComment(scan, window, sink, markup + 4, &at);
+      if (passed != kReadAll) return passed;
+      continue;
+    }
     at = next;
     if (!Deliver(scan, sink)) return kWriteFailed;
   }

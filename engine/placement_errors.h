@@ -22,8 +22,8 @@ enum PlacementError {
   kErrorNameTooLong = 1004,
   // The tree copy would land inside the web root.
   kErrorTreeInWebRoot = 1007,
-  // A single tag, comment, script or raw text of a big page is longer than the extended pass
-  // reads at once.
+  // A single tag, script, raw text or comment with a directive of a big page is longer than the
+  // extended pass reads at once.
   kErrorMarkupTooLong = 1009,
 };
 

@@ -151,8 +151,8 @@ TEST_F(ExtendedWindow, SameAsWholePage) {
   EXPECT_GT(converted_pages, 30);  // the pages do hold links of the site
 }
 
-// A single piece of markup longer than the window (a comment, a tag, a script, one left open to
-// the page's end) fails the page: it stays as it is, nothing is counted, and the reason says why.
+// A single piece of markup longer than the window (a comment with a server directive, a tag, a
+// script, raw text left open to the page's end) fails the page: it stays as it is, nothing is counted, and the reason says why.
 // The same page fits a window of more than twice that length.
 TEST_F(ExtendedWindow, MarkupLongerThanWindowFailsThePage) {
   const std::string filler = "<a href=\"/docs/a.html\">" + std::string(3000, 'f') + "\n";
@@ -162,10 +162,10 @@ TEST_F(ExtendedWindow, MarkupLongerThanWindowFailsThePage) {
     bool closed;  // fits a window of more than twice its length; else runs to the page's end
   };
   const std::vector<Middle> middles = {
-      {"<!--" + long_text + "-->", true},
+      {"<!--#include virtual=\"/docs/i.html\" " + long_text + "-->", true},
       {"<a title=\"" + long_text + "\" href=/docs/b.html>", true},
       {"<script>" + long_text + "</script>", true},
-      {"<!--" + long_text, false},
+      {"<textarea>" + long_text, false},
   };
   for (const Middle& m : middles) {
     const std::string& middle = m.text;
@@ -198,6 +198,35 @@ TEST_F(ExtendedWindow, MarkupLongerThanWindowFailsThePage) {
     EXPECT_EQ(whole.urls, urls);
     fclose(output);
     fclose(input);
+  }
+}
+
+// A comment without a directive is only looked through for its end, however long: comments of
+// several windows, closed in each of its ways with the close on a window's edge, or left open to
+// the page's end, come out as the whole page does.
+TEST_F(ExtendedWindow, LongCommentsPassThrough) {
+  const std::string links = "<a href=\"/docs/a.html\">" + std::string(700, 'f') + "<img src='/img/x.gif'>\n";
+  const char* const closes[] = {"-->", "--!>", "--->", "- -->", "--!->", ""};
+  // The smallest window, and every length over its span, so that the close falls on each byte of
+  // a window's edge.
+  RewriteSetExtendedWindow(1024);
+  TempDir dir;
+  for (const char* close : closes) {
+    for (size_t length = 3000; length < 3000 + 1030; ++length) {
+      std::string page;
+      for (int i = 0; i < 3; ++i) page += links;
+      page += "<!-- <a href=/docs/in.html> " + std::string(length, '-') + close;
+      for (int i = 0; i < 3; ++i) page += links;
+      const Reading whole = Whole(page);
+      FILE* input = OpenPage(dir, page);
+      FILE* output = OpenOutput(dir);
+      int64_t urls = 0, bytes = 0;
+      ASSERT_EQ(kRewriteEndReached, RewritePage(page_.Context(), input, output, urls, bytes)) << close << length;
+      ASSERT_EQ(whole.text, ReadBack(output)) << close << length;
+      ASSERT_EQ(whole.urls, urls) << close << length;
+      fclose(output);
+      fclose(input);
+    }
   }
 }
 
