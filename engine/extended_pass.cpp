@@ -199,18 +199,20 @@ bool ScriptTagAt(const Scan& scan, size_t at, bool closing) {
   return SameNoCase(scan.page + name, 6, "script", 6) && (IsAsciiSpace(c) || c == '/' || c == '>');
 }
 
-// Where a script's end tag begins. A "<!--" in the script escapes it, and a "<script" inside the
-// escape makes the next "</script" close only that inner one, as the tokenizer's script states do.
-size_t ScriptEnd(const Scan& scan, size_t at) {
+}  // namespace
+
+// A "<!--" in the script escapes it, and a "<script" inside the escape makes the next "</script"
+// close only that inner one, as the tokenizer's script states do.
+size_t extended::ScriptEnd(const Scan& scan, size_t at, ScriptState* state_io, size_t decided) {
   const char* page = scan.page;
   const size_t length = scan.length;
-  enum { kData, kEscaped, kDoubleEscaped } state = kData;
+  ScriptState state = *state_io;
   while (at < length) {
     const char* from = page + at;
     // Outside an escape only '<' matters; inside one, "-->" as well.
-    const void* found = state == kData ? memchr(from, '<', length - at) : nullptr;
+    const void* found = state == kScriptData ? memchr(from, '<', length - at) : nullptr;
     size_t q;
-    if (state == kData) {
+    if (state == kScriptData) {
       if (!found) return length;
       q = static_cast<size_t>(static_cast<const char*>(found) - page);
     } else {
@@ -218,31 +220,43 @@ size_t ScriptEnd(const Scan& scan, size_t at) {
       while (q < length && page[q] != '<' && page[q] != '-') ++q;
       if (q >= length) return length;
     }
+    if (q >= decided) {
+      *state_io = state;
+      return q;  // the window does not show what follows it yet
+    }
     if (page[q] == '-') {
       if (q + 2 < length && page[q + 1] == '-' && page[q + 2] == '>') {
-        state = kData;
+        state = kScriptData;
         at = q + 3;
       } else {
         at = q + 1;
       }
       continue;
     }
-    if (state == kData) {
+    if (state == kScriptData) {
       if (ScriptTagAt(scan, q, true)) return q;
       if (q + 3 < length && page[q + 1] == '!' && page[q + 2] == '-' && page[q + 3] == '-') {
-        state = kEscaped;
+        state = kScriptEscaped;
         at = q + 2;  // its dashes may already close it: "<!-->"
         continue;
       }
-    } else if (state == kEscaped) {
+    } else if (state == kScriptEscaped) {
       if (ScriptTagAt(scan, q, true)) return q;
-      if (ScriptTagAt(scan, q, false)) state = kDoubleEscaped;
+      if (ScriptTagAt(scan, q, false)) state = kScriptDoubleEscaped;
     } else if (ScriptTagAt(scan, q, true)) {
-      state = kEscaped;
+      state = kScriptEscaped;
     }
     at = q + 1;
   }
   return length;
+}
+
+namespace {
+
+// Where a script's end tag begins; the end of the page when there is none.
+size_t ScriptEnd(const Scan& scan, size_t at) {
+  ScriptState state = kScriptData;
+  return ScriptEnd(scan, at, &state, scan.length);
 }
 
 bool InForeignContent(const Scan& scan) { return !scan.foreign.empty() && !scan.foreign.back().integration_point; }
@@ -556,12 +570,24 @@ size_t AfterStartTag(Scan& scan, const Tag& tag) {
     scan.noscript_from = tag.end;
     scan.noscript_end = RawTextEnd(scan, tag.end, "noscript");
   }
-  if (tag.role & kScriptTag) return ScriptEnd(scan, tag.end);
+  // Where the text of a script or of raw text begins, for a reading through a window to look on
+  // for its end; not a style sheet's, whose text is converted.
+  if (tag.role & kScriptTag) {
+    scan.text_from = tag.end;
+    scan.raw_text[0] = '\0';
+    return ScriptEnd(scan, tag.end);
+  }
   if (tag.role & kPlaintextTag) {
     scan.rest_is_text = true;
     return scan.length;
   }
-  if (tag.role & kRawTextTag) return RawTextEnd(scan, tag.end, tag.name);
+  if (tag.role & kRawTextTag) {
+    if (!(tag.role & kStyleTag)) {
+      scan.text_from = tag.end;
+      strcpy(scan.raw_text, tag.name);
+    }
+    return RawTextEnd(scan, tag.end, tag.name);
+  }
   return tag.end;
 }
 

@@ -110,6 +110,11 @@ struct Scan {
   // converted_before tells whether a link had been converted by then.
   size_t passed = 0;
   bool converted_before = false;
+  // The start tag just read begins a script or raw text whose text begins at text_from: a script
+  // when raw_text is empty, else the raw text element of that name (a style sheet is neither).
+  // Set for the reading through a window, which clears text_from before each piece of markup.
+  size_t text_from = 0;
+  char raw_text[kNameArea] = "";
 };
 
 // Whether a link of the page has been converted so far.
@@ -140,6 +145,12 @@ size_t ReadMarkup(Scan& scan, size_t at);
 // Just past the first "-->" or "--!>" from at, which closes a comment; scan.length when there is
 // none.
 size_t CommentCloseFrom(const Scan& scan, size_t at);
+// The states of a script's text that tell where it ends.
+enum ScriptState { kScriptData, kScriptEscaped, kScriptDoubleEscaped };
+// Where the end tag of the script whose text goes on at at, in *state, begins; scan.length when
+// there is none. A '<' or '-' at decided or after is not read: it is returned, *state the state
+// there, for the reading to go on from it once more of the page is at hand.
+size_t ScriptEnd(const Scan& scan, size_t at, ScriptState* state, size_t decided);
 // Where the end tag of the raw text element name begins from at; scan.length when there is none.
 size_t RawTextEnd(const Scan& scan, size_t at, const char* name);
 // From here on, the links are converted as a base whose href is the length bytes at href has them

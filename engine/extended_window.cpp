@@ -184,6 +184,31 @@ Reading PassLongComment(Scan& scan, PageWindow& window, const Sink& sink, size_t
   }
 }
 
+// Passes on the text of the script or raw text element whose start tag was just read (its text
+// begins at scan.text_from), the window moving on as the search for its end does; *end is where
+// its end tag begins, or the page's end.
+Reading PassLongText(Scan& scan, PageWindow& window, const Sink& sink, size_t* end) {
+  const bool script = scan.raw_text[0] == '\0';
+  // An end tag's name and the byte after it decide it: a '<' closer than that to the window's end
+  // is read again with more of the page.
+  const size_t undecided = script ? 9 : strlen(scan.raw_text) + 3;
+  ScriptState state = kScriptData;
+  size_t from = scan.text_from;
+  for (;;) {
+    const size_t decided = window.at_end ? scan.length : scan.length - std::min(scan.length, undecided);
+    const size_t found = script ? ScriptEnd(scan, from, &state, decided) : RawTextEnd(scan, from, scan.raw_text);
+    if (window.at_end || found < decided) {
+      *end = found;
+      return kReadAll;
+    }
+    // A script's reading goes on where it stopped, in the state it was in there; raw text's from
+    // where a cut end tag could begin.
+    from = script ? found : std::max(from, decided);
+    const Reading slid = Slide(scan, window, sink, std::min(from, decided));
+    if (slid != kReadAll) return slid;
+  }
+}
+
 // The reading of ReadPage over the window, from the page's start; with stop_at_base it ends where
 // the page's first <base href> is read (or a base has the page read again).
 Reading ReadWindowed(Scan& scan, PageWindow& window, const Sink& sink, bool stop_at_base) {
@@ -208,14 +233,17 @@ Reading ReadWindowed(Scan& scan, PageWindow& window, const Sink& sink, bool stop
       at = markup;  // the window moves first, for the markup to have its lookahead
       continue;
     }
+    scan.text_from = 0;
     const size_t next = ReadMarkup(scan, markup);
     if (scan.restart || (stop_at_base && scan.base_known)) return kReadStopped;
     if (scan.rest_is_text) break;
-    // The markup went on to the window's end: it is longer than the window can show. Only a
-    // comment's end is looked for on: nothing of it was read but its end.
+    // The markup went on to the window's end: it is longer than the window can show. A comment's,
+    // a script's or raw text's end is looked for on (nothing of them is read but their end);
+    // anything else fails the page.
     if (!window.at_end && next >= scan.length) {
-      if (!PlainCommentAt(scan, markup)) return kReadTooLong;
-      const Reading passed = PassLongComment(scan, window, sink, markup + 4, &at);
+      Reading passed = kReadTooLong;
+      if (PlainCommentAt(scan, markup)) passed = PassLongComment(scan, window, sink, markup + 4, &at);
+      else if (scan.text_from > markup) passed = PassLongText(scan, window, sink, &at);
       if (passed != kReadAll) return passed;
       continue;
     }

@@ -20,8 +20,10 @@ size_t ExtendedWindow();
 // The extended pass of the page of input_file through the window, whose bytes window_bytes holds.
 // output gets the converted text; with output_file set, the text goes there in pieces as it is
 // made and output keeps only what was not written yet. The output and counts are those of the
-// whole-page pass, for every page whose every tag, comment, script and raw text is shorter than
-// half the window; a longer one fails the page (kRewriteReadFailed, kErrorMarkupTooLong).
+// whole-page pass, for every page whose every tag, style sheet and comment with a server directive
+// is shorter than half the window (comments, scripts and other raw text may be of any length); a
+// longer one may fail the page (kRewriteReadFailed, kErrorMarkupTooLong), and does from the
+// window's size on.
 // kRewriteReadFailed or kRewriteWriteFailed with errno as the stream left it; urls and bytes are
 // set only when the end is reached.
 RewriteOutcome RewriteExtendedWindowed(const PageContext& context, FILE* input_file, std::string& window_bytes,

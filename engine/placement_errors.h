@@ -22,7 +22,7 @@ enum PlacementError {
   kErrorNameTooLong = 1004,
   // The tree copy would land inside the web root.
   kErrorTreeInWebRoot = 1007,
-  // A single tag, script, raw text or comment with a directive of a big page is longer than the
+  // A single tag, style sheet or comment with a directive of a big page is longer than the
   // extended pass reads at once.
   kErrorMarkupTooLong = 1009,
 };

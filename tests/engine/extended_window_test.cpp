@@ -152,20 +152,20 @@ TEST_F(ExtendedWindow, SameAsWholePage) {
 }
 
 // A single piece of markup longer than the window (a comment with a server directive, a tag, a
-// script, raw text left open to the page's end) fails the page: it stays as it is, nothing is counted, and the reason says why.
+// style sheet) fails the page: it stays as it is, nothing is counted, and the reason says why.
 // The same page fits a window of more than twice that length.
 TEST_F(ExtendedWindow, MarkupLongerThanWindowFailsThePage) {
   const std::string filler = "<a href=\"/docs/a.html\">" + std::string(3000, 'f') + "\n";
   const std::string long_text(9000, 'x');
   struct Middle {
     std::string text;
-    bool closed;  // fits a window of more than twice its length; else runs to the page's end
+    bool closed;  // fits a window of more than twice its length
   };
   const std::vector<Middle> middles = {
       {"<!--#include virtual=\"/docs/i.html\" " + long_text + "-->", true},
       {"<a title=\"" + long_text + "\" href=/docs/b.html>", true},
-      {"<script>" + long_text + "</script>", true},
-      {"<textarea>" + long_text, false},
+      {"<style>" + long_text + "</style>", true},
+      {"<svg><style>" + long_text + "</style></svg>", true},
   };
   for (const Middle& m : middles) {
     const std::string& middle = m.text;
@@ -201,29 +201,48 @@ TEST_F(ExtendedWindow, MarkupLongerThanWindowFailsThePage) {
   }
 }
 
-// A comment without a directive is only looked through for its end, however long: comments of
-// several windows, closed in each of its ways with the close on a window's edge, or left open to
-// the page's end, come out as the whole page does.
-TEST_F(ExtendedWindow, LongCommentsPassThrough) {
+// A comment without a directive, a script and raw text are only looked through for their end,
+// however long: ones of several windows, closed in each of their ways with the close on a
+// window's edge, or left open to the page's end, come out as the whole page does.
+TEST_F(ExtendedWindow, LongCommentsScriptsAndRawTextPassThrough) {
   const std::string links = "<a href=\"/docs/a.html\">" + std::string(700, 'f') + "<img src='/img/x.gif'>\n";
-  const char* const closes[] = {"-->", "--!>", "--->", "- -->", "--!->", ""};
+  struct Long {
+    const char* open;
+    const char* close;
+  };
+  const Long longs[] = {
+      {"<!-- <a href=/docs/in.html> ", "-->"},
+      {"<!--", "--!>"},
+      {"<!--", "--->"},
+      {"<!--", "- -->"},
+      {"<!--", "--!->"},
+      {"<!--", ""},
+      {"<script>", "</script>"},
+      {"<script>", "</SCRIPT >"},
+      {"<script><!-- <script>", "</script>--></script>"},  // the first end tag closes the inner one
+      {"<script><!--", "--></script>"},
+      {"<script>", ""},
+      {"<textarea><a href=/docs/in.html>", "</textarea/>"},
+      {"<title>", "</titlex></title>"},
+  };
   // The smallest window, and every length over its span, so that the close falls on each byte of
   // a window's edge.
   RewriteSetExtendedWindow(1024);
   TempDir dir;
-  for (const char* close : closes) {
+  for (const Long& piece : longs) {
     for (size_t length = 3000; length < 3000 + 1030; ++length) {
       std::string page;
       for (int i = 0; i < 3; ++i) page += links;
-      page += "<!-- <a href=/docs/in.html> " + std::string(length, '-') + close;
+      page += piece.open + std::string(length, piece.open[1] == '!' ? '-' : 's') + piece.close;
       for (int i = 0; i < 3; ++i) page += links;
       const Reading whole = Whole(page);
       FILE* input = OpenPage(dir, page);
       FILE* output = OpenOutput(dir);
       int64_t urls = 0, bytes = 0;
-      ASSERT_EQ(kRewriteEndReached, RewritePage(page_.Context(), input, output, urls, bytes)) << close << length;
-      ASSERT_EQ(whole.text, ReadBack(output)) << close << length;
-      ASSERT_EQ(whole.urls, urls) << close << length;
+      const std::string what = std::string(piece.open) + "..." + piece.close + " " + std::to_string(length);
+      ASSERT_EQ(kRewriteEndReached, RewritePage(page_.Context(), input, output, urls, bytes)) << what;
+      ASSERT_EQ(whole.text, ReadBack(output)) << what;
+      ASSERT_EQ(whole.urls, urls) << what;
       fclose(output);
       fclose(input);
     }
