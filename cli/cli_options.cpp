@@ -53,6 +53,7 @@ const FlagOption kFlagOptions[] = {
     {"--restore", &CliOptions::restore, true},
     {"-n,--dry-run", &CliOptions::dry_run, true},
     {"--diff", &CliOptions::diff, true},
+    {"--copy-other-files", &CliOptions::copy_other_files, true},
     {"--fail-on-dead-links", &CliOptions::fail_on_dead_links, true},
 };
 
@@ -249,6 +250,9 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* opt
 
   // Both at once cannot be honoured: one of the two would be dropped without a word.
   if (parsed.quiet && parsed.verbose) return Fail(error, "the options --quiet and --verbose exclude each other");
+  // The files are copied into the redirection tree; in place there is nowhere to copy them.
+  if (parsed.copy_other_files && !parsed.has_redirect)
+    return Fail(error, "the option --copy-other-files needs --redirect");
 
   if (app.count(kOnErrorOption) > 0) {
     if (on_error == "ask") parsed.on_error = kErrorsAsk;

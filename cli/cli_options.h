@@ -28,6 +28,7 @@ struct CliOptions {
   bool make_baks = true;
   std::string redirect;       // results redirection only when given
   bool has_redirect = false;
+  bool copy_other_files = false;  // redirected: the files not converted are copied into the tree too
   int on_error = -1;          // an ErrorHandlingMode, or -1 when not given
   std::string log;            // logging only when given
   bool has_log = false;

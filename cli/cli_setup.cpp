@@ -149,6 +149,16 @@ int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std
   InputRefusal refusal = CheckJobInputs(prepared.inputs, &prepared.dirs);
   if (refusal.id != kInputsAccepted) return Refused(message, refusal, options);
 
+  // A web root one folder above the site's own folder would have every link converted wrongly.
+  const std::string site_folder =
+      SiteFolderBelowWebRoot(options.base_url, options.filter, prepared.dirs.web_root_dir);
+  if (!site_folder.empty()) {
+    *message = "zolvane-cli: " + prepared.dirs.web_root_full +
+               ": holds no page matching the filter, but a folder named as the Base URL's host (the way a "
+               "mirroring tool saves a site); give --web-root " + site_folder;
+    return kExitUsage;
+  }
+
   *message = CheckLinkForms(options, &prepared.link_forms);
   if (!message->empty()) return kExitUsage;
 
@@ -245,6 +255,7 @@ void ApplyJobSettings(const CliOptions& options, const PreparedJob& job) {
   {
     std::lock_guard<std::mutex> hold(redir_dir_guard);
     settings_store.results_redirection = options.has_redirect ? 1 : 0;
+    settings_store.copy_other_files = options.copy_other_files ? 1 : 0;
   }
   log_path = job.log_full;
 }

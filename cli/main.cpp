@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
   place.restore = job.restore;
   place.dry_run = job.dry_run;
   place.report_full = job.report_full;
+  place.copy_other_files = options.copy_other_files;
   place.report_on_stdout = job.report_to_stdout;
   TerminalSetResultsPlace(place);
   BoxPlaces box_places;
@@ -115,6 +116,10 @@ int main(int argc, char** argv) {
   figures.backups_replaced = job_statistics.backups_replaced;
   figures.report_written = link_report_written;
   figures.report_rows = static_cast<int64_t>(link_report_rows);
+  figures.files_copied = job_statistics.files_copied;
+  figures.copies_current = job_statistics.copies_current;
+  figures.links_in_extended_forms = job_statistics.links_in_extended_forms;
+  figures.lookalike_hosts = lookalike_hosts;
   figures.other_host_spelling = other_host_spelling;
   RunTally tally = TerminalTally();
   tally.pages_failed = FilesPassedOver();

@@ -58,8 +58,16 @@ std::string SummaryText(const RunFigures& figures, const RunTally& tally, const 
   if (!figures.other_host_spelling.empty())
     text += "No link writes the host as the Base URL does: links write the host as " + figures.other_host_spelling +
             "\n";
+  if (place.copy_other_files && !place.redirect_full.empty()) {
+    text += (place.dry_run ? "Other files to copy into the tree: " : "Other files copied into the tree: ") +
+            std::to_string(figures.files_copied) + ", already there as they are: " +
+            std::to_string(figures.copies_current) + "\n";
+  }
   const std::string where = place.redirect_full.empty() ? "in place in " + place.web_root_dir : "in " + place.redirect_full;
   if (place.dry_run) text += "Results: none written (a preview); the run would write them " + where + "\n";
   else text += "Results: " + where + "\n";
+  const std::string extended = ExtendedFormsGuide(figures.links_in_extended_forms, kGuideCommandLine);
+  if (!extended.empty()) text += extended + "\n";
+  for (const LookalikeHost& host : figures.lookalike_hosts) text += LookalikeHostGuide(host, kGuideCommandLine) + "\n";
   return text;
 }

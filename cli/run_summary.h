@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "job/site_guides.h"
 
 struct RunTally {
   long long pages_converted = 0;
@@ -23,6 +26,7 @@ struct ResultsPlace {
   bool dry_run = false;       // a preview: the counts are what a real run would give
   std::string report_full;    // the link report asked for, or empty
   bool report_on_stdout = false;  // the link report was asked for on standard output
+  bool copy_other_files = false;  // redirected with the files not converted copied into the tree
 };
 
 // The backup of a page the run went through is the page's own in place, written whenever its
@@ -45,6 +49,10 @@ struct RunFigures {
   // How the links write the Base URL's host, when no link writes it as given and some write it in
   // another letter case; empty otherwise.
   std::string other_host_spelling{};
+  int32_t files_copied = 0;     // other files copied into the tree (of a preview: to copy)
+  int32_t copies_current = 0;   // other files whose copy in the tree was already the same
+  int64_t links_in_extended_forms = 0;     // after a classic run
+  std::vector<LookalikeHost> lookalike_hosts{};
 };
 
 // The summary: the figures line scripts have read all along, then the pages by outcome with the

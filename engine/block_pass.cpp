@@ -52,6 +52,11 @@ void StartPass(PassState& state, const PageContext& context, const RewriteTarget
   state.pending = 0;
   state.failed_after = -1;
   state.listing = context.listing;
+  state.output_copy = context.output_copy;
+  if (state.output_copy) {
+    state.output_copy->text.clear();
+    state.output_copy->whole = true;
+  }
   state.value_output_begin = 0;
   state.value_page_begin = 0;
   if (state.listing) {

@@ -881,6 +881,15 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
   } catch (const std::length_error&) {
     return no_memory();
   }
+  if (context.output_copy) {
+    try {
+      context.output_copy->text.assign(converted_text);
+      context.output_copy->whole = true;
+    } catch (const std::bad_alloc&) {
+      context.output_copy->whole = false;  // the caller reads the output itself
+      std::string().swap(context.output_copy->text);
+    }
+  }
   bool write_failed = false;
   if (target.in_memory) {
     // Handed over whole where nothing else needs it (a second copy of a big page is its size again).

@@ -25,6 +25,12 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
 // Every byte outside a converted URL is copied as it is.
 int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t length, std::string* output);
 
+// How the extended pass reads an attribute's value, by the attribute's name in any case: one link,
+// a list of links (srcset candidates, ping), a style sheet's declarations (links in url()), or
+// none of these (data on <object> and a refresh's content are read only on their own elements).
+enum LinkAttributeRole { kNotALinkAttribute, kOneLink, kLinkList, kStyleLinks };
+LinkAttributeRole ExtendedAttributeRole(const char* name, size_t length);
+
 // Where an attribute value lies in the page: [begin, end), quotes excluded.
 struct ValueSpan {
   size_t begin;

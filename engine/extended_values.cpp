@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "engine/css_links.h"
+#include "engine/extended_pass.h"
 #include "engine/page_listing.h"
 #include "engine/relative_url.h"
 #include "engine/site_address.h"
@@ -294,3 +295,13 @@ void ConvertDirective(Scan& scan, size_t begin, size_t end) {
 }
 
 }  // namespace extended
+
+LinkAttributeRole ExtendedAttributeRole(const char* name, size_t length) {
+  switch (extended::KindOf(name, length)) {
+    case extended::kUrlAttribute: return kOneLink;
+    case extended::kSrcsetAttribute:
+    case extended::kUrlList: return kLinkList;
+    case extended::kStyleAttribute: return kStyleLinks;
+    default: return kNotALinkAttribute;
+  }
+}

@@ -31,6 +31,18 @@ void StopAtAreaByte(PassState& state, const OutputPiece* pieces, int piece_count
 
 }  // namespace
 
+namespace {
+// The copy lacks the text from here on when it finds no memory: the page itself is not failed.
+void KeepCopy(OutputCopy& copy, const Byte* bytes, size_t length) {
+  try {
+    copy.text.append(reinterpret_cast<const char*>(bytes), length);
+  } catch (const std::bad_alloc&) {
+    copy.whole = false;
+    std::string().swap(copy.text);
+  }
+}
+}  // namespace
+
 bool FlushOutput(PassState& state) {
   const size_t used = state.output_used;
   const int pieces = state.output_piece_count;
@@ -41,6 +53,7 @@ bool FlushOutput(PassState& state) {
   if (used == 0) return true;
   // The link report lists the converted text, whichever way it goes.
   if (state.listing) state.listing->text.append(reinterpret_cast<const char*>(output_area), used);
+  if (state.output_copy && state.output_copy->whole) KeepCopy(*state.output_copy, output_area, used);
   if (state.output_in_memory) {
     if (!state.output_text) return true;
     const size_t kept = state.output_text->size();

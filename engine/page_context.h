@@ -2,11 +2,21 @@
 #ifndef ZOLVANE_ENGINE_PAGE_CONTEXT_H
 #define ZOLVANE_ENGINE_PAGE_CONTEXT_H
 
+#include <string>
+
 #include "engine/link_forms.h"
 
 class PassHelpers;
 class SiteFiles;
 struct PageListing;
+
+// A copy of the converted text, kept beside the output for a caller that reads it after the pass
+// (the run's guides). whole is cleared where the copy lacks part of the text: a page that went on
+// in segments, or one whose copy found no memory; the caller then reads the output itself.
+struct OutputCopy {
+  std::string text;
+  bool whole = true;
+};
 
 // Capacity of a directory text below the web root, terminator included (the walk's own limit).
 constexpr int kPageDirSize = 256;
@@ -41,6 +51,8 @@ struct PageContext {
   // The links resolve against a <base> that names a file: an empty result would name that file, so
   // the folder is written "./". Only the extended pass sets it, for the context of a page's base.
   bool base_names_file = false;
+  // When set, the pass keeps a copy of the converted text here too; nullptr in every other run.
+  OutputCopy* output_copy = nullptr;
 };
 
 #endif

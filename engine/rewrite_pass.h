@@ -80,6 +80,8 @@ struct PassState : CarriedState {
   // The run's link report, or nullptr: the output text and, for the value being held, where it
   // begins in the output and in the page.
   PageListing* listing;
+  // The caller's copy of the converted text, or nullptr.
+  OutputCopy* output_copy;
   int64_t value_output_begin;
   int64_t value_page_begin;
 };

@@ -40,7 +40,10 @@ bool PassGuessed(const PageContext& context, SearchKind search, PassAreas& areas
   target.text = output;
   target.in_memory = true;
   output->clear();
-  StartPass(state, context, target, url_count);
+  // The page's own copy of its converted text is not a segment's to keep: helpers pass at once.
+  PageContext segment_context = context;
+  segment_context.output_copy = nullptr;
+  StartPass(state, segment_context, target, url_count);
   StartOutput(state, areas);
   memcpy(state.look_behind, segment.look_behind, sizeof state.look_behind);
   state.byte_counter = segment.base;
@@ -127,6 +130,11 @@ bool SegmentsWanted(const PassState& state, const RewriteTarget& target) {
 SegmentsOutcome PassRestInSegments(PassState& state, FILE* input_file, SearchKind search) {
   const TakenHelpers taken(*state.context->pass_helpers, kHelpersMax);
   if (taken.count == 0) return kSegmentsNotTaken;
+  // The segments' output goes to the file from their own areas: a copy of it would lack them.
+  if (state.output_copy) {
+    state.output_copy->whole = false;
+    std::string().swap(state.output_copy->text);
+  }
   // All the room the segments read into is had before anything is read, so that nothing read
   // can be lost to a lack of memory; a helper whose output outgrows its room leaves its segment
   // to this thread. The segments outlive the helpers that pass them.

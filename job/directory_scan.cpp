@@ -18,6 +18,7 @@
 #include "engine/pass_helpers.h"
 #include "engine/placement_steps.h"
 #include "engine/text_helpers.h"
+#include "engine/tree_folder.h"
 #include "job/activity_log.h"
 #include "job/copy_files.h"
 #include "job/failed_entries.h"
@@ -27,6 +28,8 @@
 #include "job/leftover_files.h"
 #include "job/link_report.h"
 #include "job/live_settings.h"
+#include "job/other_files.h"
+#include "job/site_guides.h"
 #include "job/page_pool.h"
 #include "job/placement_answers.h"
 #include "job/run_preview.h"
@@ -249,6 +252,26 @@ PageWork WorkHere(const char* name) {
 
 // The listing's room kept from page to page on the walk's thread.
 constexpr size_t kKeptListingRoom = 128u << 20;
+// The page's converted text, looked at for the run's guides: the pass's copy of it, or where that
+// lacks a part, the result as it now stands (in place, or its copy in the tree). One that cannot be
+// read back is left out of them: the page itself went through.
+void LookAtResult(const PageWork& work, PageDone* done) {
+  OutputCopy& copy = done->output_copy;
+  if (copy.whole) {
+    GuidesLookAtPage(copy.text.data(), copy.text.size(), &done->guides);
+  } else {
+    std::string result = work.full_path;
+    if (work.options.redirecting)
+      result = TreeFolderOf(work.options.redirection_directory, work.tree_dir.c_str()) + kPlatSeparator + work.name;
+    GuidesLookAtFile(result.c_str(), &done->guides);
+  }
+}
+
+// The copy's room: kept for the next page, unless an unusually long page took it.
+void ReleaseCopy(OutputCopy& copy) {
+  if (copy.text.capacity() > (16u << 20)) std::string().swap(copy.text);
+  else copy.text.clear();
+}
 
 // Converts a page as the walk reached it, on whichever thread; a preview only on the walk's own.
 void ConvertWorkSteps(const PageWork& work, const PlacementQuestions& questions, PageDone* done) {
@@ -256,6 +279,8 @@ void ConvertWorkSteps(const PageWork& work, const PlacementQuestions& questions,
                       work.relative_dir.c_str(), work.tree_dir.c_str(), &link_forms, work.style_sheet};
   if (work.listed) context.listing = &done->listing;
   context.pass_helpers = &pass_helpers;
+  const bool guided = GuidesActive() && !PreviewRun();
+  if (guided) context.output_copy = &done->output_copy;
   context.site_files = copy_files.get();
   done->url_count = done->byte_count = 0;
   done->stopped_by_answer = false;
@@ -268,6 +293,11 @@ void ConvertWorkSteps(const PageWork& work, const PlacementQuestions& questions,
                                             done->byte_count)
                               : ConvertFile(work.name.c_str(), context, options, questions, done->url_count,
                                             done->byte_count);
+  done->guides = PageGuides{};
+  if (guided) {
+    if (done->result == kConvertDone) LookAtResult(work, done);
+    ReleaseCopy(done->output_copy);
+  }
   done->links.ready = false;
   if (work.prepare_links && done->result == kConvertDone) {
     // The links' text work is done here, beside the other pages; the walk's thread only keeps it.
@@ -306,6 +336,7 @@ bool TellPageSteps(const PageWork& work, PageDone& done) {
   ++job_statistics.files_processed;
   AddPageCounts(done.result, done.url_count, done.byte_count);
   if (done.result == kConvertDone && done.backup_replaced) ++job_statistics.backups_replaced;
+  if (done.result == kConvertDone) GuidesRecord(done.guides);
   if (LiveLogging() && done.result == kConvertDone) LogFileLine(work.full_path.c_str(), done.byte_count, done.url_count);
   // Counted with the log off too: a skipped file must not end the run as a clean finish. A page
   // left unchanged because its converted text could not take its name is not converted either.
@@ -512,11 +543,43 @@ const char* WorkingFileListed(const EntryList& list) {
 }
 
 // What the walk does with one listed entry, and the reason in words when it leaves one out.
-enum EntryRole { kRoleIgnored, kRoleSubdirectory, kRolePage, kRoleSkipped };
+enum EntryRole { kRoleIgnored, kRoleSubdirectory, kRolePage, kRoleSkipped, kRoleOtherFile };
 struct EntryVerdict {
   EntryRole role;
   const char* reason;
 };
+
+// A converting run that redirects its results with the other files copied: each regular file
+// that is not a page goes into the tree too.
+bool CopyingOtherFiles() {
+  if (walk_mode != kWalkConvert) return false;
+  const LiveSettings live = ReadLiveSettings();
+  return live.results_redirection != 0 && live.copy_other_files != 0;
+}
+
+// Copies the other file name of the current directory into the tree in the processing pass. One
+// that cannot be copied is a file error put as a page's is (logged, answered by the error-handling
+// mode or the user); the walk acts on the answer at its next checkpoint.
+void CopyOtherFileHere(const int32_t* counter, const char* name) {
+  if (counter) return;
+  PlacementOptions options = PlacementOptionsNow();
+  int error = 0;
+  switch (CopyOtherFile(name, tree_dir, job_settings.web_root_dir, options, PreviewRun(), &error)) {
+    case kCopyMade:
+      ++job_statistics.files_copied;
+      break;
+    case kCopyCurrent:
+      ++job_statistics.copies_current;
+      break;
+    case kCopyFailed: {
+      char full_path[kFullPathSize];
+      FormFullPath(name, full_path, sizeof full_path);
+      ++page_file_errors;
+      JobPlacementQuestions().file_error(full_path, error);
+      break;
+    }
+  }
+}
 
 // Only regular files are pages (a named pipe would hang the conversion, a device never ends), and
 // links to directories are not followed, so that the walk stays inside the web root and never
@@ -531,7 +594,10 @@ EntryVerdict ClassifyEntry(const PlatDirEntry& entry) {
     if (!subdirs) return {kRoleIgnored, nullptr};
     return {kRoleSkipped, "a symbolic link to a directory, which is not followed"};
   }
-  if (!MatchesFilter(entry.name, job_settings.filter) && !IsStyleSheet(entry.name)) return {kRoleIgnored, nullptr};
+  if (!MatchesFilter(entry.name, job_settings.filter) && !IsStyleSheet(entry.name)) {
+    const bool copied = entry.target == kPlatEntryFile && !IsWorkingName(entry.name) && CopyingOtherFiles();
+    return {copied ? kRoleOtherFile : kRoleIgnored, nullptr};
+  }
   if (IsWorkingName(entry.name)) return {kRoleSkipped, "a working file of the conversion, never taken as a page"};
   if (entry.target != kPlatEntryFile) {
     if (entry.type == kPlatEntryLink) return {kRoleSkipped, "a symbolic link to something that is not a regular file"};
@@ -706,6 +772,9 @@ ScanResult WalkEntries(int32_t* counter, const EntryList& list, int& file_errors
         break;
       case kRolePage:
         if (!HandlePage(counter, element.name, file_errors)) return kScanFailed;
+        break;
+      case kRoleOtherFile:
+        CopyOtherFileHere(counter, element.name);
         break;
       case kRoleSubdirectory: {
         ScanResult result = Descend(counter, element.name, file_errors);

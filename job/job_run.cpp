@@ -24,6 +24,7 @@ bool link_report_written = false;
 int link_report_error = 0;
 size_t link_report_missing = 0;
 bool link_report_checked = true;
+std::vector<LookalikeHost> lookalike_hosts;
 
 namespace {
 // The run restores backups rather than converting; set by StartJob before the worker starts.
@@ -50,10 +51,22 @@ void InformationBox(const char* caption, const char* text) {
   HostMessageBox(text, caption, kBoxOk | kBoxIconInformation);
 }
 
+// The files copied beside the converted pages, when the run copied any or found them current.
+void LogCopiedFiles() {
+  const int32_t copied = job_statistics.files_copied;
+  const int32_t current = job_statistics.copies_current;
+  if (copied == 0 && current == 0) return;
+  LogAfterSummary("Other files copied into the tree: " + std::to_string(copied) + " (" + std::to_string(current) +
+                  (current == 1 ? " was" : " were") + " there already as they are)");
+}
+
 // The worker's last act: the window learns of the end only through this message.
 int Finish(FinishReason reason, WorkerResult result) {
   // A restore's counts go into the log ahead of the summary the window writes.
   if (restoring && LogIsOpen()) LogRestoreCounts(job_statistics.pages_restored, job_statistics.pages_left);
+  if (LogIsOpen()) LogCopiedFiles();
+  // The guides' findings were taken (TakeGuides); none of them outlives the run.
+  GuidesOff();
   HostPostJobMessage(WM_JOB_FINISHED, static_cast<uintptr_t>(reason), 0);
   return result;
 }
@@ -206,6 +219,16 @@ bool CountMatchingFiles(int* ended) {
   return true;
 }
 
+// The guides' findings into the run's results, and into the log after its summary.
+void TakeGuides() {
+  job_statistics.links_in_extended_forms = GuidesLinksInExtendedForms();
+  lookalike_hosts = GuidesLookalikeHosts();
+  if (!LogIsOpen()) return;
+  const std::string extended = ExtendedFormsGuide(job_statistics.links_in_extended_forms, kGuideCommandLine);
+  if (!extended.empty()) LogAfterSummary(extended);
+  for (const LookalikeHost& host : lookalike_hosts) LogAfterSummary(LookalikeHostGuide(host, kGuideCommandLine));
+}
+
 // The end of the processing pass: the worker's closing box, if any, and the run's end.
 int FinishProcessing(ScanResult result) {
   switch (result) {
@@ -237,6 +260,9 @@ int StartJob(const RunRequest& request) {
   UseWalkOf(request, request.restore ? kWalkRestore : kWalkConvert);
   UsePreview(request.dry_run, request.diff_sink, request.diff_context, request.redirection_to_be_made);
   StartReportIfWanted(request);
+  // A restore converts nothing, and a preview has no result files to look at.
+  if (request.restore || request.dry_run) GuidesOff();
+  else GuidesStart(request.base_url, request.link_forms, request.web_root_dir);
   restoring = request.restore;
   // The caller refuses a restore with redirection; one asked for anyway fails clearly here.
   if (restoring && LiveResultsRedirection()) {
@@ -277,6 +303,7 @@ int RunJobSteps() {
   link_report_error = 0;
   link_report_missing = 0;
   link_report_checked = true;
+  lookalike_hosts.clear();
   if (!OpenLogIfWanted()) return Finish(kFinishFailed, kWorkerFailed);
 
   // The walk starts in the starting directory; both texts lose their drive prefix here.
@@ -293,6 +320,7 @@ int RunJobSteps() {
   ForgetCopyFiles();
   // From here on Stop does nothing and the window may close at once.
   stop_state.store(kStopScanDone);
+  TakeGuides();
   WriteReportIfWanted();
   return FinishProcessing(result);
 }

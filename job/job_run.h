@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <cstddef>
 
+#include <vector>
+
 #include "job/run_request.h"
+#include "job/site_guides.h"
 
 // Starts the worker on the request's inputs, with the request's reader for the settings. The run
 // comes as one value where StartJob used to take five positional arguments (filter, web root,
@@ -38,6 +41,10 @@ extern size_t link_report_missing;
 extern bool link_report_checked;
 // The errno value of the report that could not be written; 0 when it was, or none was asked for.
 extern int link_report_error;
+// The last run's hosts that look like the site's, with their links that name files of the copy;
+// set by the worker before its end is posted (the count of links in the extended forms is in
+// JobStatistics).
+extern std::vector<LookalikeHost> lookalike_hosts;
 // The worker's routine; returns a WorkerResult.
 int RunJob();
 

@@ -17,6 +17,7 @@ LiveSettings ReadLiveSettings() {
 
 int LiveMakeBaks() { return ReadLiveSettings().make_baks; }
 int LiveResultsRedirection() { return ReadLiveSettings().results_redirection; }
+int LiveCopyOtherFiles() { return ReadLiveSettings().copy_other_files; }
 std::string LiveRedirectionDirectory() { return ReadLiveSettings().redirection_directory; }
 int LiveLogging() { return ReadLiveSettings().logging; }
 int LiveCorruptFilesAction() { return ReadLiveSettings().corrupt_files_action; }

@@ -15,6 +15,7 @@ LiveSettings ReadLiveSettings();
 
 int LiveMakeBaks();
 int LiveResultsRedirection();
+int LiveCopyOtherFiles();
 // Entry 0 of the redirection history, copied under the store's guard; empty when the list is empty.
 std::string LiveRedirectionDirectory();
 int LiveLogging();

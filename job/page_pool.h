@@ -17,10 +17,12 @@
 #include <string>
 
 #include "engine/convert_result.h"
+#include "engine/page_context.h"
 #include "engine/page_listing.h"
 #include "engine/placement_options.h"
 #include "engine/placement_questions.h"
 #include "job/link_report.h"
+#include "job/site_guides.h"
 
 // A page as the walk reached it: everything its conversion and its telling need, fixed then.
 struct PageWork {
@@ -46,6 +48,8 @@ struct PageDone {
   bool stopped_by_answer = false;  // one of its questions was answered with a stop
   bool previous_kept = false;      // redirected: its previous result in the tree became its .bak
   bool backup_replaced = false;    // its new backup took the place of one an earlier run left
+  OutputCopy output_copy;          // its converted text, kept for the run's guides
+  PageGuides guides;               // what that text holds for them
 };
 
 // Converts a page on a pool thread, with its folder as the thread's directory; its questions go

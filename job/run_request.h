@@ -19,6 +19,9 @@ struct LiveSettings {
   int32_t corrupt_files_action = 0;  // an ErrorHandlingMode
   int32_t results_redirection = 0;
   std::string redirection_directory;  // entry 0 of the redirection history; empty when there is none
+  // Redirected: the files the run does not convert are copied into the tree too, so that it works
+  // on its own.
+  int32_t copy_other_files = 0;
 };
 
 // The front end's reader of its settings store; it must be callable from either thread.

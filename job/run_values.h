@@ -35,6 +35,10 @@ struct JobStatistics {
   // Links of the site that the classic pass leaves, in forms the extended link forms convert
   // (https://, single-quoted or unquoted values, srcset, url()); counted after a classic run.
   int64_t links_in_extended_forms = 0;
+  // Redirected with the other files copied: files this run copied into the tree, and files whose
+  // copy there was already the same (size and modification time) and was left.
+  int32_t files_copied = 0;
+  int32_t copies_current = 0;
 };
 
 extern JobSettings job_settings;

@@ -28,4 +28,7 @@ bool IsConvertedTextName(const char* name) {
   return NameIsNoCase(name, "~tempfil.$$$", IsEmpty) || NameIsNoCase(name, "~tempfil.", IsNumberedEnd);
 }
 
-bool IsWorkingName(const char* name) { return IsConvertedTextName(name) || NameIsNoCase(name, "~tempold.$$$", IsEmpty); }
+bool IsWorkingName(const char* name) {
+  return IsConvertedTextName(name) || NameIsNoCase(name, "~tempold.$$$", IsEmpty) ||
+         NameIsNoCase(name, "~tempcpy.$$$", IsEmpty);
+}

@@ -6,7 +6,7 @@
 // The working file of a converted text: "~tempfil.$$$", or a pool thread's "~tempfil.N.$$$".
 bool IsConvertedTextName(const char* name);
 
-// The conversion's working names beside a page: never pages themselves, whatever the filter (a
+// The conversion's working names beside a page (and the other files' copy, "~tempcpy.$$$"): never pages themselves, whatever the filter (a
 // leftover one may hold the only copy of a page).
 bool IsWorkingName(const char* name);
 

@@ -173,6 +173,12 @@ int PlatReplaceFile(const char* from, const char* to);
 // Makes new_name (which must not exist) a second name of the file existing; 0, or the errno value
 // of the failure (also where the file system has no hard links).
 int PlatLinkFile(const char* existing, const char* new_name);
+// Copies the regular file from to the name to, created anew where nothing of that name exists (a
+// dangling link included), so that nothing is written through a link; to gets from's permissions
+// (not its owner) and times. The file system's clone is used where it has one, never a second
+// name of the same file: an edit of the copy must not change the original. 0, or the errno value
+// of the failure, with nothing left under to.
+int PlatCopyNewFile(const char* from, const char* to);
 // What tells that another program changed a file: its identity, size and modification time.
 struct PlatFileState {
   unsigned long long volume;

@@ -72,6 +72,7 @@
 #define IDC_REDIR_DIR_COMBO 505
 #define IDC_MOVE_TO_LABEL 506
 #define IDC_BROWSE_REDIR_DIR 507
+#define IDC_COPY_OTHER_FILES_BOX 508
 
 // Link Types: the extended link forms, the site's other addresses, the index file name.
 #define IDC_LINK_TYPES_TEXT 701
@@ -152,6 +153,7 @@ constexpr int kMoveRadioId = IDC_MOVE_RADIO;
 constexpr int kRedirDirComboId = IDC_REDIR_DIR_COMBO;
 constexpr int kMoveToLabelId = IDC_MOVE_TO_LABEL;
 constexpr int kBrowseRedirDirId = IDC_BROWSE_REDIR_DIR;
+constexpr int kCopyOtherFilesBoxId = IDC_COPY_OTHER_FILES_BOX;
 
 constexpr int kLinkTypesTextId = IDC_LINK_TYPES_TEXT;
 constexpr int kExtendedLinksBoxId = IDC_EXTENDED_LINKS_BOX;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # bench.sh [PART...]: builds a Release build in build/bench, makes the seeded data in build/bench-data
 # (kept for the next run while its recipe is unchanged), runs the benchmarks and prints each ratio of
-# two things measured side by side in this run. PARTs: rewrite, runs, wget, scale, jobs, limit (default all).
+# two things measured side by side in this run. PARTs: rewrite, runs, wget, scale, jobs, limit, complete,
+# guides (default all).
 #
 # Environment: ZOLVANE_BENCH_REPS (repetitions of each timed pair, default 5), ZOLVANE_BENCH_BIG_REPS
 # (of the larger tree, default 3), ZOLVANE_BENCH_PORT (loopback port of the private web server,
@@ -16,7 +17,7 @@ reps=${ZOLVANE_BENCH_REPS:-5}
 big_reps=${ZOLVANE_BENCH_BIG_REPS:-3}
 port=${ZOLVANE_BENCH_PORT:-47813}
 host=127.0.0.1:$port
-parts=${*:-rewrite runs wget scale jobs limit}
+parts=${*:-rewrite runs wget scale jobs limit complete guides}
 cores=$(nproc)
 summary=$data/summary.txt
 
@@ -28,7 +29,7 @@ fail() { echo "bench: $*" >&2; exit 1; }
 [ "${ZOLVANE_BENCH_SETUP:-1}" = 0 ] || bash "$root/scripts/setup-bench.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 targets=(zolvane-bench-generate zolvane_bench_rewrite)
-if want runs || want wget || want scale || want jobs || want limit; then
+if want runs || want wget || want scale || want jobs || want limit || want complete || want guides; then
   # wget alone can be measured before the program exists; the runs cannot.
   if cmake --build "$build" --target help | grep -q '^zolvane-cli:'; then targets+=(zolvane-cli); fi
 fi
@@ -570,6 +571,61 @@ bench_jobs() {
   bench_dense_page
 }
 
+# --- a complete redirected tree: pages and as many pictures, beside cp -r -------------------------
+# The pages of the runs' tree with one picture of 24 KiB beside each; a redirected run with the
+# other files copied makes the whole tree, as cp -r does.
+bench_complete() {
+  gen_tree runs 20000 400
+  local tree=$data/complete-tree copy=$data/complete-cp redir=$data/complete-redirect
+  if [ ! -d "$tree" ]; then
+    cp -r "$data/runs" "$tree"
+    find "$tree" -name '*.htm*' -type f | while read -r page; do head -c 24576 /dev/urandom >"${page%.*}.jpg"; done
+  fi
+  local cp_times=() copy_times=() round
+  for round in $(seq 0 "$reps"); do
+    rm -rf "$copy" "$redir"; mkdir -p "$redir"
+    timed cp -r "$tree" "$copy"
+    [ "$round" -gt 0 ] && cp_times+=("$measured_us")
+    timed "$cli" --base-url "$host" --web-root "$tree" --redirect "$redir" --copy-other-files --on-error skip --quiet
+    [ "$round" -gt 0 ] && copy_times+=("$measured_us")
+  done
+  diff -r "$copy" "$redir" >/dev/null 2>&1 || true  # pages differ (converted); the pictures must not
+  local pictures_differ
+  pictures_differ=$(cd "$tree" && find . -name '*.jpg' | awk 'NR <= 200' | while read -r f; do cmp -s "$f" "$redir/$f" || echo "$f"; done | wc -l)
+  [ "$pictures_differ" = 0 ] || fail "pictures of the complete tree differ from the site's"
+  local t_cp t_copy
+  t_cp=$(printf '%s\n' "${cp_times[@]}" | median)
+  t_copy=$(printf '%s\n' "${copy_times[@]}" | median)
+  say "Complete tree ($(find "$tree" -type f | wc -l) files): cp -r $(seconds "$t_cp") s, redirected with --copy-other-files $(seconds "$t_copy") s, ratio $(ratio "$t_copy" "$t_cp") (target 1.2: $(verdict "$(ratio "$t_copy" "$t_cp")" le 1.2))"
+}
+
+# --- the guides' cost on the classic pass, beside a build without them ---------------------------
+# ZOLVANE_BENCH_BASELINE_CLI names a zolvane-cli built from a commit before the guides (for example
+# `git archive <commit> | tar -x -C DIR` and a Release build of it); the step is left out without it.
+bench_guides() {
+  local baseline=${ZOLVANE_BENCH_BASELINE_CLI:-}
+  if [ -z "$baseline" ]; then say "Guides: left out (ZOLVANE_BENCH_BASELINE_CLI not set)"; return 0; fi
+  gen_tree runs 20000 400
+  local out=$data/guides-out jobs round which
+  for jobs in 1 0; do
+    local base_times=() our_times=()
+    for round in $(seq 0 "$reps"); do
+      for which in base ours; do
+        local program=$cli
+        [ "$which" = base ] && program=$baseline
+        rm -rf "$out"; mkdir -p "$out"
+        timed "$program" --base-url "$host" --web-root "$data/runs" --redirect "$out" --on-error skip --quiet --jobs "$jobs"
+        [ "$round" -gt 0 ] || continue
+        if [ "$which" = base ]; then base_times+=("$measured_us"); else our_times+=("$measured_us"); fi
+      done
+    done
+    local t_base t_ours
+    t_base=$(printf '%s\n' "${base_times[@]}" | median)
+    t_ours=$(printf '%s\n' "${our_times[@]}" | median)
+    say "Guides, classic redirected run, --jobs $jobs: without $(seconds "$t_base") s, with $(seconds "$t_ours") s, ratio $(ratio "$t_ours" "$t_base")"
+  done
+}
+
 # --- zolvane-cli beside the least file-system work of a run ----------------------------------------
 # bench/fs_limit.cpp does a run's calls for every page and nothing more; every figure here is
 # zolvane-cli's time as a ratio of it, both measured in the same rounds, each round taking them in
@@ -811,7 +867,7 @@ bench_limit() {
 }
 
 want rewrite && bench_rewrite
-if want runs || want scale || want jobs || want limit; then
+if want runs || want scale || want jobs || want limit || want complete || want guides; then
   [ -n "$cli" ] || fail "the build has no zolvane-cli"
 fi
 want runs && bench_runs
@@ -819,5 +875,7 @@ want wget && bench_wget
 want scale && bench_scale
 want jobs && bench_jobs
 want limit && bench_limit
+want complete && bench_complete
+want guides && bench_guides
 echo ""
 echo "The figures above are also in $summary."

@@ -19,6 +19,7 @@ const uint32_t HELP_IDS[] = {
     kLinkReportBoxId, HelpContextId(kLinkReportBoxId, kAdvancedPreferencesDialogId),
     kViewReportId, HelpContextId(kViewReportId, kAdvancedPreferencesDialogId),
     kParallelBoxId, HelpContextId(kParallelBoxId, kAdvancedPreferencesDialogId),
+    kCopyOtherFilesBoxId, HelpContextId(kCopyOtherFilesBoxId, kResultsRedirectionDialogId),
     0, 0,
 };
 
@@ -82,6 +83,12 @@ const HelpTopic kHelpTopics[] = {
     {HelpContextId(kBrowseRedirDirId, kResultsRedirectionDialogId), "results-redirection.html",
      "Opens the folder browser, so that you can pick the redirection directory instead of typing it. "
      "The folder you choose takes effect when you press OK."},
+    {HelpContextId(kCopyOtherFilesBoxId, kResultsRedirectionDialogId), "results-redirection.html",
+     "With the results moved to a different directory, the files a run does not convert (pictures, style "
+     "sheets, scripts and the like) are copied into the redirection directory too, beside the converted "
+     "pages, so that the copy of the site works on its own. A file already there with the same size and "
+     "time is left as it is; one that differs is replaced, and kept as a .bak when Make Backups is "
+     "checked. Backups are never copied."},
     {HelpContextId(kExtendedLinksBoxId, kLinkTypesDialogId), "link-types.html",
      "Check this box to convert the extended link forms too: https:// and // links to the site and to "
      "its other addresses, single-quoted and unquoted values, srcset, more attributes, and links in style "

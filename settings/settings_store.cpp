@@ -20,6 +20,7 @@ LiveSettings StoreLiveSettings() {
   live.corrupt_files_action = settings_store.corrupt_files_action;
   std::lock_guard<std::mutex> hold(redir_dir_guard);
   live.results_redirection = settings_store.results_redirection;
+  live.copy_other_files = settings_store.copy_other_files;
   const auto& entries = settings_store.redir_dir_history.entries;
   if (!entries.empty()) live.redirection_directory = entries.front();
   return live;

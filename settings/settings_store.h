@@ -21,6 +21,7 @@ struct SettingsStore {
   int32_t logging;
   int32_t include_subdirs;
   int32_t results_redirection;
+  int32_t copy_other_files;  // redirected runs copy the files they do not convert into the tree
   int32_t link_report;  // a run writes the link report beside the log
   int32_t parallel_processing;  // a run converts pages on every processor core
   HistoryList base_url_history;

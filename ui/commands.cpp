@@ -91,6 +91,12 @@ bool InputsAccepted(const JobInputs& inputs, CheckedDirectories* dirs, std::stri
     ShowRefusal(refusal);
     return false;
   }
+  const std::string site_folder = SiteFolderBelowWebRoot(inputs.base_url, inputs.filter, dirs->web_root_full);
+  if (!site_folder.empty()) {
+    MessageBoxA(main_window, SiteFolderText(dirs->web_root_full, site_folder).c_str(), kSiteFolderCaption,
+                MB_OK | MB_ICONERROR);
+    return false;
+  }
   return CheckRedirection(*dirs, redirection_full);
 }
 

@@ -8,6 +8,9 @@
 #include "job/job_control.h"
 #include "job/job_handover.h"
 #include "job/job_messages.h"
+#include "job/job_run.h"
+#include "job/run_values.h"
+#include "job/site_guides.h"
 #include "job/status_text.h"
 #include "job/window_side.h"
 #include "job/window_state.h"
@@ -166,8 +169,21 @@ void OnJobStatus(uintptr_t text) {
   SetWindowTextA(ControlHandle(kStatusLineId), shown);
 }
 
+// After a run, the options that would convert the links it left, in one box when there are any.
+// The No URLs converted box has said the extended forms' part already when that is why nothing was.
+void ShowGuides() {
+  std::string text;
+  if (job_statistics.urls_converted != 0) text = ExtendedFormsGuide(job_statistics.links_in_extended_forms, kGuideWindow);
+  for (const LookalikeHost& host : lookalike_hosts) {
+    if (!text.empty()) text += "\n\n";
+    text += LookalikeHostGuide(host, kGuideWindow);
+  }
+  if (!text.empty()) MessageBoxA(main_window, text.c_str(), "Links left as they are", MB_OK | MB_ICONINFORMATION);
+}
+
 // A preview ends, after whatever its run showed, with the box of what it counted; a run with the
-// link report, with the box of the links it lists, when there are any.
+// link report, with the box of the links it lists, when there are any; any run, with the box of the
+// links other options would convert, when it left some.
 void AfterJobMessage(const JobMessage& message) {
   if (message.message != WM_JOB_FINISHED) return;
   // The status line keeps its end text; the bar below it says what the run did.
@@ -180,6 +196,7 @@ void AfterJobMessage(const JobMessage& message) {
     report_asked = false;
     ShowReportFound();
   }
+  ShowGuides();
 }
 
 // The window's own part in the job's messages: its status line, and the end of a preview.

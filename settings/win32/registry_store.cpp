@@ -45,6 +45,7 @@ const OptionValue kOptionValues[] = {
     {"Logging", &SettingsStore::logging, 0},
     {"Include subdirs", &SettingsStore::include_subdirs, 1},
     {"Results redirection", &SettingsStore::results_redirection, 0},
+    {"Copy other files", &SettingsStore::copy_other_files, 0},
     {"Link report", &SettingsStore::link_report, 0},
     // On when missing: users whose store predates the option get parallel runs too.
     {"Parallel processing", &SettingsStore::parallel_processing, 1},

@@ -25,6 +25,7 @@ void EnableDirectoryControls(HWND dialog, BOOL enable) {
   EnableWindow(GetDlgItem(dialog, kRedirDirComboId), enable);
   EnableWindow(GetDlgItem(dialog, kMoveToLabelId), enable);
   EnableWindow(GetDlgItem(dialog, kBrowseRedirDirId), enable);
+  EnableWindow(GetDlgItem(dialog, kCopyOtherFilesBoxId), enable);
 }
 
 void Refuse(HWND dialog, const char* text, const char* caption) {
@@ -59,6 +60,7 @@ INT_PTR OnInitDialog(HWND dialog) {
   SendMessageA(radio, BM_SETCHECK, BST_CHECKED, 0);
   // The history, entry 0 selected into the edit field. Only this thread writes the history.
   FillComboFromHistory(GetDlgItem(dialog, kRedirDirComboId), settings_store.redir_dir_history);
+  CheckDlgButton(dialog, kCopyOtherFilesBoxId, settings_store.copy_other_files ? BST_CHECKED : BST_UNCHECKED);
   // A folder dropped on the directory field is taken, as Browse takes one.
   DragAcceptFiles(dialog, TRUE);
   // The focus given above stays.
@@ -151,6 +153,7 @@ void OnOk(HWND dialog) {
   {
     std::lock_guard<std::mutex> hold(redir_dir_guard);
     settings_store.results_redirection = IsChecked(dialog, kReplaceRadioId) ? 0 : 1;
+    settings_store.copy_other_files = IsChecked(dialog, kCopyOtherFilesBoxId) ? 1 : 0;
   }
   EndDialog(dialog, 0);
 }

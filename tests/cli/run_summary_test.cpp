@@ -16,7 +16,11 @@ std::string SummaryLine(const std::string& text, size_t index) {
 }
 
 TEST(RunSummary, FiguresPagesBackupsAndWhere) {
-  RunFigures figures{4, 4, 615, 10};
+  RunFigures figures;
+  figures.files_found = 4;
+  figures.files_processed = 4;
+  figures.bytes_processed = 615;
+  figures.urls_converted = 10;
   RunTally tally;
   tally.pages_converted = 3;
   tally.pages_unchanged = 1;

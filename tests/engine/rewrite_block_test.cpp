@@ -380,6 +380,31 @@ TEST_F(RewriteSegments, PagesOfEveryKindInSegmentsOfSeveralSizes) {
   }
 }
 
+// A copy of the converted text asked for beside the output is the output, whole, or is said to lack
+// part of it where the page went on in segments; the helpers never touch it, and the output is
+// the same as without a copy.
+TEST_F(RewriteSegments, TheCopyOfTheOutputIsWholeOrSaidNotToBe) {
+  std::mt19937 random(23u);
+  std::string page = Filler(kBlock);
+  while (page.size() < 3 * kBlock) page += "<a href=\"http://www.example.com/docs/d" + std::to_string(random()) + ".html\">";
+  const Outcome want = RunPass(BytePass, page_.Context(), dir_, page, Streams::kFiles, 0);
+  for (size_t after : {kBlock, size_t{64} * kBlock}) {  // in segments, and whole on this thread
+    SCOPED_TRACE("segments after " + std::to_string(after));
+    RewriteSetSegments(after, 4096);
+    for (int round = 0; round < 8; ++round) {
+      OutputCopy copy;
+      copy.text = "left from the page before";
+      PageContext context = page_.Context();
+      context.pass_helpers = helpers_;
+      context.output_copy = &copy;
+      const Outcome got = RunPass(RewritePage, context, dir_, page, Streams::kFiles, 0);
+      EXPECT_EQ(got.output, want.output);
+      EXPECT_EQ(copy.whole, after > kBlock);
+      EXPECT_EQ(copy.text, copy.whole ? want.output : std::string());
+    }
+  }
+}
+
 TEST_F(RewriteSegments, FailuresPartWayInSegments) {
   if (!kLimitedStreamsAvailable) GTEST_SKIP() << "no streams with limits on this platform";
   RewriteSetSegments(kBlock, 3000);

@@ -41,9 +41,9 @@ TEST_F(LinkTypesRegistry, WithoutTheKeyTheExtensionIsOffAndNothingIsWrittenAtLoa
   EXPECT_EQ(1, settings_store.append_index_file);
   EXPECT_EQ("index.html", settings_store.index_file_name);
   EXPECT_FALSE(KeyExists(scratch.root, kLinkTypes));
-  // "General" holds the six original options, the link report's and parallel processing's, nothing
-  // of the link types.
-  EXPECT_EQ(8u, AllValues(scratch.root, kGeneral).size());
+  // "General" holds the six original options, the other files' copy, the link report's and parallel
+  // processing's, nothing of the link types.
+  EXPECT_EQ(9u, AllValues(scratch.root, kGeneral).size());
   EXPECT_EQ(Raw(REG_BINARY, Bytes4(0)), ReadRaw(scratch.root, kGeneral, "Link report"));
 }
 
@@ -123,7 +123,7 @@ TEST_F(LinkTypesRegistry, TheSaveWritesTheKeyAndTheNextLoadReadsItBack) {
     EXPECT_EQ(4u, AllValues(scratch.root, kLinkTypes).size());
     // The options in "General" stay as the save has always written them.
     EXPECT_EQ(Raw(REG_BINARY, Bytes4(1)), ReadRaw(scratch.root, kGeneral, "Long work beep"));
-    EXPECT_EQ(8u, AllValues(scratch.root, kGeneral).size());
+    EXPECT_EQ(9u, AllValues(scratch.root, kGeneral).size());
 
     settings_store = SettingsStore{};
     ASSERT_EQ(0, LoadSettings());

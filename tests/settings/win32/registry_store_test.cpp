@@ -32,6 +32,7 @@ const Option kOptions[] = {
     {"Logging", &SettingsStore::logging, 0},
     {"Include subdirs", &SettingsStore::include_subdirs, 1},
     {"Results redirection", &SettingsStore::results_redirection, 0},
+    {"Copy other files", &SettingsStore::copy_other_files, 0},
     {"Link report", &SettingsStore::link_report, 0},
     {"Parallel processing", &SettingsStore::parallel_processing, 1},
 };
@@ -243,6 +244,7 @@ TEST_F(RegistryStore, SaveTakesTheBoxesBackAndThenTheValues) {
   settings_store.logging = 1;
   settings_store.include_subdirs = 0;
   settings_store.results_redirection = 1;
+  settings_store.copy_other_files = 1;
   settings_store.link_report = 1;
   settings_store.parallel_processing = 0;
   ReplaceRedirectionHistory(HistoryList{{"D:\\Out", "D:\\Elsewhere"}});
@@ -261,7 +263,7 @@ TEST_F(RegistryStore, SaveTakesTheBoxesBackAndThenTheValues) {
             StoredTexts(scratch.root, StartingDir()));
   EXPECT_EQ((std::vector<std::string>{"D:\\Out", "D:\\Elsewhere"}),
             StoredTexts(scratch.root, RedirDir()));
-  const int32_t expected[] = {0, 0, 2, 1, 0, 1, 1, 0};
+  const int32_t expected[] = {0, 0, 2, 1, 0, 1, 1, 1, 0};
   static_assert(sizeof expected / sizeof expected[0] == sizeof kOptions / sizeof kOptions[0], "every option");
   for (size_t i = 0; i < sizeof expected / sizeof expected[0]; ++i)
     EXPECT_EQ(Raw(REG_BINARY, Bytes4(expected[i])), ReadRaw(scratch.root, kGeneral, kOptions[i].name))

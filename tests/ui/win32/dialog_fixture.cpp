@@ -263,7 +263,9 @@ void DialogTest::ExpectTidyLayout(HWND dialog, const std::string& shared_keys) {
       // The room the text has: a check box gives part of its width to its box.
       int width = rect.right - rect.left - (is_check ? GetSystemMetrics(SM_CXMENUCHECK) + 4 : 0);
       RECT needed = {0, 0, width, 0};
-      DrawTextA(dc, text.c_str(), -1, &needed, DT_CALCRECT | (is_static ? DT_WORDBREAK : DT_SINGLELINE));
+      // A static, or a check box of several lines, wraps its words; any other check box keeps one line.
+      const bool wraps = is_static || (is_check && (style & BS_MULTILINE));
+      DrawTextA(dc, text.c_str(), -1, &needed, DT_CALCRECT | (wraps ? DT_WORDBREAK : DT_SINGLELINE));
       EXPECT_LE(needed.right, width) << id << " " << text;
       EXPECT_LE(needed.bottom, rect.bottom - rect.top) << id << " " << text;
     }

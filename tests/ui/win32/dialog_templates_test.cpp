@@ -42,18 +42,21 @@ const ControlRow kAdvancedPreferences[] = {
 };
 
 const ControlRow kResultsRedirection[] = {
-    {1, kPush, true, "&OK", 68, 116, 40, 14},
-    {2, kPush, true, "&Cancel", 124, 116, 40, 14},
+    {1, kPush, true, "&OK", 68, 138, 40, 14},
+    {2, kPush, true, "&Cancel", 124, 138, 40, 14},
     {501, kStaticLeft, false,
      "You can configure The Zolvane to put the processed files into a separate directory instead of replacing the "
      "original ones.",
      6, 6, 220, 18},
-    {502, kGroup, false, "Results redirection", 6, 30, 222, 78},
+    {502, kGroup, false, "Results redirection", 6, 30, 222, 102},
     {503, kRadio, true, "Processed files &replace old ones", 12, 42, 180, 10},
     {504, kRadio, false, "Processed files are &moved to a different directory", 12, 58, 178, 10},
     {505, kDropDown, true, nullptr, 64, 72, 158, 56},
     {506, kStaticLeft, false, "Move to:", 32, 74, 30, 10},
     {507, kPush, true, "&Browse...", 64, 90, 40, 12},
+    {508, kCheck, true,
+     "Copy the site's other files too (pictures, style sheets, scripts), so that the tree works on its own", 12, 106,
+     210, 20},
 };
 
 const ControlRow kAbout[] = {
@@ -179,7 +182,7 @@ TEST_F(DialogTest, TheThreeTemplatesControlForControl) {
   }));
   EXPECT_TRUE(WithDialog(kCmdResultsRedirection, "Configure Results Redirection", [](HWND dialog) {
     ExpectFrame(dialog, true);
-    ExpectClientSize(dialog, 234, 136);
+    ExpectClientSize(dialog, 234, 158);
     ExpectControls(dialog, kResultsRedirection);
     Click(dialog, IDCANCEL);
   }));

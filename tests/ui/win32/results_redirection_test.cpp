@@ -50,13 +50,13 @@ TEST_F(ResultsRedirectionTest, OpeningShowsTheModeAndTheHistory) {
     EXPECT_TRUE(Checked(dialog, kReplaceRadioId));
     EXPECT_FALSE(Checked(dialog, kMoveRadioId));
     EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kReplaceRadioId));
-    for (int id : {kRedirDirComboId, kMoveToLabelId, kBrowseRedirDirId})
+    for (int id : {kRedirDirComboId, kMoveToLabelId, kBrowseRedirDirId, kCopyOtherFilesBoxId})
       EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, id))) << id;
     EXPECT_EQ(ComboList(GetDlgItem(dialog, kRedirDirComboId)), kFirstStartList);
     EXPECT_EQ(ItemText(dialog, kRedirDirComboId), "C:\\Web\\Out");
     // The radio buttons switch the directory's controls.
     Click(dialog, kMoveRadioId);
-    for (int id : {kRedirDirComboId, kMoveToLabelId, kBrowseRedirDirId})
+    for (int id : {kRedirDirComboId, kMoveToLabelId, kBrowseRedirDirId, kCopyOtherFilesBoxId})
       EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, id))) << id;
     Click(dialog, kReplaceRadioId);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kBrowseRedirDirId)));
@@ -68,7 +68,7 @@ TEST_F(ResultsRedirectionTest, OpeningShowsTheModeAndTheHistory) {
   WithDialog(kCmdResultsRedirection, kCaption, [](HWND dialog) {
     EXPECT_TRUE(Checked(dialog, kMoveRadioId));
     EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kMoveRadioId));
-    for (int id : {kRedirDirComboId, kMoveToLabelId, kBrowseRedirDirId})
+    for (int id : {kRedirDirComboId, kMoveToLabelId, kBrowseRedirDirId, kCopyOtherFilesBoxId})
       EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, id))) << id;
     Click(dialog, IDCANCEL);
   });
@@ -172,6 +172,44 @@ TEST_F(ResultsRedirectionTest, OkWithReplaceIgnoresTheDirectory) {
   EXPECT_TRUE(boxes_->seen().empty());
   EXPECT_EQ(settings_store.results_redirection, 0);
   EXPECT_EQ(StoredList(), kFirstStartList);
+}
+
+// The other files' copy: off at first start, taken by OK and not by Cancel, and stored in the
+// registry's General key like the redirection itself.
+TEST_F(ResultsRedirectionTest, TheOtherFilesBoxIsOffAtFirstAndOkStoresIt) {
+  TempDir out;
+  ASSERT_EQ(Start(), 0);
+  EXPECT_EQ(settings_store.copy_other_files, 0);
+  WithDialog(kCmdResultsRedirection, kCaption, [](HWND dialog) {
+    EXPECT_EQ(ItemText(dialog, kCopyOtherFilesBoxId),
+              "Copy the site's other files too (pictures, style sheets, scripts), so that the tree works on its own");
+    EXPECT_FALSE(Checked(dialog, kCopyOtherFilesBoxId));
+    ExpectTidyLayout(dialog);
+    Click(dialog, kMoveRadioId);
+    Click(dialog, kCopyOtherFilesBoxId);
+    Click(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(settings_store.copy_other_files, 0);
+  WithDialog(kCmdResultsRedirection, kCaption, [&](HWND dialog) {
+    Click(dialog, kMoveRadioId);
+    SetWindowTextA(GetDlgItem(dialog, kRedirDirComboId), out.path.c_str());
+    Click(dialog, kCopyOtherFilesBoxId);
+    Click(dialog, IDOK);
+  });
+  EXPECT_TRUE(boxes_->seen().empty());
+  EXPECT_EQ(settings_store.copy_other_files, 1);
+  WithDialog(kCmdResultsRedirection, kCaption, [](HWND dialog) {
+    EXPECT_TRUE(Checked(dialog, kCopyOtherFilesBoxId));
+    Click(dialog, IDCANCEL);
+  });
+  Command(kCmdExit);
+  EXPECT_EQ(RunMessageLoop(), 0);
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  ASSERT_EQ(RegGetValueA(scratch_, "Software\\Ombrix\\The Zolvane\\General", "Copy other files", RRF_RT_ANY, nullptr,
+                         &value, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(value, 1u);
 }
 
 TEST_F(ResultsRedirectionTest, BrowseFillsOnlyTheComboBoxAndCancelDropsIt) {

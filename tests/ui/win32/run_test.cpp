@@ -224,6 +224,22 @@ TEST_F(RunTest, ALinkReportEndsTheRunWithItsCount) {
   log_path = saved_log;
 }
 
+// A run that leaves links other options would convert ends with a box that names them in the
+// window's words: the site's links in the extended forms, and a look-alike host of the site.
+TEST_F(RunTest, TheEndBoxNamesTheOptionsThatConvertTheLinksLeft) {
+  site.Write("guide.html", "<a href='http://www.site.test/docs/p1.html'>p1</a> <a href=\"http://site.test/docs/p2.html\">p2</a>");
+  Command(kStartButtonId);
+  ASSERT_TRUE(WaitForIdle());
+  ASSERT_TRUE(Pump([&] { return !boxes_->seen().empty(); }));
+  ASSERT_EQ(Captions(), std::vector<std::string>{"Links left as they are"});
+  EXPECT_EQ(boxes_->seen()[0].text,
+            "1 link of the site stands in a form the classic pass leaves (https://, single-quoted or unquoted values, "
+            "srcset, url()); \"Convert the extended link forms\" in Link Types converts it.\n\n"
+            "1 link to site.test, which looks like the site's host, names a file of the copy; \"Convert the extended "
+            "link forms\" in Link Types, with site.test among its other addresses, converts it.");
+  EXPECT_EQ(boxes_->seen()[0].icon, BoxIcon::kInformation);
+}
+
 // With the results redirected there are no backups beside the pages to restore: a box says so.
 TEST_F(RunTest, RestoreBackupsIsRefusedWhileResultsAreRedirected) {
   Command(kStartButtonId);

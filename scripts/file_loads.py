@@ -1,0 +1,118 @@
+#!/usr/bin/python3
+"""file_loads.py TREE: opens every page of TREE from file:// in headless Chromium
+with no network, through its DevTools protocol, and counts the loads that fail: files of the tree
+that are not there, and requests that leave the disk for the site's hosts (links left absolute).
+Prints one line per page with a failure, then the totals; exits 1 when any load failed."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+import urllib.request
+
+import websocket
+
+PORT = int(os.environ.get("ZOLVANE_DEVTOOLS_PORT", "9231"))
+PAGE_WAIT_SECONDS = 8
+
+
+def devtools(path, method="GET"):
+    """The browser's answer to an HTTP request of its DevTools (JSON, or None for a plain text)."""
+    request = urllib.request.Request("http://127.0.0.1:%d%s" % (PORT, path), method=method)
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        text = answer.read().decode()
+    try:
+        return json.loads(text)
+    except ValueError:
+        return None
+
+
+def start_browser(profile):
+    browser = shutil.which("chromium") or shutil.which("chromium-browser")
+    if not browser:
+        sys.exit("file_loads: no chromium")
+    arguments = [browser, "--headless=new", "--disable-gpu", "--no-first-run", "--user-data-dir=" + profile,
+                 "--remote-debugging-port=%d" % PORT, "--host-resolver-rules=MAP * ~NOTFOUND",
+                 "--proxy-server=127.0.0.1:9", "--allow-file-access-from-files", "about:blank"]
+    if os.geteuid() == 0:
+        arguments.insert(1, "--no-sandbox")
+    process = subprocess.Popen(arguments, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(100):
+        try:
+            devtools("/json/version")
+            return process
+        except OSError:
+            time.sleep(0.1)
+    process.kill()
+    sys.exit("file_loads: chromium's DevTools did not come up")
+
+
+def page_loads(url):
+    """The failed loads of one page: (url, reason) pairs."""
+    target = devtools("/json/new?about:blank", method="PUT")
+    socket = websocket.create_connection(target["webSocketDebuggerUrl"], timeout=PAGE_WAIT_SECONDS)
+    failed, requested, number = [], {}, 0
+
+    def send(method, params=None):
+        nonlocal number
+        number += 1
+        socket.send(json.dumps({"id": number, "method": method, "params": params or {}}))
+
+    send("Network.enable")
+    send("Page.enable")
+    send("Page.navigate", {"url": url})
+    deadline = time.time() + PAGE_WAIT_SECONDS
+    loaded = False
+    while time.time() < deadline:
+        try:
+            message = json.loads(socket.recv())
+        except websocket.WebSocketTimeoutException:
+            break
+        method = message.get("method")
+        params = message.get("params", {})
+        if method == "Network.requestWillBeSent":
+            requested[params["requestId"]] = params["request"]["url"]
+        elif method == "Network.loadingFailed":
+            failed.append((requested.get(params["requestId"], "?"), params.get("errorText", "")))
+        elif method in ("Page.loadEventFired", "Page.frameStoppedLoading"):
+            loaded = True
+            deadline = min(deadline, time.time() + 0.5)  # late loads of scripts and styles
+    socket.close()
+    devtools("/json/close/" + target["id"])
+    if not loaded:
+        failed.append((url, "the page did not finish loading"))
+    return failed
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    tree = os.path.abspath(sys.argv[1])
+    pages = sorted(os.path.join(folder, name) for folder, _, names in os.walk(tree) for name in names
+                   if name.endswith((".html", ".htm")))
+    profile = tempfile.mkdtemp(prefix="zolvane-file-loads-")
+    browser = start_browser(profile)
+    total_failed = pages_whole = 0
+    try:
+        for page in pages:
+            url = "file://" + urllib.parse.quote(page)
+            failed = page_loads(url)
+            total_failed += len(failed)
+            if failed:
+                print("%s: %d failed: %s" % (os.path.relpath(page, tree), len(failed),
+                                             "; ".join("%s (%s)" % item for item in failed[:5])))
+            else:
+                pages_whole += 1
+    finally:
+        browser.kill()
+        browser.wait()
+        shutil.rmtree(profile, ignore_errors=True)
+    print("Pages whose every load works: %d of %d; failed loads: %d" % (pages_whole, len(pages), total_failed))
+    return 1 if total_failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
