@@ -866,8 +866,10 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
   int64_t bytes = 0;
   // What goes to a file goes there as the window moves; a text kept in memory stays whole.
   FILE* const written_as_made = target.in_memory || context.listing ? nullptr : target.file;
+  bool through_window = false;
   try {
-    if (!context.style_sheet && BiggerThanWindow(input_file)) {
+    through_window = !context.style_sheet && BiggerThanWindow(input_file);
+    if (through_window) {
       const RewriteOutcome outcome =
           RewriteExtendedWindowed(context, input_file, page_text, converted_text, written_as_made, &urls, &bytes);
       if (outcome != kRewriteEndReached) return outcome;
@@ -881,7 +883,11 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
   } catch (const std::length_error&) {
     return no_memory();
   }
-  if (context.output_copy) {
+  if (context.output_copy && through_window && written_as_made) {
+    // The text went to the file as it was made: no copy of it is whole.
+    context.output_copy->whole = false;
+    std::string().swap(context.output_copy->text);
+  } else if (context.output_copy) {
     try {
       context.output_copy->text.assign(converted_text);
       context.output_copy->whole = true;

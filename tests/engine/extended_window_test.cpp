@@ -130,8 +130,13 @@ TEST_F(ExtendedWindow, SameAsWholePage) {
       FILE* output = OpenOutput(dir);
       int64_t urls = 0;
       int64_t bytes = 0;
-      ASSERT_EQ(kRewriteEndReached, RewritePage(page_.Context(), input, output, urls, bytes)) << what;
+      // A copy of the converted text kept beside the file is the whole text, or says it is not.
+      OutputCopy copy;
+      PageContext copying = page_.Context();
+      copying.output_copy = &copy;
+      ASSERT_EQ(kRewriteEndReached, RewritePage(copying, input, output, urls, bytes)) << what;
       EXPECT_EQ(whole.text, ReadBack(output)) << what;
+      EXPECT_TRUE(!copy.whole || copy.text == whole.text) << what;
       EXPECT_EQ(whole.urls, urls) << what;
       EXPECT_EQ(static_cast<int64_t>(page.size()), bytes) << what;
       fclose(output);
