@@ -883,8 +883,9 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
   } catch (const std::length_error&) {
     return no_memory();
   }
-  if (context.output_copy && through_window && written_as_made) {
-    // The text went to the file as it was made: no copy of it is whole.
+  if (context.output_copy &&
+      ((through_window && written_as_made) || converted_text.size() > kOutputCopyLimit)) {
+    // The text went to the file as it was made, or is too long to keep twice: no copy of it is whole.
     context.output_copy->whole = false;
     std::string().swap(context.output_copy->text);
   } else if (context.output_copy) {
