@@ -23,6 +23,7 @@
 #include "engine/base_href.h"
 #include "engine/css_links.h"
 #include "engine/extended_scan.h"
+#include "engine/extended_window.h"
 #include "engine/page_listing.h"
 #include "engine/spare_areas.h"
 #include "engine/text_helpers.h"
@@ -146,7 +147,14 @@ size_t CommentEnd(const Scan& scan, size_t body) {
   const size_t length = scan.length;
   if (body < length && page[body] == '>') return body + 1;
   if (body + 1 < length && page[body] == '-' && page[body + 1] == '>') return body + 2;
-  size_t at = body;
+  return CommentCloseFrom(scan, body);
+}
+
+}  // namespace
+
+size_t extended::CommentCloseFrom(const Scan& scan, size_t at) {
+  const char* page = scan.page;
+  const size_t length = scan.length;
   while (at < length) {
     const void* dash = memchr(page + at, '-', length - at);
     if (!dash) break;
@@ -160,9 +168,9 @@ size_t CommentEnd(const Scan& scan, size_t body) {
   return length;
 }
 
-// Where the end tag of a raw text element begins: "</" and its name in any case, followed by white
-// space, '/' or '>'; the end of the page when there is none.
-size_t RawTextEnd(const Scan& scan, size_t at, const char* name) {
+// The end tag of a raw text element is "</" and its name in any case, followed by white space,
+// '/' or '>'.
+size_t extended::RawTextEnd(const Scan& scan, size_t at, const char* name) {
   const char* page = scan.page;
   const size_t length = scan.length;
   const size_t name_length = strlen(name);
@@ -179,6 +187,8 @@ size_t RawTextEnd(const Scan& scan, size_t at, const char* name) {
   return length;
 }
 
+namespace {
+
 // "<script" or "</script" (closing) at at, followed by white space, '/' or '>'.
 bool ScriptTagAt(const Scan& scan, size_t at, bool closing) {
   const size_t name = at + (closing ? 2 : 1);
@@ -189,18 +199,20 @@ bool ScriptTagAt(const Scan& scan, size_t at, bool closing) {
   return SameNoCase(scan.page + name, 6, "script", 6) && (IsAsciiSpace(c) || c == '/' || c == '>');
 }
 
-// Where a script's end tag begins. A "<!--" in the script escapes it, and a "<script" inside the
-// escape makes the next "</script" close only that inner one, as the tokenizer's script states do.
-size_t ScriptEnd(const Scan& scan, size_t at) {
+}  // namespace
+
+// A "<!--" in the script escapes it, and a "<script" inside the escape makes the next "</script"
+// close only that inner one, as the tokenizer's script states do.
+size_t extended::ScriptEnd(const Scan& scan, size_t at, ScriptState* state_io, size_t decided) {
   const char* page = scan.page;
   const size_t length = scan.length;
-  enum { kData, kEscaped, kDoubleEscaped } state = kData;
+  ScriptState state = *state_io;
   while (at < length) {
     const char* from = page + at;
     // Outside an escape only '<' matters; inside one, "-->" as well.
-    const void* found = state == kData ? memchr(from, '<', length - at) : nullptr;
+    const void* found = state == kScriptData ? memchr(from, '<', length - at) : nullptr;
     size_t q;
-    if (state == kData) {
+    if (state == kScriptData) {
       if (!found) return length;
       q = static_cast<size_t>(static_cast<const char*>(found) - page);
     } else {
@@ -208,31 +220,43 @@ size_t ScriptEnd(const Scan& scan, size_t at) {
       while (q < length && page[q] != '<' && page[q] != '-') ++q;
       if (q >= length) return length;
     }
+    if (q >= decided) {
+      *state_io = state;
+      return q;  // the window does not show what follows it yet
+    }
     if (page[q] == '-') {
       if (q + 2 < length && page[q + 1] == '-' && page[q + 2] == '>') {
-        state = kData;
+        state = kScriptData;
         at = q + 3;
       } else {
         at = q + 1;
       }
       continue;
     }
-    if (state == kData) {
+    if (state == kScriptData) {
       if (ScriptTagAt(scan, q, true)) return q;
       if (q + 3 < length && page[q + 1] == '!' && page[q + 2] == '-' && page[q + 3] == '-') {
-        state = kEscaped;
+        state = kScriptEscaped;
         at = q + 2;  // its dashes may already close it: "<!-->"
         continue;
       }
-    } else if (state == kEscaped) {
+    } else if (state == kScriptEscaped) {
       if (ScriptTagAt(scan, q, true)) return q;
-      if (ScriptTagAt(scan, q, false)) state = kDoubleEscaped;
+      if (ScriptTagAt(scan, q, false)) state = kScriptDoubleEscaped;
     } else if (ScriptTagAt(scan, q, true)) {
-      state = kEscaped;
+      state = kScriptEscaped;
     }
     at = q + 1;
   }
   return length;
+}
+
+namespace {
+
+// Where a script's end tag begins; the end of the page when there is none.
+size_t ScriptEnd(const Scan& scan, size_t at) {
+  ScriptState state = kScriptData;
+  return ScriptEnd(scan, at, &state, scan.length);
 }
 
 bool InForeignContent(const Scan& scan) { return !scan.foreign.empty() && !scan.foreign.back().integration_point; }
@@ -453,12 +477,15 @@ bool InDocumentTree(const Scan& scan, const Tag& tag) {
   return scan.open_templates == 0 && tag.start >= scan.noscript_end;
 }
 
-// From here on, the links are converted as the page's base (its href in [href, href_end)) has
-// them resolve: relative to its folder, or not at all when it leads elsewhere.
-void ApplyBase(Scan& scan, size_t href, size_t href_end) {
+// The page's base as its href in [href, href_end) of the page has the links resolve.
+void ApplyBase(Scan& scan, size_t href, size_t href_end) { extended::ApplyBase(scan, scan.page + href, href_end - href); }
+
+}  // namespace
+
+void extended::ApplyBase(Scan& scan, const char* href, size_t length) {
   BaseContext& base = *scan.base_context;
   bool names_file = false;
-  const BaseEffect effect = ResolveBase(*scan.page_context, scan.page + href, href_end - href, base.folder, &names_file);
+  const BaseEffect effect = ResolveBase(*scan.page_context, href, length, base.folder, &names_file);
   if (effect == kBaseInSite) {
     base.links = *scan.page_context;
     base.links.relative_dir = base.folder;
@@ -467,6 +494,8 @@ void ApplyBase(Scan& scan, size_t href, size_t href_end) {
   }
   scan.keep_links = effect == kBaseElsewhere;
 }
+
+namespace {
 
 // The attributes of a start tag (html: of an HTML element), converted. A browser resolves every
 // relative link of the page against its first <base href>, wherever that is: met after a
@@ -479,7 +508,7 @@ void TakeAttributes(Scan& scan, const Tag& tag, bool html) {
       scan.restart = true;  // found: the reading ends here
       return;
     }
-    if (scan.copied > 0) {
+    if (ConvertedAny(scan)) {
       scan.restart = true;
       return;
     }
@@ -537,11 +566,28 @@ size_t AfterStartTag(Scan& scan, const Tag& tag) {
   }
   OpenHtml(scan, tag.name);
   if (tag.role & kTemplateTag) ++scan.open_templates;
-  if ((tag.role & kNoscriptTag) && tag.end > scan.noscript_end)
+  if ((tag.role & kNoscriptTag) && tag.end > scan.noscript_end) {
+    scan.noscript_from = tag.end;
     scan.noscript_end = RawTextEnd(scan, tag.end, "noscript");
-  if (tag.role & kScriptTag) return ScriptEnd(scan, tag.end);
-  if (tag.role & kPlaintextTag) return scan.length;
-  if (tag.role & kRawTextTag) return RawTextEnd(scan, tag.end, tag.name);
+  }
+  // Where the text of a script or of raw text begins, for a reading through a window to look on
+  // for its end; not a style sheet's, whose text is converted.
+  if (tag.role & kScriptTag) {
+    scan.text_from = tag.end;
+    scan.raw_text[0] = '\0';
+    return ScriptEnd(scan, tag.end);
+  }
+  if (tag.role & kPlaintextTag) {
+    scan.rest_is_text = true;
+    return scan.length;
+  }
+  if (tag.role & kRawTextTag) {
+    if (!(tag.role & kStyleTag)) {
+      scan.text_from = tag.end;
+      strcpy(scan.raw_text, tag.name);
+    }
+    return RawTextEnd(scan, tag.end, tag.name);
+  }
   return tag.end;
 }
 
@@ -619,8 +665,9 @@ void RecordValues(Scan& scan) {
   }
 }
 
-// Reads the markup that a '<' at at begins; returns where the reading goes on.
-size_t ReadMarkup(Scan& scan, size_t at) {
+}  // namespace
+
+size_t extended::ReadMarkup(Scan& scan, size_t at) {
   const char* page = scan.page;
   const size_t length = scan.length;
   const size_t next = at + 1;
@@ -683,8 +730,6 @@ size_t ReadMarkup(Scan& scan, size_t at) {
   if (c == '?') return PastGreater(scan, next);
   return next;  // a '<' of the text
 }
-
-}  // namespace
 
 int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t length, std::string* output) {
   return RewriteTextExtended(context, page, length, output, nullptr);
@@ -763,6 +808,14 @@ struct ExtendedTexts {
 // The room kept for the next page; a bigger page gives its room back once it is done.
 constexpr size_t kKeptRoom = 128u << 20;
 
+// Whether input_file is bigger than the window, or too big for its size to be told (a long of 32
+// bits tells no more than 2 GiB): such a page is read through the window.
+bool BiggerThanWindow(FILE* input_file) {
+  if (fseek(input_file, 0, SEEK_END) != 0) return true;
+  const long size = ftell(input_file);
+  return size < 0 || static_cast<unsigned long>(size) > ExtendedWindow();
+}
+
 // Reads the whole of input_file from its beginning into page_text; false when reading failed.
 bool ReadWholePage(FILE* input_file, std::string& page_text) {
   // The room is taken once for the size the page has now, and one byte more to see it end there;
@@ -810,15 +863,32 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
     errno = ENOMEM;
     return kRewriteReadFailed;
   };
+  int64_t bytes = 0;
+  // What goes to a file goes there as the window moves; a text kept in memory stays whole.
+  FILE* const written_as_made = target.in_memory || context.listing ? nullptr : target.file;
+  bool through_window = false;
   try {
-    if (!ReadWholePage(input_file, page_text)) return kRewriteReadFailed;
-    urls = RewriteTextExtended(context, page_text.data(), page_text.size(), &converted_text);
+    through_window = !context.style_sheet && BiggerThanWindow(input_file);
+    if (through_window) {
+      const RewriteOutcome outcome =
+          RewriteExtendedWindowed(context, input_file, page_text, converted_text, written_as_made, &urls, &bytes);
+      if (outcome != kRewriteEndReached) return outcome;
+    } else {
+      if (!ReadWholePage(input_file, page_text)) return kRewriteReadFailed;
+      urls = RewriteTextExtended(context, page_text.data(), page_text.size(), &converted_text);
+      bytes = static_cast<int64_t>(page_text.size());
+    }
   } catch (const std::bad_alloc&) {
     return no_memory();
   } catch (const std::length_error&) {
     return no_memory();
   }
-  if (context.output_copy) {
+  if (context.output_copy &&
+      ((through_window && written_as_made) || converted_text.size() > kOutputCopyLimit)) {
+    // The text went to the file as it was made, or is too long to keep twice: no copy of it is whole.
+    context.output_copy->whole = false;
+    std::string().swap(context.output_copy->text);
+  } else if (context.output_copy) {
     try {
       context.output_copy->text.assign(converted_text);
       context.output_copy->whole = true;
@@ -837,7 +907,6 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
     const size_t written = fwrite(converted_text.data(), 1, converted_text.size(), output_file);
     write_failed = written != converted_text.size() || fflush(output_file) != 0 || ferror(output_file);
   }
-  const int64_t bytes = static_cast<int64_t>(page_text.size());
   const int write_error = errno;
   // The room of an unusually big page is given back rather than kept for the rest of the run.
   if (page_text.capacity() > kKeptRoom) {

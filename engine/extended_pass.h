@@ -14,7 +14,9 @@
 #include "engine/page_rewriter.h"
 
 // RewritePage's contract with the extended forms: the page is read whole, converted in memory and
-// written in one piece. The outcome, url_count and byte_count are as RewritePage gives them; on a
+// written in one piece; a page bigger than the pass's window (64 MiB) is read through the window
+// instead, its converted text written as it is made, and kept whole only where it goes into
+// memory or into the link report's listing. The outcome, url_count and byte_count are as RewritePage gives them; on a
 // failure neither count is touched.
 RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file, const RewriteTarget& target,
                                    int64_t& url_count, int64_t& byte_count);
@@ -44,5 +46,9 @@ int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t
 // bytes at page, as a browser finds it and this pass takes it: not a <base> in a comment, raw text,
 // SVG or MathML, a <template> or a <noscript>. False when there is none.
 bool FirstBaseHref(const char* page, size_t length, size_t* href, size_t* href_end);
+
+// Tests: the window of the extended pass (extended_window.h) is bytes (at least 1 KiB; 0 for the
+// default), so that pages of a few windows can be compared with the whole-page reading.
+void RewriteSetExtendedWindow(size_t bytes);
 
 #endif

@@ -100,9 +100,25 @@ struct Scan {
   bool finding_base = false;
   // HTML <template> elements open: their content is no part of the document's tree.
   unsigned open_templates = 0;
-  // Where the text of the last <noscript> read ends (a browser running scripts reads it as text).
+  // Where the text of the last <noscript> read ends (a browser running scripts reads it as text),
+  // and where that text begins.
   size_t noscript_end = 0;
+  size_t noscript_from = 0;
+  // A <plaintext> was read: the rest of the page is its text.
+  bool rest_is_text = false;
+  // Through a window, the bytes before passed went out as they are and copied was moved there;
+  // converted_before tells whether a link had been converted by then.
+  size_t passed = 0;
+  bool converted_before = false;
+  // The start tag just read begins a script or raw text whose text begins at text_from: a script
+  // when raw_text is empty, else the raw text element of that name (a style sheet is neither).
+  // Set for the reading through a window, which clears text_from before each piece of markup.
+  size_t text_from = 0;
+  char raw_text[kNameArea] = "";
 };
+
+// Whether a link of the page has been converted so far.
+inline bool ConvertedAny(const Scan& scan) { return scan.converted_before || scan.copied > scan.passed; }
 
 // A name in lower case, in a terminated area; an empty text when it is too long to be one looked for.
 inline void LowerName(const char* text, size_t length, char* out) {
@@ -123,6 +139,23 @@ inline bool IsOneOf(const char* name, const char* const* names) {
     if (strcmp(name, *names) == 0) return true;
   return false;
 }
+
+// Reads the markup that a '<' at at begins; returns where the reading goes on.
+size_t ReadMarkup(Scan& scan, size_t at);
+// Just past the first "-->" or "--!>" from at, which closes a comment; scan.length when there is
+// none.
+size_t CommentCloseFrom(const Scan& scan, size_t at);
+// The states of a script's text that tell where it ends.
+enum ScriptState { kScriptData, kScriptEscaped, kScriptDoubleEscaped };
+// Where the end tag of the script whose text goes on at at, in *state, begins; scan.length when
+// there is none. A '<' or '-' at decided or after is not read: it is returned, *state the state
+// there, for the reading to go on from it once more of the page is at hand.
+size_t ScriptEnd(const Scan& scan, size_t at, ScriptState* state, size_t decided);
+// Where the end tag of the raw text element name begins from at; scan.length when there is none.
+size_t RawTextEnd(const Scan& scan, size_t at, const char* name);
+// From here on, the links are converted as a base whose href is the length bytes at href has them
+// resolve: relative to its folder, or not at all when it leads elsewhere.
+void ApplyBase(Scan& scan, const char* href, size_t length);
 
 // Converts the URLs in the values of the start tag tag (in lower case) that scan.attributes hold.
 void ConvertAttributes(Scan& scan, const char* tag);

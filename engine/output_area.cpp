@@ -32,8 +32,14 @@ void StopAtAreaByte(PassState& state, const OutputPiece* pieces, int piece_count
 }  // namespace
 
 namespace {
-// The copy lacks the text from here on when it finds no memory: the page itself is not failed.
+// The copy lacks the text from here on when it finds no memory, or when the page outgrows the
+// copy's limit: the page itself is not failed.
 void KeepCopy(OutputCopy& copy, const Byte* bytes, size_t length) {
+  if (copy.text.size() + length > kOutputCopyLimit) {
+    copy.whole = false;
+    std::string().swap(copy.text);
+    return;
+  }
   try {
     copy.text.append(reinterpret_cast<const char*>(bytes), length);
   } catch (const std::bad_alloc&) {

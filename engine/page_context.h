@@ -2,6 +2,7 @@
 #ifndef ZOLVANE_ENGINE_PAGE_CONTEXT_H
 #define ZOLVANE_ENGINE_PAGE_CONTEXT_H
 
+#include <cstddef>
 #include <string>
 
 #include "engine/link_forms.h"
@@ -12,11 +13,13 @@ struct PageListing;
 
 // A copy of the converted text, kept beside the output for a caller that reads it after the pass
 // (the run's guides). whole is cleared where the copy lacks part of the text: a page that went on
-// in segments, or one whose copy found no memory; the caller then reads the output itself.
+// in segments, one longer than kOutputCopyLimit, or one whose copy found no memory; the caller then
+// reads the output itself, in pieces, so that a long page never costs its length in memory twice.
 struct OutputCopy {
   std::string text;
   bool whole = true;
 };
+constexpr size_t kOutputCopyLimit = 8u << 20;
 
 // Capacity of a directory text below the web root, terminator included (the walk's own limit).
 constexpr int kPageDirSize = 256;

@@ -22,6 +22,9 @@ enum PlacementError {
   kErrorNameTooLong = 1004,
   // The tree copy would land inside the web root.
   kErrorTreeInWebRoot = 1007,
+  // A single tag, style sheet or comment with a directive of a big page is longer than the
+  // extended pass reads at once.
+  kErrorMarkupTooLong = 1009,
 };
 
 // A working file ~tempfil.N.$$$ of a converting thread, left by an interrupted run, is in the way:

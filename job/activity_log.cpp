@@ -239,6 +239,9 @@ const char* ErrorText(int error_number) {
       return "Its backup could not be made, so the page was left unchanged";
     case kErrorNameTooLong:
       return "The name of its backup (the name followed by .bak) is longer than a file name may be";
+    case kErrorMarkupTooLong:
+      return "A single tag, style sheet or comment with a server directive of this page is too long for the "
+             "extended link forms to read at once (32 MiB or more), so the page was left unchanged";
     case kErrorTreeInWebRoot:
       return "Its copy would be written inside the web root; the redirection directory must lie outside it";
     default:

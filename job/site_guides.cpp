@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -305,12 +306,14 @@ void GuidesOff() {
 
 bool GuidesActive() { return run.active && !run.core.empty(); }
 
-void GuidesLookAtPage(const char* text, size_t length, PageGuides* found) {
-  *found = PageGuides{};
-  if (!GuidesActive()) return;
+namespace {
+
+// Looks at the mentions of the core that begin in [from, to) of text; the bytes around them, up to
+// the whole text's length, are read as the link's context.
+void LookAtMentions(const char* text, size_t length, size_t from, size_t to, PageGuides* found) {
   const std::string& core = run.core;
   const size_t anchor = run.anchor;
-  for (size_t at = 0; at + core.size() <= length;) {
+  for (size_t at = from; at < to && at + core.size() <= length;) {
     const void* hit = memchr(text + at + anchor, core[anchor], length - core.size() + 1 - at);
     if (!hit) break;
     const size_t start = static_cast<size_t>(static_cast<const char*>(hit) - text) - anchor;
@@ -318,9 +321,28 @@ void GuidesLookAtPage(const char* text, size_t length, PageGuides* found) {
       at = start + 1;
       continue;
     }
+    if (start >= to) break;
     LookAtMention(text, length, start, found);
     at = start + core.size();
   }
+}
+
+// A result read back is looked at in pieces: each keeps before it the bytes a mention looks back
+// at (its tag, from kTagLookBack) and leaves the mentions of its last kPieceTail bytes to the next
+// piece, where the link after them is whole.
+constexpr size_t kPieceSize = 4u << 20;
+constexpr size_t kPieceLookBack = kTagLookBack + 256;
+constexpr size_t kPieceTail = 64u << 10;
+// A piece always reaches past the look-back and the tail it keeps; tests make pieces small.
+constexpr size_t kSmallestPiece = 2 * (kPieceLookBack + kPieceTail);
+size_t piece_size = kPieceSize;
+
+}  // namespace
+
+void GuidesLookAtPage(const char* text, size_t length, PageGuides* found) {
+  *found = PageGuides{};
+  if (!GuidesActive()) return;
+  LookAtMentions(text, length, 0, length, found);
 }
 
 bool GuidesLookAtFile(const char* full_path, PageGuides* found) {
@@ -328,17 +350,40 @@ bool GuidesLookAtFile(const char* full_path, PageGuides* found) {
   if (!GuidesActive()) return true;
   FILE* file = PlatOpenFile(full_path, "rb");
   if (!file) return false;
-  // Only pages passed in segments are read back: their room is taken for each, never kept per
+  // Only pages whose copy was not kept are read back: their room is taken for each, never kept per
   // thread (a thread's own string would be freed as the thread ends, where not every system can).
-  std::string text;
-  char chunk[64 * 1024];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-  const bool read = !ferror(file);
+  // held bytes of the buffer are from the piece before; mentions before from are looked at already.
+  std::string buffer;
+  size_t held = 0;
+  size_t from = 0;
+  bool read = true;
+  try {
+    buffer.resize(kPieceLookBack + kPieceTail + piece_size);
+    for (;;) {
+      const size_t got = fread(&buffer[held], 1, piece_size, file);
+      if (ferror(file)) {
+        read = false;
+        break;
+      }
+      const size_t length = held + got;
+      const bool last = got < piece_size;
+      const size_t to = last ? length : length - kPieceTail;
+      LookAtMentions(buffer.data(), length, from, to, found);
+      if (last) break;
+      // Keep the unlooked tail and the look-back before it for the next piece.
+      const size_t keep_from = to > kPieceLookBack ? to - kPieceLookBack : 0;
+      held = length - keep_from;
+      memmove(&buffer[0], buffer.data() + keep_from, held);
+      from = to - keep_from;
+    }
+  } catch (const std::bad_alloc&) {
+    read = false;  // the guides leave this page out; the page itself went through
+  }
   fclose(file);
-  if (read) GuidesLookAtPage(text.data(), text.size(), found);
   return read;
 }
+
+void GuidesSetPieceSize(size_t bytes) { piece_size = bytes == 0 ? kPieceSize : std::max(bytes, kSmallestPiece); }
 
 void GuidesRecord(const PageGuides& found) {
   extended_total += found.links_in_extended_forms;

@@ -34,8 +34,11 @@ bool GuidesActive();
 // Looks at the converted text of a page (length bytes at text); any thread. Cheap when the page
 // names neither the site's host nor a look-alike: one search of its text.
 void GuidesLookAtPage(const char* text, size_t length, PageGuides* found);
-// Reads back a page's result file (its full path) and looks at it; false when it could not be read.
+// Reads back a page's result file (its full path) and looks at it, in pieces of a few MiB so that
+// a long page costs no more memory than a piece; false when it could not be read.
 bool GuidesLookAtFile(const char* full_path, PageGuides* found);
+// The pieces' size for tests (0: the run's own); small pieces put many links at their edges.
+void GuidesSetPieceSize(size_t bytes);
 // Adds a page's findings to the run's, on the walk's thread: a look-alike link counts when its path
 // names a file of the copy (a folder path, its index.html).
 void GuidesRecord(const PageGuides& found);

@@ -10,6 +10,7 @@
 #include "engine/extended_pass.h"
 #include "engine/link_forms.h"
 #include "engine/page_context.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -74,6 +75,37 @@ TEST(SiteGuides, AnExtendedRunCountsNoneAndLookAlikesAreFoundByHostAndPath) {
   const std::vector<std::pair<std::string, std::string>> expected = {{"ex.test", "/a/b.html"},
                                                                      {"ex.test:8080", "/p.png"}};
   EXPECT_EQ(found.lookalike_links, expected);
+  GuidesOff();
+}
+
+// A result read back from its file is looked at in pieces, so that a long page never costs its
+// length in memory: links that straddle a piece's edge, and tags that begin in the piece before,
+// must be found exactly as in the whole text. Links stand every few dozen bytes, and the pieces'
+// sizes vary by a byte, so links meet the edges at every offset near them.
+TEST(SiteGuides, AResultReadBackInPiecesIsFoundAsTheWholeText) {
+  GuidesStart("www.ex.test", LinkForms{}, "/site/");
+  std::string page;
+  const std::string links[] = {"<img srcset='http://www.ex.test/a.png 1x, http://www.ex.test/b.png 2x'>",
+                               "<a href='http://ex.test/look/alike.html'>x</a>",
+                               "<div style=\"background: url('http://www.ex.test/p.png')\"></div>",
+                               "<p>http://www.ex.test/in-text</p>"};
+  for (size_t i = 0; page.size() < (3u << 20); ++i) {
+    page += links[i % 4];
+    page.append(i % 13, i % 2 ? ' ' : 'x');
+  }
+  PageGuides whole;
+  GuidesLookAtPage(page.data(), page.size(), &whole);
+  ASSERT_GT(whole.links_in_extended_forms, 10000);
+  TempDir dir;
+  dir.Write("long.html", page);
+  for (size_t piece = 150000; piece < 150000 + 64; piece += 7) {
+    GuidesSetPieceSize(piece);
+    PageGuides pieces;
+    ASSERT_TRUE(GuidesLookAtFile(dir.Join("long.html").c_str(), &pieces));
+    EXPECT_EQ(pieces.links_in_extended_forms, whole.links_in_extended_forms) << piece;
+    EXPECT_EQ(pieces.lookalike_links, whole.lookalike_links) << piece;
+  }
+  GuidesSetPieceSize(0);
   GuidesOff();
 }
 
