@@ -14,18 +14,6 @@
 
 namespace {
 
-// Whether value begins with a URL scheme ("mailto:", "file:"): letters, digits, '+', '-' or '.'
-// after a letter, up to a ':'.
-bool HasScheme(const char* value) {
-  if (!((value[0] >= 'a' && value[0] <= 'z') || (value[0] >= 'A' && value[0] <= 'Z'))) return false;
-  for (const char* c = value + 1; *c; ++c) {
-    if (*c == ':') return true;
-    const bool letter_or_digit = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
-    if (!letter_or_digit && *c != '+' && *c != '-' && *c != '.') return false;
-  }
-  return false;
-}
-
 // Puts the folder of path (a path from the web root, its query or fragment ignored) into folder
 // in the relative_dir form, its "." and ".." segments resolved; false when it would leave the web
 // root, holds an empty segment or does not fit.
@@ -103,7 +91,7 @@ BaseEffect ResolveBase(const PageContext& context, const char* href, size_t leng
     const char* base_path = context.base_url_path;
     if (base_path && MatchesWhole(value, base_path, strlen(base_path))) site_path = value + strlen(base_path);
     path = site_path[0] ? site_path : "/";
-  } else if (HasScheme(value)) {
+  } else if (BeginsWithScheme(value)) {
     return kBaseElsewhere;
   } else {
     // Relative to the page's own folder.

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/relative_url.h"
@@ -17,6 +18,9 @@ namespace {
 // written.
 struct LinkParts {
   std::vector<std::string> names;  // percent-decoded
+  // How many of the leading names are the page's own folders, already as the file system spells
+  // them (a relative link's): no scheme spells them again.
+  size_t names_as_saved = 0;
   bool folder_form = false;        // the path is empty or ends in a separator
   bool has_query = false;
   std::string query;     // percent-decoded
@@ -81,7 +85,8 @@ struct Spelled {
 Spelled SpelledIn(NameScheme scheme, const LinkParts& parts, const std::string& index_file, SiteFiles& files) {
   Spelled spelled;
   std::vector<std::string> names;
-  for (const std::string& name : parts.names) names.push_back(SavedSpelling(name, scheme));
+  for (size_t i = 0; i < parts.names.size(); ++i)
+    names.push_back(i < parts.names_as_saved ? parts.names[i] : SavedSpelling(parts.names[i], scheme));
   spelled.path = Joined(names);
   const bool folder = parts.folder_form || files.KindOf(spelled.path) == SiteFiles::kFolder;
   if (!folder) spelled.document = spelled.path;
@@ -94,8 +99,10 @@ Spelled SpelledIn(NameScheme scheme, const LinkParts& parts, const std::string& 
 // The names of one step of the order in each scheme (Unix first), the first that is a file to
 // *taken.
 bool TryEach(const std::vector<std::string>& candidates, SiteFiles& files, std::string* taken) {
-  for (const std::string& candidate : candidates) {
-    if (candidate.empty()) continue;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const std::string& candidate = candidates[i];
+    // A name both schemes spell alike is looked up once.
+    if (candidate.empty() || (i > 0 && candidate == candidates[i - 1])) continue;
     if (files.KindOf(candidate) == SiteFiles::kFile) {
       *taken = candidate;
       return true;
@@ -165,25 +172,151 @@ bool WriteLink(const PageContext& context, const std::string& path, const std::s
   return true;
 }
 
-}  // namespace
+// A folder's name as relative_dir writes it: small letters, a backslash or '?' inside it escaped.
+std::string FormOfName(const std::string& name) {
+  std::string form;
+  for (char c : name) {
+    if (c == '\\') form += "%5c";
+    else if (c == '?') form += "%3f";
+    else form += LowerAscii(c);
+  }
+  return form;
+}
 
-bool FitSiteLink(const PageContext& context, char* value, const char* site_path, int64_t& url_count) {
-  const LinkForms* forms = context.link_forms;
-  SiteFiles* files = context.site_files;
-  if (!forms || !forms->extended || !files) return false;
-  LinkParts parts;
-  if (!PartsOf(site_path, context.style_sheet, &parts)) return false;
-  // A path naming a file opens it, whatever its query: the link stays as it is converted.
-  if (!parts.folder_form && files->KindOf(Joined(parts.names)) == SiteFiles::kFile) return false;
+// The names of a folder's path, without the separators around them.
+std::vector<std::string> NamesBetween(const char* text, bool (*separator)(char)) {
+  std::vector<std::string> names;
+  std::string name;
+  for (const char* c = text; *c; ++c) {
+    if (!separator(*c)) {
+      name += *c;
+    } else if (!name.empty()) {
+      names.push_back(name);
+      name.clear();
+    }
+  }
+  if (!name.empty()) names.push_back(name);
+  return names;
+}
+
+bool IsFormSeparator(char c) { return c == '\\'; }
+
+// The names of the folder a relative link resolves against, as the file system spells them: the
+// page's own folder, or its base's. The base's folder is known only in the small letters of
+// relative_dir, so the page's spelling is taken as far as the two agree.
+std::vector<std::string> FolderNamesOf(const PageContext& context) {
+  const std::vector<std::string> forms = NamesBetween(context.relative_dir, IsFormSeparator);
+  const std::vector<std::string> spelled =
+      context.tree_dir ? NamesBetween(context.tree_dir, IsPlatformSeparator) : std::vector<std::string>();
+  std::vector<std::string> names;
+  size_t agreed = 0;
+  while (agreed < forms.size() && agreed < spelled.size() && FormOfName(spelled[agreed]) == forms[agreed])
+    names.push_back(spelled[agreed++]);
+  for (size_t i = agreed; i < forms.size(); ++i) {
+    std::string name = forms[i];
+    for (const char* escape : {"%5c", "%3f"})
+      for (size_t at = name.find(escape); at != std::string::npos; at = name.find(escape, at + 1))
+        name.replace(at, 3, escape[2] == 'c' ? "\\" : "?");
+    names.push_back(name);
+  }
+  return names;
+}
+
+// A link relative to the page: not empty, with no scheme, not from the root, not the page itself
+// with a query or a fragment alone (the page's own name is not known here), and without the
+// blanks a browser strips first.
+bool IsRelativeLink(std::string_view text) {
+  if (text.empty() || static_cast<unsigned char>(text[0]) <= ' ') return false;
+  if (IsSeparator(text[0]) || text[0] == '#' || text[0] == '?') return false;
+  return !BeginsWithScheme(text);
+}
+
+// A relative link taken apart as PartsOf takes a site link, its path resolved against the page's
+// folder: "." and ".." segments (also written %2E) as a browser resolves them. False when it is no
+// relative link, climbs above the web root, or holds an empty name or a zero byte.
+bool RelativePartsOf(const PageContext& context, const char* value, LinkParts* parts) {
+  std::string text(value);
+  const size_t fragment_at = FragmentStart(text, !context.style_sheet);
+  if (fragment_at != std::string::npos) {
+    parts->fragment = text.substr(fragment_at);
+    text.resize(fragment_at);
+  }
+  if (!context.style_sheet) text = WithReferencesDecoded(text);
+  // A reference can make the text something else to the browser ("&#47;" first).
+  if (!IsRelativeLink(text)) return false;
+  std::string query;
+  const size_t query_at = text.find('?');
+  if (query_at != std::string::npos) {
+    parts->has_query = true;
+    query = text.substr(query_at);
+    parts->query = PercentDecodedText(std::string_view(text).substr(query_at + 1));
+    text.resize(query_at);
+  }
+  parts->names = FolderNamesOf(context);
+  parts->names_as_saved = parts->names.size();
+  // The names as written, for the canonical key: the folders' own, then the link's.
+  std::vector<std::string> written = parts->names;
+  size_t start = 0;
+  for (;;) {
+    size_t end = start;
+    while (end < text.size() && !IsSeparator(text[end])) ++end;
+    const bool last = end == text.size();
+    const std::string segment = text.substr(start, end - start);
+    const std::string name = PercentDecodedText(segment);
+    if (name == "..") {
+      if (parts->names.empty()) return false;
+      parts->names.pop_back();
+      written.pop_back();
+      if (parts->names_as_saved > parts->names.size()) parts->names_as_saved = parts->names.size();
+    } else if (name.empty()) {
+      if (!last) return false;
+    } else if (name != ".") {
+      if (name.find('\0') != std::string::npos) return false;
+      parts->names.push_back(name);
+      written.push_back(segment);
+    }
+    if (last) {
+      parts->folder_form = name.empty() || name == "." || name == "..";
+      break;
+    }
+    start = end + 1;
+  }
+  parts->key_path = '/' + Joined(written) + query;
+  return true;
+}
+
+// The link taken apart fitted to the file the copy saved its URL under, as FitSiteLink says.
+bool FitParts(const PageContext& context, const LinkParts& parts, char* value, int64_t& url_count) {
+  SiteFiles& files = *context.site_files;
+  // A path naming a file opens it, whatever its query.
+  if (!parts.folder_form && files.KindOf(Joined(parts.names)) == SiteFiles::kFile) return false;
   std::string taken;
-  if (!SavedFileOf(parts, forms->index_file, *files, &taken)) {
+  if (!SavedFileOf(parts, context.link_forms->index_file, files, &taken)) {
     // A page reached through a redirect is saved under the URL asked for; its canonical link
     // names the URL it stands for.
-    taken = PreferredPage(files->PagesNaming(CanonicalKeyOf(parts.key_path)));
+    taken = PreferredPage(files.PagesNaming(CanonicalKeyOf(parts.key_path)));
     if (taken.empty()) return false;
   }
-  taken = WithHtmlSuffixWhereThereIsOne(taken, *files);
+  taken = WithHtmlSuffixWhereThereIsOne(taken, files);
   if (!WriteLink(context, taken, parts.fragment, value)) return false;
   ++url_count;
   return true;
+}
+
+bool Fitting(const PageContext& context) {
+  return context.link_forms && context.link_forms->extended && context.site_files;
+}
+
+}  // namespace
+
+bool FitSiteLink(const PageContext& context, char* value, const char* site_path, int64_t& url_count) {
+  if (!Fitting(context)) return false;
+  LinkParts parts;
+  return PartsOf(site_path, context.style_sheet, &parts) && FitParts(context, parts, value, url_count);
+}
+
+bool FitRelativeLink(const PageContext& context, char* value, int64_t& url_count) {
+  if (!Fitting(context) || !IsRelativeLink(value)) return false;
+  LinkParts parts;
+  return RelativePartsOf(context, value, &parts) && FitParts(context, parts, value, url_count);
 }

@@ -16,4 +16,10 @@
 // is converted as without fitting.
 bool FitSiteLink(const PageContext& context, char* value, const char* site_path, int64_t& url_count);
 
+// The same for a link relative to the page (value, in an area of kValueSize bytes; no scheme, not
+// from the root, not a fragment or query alone), resolved against the folder of context (the
+// page's, or its base's). A link whose path names a file, that climbs above the web root, or that
+// nothing fits stays byte for byte as it was: false, url_count as it was.
+bool FitRelativeLink(const PageContext& context, char* value, int64_t& url_count);
+
 #endif

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "engine/link_fitting.h"
 #include "engine/network_path.h"
 #include "engine/relative_url.h"
 #include "engine/text_helpers.h"
@@ -94,5 +95,7 @@ void ConvertUrlExtended(const PageContext& context, char* value, int64_t& url_co
       ReplaceWithSiteLink(context, value, site_path, url_count);
     return;
   }
+  // A relative link is right as it is, unless the copy saved its file under another name.
+  if (FitRelativeLink(context, value, url_count)) return;
   ConvertUrl(context, value, url_count);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 // The small letter of an ASCII capital; every other byte stands for itself. Inline: the rewriter
 // and the URL arithmetic call it for every byte they compare.
@@ -71,6 +72,20 @@ inline bool EndsWithNoCase(const char* text, const char* suffix) {
   for (size_t i = 0; i < suffix_length; ++i)
     if (LowerAscii(tail[i]) != LowerAscii(suffix[i])) return false;
   return true;
+}
+
+// True when link begins with a URL scheme ("mailto:", "http:", "Category:" too, as a browser
+// reads it): a letter, then letters, digits, '+', '-' or '.', then ':' before any other byte.
+inline bool BeginsWithScheme(std::string_view link) {
+  if (link.empty() || !((link[0] >= 'a' && link[0] <= 'z') || (link[0] >= 'A' && link[0] <= 'Z'))) return false;
+  for (size_t i = 1; i < link.size(); ++i) {
+    const char c = link[i];
+    if (c == ':') return true;
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+                         c == '-' || c == '.';
+    if (!allowed) return false;
+  }
+  return false;
 }
 
 // True when the text_length bytes at text begin with prefix, ASCII letters compared without case.

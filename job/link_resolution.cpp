@@ -62,20 +62,6 @@ void DropLastName(std::string* names) {
 // A link to a host: "//host/...", or a spelling a browser reads so ("/\\host", "/&#47;host").
 bool IsNetworkPath(const std::string& link) { return NetworkPathHost(link.data(), link.size()) != 0; }
 
-// True when link begins with a scheme ("mailto:", "http:"): a letter, then letters, digits, '+',
-// '-' or '.', then ':' before any '/', '?' or '#'.
-bool HasScheme(std::string_view link) {
-  if (link.empty() || !((link[0] >= 'a' && link[0] <= 'z') || (link[0] >= 'A' && link[0] <= 'Z'))) return false;
-  for (size_t i = 1; i < link.size(); ++i) {
-    const char c = link[i];
-    if (c == ':') return true;
-    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-                         c == '-' || c == '.';
-    if (!allowed) return false;
-  }
-  return false;
-}
-
 // The path part of a link: up to its query or fragment.
 std::string_view PathOf(std::string_view link) { return link.substr(0, link.find_first_of("?#")); }
 
@@ -198,7 +184,7 @@ bool ResolveLink(const LinkSite& site, std::string_view value, const PageBase& w
   }
   // Other hosts (also "//host/..." in any spelling a browser reads so), and every other scheme,
   // lead outside the copy; so does every relative link under a base that leads elsewhere.
-  if (HasScheme(link) || IsNetworkPath(link) || where.elsewhere) return false;
+  if (BeginsWithScheme(link) || IsNetworkPath(link) || where.elsewhere) return false;
 
   const size_t hash = link.find('#');
   out->has_fragment = hash != std::string::npos;
@@ -258,7 +244,7 @@ PageBase PageBaseOf(const LinkSite& site, const std::string& page_folder, const 
     const std::string_view path = PathOf(site_path);
     below = site.base_path;
     inside = ResolvePath(site, path.empty() ? path : path.substr(1), &below, &folder);
-  } else if (HasScheme(href) || IsNetworkPath(href)) {
+  } else if (BeginsWithScheme(href) || IsNetworkPath(href)) {
     where.elsewhere = true;
     return where;
   } else {

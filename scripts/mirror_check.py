@@ -39,28 +39,32 @@ NAV = [
 ]
 ASSETS = [
     ("stylesheet", "/style.css?ver=6.1.17"),
+    ("stylesheet", "/css/admin.css?ver=6.1.17"),
     ("stylesheet", "/load.php?modules=site%7Cskin&amp;only=styles"),
     ("stylesheet", "/fonts.css?family=Open%20Sans"),
 ]
 
 
-def page(title, canonical):
+def page(title, canonical, script="/app.js?ver=1"):
     links = "\n".join('<li><a href="%s">%s</a></li>' % (u, u) for u in NAV)
     sheets = "\n".join('<link rel="%s" href="%s">' % a for a in ASSETS)
     return ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%s</title>\n%s\n"
             "<link rel=\"canonical\" href=\"http://%s%s\">\n"
-            "<script src=\"/app.js?ver=1\"></script></head><body><h1 id=\"top\">%s</h1>\n"
+            "<script src=\"%s\"></script></head><body><h1 id=\"top\">%s</h1>\n"
             "<img src=\"/img/logo.png?v=2\" alt=\"\"> <img src=\"/img/caf%%C3%%A9%%20logo.png\" alt=\"\">\n"
             "<ul>%s</ul><p id=\"comments\">c</p><p id=\"respond\">r</p></body></html>\n"
-            % (title, sheets, HOST, canonical, title, links))
+            % (title, sheets, HOST, canonical, script, title, links))
 
 
 def make_site():
     shutil.rmtree(SITE, ignore_errors=True)
-    write("index.html", page("Home", "/"))
+    # Relative links with a query: a script beside the page, one a folder up.
+    write("index.html", page("Home", "/", "app.js?ver=2"))
     write("shortlinks/p9.html", page("Post 9", "/posts/second-post/"))
     write("posts/first-post/index.html", page("First", "/posts/first-post/"))
-    write("posts/second-post/index.html", page("Second", "/posts/second-post/"))
+    # Only at its one URL: a page also saved under another folder's name (through a redirect, or
+    # without its final slash) resolves a relative link elsewhere on disk than on the server.
+    write("posts/second-post/index.html", page("Second", "/posts/second-post/", "../posts.js?ver=3"))
     write("posts/index.html", page("Posts", "/posts/"))
     write("docs.html", page("Docs", "/docs"))
     write("docs/child.html", page("Child", "/docs/child"))
@@ -71,6 +75,10 @@ def make_site():
     write("load.css", "h1{color:red}\n")
     write("fonts.css", "p{font-family:serif}\n")
     write("app.js", "var x = 1;\n")
+    write("posts/posts.js", "var y = 2;\n")
+    # A style sheet's picture through a relative url() with a query, as a CMS's admin pages have it.
+    write("css/admin.css", "h1{background:url(../img/logo.svg?ver=20131107) no-repeat}\n")
+    write("img/logo.svg", '<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"/>\n')
     png = bytes.fromhex("89504e470d0a1a0a0000000d4948445200000001000000010806000000"
                         "1f15c4890000000d49444154789c6360000002000154a24f5d0000000049454e44ae426082")
     write("img/logo.png", png)
@@ -87,7 +95,7 @@ pid %(p)s/nginx.pid;
 error_log %(p)s/error.log;
 events { worker_connections 64; }
 http {
-  types { text/html html; text/css css; application/javascript js; image/png png; }
+  types { text/html html; text/css css; application/javascript js; image/png png; image/svg+xml svg; }
   default_type application/octet-stream;
   access_log off;
   client_body_temp_path %(p)s/temp/body; proxy_temp_path %(p)s/temp/proxy;

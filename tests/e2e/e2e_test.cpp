@@ -142,8 +142,8 @@ TEST(EndToEnd, ConversionTrees) {
 // A copy of today's pages: with the extended link forms their https://, protocol-relative,
 // unquoted, srcset and refresh links of the site and of its other address convert, so do the
 // url() and @import links of its style sheet (taken outside the filter) and of its <style> and
-// style attribute, and links to folders end in their index file; without them the run is the
-// double-quoted pass's alone.
+// style attribute, and links to folders (a relative one too) end in their index file; without
+// them the run is the double-quoted pass's alone.
 TEST(EndToEnd, ExtendedLinkForms) {
   struct Case {
     const char* what;
@@ -153,7 +153,7 @@ TEST(EndToEnd, ExtendedLinkForms) {
   };
   const std::vector<Case> cases = {
       {"extended", {"--extended", "--alias", "example.com", "--index-file", "index.html"}, "expected/modern-extended",
-       "Files found: 4, files processed: 4, bytes processed: 1554, URLs converted: 21\n"},
+       "Files found: 4, files processed: 4, bytes processed: 1554, URLs converted: 22\n"},
       {"without the extension", {}, "expected/modern-plain",
        "Files found: 3, files processed: 3, bytes processed: 1133, URLs converted: 4\n"},
   };

@@ -1,12 +1,14 @@
-// link_fitting_test.cpp: site links fitted to the names a mirroring tool saved the copy's files
-// under, looked up in a real tree through the run's folder listings. Copies saved with Unix names
-// are made only where the file system can hold them; those with Windows names everywhere.
+// link_fitting_test.cpp: site links and relative ones fitted to the names a mirroring tool saved
+// the copy's files under, looked up in a real tree through the run's folder listings. Copies saved
+// with Unix names are made only where the file system can hold them; those with Windows names
+// everywhere.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/extended_pass.h"
 #include "engine/link_forms.h"
 #include "engine/page_context.h"
 #include "engine/relative_url.h"
@@ -33,7 +35,21 @@ struct Case {
   const char* link;
   const char* fitted;
   const char* index_file = "index.html";
+  // The page's folder as the file system spells it, where that is not relative_dir's names.
+  const char* tree_dir = nullptr;
 };
+
+// The page's folder as the walk hands it: on Windows the same as relative_dir, elsewhere its names
+// as they are with '/' between them.
+std::string TreeDirOf(const Case& c) {
+  std::string tree = c.relative_dir;
+#ifndef _WIN32
+  if (c.tree_dir) return c.tree_dir;
+  for (char& ch : tree)
+    if (ch == '\\') ch = '/';
+#endif
+  return tree;
+}
 
 // Whether every name can be made on this file system.
 bool Holdable(const std::vector<File>& files) {
@@ -51,13 +67,15 @@ std::string Converted(const TempDir& root, const Case& c, CopyFiles& files) {
   forms.extended = true;
   forms.index_file = c.index_file;
   const std::string web_root = root.path + kPlatSeparator;
-  PageContext context{"www.example.com", nullptr, web_root.c_str(), c.relative_dir, c.relative_dir, &forms, false};
+  const std::string tree_dir = TreeDirOf(c);
+  PageContext context{"www.example.com", nullptr, web_root.c_str(), c.relative_dir, tree_dir.c_str(), &forms, false};
   context.site_files = &files;
   char area[kValueSize];
   strcpy(area, c.link);
   int64_t count = 0;
   ConvertUrlExtended(context, area, count);
-  EXPECT_EQ(count, 1) << c.link;
+  // A link is counted when it changes, and only then.
+  EXPECT_EQ(count, strcmp(area, c.link) != 0 ? 1 : 0) << c.link;
   return area;
 }
 
@@ -137,6 +155,85 @@ TEST(LinkFitting, PagesFoundByTheirCanonicalLink) {
       {{{"index.html?p=4", Head("http://www.example.com/?p=4")}, {"p4.html", Head("http://www.example.com/?p=4")}},
        "\\", "/?p=4", "p4.html"},
   });
+}
+
+TEST(LinkFitting, RelativeLinksResolvedAgainstThePageFolder) {
+  CheckCases({
+      // A style sheet's picture with its query in the name; a script beside the page, its
+      // fragment kept; the same saved with Windows names.
+      {{{"wp-admin/images/logo.svg?ver=20131107", "x"}}, "\\wp-admin\\css\\", "../images/logo.svg?ver=20131107",
+       "../images/logo.svg%3Fver=20131107"},
+      {{{"js/x.js?ver=1", "x"}}, "\\", "js/x.js?ver=1#top", "js/x.js%3Fver=1#top"},
+      {{{"wp-admin/images/logo.svg@ver=20131107", "x"}}, "\\wp-admin\\css\\", "../images/logo.svg?ver=20131107",
+       "../images/logo.svg@ver=20131107"},
+      {{{"blog/x.css@a=1&b=2.css", "x"}}, "\\blog\\", "./x.css?a=1&amp;b=2#f", "x.css@a=1%26b=2.css#f"},
+      // Dot segments, %2E too, resolved as a browser resolves them; a folder's query after its
+      // index file.
+      {{{"a/b/index.html@p=3.html", "x"}}, "\\a\\b\\c\\", "..?p=3", "../index.html@p=3.html"},
+      {{{"a/x.js@v=1", "x"}}, "\\a\\b\\", "./%2E%2E/./x.js?v=1", "../x.js@v=1"},
+      // Without a query: a folder's index file, a page saved with its suffix.
+      {{{"post/index.html", "x"}}, "\\", "post/", "post/index.html"},
+      {{{"blog/news.html", "x"}}, "\\blog\\", "news#c", "news.html#c"},
+      // A first name with ':' gets "./", not to be read as a scheme.
+      {{{"wiki/Talk:Birds?action=edit.html", "x"}}, "\\wiki\\", "./Talk:Birds?action=edit",
+       "./Talk:Birds%3Faction=edit.html"},
+      // Folders spelt with capitals on disk are looked up as they are spelt.
+      {{{"Docs/Guide/x.css@v=1.css", "x"}}, "\\docs\\guide\\", "x.css?v=1", "x.css@v=1.css", "index.html",
+       "/Docs/Guide/"},
+      // Left byte for byte: a name of a file (a fitted one too, as a second run meets it),
+      // nothing saved, above the web root, a scheme, the page's own query alone.
+      {{{"x.js", "x"}, {"x.js?ver=1", "x"}}, "\\", "x.js?ver=1", "x.js?ver=1"},
+      {{{"x.js?ver=1", "x"}}, "\\", "x.js%3Fver=1", "x.js%3Fver=1"},
+      {{{"x.js@ver=1", "x"}}, "\\", "x.js@ver=1#f", "x.js@ver=1#f"},
+      {{{"other", "x"}}, "\\", "gone.js?ver=1", "gone.js?ver=1"},
+      {{{"x.js@ver=1", "x"}}, "\\a\\", "../../x.js?ver=1", "../../x.js?ver=1"},
+      {{{"index.html@p=1.html", "x"}}, "\\", "?p=1", "?p=1"},
+      {{{"mailto@x.html", "x"}}, "\\", "mailto:x", "mailto:x"},
+      {{{"a/x.js@v=1", "x"}}, "\\a\\", " x.js?v=1", " x.js?v=1"},
+  });
+}
+
+// The relative links of each context the extended pass reads, in a page whose base names another
+// folder, and a style sheet of its own; a second pass over the result changes nothing.
+TEST(LinkFitting, RelativeLinksInEveryContextOfThePass) {
+  TempDir root;
+  for (const char* name : {"Docs/sub/x.css@v=1.css", "Docs/sub/p.png@v=2", "Docs/pic.svg@v=3", "Docs/sub/y.js@v=4",
+                           "Docs/page.htm", "Docs/sub/s.svg@v=5", "img/a.svg@x=1&amp;y=2"})
+    root.Write(name, "x");
+  CopyFiles files(root.path + kPlatSeparator, "www.example.com", {});
+  LinkForms forms;
+  forms.extended = true;
+  forms.index_file = "index.html";
+  const std::string web_root = root.path + kPlatSeparator;
+#ifdef _WIN32
+  const char* tree_dir = "\\docs\\";
+#else
+  const char* tree_dir = "/Docs/";
+#endif
+  PageContext context{"www.example.com", nullptr, web_root.c_str(), "\\docs\\", tree_dir, &forms, false};
+  context.site_files = &files;
+  const std::string page =
+      "<base href=\"sub/\"><link rel=stylesheet href=x.css?v=1><img srcset=\"p.png?v=2 2x, gone.png?v=9 3x\">"
+      "<style>b{background:url('../pic.svg?v=3')}</style><script src='y.js?v=4'></script>"
+      "<p style=\"background:url(s.svg?v=5)\"><a href=\"../page.htm?x=1\">";
+  std::string once;
+  EXPECT_EQ(RewriteTextExtended(context, page.data(), page.size(), &once), 5);
+  EXPECT_EQ(once,
+            "<base href=\"sub/\"><link rel=stylesheet href=x.css@v=1.css><img srcset=\"p.png@v=2 2x, gone.png?v=9 3x\">"
+            "<style>b{background:url('../pic.svg@v=3')}</style><script src='y.js@v=4'></script>"
+            "<p style=\"background:url(s.svg@v=5)\"><a href=\"../page.htm?x=1\">");
+  std::string twice;
+  EXPECT_EQ(RewriteTextExtended(context, once.data(), once.size(), &twice), 0);
+  EXPECT_EQ(twice, once);
+
+  // In a style sheet's own text references are no references.
+  PageContext sheet = context;
+  sheet.relative_dir = "\\docs\\";
+  sheet.style_sheet = true;
+  const std::string css = "i{background:url(../img/a.svg?x=1&amp;y=2)}";
+  std::string converted;
+  EXPECT_EQ(RewriteTextExtended(sheet, css.data(), css.size(), &converted), 1);
+  EXPECT_EQ(converted, "i{background:url(../img/a.svg@x=1%26amp;y=2)}");
 }
 
 TEST(CopyFiles, ListsEachFolderOnceAndReadsHeadsOnlyWhenAsked) {

@@ -28,6 +28,8 @@ const char* const kLinks[] = {
     "/\\cdn.other.net/x.js", "/&#47;www.example.com/docs/", "/wiki/Category:Maps",
     "http://www.example.com/wiki/File:Map.png", "https://example.com/wiki/Talk:Maps", "/docs/?x=1", "/docs/#top",
     "http://www.example.com/", "http://www.example.com", "/docs/&#47;&#47;www.example.com/x", "/img/x.gif",
+    // Relative links fitted to the names their files were saved under (WriteRandomTree).
+    "s.css?v=1", "./s.css?v=1#x", "../s.css?v=1", "gone.css?v=1",
 };
 const char* const kFolders[] = {"", "docs", "docs/sub", "wiki", "img/a/b"};
 
@@ -49,6 +51,7 @@ void WriteRandomTree(const TempDir& dir, std::mt19937& random) {
     for (int tags = 1 + static_cast<int>(random() % 12); tags > 0; --tags) text += RandomTag(random);
     dir.Write((folder.empty() ? "" : folder + "/") + "p" + std::to_string(i) + ".htm", text);
   }
+  for (const char* folder : kFolders) dir.Write(std::string(folder) + (folder[0] ? "/" : "") + "s.css@v=1.css", "b{}");
 }
 
 class SecondRun : public testing::Test {
