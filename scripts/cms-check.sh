@@ -15,6 +15,9 @@ port=${ZOLVANE_CMS_PORT:-47820}
 posts=${ZOLVANE_CMS_POSTS:-40}
 site=localhost:$port        # the site's own address, its Base URL
 other=127.0.0.1:$port       # the same server under another name: links of old posts use it
+# The pictures' URLs were made while the site's address still lacked its port: the run's guide names
+# that host, and the conversion takes it as the site too, as the guide says.
+old=localhost
 fail() { echo "cms-check: $*" >&2; exit 1; }
 
 # --- tools ----------------------------------------------------------------------------------------
@@ -155,7 +158,7 @@ HTTP_HOST=$site php -d display_errors=stderr -r '
 (cd "$work/mirror" && wget -o "$work/wget.log" --mirror --page-requisites --adjust-extension -e robots=off "http://$site/") || true
 web_root="$work/mirror/$site"
 [ -d "$web_root" ] || fail "wget made no $web_root"
-"$cli" --base-url "$site" --web-root "$web_root" --extended --alias "$other" --redirect "$work/copy" \
+"$cli" --base-url "$site" --web-root "$web_root" --extended --alias "$other" --alias "$old" --redirect "$work/copy" \
   --copy-other-files --no-backups --on-error skip | tee "$work/summary.txt"
 
 # --- every page of the copy from file://, no network: failed loads counted ---------------------------
