@@ -145,14 +145,7 @@ ConvertResult PlaceConvertedPage(const OpenedPage& page) {
 
   const std::string backup_path = std::string(page.name) + kBakSuffix;
   bool older_removed = false;
-  StepOutcome removed = BackupStep(
-      page,
-      [&] {
-        int error = PlatRemoveFile(backup_path.c_str());
-        if (error == 0) older_removed = true;
-        return error == ENOENT ? 0 : error;
-      },
-      backup_path.c_str(), kAskRemoveOlderBackup);
+  StepOutcome removed = RemoveOlderBackup(page, backup_path, kAskRemoveOlderBackup, &older_removed);
   if (removed == kStepAborted || removed == kStepRefused) {
     PlatRemoveFile(WorkingNameOf(page));
     return removed == kStepAborted ? kConvertAborted : kConvertFailed;

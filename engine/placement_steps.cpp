@@ -73,6 +73,19 @@ int AskAboutStep(const OpenedPage& page, const char* path, const char* format, i
   return page.questions.step_failed(full_path, format, error);
 }
 
+StepOutcome RemoveOlderBackup(const OpenedPage& page, const std::string& backup_path, const char* format,
+                              bool* removed) {
+  *removed = false;
+  return BackupStep(
+      page,
+      [&] {
+        int error = PlatRemoveFile(backup_path.c_str());
+        if (error == 0) *removed = true;
+        return error == ENOENT ? 0 : error;
+      },
+      backup_path.c_str(), format);
+}
+
 int RemoveOperation(const std::string& path) {
   int error = PlatRemoveFile(path.c_str());
   return error == ENOENT ? 0 : error;

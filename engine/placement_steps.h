@@ -85,6 +85,11 @@ StepOutcome BackupStep(const OpenedPage& page, Operation operation, const char* 
   return kStepRefused;
 }
 
+// Removes the backup an earlier run left at backup_path, as a backup step asked about by format;
+// *removed tells whether one was there and went (the run counts the backups it replaced).
+StepOutcome RemoveOlderBackup(const OpenedPage& page, const std::string& backup_path, const char* format,
+                              bool* removed);
+
 // A file that is already gone counts as removed.
 int RemoveOperation(const std::string& path);
 // A file that is already gone counts as renamed, except where its text would be lost by that.

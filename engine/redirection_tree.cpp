@@ -79,14 +79,7 @@ ConvertResult BackUpPreviousResult(const OpenedPage& page, const std::string& tr
     return kConvertFailed;
   }
   bool older_removed = false;
-  StepOutcome removed = BackupStep(
-      page,
-      [&] {
-        int error = PlatRemoveFile(backup_path.c_str());
-        if (error == 0) older_removed = true;
-        return error == ENOENT ? 0 : error;
-      },
-      backup_path.c_str(), kAskDeletePreviousBackup);
+  StepOutcome removed = RemoveOlderBackup(page, backup_path, kAskDeletePreviousBackup, &older_removed);
   if (removed == kStepAborted || removed == kStepRefused) return kConvertFailed;
   if (removed == kStepIgnored) return kConvertDone;
 
