@@ -2,7 +2,7 @@
 #ifndef ZOLVANE_ENGINE_DIRECTORY_PATH_H
 #define ZOLVANE_ENGINE_DIRECTORY_PATH_H
 
-// The documented results of CreateDirectoryPath.
+// CreateDirectoryPath's results, as the job tests them.
 constexpr int kCreatePathDone = 1;
 constexpr int kCreatePathFailed = 0;
 

@@ -17,7 +17,7 @@ namespace {
 // The double-quoted pass recognises a name by its end (lowsrc, datasrc and xlink:href included);
 // the extension keeps every value it converts. The name's last letter picks the one ending it
 // could have.
-bool EndsWithSpecifiedName(const char* name, size_t length) {
+bool EndsWithClassicName(const char* name, size_t length) {
   const char* end;
   switch (name[length - 1]) {
     case 'f': end = "href"; break;
@@ -41,7 +41,7 @@ AttributeKind KindOf(const char* text, size_t length) {
   if (length == 0 || length >= sizeof name) return kOtherAttribute;
   for (size_t i = 0; i < length; ++i) name[i] = LowerAscii(text[i]);
   name[length] = '\0';
-  if (EndsWithSpecifiedName(name, length)) return kUrlAttribute;
+  if (EndsWithClassicName(name, length)) return kUrlAttribute;
   switch (name[0]) {
     case 'c':
       if (strcmp(name, "cite") == 0) return kUrlAttribute;
@@ -287,7 +287,7 @@ void ConvertDirective(Scan& scan, size_t begin, size_t end) {
       if (name_length > 0 && name_length < sizeof lowered) {
         for (size_t i = 0; i < name_length; ++i) lowered[i] = LowerAscii(page[name + i]);
         lowered[name_length] = '\0';
-        if (EndsWithSpecifiedName(lowered, name_length)) ConvertSpan(scan, at + 1, value_end, false);
+        if (EndsWithClassicName(lowered, name_length)) ConvertSpan(scan, at + 1, value_end, false);
       }
     }
     at = value_end + 1;

@@ -37,7 +37,7 @@ struct PageContext {
   // from it.
   const char* tree_dir;
   // The run's extended link forms; nullptr (or extended off and no index file) leaves every value
-  // to the double-quoted pass and today's URL arithmetic alone.
+  // to the double-quoted pass and the plain URL arithmetic alone.
   const LinkForms* link_forms = nullptr;
   // The file is a style sheet, converted as CSS text rather than read as markup; the walk sets it
   // for ".css" files when the extended forms are on, and only the extended pass reads it.

@@ -12,7 +12,7 @@ int BuildLogPath();
 // BuildLogPath's rule applied to a given command line: the program's directory + "zolvane.log" into
 // out; 0, or 1 when no memory could be had.
 int LogPathFromCommandLine(const char* command_line, std::string* out);
-// LogStart's documented result for a log that cannot be opened.
+// LogStart's result for a log that cannot be opened.
 constexpr int kLogCannotOpen = 1;
 // Opens the log for appending and writes the start line: 0; kLogCannotOpen when it cannot be
 // opened; else the errno of the failed write.

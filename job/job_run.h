@@ -11,9 +11,8 @@
 #include "job/site_guides.h"
 
 // Starts the worker on the request's inputs, with the request's reader for the settings. The run
-// comes as one value where StartJob used to take five positional arguments (filter, web root,
-// starting directory, Base URL, include subdirectories): a deliberate change of its interface, so
-// that what a run reads shows in its signature and the job reads no settings store of its own.
+// comes as one value, so that what a run reads shows in its signature and the job reads no
+// settings store of its own.
 // 0 when the worker has been started, 1 when it could not be.
 int StartJob(const RunRequest& request);
 // What a restore of the request would do, counted on the calling thread before it is started (the

@@ -18,7 +18,7 @@
 // an error argument; a question about the file system (does it exist, is it the same file)
 // answers false when it cannot be answered; PlatFullPath counts as GetFullPathNameA does. The
 // program's own error numbers for refused pages start at 1000 (engine/placement_errors.h).
-// Results the system documents for its users and callers keep their documented values; the ones
+// Results that users and callers see (messages, logs, stored values) keep their values; the ones
 // that are bare numbers are named below.
 
 // The file system's own directory separator.
@@ -36,7 +36,7 @@ constexpr int kPlatErrorDiskFull = 112;
 constexpr int kPlatErrorAlreadyExists = 183;
 constexpr int kPlatErrorFilenameExcedRange = 206;
 
-// The documented results keep their values and are named where they are declared: ConvertFile's
+// The results users and callers see keep their values and are named where they are declared: ConvertFile's
 // ConvertResult (engine/convert_result.h), CreateDirectoryPath's kCreatePathDone and
 // kCreatePathFailed (engine/directory_path.h), the directory error that travels as ten times its
 // Win32 code, kDirectoryErrorFactor (engine/placement_errors.h), and LogStart's kLogCannotOpen

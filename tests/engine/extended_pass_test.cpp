@@ -62,7 +62,7 @@ TEST_F(ExtendedPass, QuotingAndNames) {
       {"an attribute without a value", "<a href download>", "", 0},
       {"another host", "<a href='https://other.org/docs/a.html'>", "", 0},
       {"another host, protocol-relative", "<script src=//cdn.other.org/x.js></script>", "", 0},
-      {"the specified names by their end", "<img lowsrc='/docs/l.gif'><use xlink:href=\"/docs/s.svg#i\">",
+      {"the classic pass's names by their end", "<img lowsrc='/docs/l.gif'><use xlink:href=\"/docs/s.svg#i\">",
        "<img lowsrc='l.gif'><use xlink:href=\"s.svg#i\">", 2},
       {"the page ends inside a tag", "<a href='/docs/a.html'", "", 0},
       {"the page ends inside a value", "<a href='/docs/a.html>x</a>", "", 0},
@@ -73,7 +73,7 @@ TEST_F(ExtendedPass, QuotingAndNames) {
 
 TEST_F(ExtendedPass, EveryAttribute) {
   CheckCases({
-      {"the specified seven",
+      {"the seven the classic pass converts too",
        "<a href=/docs/1><img src=/docs/2 usemap=/docs/3><applet codebase=/docs/4><form action=/docs/5>"
        "<body background=/docs/6><x cgi=/docs/7>",
        "<a href=1><img src=2 usemap=3><applet codebase=4><form action=5><body background=6><x cgi=7>", 7},

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// --- the page, its run and the window's answers, over today's interfaces -----------------------
+// --- the page, its run and the window's answers, over the engine's interfaces --------------------
 
 const char kOriginal[] = "<p>x</p>\r\n<img src=\"/img/x.gif\">\r\n";
 const char kConverted[] = "<p>x</p>\r\n<img src=\"../img/x.gif\">\r\n";  // the page is one level down

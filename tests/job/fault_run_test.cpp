@@ -25,7 +25,7 @@
 
 namespace {
 
-// --- the tree, its run and the window's answers, over today's interfaces -----------------------
+// --- the tree, its run and the window's answers, over the job's interfaces -----------------------
 
 constexpr long kBound = 10000;  // no step of a run takes that long; it only keeps a broken run from hanging
 
