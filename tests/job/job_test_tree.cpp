@@ -1,6 +1,8 @@
 // job_test_tree.cpp: scratch trees as the job's web root, and reading back what a run logged.
 #include "tests/job/job_test_tree.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -9,6 +11,7 @@
 #include "job/activity_log.h"
 #include "job/directory_scan.h"
 #include "job/job_handover.h"
+#include "job/job_run.h"
 #include "job/job_state.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
@@ -138,4 +141,15 @@ RunRequest TreeRunRequest(const std::string& root) {
   request.include_subdirs = true;
   request.read_settings = StoreLiveSettings;  // as a front end reads its store
   return request;
+}
+
+int RunToItsEnd(const RunRequest& request, long bound_ms) {
+  job_start_time = PlatNow();
+  job_running = 1;
+  EXPECT_EQ(0, StartJob(request));
+  EXPECT_TRUE(PumpUntilFinished(bound_ms)) << "the run did not end";
+  EXPECT_EQ(kPlatWaitSignalled, PlatWaitThread(worker_thread, bound_ms));
+  int result = -1;
+  EXPECT_TRUE(PlatThreadExitCode(worker_thread, &result));
+  return result;
 }

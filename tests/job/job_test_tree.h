@@ -30,6 +30,10 @@ void ResetSettings();
 // separator): "*.htm" pages of www.example.com, subfolders included, the settings read from the store.
 RunRequest TreeRunRequest(const std::string& root);
 
+// Starts request as the window's Start does (the job window open), handles the window side's
+// messages until the run ends (each wait up to bound_ms) and gives the worker's result.
+int RunToItsEnd(const RunRequest& request, long bound_ms);
+
 // The end of a test's last run: the job window closed, the worker waited for (up to bound_ms) and
 // released with its events, the log closed and the redirection history emptied, so that the next
 // test starts from nothing.

@@ -86,14 +86,7 @@ int RunOver(const std::string& root, const RunKind& kind) {
   RunRequest request = TreeRunRequest(root + kPlatSeparator);
   request.restore = kind.restore;
   request.jobs = kind.jobs;
-  job_start_time = PlatNow();
-  job_running = 1;
-  EXPECT_EQ(0, StartJob(request));
-  EXPECT_TRUE(PumpUntilFinished(kBound)) << "the run did not end";
-  EXPECT_EQ(kPlatWaitSignalled, PlatWaitThread(worker_thread, kBound));
-  int result = -1;
-  EXPECT_TRUE(PlatThreadExitCode(worker_thread, &result));
-  return result;
+  return RunToItsEnd(request, kBound);
 }
 
 // The child's side: the run of kind over root, ended at call; exit status 0 when the run finished

@@ -46,14 +46,7 @@ class Leftovers : public testing::Test {
     RunRequest request = TreeRunRequest(dir.path + kPlatSeparator);
     request.dry_run = dry_run;
     request.jobs = jobs;
-    job_start_time = PlatNow();
-    job_running = 1;
-    EXPECT_EQ(0, StartJob(request));
-    EXPECT_TRUE(PumpUntilFinished(kBound)) << "the run did not end";
-    EXPECT_EQ(kPlatWaitSignalled, PlatWaitThread(worker_thread, kBound));
-    int result = -1;
-    EXPECT_TRUE(PlatThreadExitCode(worker_thread, &result));
-    return result;
+    return RunToItsEnd(request, kBound);
   }
   // The reasons the run named left-out entries with, each after the entry's name, sorted: folders
   // are walked in the order the file system lists them.
