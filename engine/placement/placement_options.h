@@ -1,0 +1,53 @@
+// placement_options.h: the settings that decide where and how a converted page is put in place.
+#ifndef ZOLVANE_ENGINE_PLACEMENT_OPTIONS_H
+#define ZOLVANE_ENGINE_PLACEMENT_OPTIONS_H
+
+#include <string>
+
+#include "engine/placement/placement_errors.h"
+
+// What the caller learnt of the page's folder in the redirection tree once for all of that
+// folder's pages (one listing, one look at where the folder lies) rather than by look-ups for
+// each page. Each fact that is set spares the page one question to the file system; one that is
+// clear leaves it asked as usual. Only what held when the caller looked may be set.
+struct TreeFolderFacts {
+  // The folder, or where it is about to be made, lies outside the web root.
+  bool outside_web_root = false;
+  // Nothing of the page's name is there (no previous result to back up).
+  bool copy_absent = false;
+  // No working file of a converted text, by any thread's name, is there.
+  bool no_working_file = false;
+};
+
+// Read by the caller afresh for every page: a change made during a run holds from the next page.
+struct PlacementOptions {
+  bool make_baks = false;
+  bool redirecting = false;
+  // Where the redirection tree starts; empty when none is chosen.
+  std::string redirection_directory;
+  // True when a user answers the questions; otherwise the error-handling mode answers for the
+  // user, and a backup that was asked for is never given up.
+  bool user_answers = true;
+  // The working file's name beside the page or its tree copy; empty for the usual one. Pages
+  // converted at the same time in one folder each take a name of their own.
+  std::string working_name;
+  // In place: a working file of any thread (one left by an interrupted run) lies beside the page,
+  // which is then refused as if its own name were taken: that file may hold the only copy of a
+  // converted page, so its folder is left alone.
+  bool working_file_left = false;
+  // The error that names that file (LeftoverErrorOf of its name).
+  int working_file_error = kErrorLeftoverTemporary;
+  // A preview: every working file the caller found beside the page is a copy of a page or backup
+  // there, which the real run removes before its pages; none of them refuses the page.
+  bool leftovers_removable = false;
+  // Redirected: what the caller already knows of the tree's folder.
+  TreeFolderFacts tree_folder;
+  // Redirected: set to true when the page's previous result in the tree was kept as its .bak;
+  // nullptr when the caller does not ask.
+  bool* previous_kept = nullptr;
+  // Set to true when the page's new backup (in place, or in the tree) took the place of a backup
+  // an earlier run had left there (or, in a preview, would); nullptr when the caller does not ask.
+  bool* backup_replaced = nullptr;
+};
+
+#endif
