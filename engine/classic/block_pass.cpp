@@ -7,6 +7,7 @@
 #include "engine/classic/output_area.h"
 #include "engine/classic/search_widths.h"
 #include "engine/classic/value_capture.h"
+#include "engine/rewrite_tuning.h"
 
 namespace rewriter {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/page_context.h"
-#include "engine/page_rewriter.h"
+#include "engine/rewrite_types.h"
 #include "engine/classic/rewrite_pass.h"
 
 namespace rewriter {

@@ -9,8 +9,7 @@
 #include <string>
 
 #include "engine/page_listing.h"
-#include "engine/page_rewriter.h"
-#include "engine/url/relative_url.h"
+#include "engine/rewrite_types.h"
 
 namespace rewriter {
 

@@ -21,7 +21,7 @@
 #include <cstring>
 
 #include "engine/classic/output_area.h"
-#include "engine/page_rewriter.h"
+#include "engine/rewrite_types.h"
 #include "engine/url/relative_url.h"
 #include "engine/classic/rewrite_pass.h"
 #include "engine/text_helpers.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "engine/classic/block_pass.h"
-#include "engine/page_rewriter.h"
+#include "engine/rewrite_types.h"
 #include "engine/classic/rewrite_pass.h"
 
 namespace rewriter {

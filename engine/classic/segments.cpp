@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "engine/classic/block_pass.h"
-#include "engine/page_rewriter.h"
+#include "engine/rewrite_tuning.h"
 
 namespace rewriter {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/page_context.h"
-#include "engine/page_rewriter.h"
+#include "engine/rewrite_types.h"
 
 // RewritePage's contract with the extended forms: the page is read whole, converted in memory and
 // written in one piece; a page bigger than the pass's window (64 MiB) is read through the window
@@ -31,12 +31,7 @@ int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t
 enum LinkAttributeRole { kNotALinkAttribute, kOneLink, kLinkList, kStyleLinks };
 LinkAttributeRole ExtendedAttributeRole(const char* name, size_t length);
 
-// Where an attribute value lies in the page: [begin, end), quotes excluded.
-struct ValueSpan {
-  size_t begin;
-  size_t end;
-};
-// As above, and adds to considered the value of every attribute of every start tag the pass read
+// As above (ValueSpan, rewrite_types.h), and adds to considered the value of every attribute of every start tag the pass read
 // as markup, a duplicate attribute left out as the tokenizer leaves it out. For the tests, which
 // compare that reading with another tokenizer's.
 int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t length, std::string* output,

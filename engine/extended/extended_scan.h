@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/extended/extended_pass.h"
 #include "engine/page_context.h"
+#include "engine/rewrite_types.h"
 #include "engine/text_helpers.h"
 
 namespace extended {

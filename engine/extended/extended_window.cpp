@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/extended/extended_pass.h"
 #include "engine/extended/extended_scan.h"
 #include "engine/page_listing.h"
 #include "engine/placement/placement_errors.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/page_context.h"
-#include "engine/page_rewriter.h"
+#include "engine/rewrite_types.h"
 
 // The window unless a test sets another: 64 MiB.
 constexpr size_t kExtendedWindowDefault = size_t{64} << 20;

@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "engine/url/relative_url.h"
+#include "engine/rewrite_types.h"
 #include "engine/text_helpers.h"
 #include "platform/platform.h"
 

@@ -10,7 +10,6 @@
 #include "engine/url/folder_index.h"
 #include "engine/url/link_fitting.h"
 #include "engine/url/network_path.h"
-#include "engine/url/site_address.h"
 #include "engine/text_helpers.h"
 
 #include <string.h>

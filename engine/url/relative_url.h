@@ -7,11 +7,7 @@
 #include <cstdint>
 
 #include "engine/page_context.h"
-
-// Work areas: a value or any intermediate text holds 1023 characters and a terminator; the part
-// of a value compared with the Base URL or its path holds 126.
-constexpr int kValueSize = 1024;
-constexpr int kComparedPrefixMax = 126;
+#include "engine/rewrite_types.h"
 
 // Rewrites value (a zero-terminated text in an area of kValueSize bytes) in place when it is a
 // URL of the site, raising url_count by one for each conversion. Uses the Base URL, its path and
@@ -35,36 +31,7 @@ void DirectoryPart(const char* path, char* out, int count);
 // Like DirectoryPart, but stops after the count-th separator also when path ends with one.
 void LeadingDirectories(const char* path, char* out, int count);
 
-// What the conversion of every value of one page needs of the page and of the run, worked out
-// once for the page by LookAtPage: the lengths of the Base URL and of its path, and the shape of
-// relative_dir (its length, depth, and where the way upward ends for each length of agreement).
-// It belongs to the pass that made it: pages on other threads have their own.
-struct PageArithmetic {
-  const char* base_url;       // nullptr matches no absolute URL
-  size_t base_url_length;
-  const char* base_url_path;  // nullptr when the Base URL has no path
-  size_t base_url_path_length;
-  const char* relative_dir;
-  size_t relative_length;
-  size_t first_query;  // where relative_dir has its first '?', or kPageDirSize
-  int depth;
-  // The length of relative_dir's leading part up to each of its separators.
-  unsigned separators;
-  uint8_t leading_lengths[kPageDirSize];
-  // With up_table (made for a whole page, not for one value): for a target that agrees with the
-  // leading parts of relative_dir over its first m characters (m up to relative_length), the
-  // deepest leading part that short, as the "../" steps up to it and its length (depth steps and
-  // 0 when there is none).
-  bool up_table;
-  uint8_t up_steps[kPageDirSize];
-  uint8_t up_length[kPageDirSize];
-  // What an empty result is written as: "." (the folder), or "./" where the links resolve against
-  // a base that names a file.
-  const char* empty_result;
-  // Set when a converted value is the rebased site path alone (no index file to append), which
-  // ConvertValueInto gives.
-  bool plain_links;
-};
+// Works out once for a page what converting each of its values needs (PageArithmetic, rewrite_types.h).
 void LookAtPage(const PageContext& context, PageArithmetic& page);
 
 // ConvertUrl for a page whose PageArithmetic has plain_links, on a value that need not be
