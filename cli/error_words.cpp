@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/placement/placement_errors.h"
+#include "engine/placement_errors.h"
 #include "job/activity_log.h"
 #include "platform/platform.h"
 

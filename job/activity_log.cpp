@@ -11,7 +11,7 @@
 #include <mutex>
 #include <new>
 
-#include "engine/placement/placement_errors.h"
+#include "engine/placement_errors.h"
 #include "platform/platform.h"
 
 std::string log_path;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/placement/placement_errors.h"
+#include "engine/placement_errors.h"
 #include "job/working_names.h"
 
 namespace {

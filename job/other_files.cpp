@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "engine/placement/directory_path.h"
-#include "engine/placement/placement_errors.h"
+#include "engine/placement_errors.h"
 #include "engine/placement/placement_steps.h"
 #include "engine/placement/tree_folder.h"
 #include "job/tree_folder_facts.h"

@@ -25,7 +25,7 @@
 #include "engine/extended/extended_pass.h"
 #include "engine/extended/extended_scan.h"
 #include "engine/page_listing.h"
-#include "engine/placement/placement_errors.h"
+#include "engine/placement_errors.h"
 
 using namespace extended;
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/placement/placement_errors.h"
+#include "engine/placement_errors.h"
 
 // What the caller learnt of the page's folder in the redirection tree once for all of that
 // folder's pages (one listing, one look at where the folder lies) rather than by look-ups for

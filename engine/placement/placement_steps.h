@@ -9,7 +9,7 @@
 
 #include "engine/convert_result.h"
 #include "engine/page_context.h"
-#include "engine/placement/placement_errors.h"
+#include "engine/placement_errors.h"
 #include "engine/placement/placement_hooks.h"
 #include "engine/placement/placement_options.h"
 #include "engine/placement/placement_questions.h"

@@ -11,7 +11,7 @@
 #include "engine/extended/extended_pass.h"
 #include "engine/page_listing.h"
 #include "engine/page_rewriter.h"
-#include "engine/placement/placement_errors.h"
+#include "engine/placement_errors.h"
 #include "tests/engine/page_values.h"
 #include "tests/engine/rewrite_streams.h"
 #include "tests/support/temp_dir.h"

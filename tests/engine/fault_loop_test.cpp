@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/output_placement.h"
-#include "engine/placement/placement_errors.h"
+#include "engine/placement_errors.h"
 #include "job/job_state.h"
 #include "platform/faults.h"
 #include "platform/platform.h"

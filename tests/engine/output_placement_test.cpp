@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/output_placement.h"
-#include "engine/placement/placement_errors.h"
+#include "engine/placement_errors.h"
 #include "job/job_state.h"
 #include "tests/engine/placement_fixture.h"
 #include "tests/support/temp_dir.h"

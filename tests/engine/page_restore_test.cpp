@@ -12,7 +12,7 @@
 
 #include "engine/link_forms.h"
 #include "engine/placement/page_restore.h"
-#include "engine/placement/placement_errors.h"
+#include "engine/placement_errors.h"
 #include "job/job_state.h"
 #include "job/placement_answers.h"
 #include "platform/faults.h"
