@@ -1,5 +1,5 @@
-// look_behind.h: the pass's look-behind (the last ten non-blank bytes) and the patterns it is
-// compared with, worked out only where an acting byte needs it.
+// look_behind.h: the pass's look-behind (the last ten non-blank bytes), worked out only where an
+// acting byte needs it, and its comparison with the attribute patterns (attribute_patterns.h).
 //
 // The functions have internal linkage: each width of the search compiles its own copy, for the
 // instruction set of its own file.
