@@ -33,15 +33,28 @@ constexpr LinkAttributeIndex IndexOfLinkAttributes() {
 
 constexpr LinkAttributeIndex kLinkAttributeIndex = IndexOfLinkAttributes();
 
+unsigned LowestBit(uint32_t bits) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<unsigned>(__builtin_ctz(bits));
+#else
+  unsigned bit = 0;
+  while (!(bits & 1u)) {
+    bits >>= 1;
+    ++bit;
+  }
+  return bit;
+#endif
+}
+
 // The link attributes whose name is name's, or (for those the double-quoted pass converts too,
 // which it recognises by their end) its end; name is small and length is not 0.
 uint32_t LinkAttributesNamed(const char* name, size_t length, uint32_t among) {
   const unsigned letter = static_cast<unsigned>(name[length - 1] - 'a');
   if (letter >= 26) return 0;
   uint32_t found = 0;
-  const uint32_t candidates = kLinkAttributeIndex.ending_in[letter] & among;
-  for (unsigned i = 0; (candidates >> i) != 0; ++i) {
-    if (!((candidates >> i) & 1)) continue;
+  for (uint32_t candidates = kLinkAttributeIndex.ending_in[letter] & among; candidates != 0;
+       candidates &= candidates - 1) {
+    const unsigned i = LowestBit(candidates);
     const size_t end_length = kLinkAttributeIndex.length[i];
     const bool by_end = kLinkAttributes[i].classic != nullptr;
     if ((by_end ? end_length <= length : end_length == length) &&
