@@ -85,8 +85,9 @@ ParseOutcome PrepareArguments(int argc, const char* const* argv, std::vector<std
       out->insert(out->end(), argv + i, argv + argc);
       return kParseRun;
     }
-    if (argument == "--help" || argument == "-h") return kParseHelp;
-    if (argument == "--version" || argument == "-V") return kParseVersion;
+    const OptionRow* alone = RowNamed(argument);
+    if (alone && alone->kind == kOptionHelp) return kParseHelp;
+    if (alone && alone->kind == kOptionVersion) return kParseVersion;
     const size_t joined_value = JoinedValueAt(argument);
     if (joined_value != std::string::npos) {
       out->push_back(argument.substr(0, joined_value));

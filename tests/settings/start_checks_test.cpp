@@ -63,7 +63,9 @@ TEST(StartChecks, RedirectionWithoutDirectoryOnlyWhenRedirecting) {
     StartCheckFront front;
     StartChecked checked;
     EXPECT_EQ(RunStartChecks(given, front, &checked).step, c.step);
-    if (c.step == kStartAccepted) EXPECT_EQ(checked.redirection_full, c.redirection ? temp.Join("out") : "");
+    if (c.step == kStartAccepted) {
+      EXPECT_EQ(checked.redirection_full, c.redirection ? temp.Join("out") : "");
+    }
   }
 }
 
@@ -110,8 +112,12 @@ TEST(StartChecks, OneOrderWithTheFrontEndsPlaces) {
     const StartRefusal refusal = RunStartChecks(given, front, &checked);
     EXPECT_EQ(refusal.step, c.step);
     EXPECT_EQ(calls, c.calls);
-    if (c.step == kStartSiteFolder) EXPECT_EQ(refusal.site_folder, Sep(temp.Join("high/www.example.com/")));
-    if (c.step == kStartRedirectionRefused) EXPECT_EQ(refusal.input.id, kCheckRedirectionDirInsideWebRoot);
+    if (c.step == kStartSiteFolder) {
+      EXPECT_EQ(refusal.site_folder, Sep(temp.Join("high/www.example.com/")));
+    }
+    if (c.step == kStartRedirectionRefused) {
+      EXPECT_EQ(refusal.input.id, kCheckRedirectionDirInsideWebRoot);
+    }
   }
 }
 
