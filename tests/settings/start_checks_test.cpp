@@ -129,6 +129,9 @@ TEST(StartChecks, LengthsAfterTheInputsPassed) {
   temp.Write(deep + "/index.htm", "x");
   StartCheckInputs given = SiteInputs(temp);
   given.inputs.web_root_dir = given.inputs.starting_dir = temp.Join(deep);
+  CheckedDirectories entered;
+  if (CheckInputsBeforeHistories(given.inputs, &entered).id != kInputsAccepted)
+    GTEST_SKIP() << "the platform cannot enter a directory of " << kMaxJobDirLength << " characters";
   std::vector<std::string> calls;
   RecordingFront front(&calls);
   StartChecked checked;
