@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_options.h"
+#include "cli/option_values.h"
 
 enum OptionKind {
   kOptionFlag,     // no value: sets its field to the row's flag value
