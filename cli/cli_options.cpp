@@ -158,6 +158,79 @@ ParseOutcome FailLeftOver(const std::vector<std::string>& left_over, std::string
   return kParseRun;
 }
 
+// The options as the parser knows them, one for each row (nullptr for the end of the options),
+// registered with the fields they are read into. The checked values wait in texts of their own
+// for their rows' readers.
+struct Registered {
+  std::vector<CLI::Option*> options;
+  std::vector<std::string> checked_values = std::vector<std::string>(OptionTable().size());
+  CLI::Option* help = nullptr;
+  CLI::Option* version = nullptr;
+};
+
+void RegisterOptions(CLI::App& app, CliOptions& parsed, Registered& registered) {
+  for (size_t at = 0; at < OptionTable().size(); ++at) {
+    const OptionRow& row = OptionTable()[at];
+    CLI::Option* option = nullptr;
+    switch (row.kind) {
+      // An option with a value is given to the parser by its long name alone: the short
+      // spellings were made long ones before it runs.
+      case kOptionText:
+        option = app.add_option(LongName(row), parsed.*row.text)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        break;
+      case kOptionChecked:
+        option = app.add_option(LongName(row), registered.checked_values[at])
+                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        break;
+      case kOptionList:
+        option = app.add_option(LongName(row), parsed.*row.list)->allow_extra_args(false);
+        break;
+      // Standing alone --help and --version were answered before the parser ran; here they come
+      // written together with other short options ("-vh").
+      case kOptionFlag:
+      case kOptionHelp:
+      case kOptionVersion:
+        option = app.add_flag(row.names);
+        if (row.kind == kOptionHelp) registered.help = option;
+        if (row.kind == kOptionVersion) registered.version = option;
+        break;
+      case kOptionEnd:
+        break;
+    }
+    registered.options.push_back(option);
+  }
+}
+
+// A repeated option is refused rather than one of its values silently dropped: the parser counts
+// every time an option is given. The options with a text first, then the checked ones, then the
+// flags; a list may be given more than once. Empty, or the option given more than once.
+std::string RepeatedOption(const Registered& registered) {
+  for (OptionKind kind : {kOptionText, kOptionChecked, kOptionFlag})
+    for (size_t at = 0; at < OptionTable().size(); ++at)
+      if (OptionTable()[at].kind == kind && registered.options[at]->count() > 1) return LongName(OptionTable()[at]);
+  return "";
+}
+
+// The flags given, and the marks of the texts given where a text has no default.
+void SetFlagsAndMarks(const Registered& registered, CliOptions* parsed) {
+  for (size_t at = 0; at < OptionTable().size(); ++at) {
+    const OptionRow& row = OptionTable()[at];
+    if (row.kind == kOptionFlag && registered.options[at]->count() > 0) parsed->*row.flag = row.flag_value;
+    if (row.kind == kOptionText && row.given) parsed->*row.given = registered.options[at]->count() > 0;
+  }
+}
+
+// The checked values given, each read by its row; empty, or the first refusal.
+std::string ReadCheckedValues(const Registered& registered, CliOptions* parsed) {
+  for (size_t at = 0; at < OptionTable().size(); ++at) {
+    const OptionRow& row = OptionTable()[at];
+    if (row.kind != kOptionChecked || registered.options[at]->count() == 0) continue;
+    const std::string refusal = row.read(registered.checked_values[at], parsed);
+    if (!refusal.empty()) return refusal;
+  }
+  return "";
+}
+
 }  // namespace
 
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* options, std::string* error) {
@@ -170,40 +243,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* opt
   CLI::App app{"zolvane-cli"};
   app.set_help_flag();  // answered below, where the usage text is this program's own
   app.allow_extras();   // left-over arguments are refused below, in this program's words
-  // The value of each checked option, read by its row once the parser is done.
-  std::vector<std::string> checked_values(OptionTable().size());
-  std::vector<CLI::Option*> parsed_options;
-  CLI::Option* help = nullptr;
-  CLI::Option* version = nullptr;
-  for (size_t at = 0; at < OptionTable().size(); ++at) {
-    const OptionRow& row = OptionTable()[at];
-    CLI::Option* option = nullptr;
-    switch (row.kind) {
-      // An option with a value is given to the parser by its long name alone: the short
-      // spellings were made long ones above.
-      case kOptionText:
-        option = app.add_option(LongName(row), parsed.*row.text)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-        break;
-      case kOptionChecked:
-        option = app.add_option(LongName(row), checked_values[at])->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-        break;
-      case kOptionList:
-        option = app.add_option(LongName(row), parsed.*row.list)->allow_extra_args(false);
-        break;
-      // Standing alone --help and --version were answered before the parser ran; here they come
-      // written together with other short options ("-vh").
-      case kOptionFlag:
-      case kOptionHelp:
-      case kOptionVersion:
-        option = app.add_flag(row.names);
-        if (row.kind == kOptionHelp) help = option;
-        if (row.kind == kOptionVersion) version = option;
-        break;
-      case kOptionEnd:
-        break;
-    }
-    parsed_options.push_back(option);
-  }
+  Registered registered;
+  RegisterOptions(app, parsed, registered);
 
   std::reverse(arguments.begin(), arguments.end());  // the parser takes them last first
   try {
@@ -211,23 +252,14 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* opt
   } catch (const CLI::ParseError& failure) {
     return Fail(error, failure.what());
   }
-  if (help->count() > 0) return kParseHelp;
-  if (version->count() > 0) return kParseVersion;
+  if (registered.help->count() > 0) return kParseHelp;
+  if (registered.version->count() > 0) return kParseVersion;
   ParseOutcome left_over = FailLeftOver(app.remaining(), error);
   if (left_over != kParseRun) return left_over;
 
-  // A repeated option is refused rather than one of its values silently dropped: the parser
-  // counts every time an option is given. The options with a text first, then the checked ones,
-  // then the flags; a list may be given more than once.
-  for (OptionKind kind : {kOptionText, kOptionChecked, kOptionFlag})
-    for (size_t at = 0; at < OptionTable().size(); ++at)
-      if (OptionTable()[at].kind == kind && parsed_options[at]->count() > 1)
-        return Fail(error, "the option " + LongName(OptionTable()[at]) + " is given more than once");
-  for (size_t at = 0; at < OptionTable().size(); ++at) {
-    const OptionRow& row = OptionTable()[at];
-    if (row.kind == kOptionFlag && parsed_options[at]->count() > 0) parsed.*row.flag = row.flag_value;
-    if (row.kind == kOptionText && row.given) parsed.*row.given = parsed_options[at]->count() > 0;
-  }
+  const std::string repeated = RepeatedOption(registered);
+  if (!repeated.empty()) return Fail(error, "the option " + repeated + " is given more than once");
+  SetFlagsAndMarks(registered, &parsed);
 
   // Both at once cannot be honoured: one of the two would be dropped without a word.
   if (parsed.quiet && parsed.verbose) return Fail(error, "the options --quiet and --verbose exclude each other");
@@ -235,12 +267,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* opt
   if (parsed.copy_other_files && !parsed.has_redirect)
     return Fail(error, "the option --copy-other-files needs --redirect");
 
-  for (size_t at = 0; at < OptionTable().size(); ++at) {
-    const OptionRow& row = OptionTable()[at];
-    if (row.kind != kOptionChecked || parsed_options[at]->count() == 0) continue;
-    const std::string refusal = row.read(checked_values[at], &parsed);
-    if (!refusal.empty()) return Fail(error, refusal);
-  }
+  const std::string refusal = ReadCheckedValues(registered, &parsed);
+  if (!refusal.empty()) return Fail(error, refusal);
   *options = parsed;
   return kParseRun;
 }

@@ -172,18 +172,6 @@ class CommandLineStartFront : public StartCheckFront {
   bool to_create_ = false;
 };
 
-// A refusal of the Start checks in the command line's words.
-std::string StartRefusalWords(const StartRefusal& refusal, const CheckedDirectories& dirs, const CliOptions& options) {
-  switch (refusal.step) {
-    case kStartSiteFolder:
-      return "zolvane-cli: " + dirs.web_root_full +
-             ": holds no page matching the filter, but a folder named as the Base URL's host (the way a "
-             "mirroring tool saves a site); give --web-root " + refusal.site_folder;
-    case kStartNoRedirectionDir: return "zolvane-cli: --redirect needs a directory";
-    default: return RefusalInOptionWords(refusal.input, options);
-  }
-}
-
 // The report's place: standard output, a file by its full path, or none. Empty when accepted,
 // else the one-line refusal.
 std::string CheckReport(const CliOptions& options, PreparedJob* prepared) {
@@ -267,7 +255,7 @@ int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std
   const StartRefusal refusal = RunStartChecks(given, front, &checked);
   if (refusal.step == kStartFrontEndRefused) return kExitUsage;
   if (refusal.step != kStartAccepted) {
-    *message = StartRefusalWords(refusal, checked.dirs, options);
+    *message = StartRefusalInOptionWords(refusal, checked.dirs.web_root_full, options);
     return kExitUsage;
   }
   prepared.dirs = checked.dirs;

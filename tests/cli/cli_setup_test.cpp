@@ -51,6 +51,7 @@ TEST(CliSetup, ErrorModeFollowsWhetherAnyoneCanAnswer) {
 TEST(CliSetup, RefusalsNameThePathAndTheOption) {
   TempDir temp;
   temp.Write("site/docs/index.htm", "x");
+  temp.Write("high/www.example.com/index.htm", "x");
   temp.Write("out/keep", "");
   ScopedCurrentDir in(temp.path);
   struct Case {
@@ -98,6 +99,25 @@ TEST(CliSetup, RefusalsNameThePathAndTheOption) {
        },
        "zolvane-cli: site: --redirect names the web root itself, whose pages would be overwritten while they "
        "are read; give a directory outside --web-root"},
+      {"a web root one folder above the site's own",
+       [](CliOptions& o) { o.web_root = "high"; },
+       "zolvane-cli: " + temp.Join("high") + ": holds no page matching the filter, but a folder named as the "
+       "Base URL's host (the way a mirroring tool saves a site); give --web-root " +
+           temp.Join("high/www.example.com") + Sep("/")},
+      {"redirection without a directory",
+       [](CliOptions& o) {
+         o.redirect.clear();
+         o.has_redirect = true;
+       },
+       "zolvane-cli: --redirect needs a directory"},
+      // The command line's own checks come after the site folder and before the redirection.
+      {"--alias without --extended and a redirection that does not exist",
+       [](CliOptions& o) {
+         o.aliases = {"old.example.com"};
+         o.redirect = "none/gone";
+         o.has_redirect = true;
+       },
+       "zolvane-cli: --alias needs --extended"},
       {"a log that cannot be written",
        [](CliOptions& o) {
          o.log = "missing/run.log";
