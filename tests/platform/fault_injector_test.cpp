@@ -179,6 +179,31 @@ TEST(FaultInjector, FailsTheArmedCallOnceAndCountsEveryCall) {
   EXPECT_EQ(1, PlatFaultCallCount()) << "a disarmed injector counts no more";
 }
 
+// Persistently armed, the call and every later one fail, the earlier ones not; arming once again
+// ends it.
+TEST(FaultInjector, FailsEveryCallFromThePersistentlyArmedOne) {
+  TempDir dir;
+  ScopedCurrentDir here(dir.path);
+  Disarmed disarmed;
+  dir.Write(kFile, "page");
+  PlatFaultArmPersistent(2, EACCES);
+  EXPECT_TRUE(PlatFileExists(kFile));
+  EXPECT_FALSE(PlatFaultFired());
+  EXPECT_EQ(EACCES, PlatRenameFile(kFile, kOther));
+  EXPECT_TRUE(PlatFaultFired());
+  EXPECT_FALSE(PlatFileExists(kFile));
+  EXPECT_EQ(EACCES, PlatRemoveFile(kFile));
+  EXPECT_EQ(4, PlatFaultCallCount());
+  EXPECT_EQ("page", dir.Read(kFile));
+
+  PlatFaultArm(0, EIO);
+  EXPECT_TRUE(PlatFileExists(kFile)) << "arming anew ends the persistent failure";
+  EXPECT_FALSE(PlatFaultFired());
+  PlatFaultArmPersistent(1, EIO);
+  PlatFaultDisarm();
+  EXPECT_TRUE(PlatFileExists(kFile)) << "and so does disarming";
+}
+
 TEST(FaultInjector, CountsTheCallsOfEveryThread) {
   Disarmed disarmed;
   PlatFaultArm(0, EIO);
