@@ -180,28 +180,22 @@ TEST(FaultInjector, FailsTheArmedCallOnceAndCountsEveryCall) {
 }
 
 // Persistently armed, the call and every later one fail, the earlier ones not; arming once again
-// ends it.
+// ends it, and so does disarming.
 TEST(FaultInjector, FailsEveryCallFromThePersistentlyArmedOne) {
-  TempDir dir;
-  ScopedCurrentDir here(dir.path);
   Disarmed disarmed;
-  dir.Write(kFile, "page");
-  PlatFaultArmPersistent(2, EACCES);
-  EXPECT_TRUE(PlatFileExists(kFile));
-  EXPECT_FALSE(PlatFaultFired());
-  EXPECT_EQ(EACCES, PlatRenameFile(kFile, kOther));
-  EXPECT_TRUE(PlatFaultFired());
-  EXPECT_FALSE(PlatFileExists(kFile));
-  EXPECT_EQ(EACCES, PlatRemoveFile(kFile));
-  EXPECT_EQ(4, PlatFaultCallCount());
-  EXPECT_EQ("page", dir.Read(kFile));
-
+  PlatFileId id;
+  PlatFaultArmPersistent(3, EACCES);
+  for (long call = 1; call <= 5; ++call) {
+    SCOPED_TRACE("call " + std::to_string(call));
+    EXPECT_EQ(call >= 3 ? EACCES : 0, PlatCurrentDirectoryId(&id));
+    EXPECT_EQ(call >= 3, PlatFaultFired());
+  }
+  EXPECT_EQ(5, PlatFaultCallCount());
   PlatFaultArm(0, EIO);
-  EXPECT_TRUE(PlatFileExists(kFile)) << "arming anew ends the persistent failure";
-  EXPECT_FALSE(PlatFaultFired());
+  EXPECT_EQ(0, PlatCurrentDirectoryId(&id)) << "armed anew";
   PlatFaultArmPersistent(1, EIO);
   PlatFaultDisarm();
-  EXPECT_TRUE(PlatFileExists(kFile)) << "and so does disarming";
+  EXPECT_EQ(0, PlatCurrentDirectoryId(&id)) << "disarmed";
 }
 
 TEST(FaultInjector, CountsTheCallsOfEveryThread) {
