@@ -44,12 +44,8 @@ bool RefusedBeforeOpening(const OpenedPage& page) {
 // cannot be read.
 FILE* OpenInput(OpenedPage& page) {
   errno = 0;
-  FILE* input_file = PlatOpenFile(page.name, "rb");
-  if (!input_file || !PlatStateOfStream(input_file, &page.state)) {
-    ReportPage(page, ErrnoOr(EIO));
-    if (input_file) fclose(input_file);
-    return nullptr;
-  }
+  FILE* input_file = PlatOpenPage(page.name, &page.state);
+  if (!input_file) ReportPage(page, ErrnoOr(EIO));
   return input_file;
 }
 
@@ -84,12 +80,10 @@ ConvertResult OpenOutput(const OpenedPage& page, FILE*& output_file, std::string
     ReportPage(page, page.options.working_file_error);
     return kConvertFailed;
   }
+  // Unbuffered: the pass hands over its output area whole, so a page that fits it goes out in
+  // one write.
   output_file = CreateOutput(page, output_path);
-  if (!output_file) return kConvertFailed;
-  // The page goes out in one write where it fits. The stream gets a buffer of its own, given back
-  // when it is closed: pages on other threads write at the same time.
-  setvbuf(output_file, nullptr, _IOFBF, 64 * 1024);
-  return kConvertDone;
+  return output_file ? kConvertDone : kConvertFailed;
 }
 
 // The rewriting pass. False, with the page reported and the output gone, when it did not reach
@@ -117,7 +111,7 @@ int FinishStreams(const OpenedPage& page, FILE* input_file, FILE* output_file, b
   errno = 0;
   int write_error = 0;
   if (fflush(output_file) != 0 || ferror(output_file)) write_error = ErrnoOr(EIO);
-  if (write_error == 0) write_error = PlatKeepRights(input_file, output_file, keep_owner);
+  if (write_error == 0) write_error = PlatKeepRightsOf(page.state, output_file, keep_owner);
   // Every stream of the process is flushed, the log's among them. A page converted beside others
   // at the same time leaves theirs alone: they are other pages' half-written outputs, and the log
   // flushes itself after each line.
