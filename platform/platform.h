@@ -64,8 +64,12 @@ int PlatCreateDirectory(const char* path);
 // The calling thread's last system error code, in the Win32 numbering.
 int PlatLastError();
 // Makes path the current directory (the thread's own where it has one, see below); 0, or the
-// errno value of the failure.
+// errno value of the failure. The name of the process's directory is kept from one change to the
+// next: a change made past this layer is told with PlatDirectoryChangedElsewhere.
 int PlatChangeDirectory(const char* path);
+// The process's current directory was changed by other means than PlatChangeDirectory; its name
+// is asked of the system again. Never fails.
+void PlatDirectoryChangedElsewhere();
 // Makes the drive current (1 = a:); with a thread directory, that drive's current directory
 // becomes the thread's. 0, or the errno value of the failure. Always succeeds where there are no
 // drives.

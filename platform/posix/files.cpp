@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -93,13 +94,43 @@ int OsCreateDirectory(const char* path) { return OsKeepLastError(mkdir(path, 077
 
 int PlatLastError() { return last_error; }
 
-int OsChangeDirectory(const char* path) { return chdir(path) == 0 ? 0 : errno; }
+namespace {
+// The process's current directory as getcwd named it, asked once after each change: the full
+// path of every page's names is formed from it, and the directory changes only through this
+// layer. Empty until asked.
+std::mutex process_directory_lock;
+char process_directory[PATH_MAX];
+size_t process_directory_length = 0;
+
+// Copies the process's current directory into out; 0, or the errno value. Called with the lock held.
+int CopyProcessDirectory(char* out, size_t out_size) {
+  if (process_directory_length == 0) {
+    if (!getcwd(process_directory, sizeof process_directory)) return errno != 0 ? errno : ERANGE;
+    process_directory_length = strlen(process_directory);
+  }
+  if (process_directory_length + 1 > out_size) return ERANGE;
+  memcpy(out, process_directory, process_directory_length + 1);
+  return 0;
+}
+}  // namespace
+
+int OsChangeDirectory(const char* path) {
+  const std::lock_guard<std::mutex> hold(process_directory_lock);
+  if (chdir(path) != 0) return errno;
+  process_directory_length = 0;
+  return 0;
+}
+
+void PlatDirectoryChangedElsewhere() {
+  const std::lock_guard<std::mutex> hold(process_directory_lock);
+  process_directory_length = 0;
+}
 
 int OsChangeDrive(int) { return 0; }
 
 int OsCurrentDirectory(char* out, size_t out_size) {
-  if (getcwd(out, out_size)) return 0;
-  return errno != 0 ? errno : ERANGE;
+  const std::lock_guard<std::mutex> hold(process_directory_lock);
+  return CopyProcessDirectory(out, out_size);
 }
 
 size_t OsFullPath(const char* name, char* out, size_t out_size) {
@@ -110,7 +141,10 @@ size_t OsFullPath(const char* name, char* out, size_t out_size) {
     joined = std::string(own) + name;
   } else {
     char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) return 0;
+    if (const int error = OsCurrentDirectory(cwd, sizeof cwd)) {
+      errno = error;
+      return 0;
+    }
     joined = std::string(cwd) + "/" + name;
   }
   // Resolve "." and ".." by the text alone, as the Win32 call does; a trailing '/' is kept.
