@@ -24,6 +24,7 @@ struct KnownFolder {
   // Its names are known: it was listed whole, or is not there yet.
   bool listed = false;
   bool working_file = false;  // a working file of a converted text, by any thread's name, is there
+  bool there = false;         // a directory: entered to be listed, or an earlier page went into it
   // Letter case folded (ASCII): what the listing showed, and the pages handed out since.
   std::unordered_set<std::string> names;
 };
@@ -55,6 +56,7 @@ bool ListFolder(const std::string& folder, KnownFolder& into) {
     PlatUseThreadDirectory(nullptr);
     return entered == ENOENT && PlatKindOf(folder.c_str()) == kPlatNameMissing;
   }
+  into.there = true;
   PlatDirEntry entry;
   int error = 0;
   bool whole = true;
@@ -117,6 +119,9 @@ TreeFolderFacts LearnTreeFolder(const PlacementOptions& options, const char* web
   if (!options.redirecting || options.redirection_directory.empty()) return facts;
   KnownFolder& known = Known(TreeFolderOf(options.redirection_directory, tree_dir), web_root_dir);
   facts.outside_web_root = known.outside_web_root;
+  facts.folder_there = known.there;
+  // The pages after this one find it made by this one, or look again.
+  known.there = true;
   if (!known.listed) return facts;
   facts.no_working_file = !known.working_file;
   std::string folded;

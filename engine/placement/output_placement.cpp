@@ -56,34 +56,49 @@ const char* BareName(const std::string& path) {
   return path.c_str() + at;
 }
 
-// The working file, created anew; one of that name already there is left as it is.
-FILE* CreateOutput(const OpenedPage& page, const std::string& output_path) {
+// The working file, created anew; one of that name already there is left as it is. 0, or the
+// error of the creation.
+int CreateOutput(const std::string& output_path, FILE*& output_file) {
   errno = 0;
-  FILE* output_file = placement_create_output(output_path.c_str());
-  if (!output_file) {
-    int error = ErrnoOr(EIO);
-    ReportPage(page, error == EEXIST ? LeftoverErrorOf(BareName(output_path)) : error);
-  }
-  return output_file;
+  output_file = placement_create_output(output_path.c_str());
+  return output_file ? 0 : ErrnoOr(EIO);
 }
+
+// A working file that could not be created, reported.
+void ReportCreateFailure(const OpenedPage& page, const std::string& output_path, int error) {
+  ReportPage(page, error == EEXIST ? LeftoverErrorOf(BareName(output_path)) : error);
+}
+
+// A folder that is not there (or no folder) where the tree's folder was said to be.
+bool FolderGone(int error) { return error == ENOENT || error == ENOTDIR; }
 
 // The output: the temporary file beside the page, or a working file beside the tree's copy
 // (tree_copy names that copy; it stays empty in place). kConvertDone with output_file open, or
 // what became of the page.
 ConvertResult OpenOutput(const OpenedPage& page, FILE*& output_file, std::string& output_path,
                          std::string& tree_copy) {
+  // The stream is unbuffered (PlatCreateNewFile): the pass hands over its output area whole, so
+  // a page that fits it goes out in one write.
   output_path = WorkingNameOf(page);
-  if (page.options.redirecting) {
-    ConvertResult chosen = ChooseRedirectedOutput(page, tree_copy, output_path);
+  if (!page.options.redirecting) {
+    if (page.options.working_file_left) {
+      ReportPage(page, page.options.working_file_error);
+      return kConvertFailed;
+    }
+    const int error = CreateOutput(output_path, output_file);
+    if (error != 0) ReportCreateFailure(page, output_path, error);
+    return error == 0 ? kConvertDone : kConvertFailed;
+  }
+  for (bool look_at_folder = false;; look_at_folder = true) {
+    ConvertResult chosen = ChooseRedirectedOutput(page, look_at_folder, tree_copy, output_path);
     if (chosen != kConvertDone) return chosen;
-  } else if (page.options.working_file_left) {
-    ReportPage(page, page.options.working_file_error);
+    const int error = CreateOutput(output_path, output_file);
+    if (error == 0) return kConvertDone;
+    // The walk took the tree's folder for there: it is looked at, and made, once more.
+    if (FolderGone(error) && page.options.tree_folder.folder_there && !look_at_folder) continue;
+    ReportCreateFailure(page, output_path, error);
     return kConvertFailed;
   }
-  // Unbuffered: the pass hands over its output area whole, so a page that fits it goes out in
-  // one write.
-  output_file = CreateOutput(page, output_path);
-  return output_file ? kConvertDone : kConvertFailed;
 }
 
 // The rewriting pass. False, with the page reported and the output gone, when it did not reach

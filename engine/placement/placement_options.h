@@ -17,6 +17,9 @@ struct TreeFolderFacts {
   bool copy_absent = false;
   // No working file of a converted text, by any thread's name, is there.
   bool no_working_file = false;
+  // The folder is there as a directory: the walk entered it to list it, or an earlier page went
+  // into it. A page that finds it gone all the same looks at it and makes it again.
+  bool folder_there = false;
 };
 
 // Read by the caller afresh for every page: a change made during a run holds from the next page.

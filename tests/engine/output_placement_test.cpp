@@ -122,6 +122,40 @@ TEST_F(Placement, RedirectionFollowsTheSettingsOfEachPage) {
   EXPECT_EQ(Converted(0), dir.Read("web/p.htm"));
 }
 
+// What the walk learnt of the tree's folder can be out of date by the time the page is placed:
+// a folder said to be there that went is made again, one replaced by a file refuses the page and
+// leaves the file, and a working file said to be absent that came since is never written over.
+TEST_F(Placement, TreeFolderFactsOutOfDateLoseNothing) {
+  PageIn("docs");
+  Settings(true, false);
+  dir.Write(InPage("p.htm"), kPage);
+  options.tree_folder.outside_web_root = true;
+  options.tree_folder.folder_there = true;
+  options.tree_folder.copy_absent = true;
+  options.tree_folder.no_working_file = true;
+
+  ASSERT_FALSE(dir.Exists("out/docs"));
+  EXPECT_EQ(kConvertDone, Run()) << "a folder gone since is made";
+  EXPECT_EQ(Converted(1), dir.Read("out/docs/p.htm"));
+
+  fs::remove_all(dir.Join("out/docs"));
+  dir.Write("out/docs", "a file where the folder was");
+  file_reply = 1;
+  EXPECT_EQ(kConvertFailed, Run());
+  ASSERT_EQ(1u, reports.size());
+  EXPECT_EQ(ENOTDIR, reports[0].error);
+  EXPECT_EQ("a file where the folder was", dir.Read("out/docs"));
+
+  reports.clear();
+  fs::remove(dir.Join("out/docs"));
+  dir.Write("out/docs/~tempfil.$$$", "an interrupted run's converted text");
+  EXPECT_EQ(kConvertFailed, Run());
+  ASSERT_EQ(1u, reports.size());
+  EXPECT_EQ(kErrorLeftoverTemporary, reports[0].error);
+  EXPECT_EQ("an interrupted run's converted text", dir.Read("out/docs/~tempfil.$$$"));
+  EXPECT_FALSE(dir.Exists("out/docs/p.htm"));
+}
+
 // --- file errors ------------------------------------------------------------------------------
 
 TEST_F(Placement, MissingPageIsReportedAndNothingIsWritten) {
