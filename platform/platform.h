@@ -197,10 +197,10 @@ struct PlatFileState {
 };
 // The state of an open stream, or of the file a name leads to; false when it cannot be had.
 bool PlatStateOfStream(FILE* file, PlatFileState* state);
-// Opens a page for reading, with its state from one look at the open file. Its reads go into the
-// caller's area in one system call each, and a read that reaches the size it had when opened is
-// at the end without asking again (a page that grew meanwhile has another state). nullptr with
-// errno set on failure.
+// Opens a page for reading, with its state from one look at the open file. On POSIX its reads go
+// into an area as long as the pass's block in one system call each, and a read that reaches the
+// size the page had when opened is at the end without asking again (a page that grew meanwhile
+// has another state); on Windows it is the C runtime's stream. nullptr with errno set on failure.
 FILE* PlatOpenPage(const char* name, PlatFileState* state);
 bool PlatStateOfName(const char* name, PlatFileState* state);
 bool PlatSameState(const PlatFileState& a, const PlatFileState& b);

@@ -94,8 +94,8 @@ TEST(PlacementFiles, StateTellsAChangedFile) {
 }
 
 // A page opened with its state reads whole, again after a rewind and beside a second page open on
-// the same thread; its end is where it was opened, so a page that grows meanwhile reads as it was
-// and its state tells the change. Its rights come from the same look and go to a new file.
+// the same thread; a page that grows meanwhile has another state, and on POSIX reads as it was
+// opened. Its rights come from the same look and go to a new file.
 TEST(PlacementFiles, OpenedPageReadsAsItWasOpenedAndGivesItsRights) {
   TempDir dir;
   ScopedCurrentDir here(dir.path);
@@ -125,9 +125,13 @@ TEST(PlacementFiles, OpenedPageReadsAsItWasOpenedAndGivesItsRights) {
   EXPECT_EQ("short", read_all(second));
   std::ofstream("page", std::ios::binary | std::ios::app) << "grown";
   rewind(page);
+#ifndef _WIN32
   EXPECT_TRUE(text == read_all(page)) << "read to the end it had when opened";
   ASSERT_EQ(0, fseek(page, 0, SEEK_END));
   EXPECT_EQ(static_cast<long>(text.size()), ftell(page));
+#else
+  EXPECT_TRUE(text + "grown" == read_all(page));
+#endif
   ASSERT_TRUE(PlatStateOfName("page", &now));
   EXPECT_FALSE(PlatSameState(opened, now));
 
