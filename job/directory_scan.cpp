@@ -23,6 +23,7 @@
 #include "job/copy_files.h"
 #include "job/failed_entries.h"
 #include "job/file_filter.h"
+#include "job/folder_names.h"
 #include "job/host.h"
 #include "job/job_state.h"
 #include "job/leftover_files.h"
@@ -74,6 +75,8 @@ int page_file_errors = 0;
 // The current directory's listing showed a working file of the conversion (of any thread) that
 // stays, and the error that names it.
 bool working_file_here = false;
+// What the current directory's listing says is not there, for its pages in place.
+FolderNames folder_names;
 int working_file_error = kErrorLeftoverTemporary;
 // A preview: every working file the listing showed is a copy the real run removes.
 bool leftovers_removable = false;
@@ -246,6 +249,7 @@ PageWork WorkHere(const char* name) {
   work.style_sheet = IsStyleSheet(name);
   work.listed = LinkReportActive();
   work.options = PlacementOptionsNow();
+  NoteAbsentNames(folder_names, name, work.options);
   work.options.tree_folder = LearnTreeFolder(work.options, job_settings.web_root_dir, tree_dir, name);
   return work;
 }
@@ -658,10 +662,12 @@ ScanResult Descend(int32_t* counter, const char* name, int& file_errors) {
   const bool saved_working_file = working_file_here;
   const int saved_working_file_error = working_file_error;
   const bool saved_removable = leftovers_removable;
+  FolderNames saved_names = std::move(folder_names);
   ScanResult result = ScanLevel(counter);
   working_file_here = saved_working_file;
   working_file_error = saved_working_file_error;
   leftovers_removable = saved_removable;
+  folder_names = std::move(saved_names);
 
   memcpy(current_dir, saved_dir, sizeof current_dir);
   UpdateRelativeDir();  // this directory's own form fitted when it was entered
@@ -839,6 +845,7 @@ ScanResult ScanLevel(int32_t* counter) {
   ScanResult walked;
   try {
     LookAtWorkingFiles(counter, list);
+    folder_names = listing_failed ? FolderNames{} : NamesOfListing(list.entries, list.count);
     walked = WalkEntries(counter, list, file_errors);
   } catch (const std::bad_alloc&) {
     ReleaseList(list);

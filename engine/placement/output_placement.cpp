@@ -33,7 +33,7 @@ bool RefusedBeforeOpening(const OpenedPage& page) {
     refusal = kErrorNameTooLong;
   } else if (!redirecting && make_baks && (backup_path.size() > kPathMax || !FullPathFits(backup_path))) {
     refusal = ENAMETOOLONG;
-  } else if (!redirecting && !page.options.leftovers_removable && IsTaken(kHoldName)) {
+  } else if (!redirecting && !page.options.leftovers_removable && !page.options.hold_absent && IsTaken(kHoldName)) {
     refusal = kErrorLeftoverHolding;
   }
   if (refusal != 0) ReportPage(page, refusal);

@@ -43,6 +43,11 @@ struct PlacementOptions {
   // A preview: every working file the caller found beside the page is a copy of a page or backup
   // there, which the real run removes before its pages; none of them refuses the page.
   bool leftovers_removable = false;
+  // In place: the caller's listing of the page's folder holds no holding file (kHoldName), and no
+  // backup of this page; the page's placement does not look for them again. A backup that came
+  // since is never written over all the same.
+  bool hold_absent = false;
+  bool backup_absent = false;
   // Redirected: what the caller already knows of the tree's folder.
   TreeFolderFacts tree_folder;
   // Redirected: set to true when the page's previous result in the tree was kept as its .bak;

@@ -464,6 +464,34 @@ TEST_F(Placement, PageChangedWhileAQuestionWaitedIsKept) {
 // The page's name holds a whole text at every moment: when the converted text is about to take
 // it, the .bak is already a second name of the page, or without hard links a whole copy of it;
 // the page is never renamed away first.
+// The folder's listing said the page had no backup and no holding file beside it: the page is
+// converted without looking for them, and where a backup came after the listing it is kept byte
+// for byte and the page keeps its text, whether the backup is a second name or a copy.
+TEST_F(Placement, BackupAbsentFromTheListingIsNeverWrittenOver) {
+  for (bool hard_links : {true, false}) {
+    SCOPED_TRACE(hard_links ? "hard links" : "no hard links");
+    fs::remove_all(dir.Join("web"));
+    placement_hard_link = hard_links ? PlatLinkFile : NoHardLink;
+    Settings(false, true);
+    options.backup_absent = true;
+    options.hold_absent = true;
+    dir.Write("web/p.htm", kPage);
+    EXPECT_EQ(kConvertDone, Run());
+    EXPECT_EQ(Converted(0), dir.Read("web/p.htm"));
+    EXPECT_EQ(kPage, dir.Read("web/p.htm.bak"));
+
+    dir.Write("web/p.htm", kPage);
+    dir.Write("web/p.htm.bak", "came after the listing");
+    script = {{kIgnore, nullptr}};
+    answered = 0;
+    EXPECT_NE(kConvertDone, Run());
+    EXPECT_EQ("came after the listing", dir.Read("web/p.htm.bak"));
+    EXPECT_EQ(kPage, dir.Read("web/p.htm"));
+    EXPECT_FALSE(dir.Exists("web/~tempfil.$$$"));
+  }
+  placement_hard_link = PlatLinkFile;
+}
+
 TEST_F(Placement, BackupIsMadeBeforeThePageIsReplaced) {
   for (bool hard_links : {true, false}) {
     SCOPED_TRACE(hard_links ? "hard links" : "no hard links");
