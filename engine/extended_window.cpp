@@ -261,6 +261,49 @@ Scan ScanOf(const PageContext& context, std::string* output, BaseContext* base) 
   return scan;
 }
 
+// Whether "<base" stands in bytes [0, length), in any case: eight bytes at a time, each word
+// tested at once for a '<' followed by 'b' or 'B', and only such a word compared byte by byte.
+bool HoldsBaseOpening(const char* bytes, size_t length) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  // 0x80 in each byte of v that is zero, and only there.
+  const auto zero_bytes = [](uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); };
+  const auto opens_base = [&](size_t at) {
+    return at + 5 <= length && bytes[at] == '<' && SameNoCase(bytes + at + 1, 4, "base", 4);
+  };
+  size_t at = 0;
+  for (; at + 9 <= length; at += 8) {
+    uint64_t here, next;
+    memcpy(&here, bytes + at, 8);
+    memcpy(&next, bytes + at + 1, 8);
+    // A word with a flagged byte has its eight bytes compared, whatever order the machine
+    // keeps a word's bytes in.
+    if (zero_bytes(here ^ (kOnes * '<')) & zero_bytes((next | (kOnes * 0x20)) ^ (kOnes * 'b')))
+      for (size_t i = 0; i < 8; ++i)
+        if (opens_base(at + i)) return true;
+  }
+  for (; at < length; ++at)
+    if (opens_base(at)) return true;
+  return false;
+}
+
+// Whether the page may have a <base>: a start tag named base begins with "<base". Read through
+// the window; a name cut by the window's end is looked for again with the bytes that follow.
+Reading MayHoldBase(PageWindow& window, bool* may_hold) {
+  *may_hold = false;
+  if (!StartWindow(window)) return kReadFailed;
+  constexpr size_t kCut = 4;  // "<base" less its last byte
+  for (;;) {
+    if (HoldsBaseOpening(window.bytes.data(), window.bytes.size())) {
+      *may_hold = true;
+      return kReadAll;
+    }
+    if (window.at_end) return kReadAll;
+    const size_t end = window.start + window.bytes.size();
+    if (!MoveWindow(window, end > kCut ? end - kCut : 0)) return kReadFailed;
+  }
+}
+
 // What the whole-page reading learns of the base before it converts: whether there is one, and,
 // when a converted link comes before it, its href (the page is then converted with it known).
 Reading LearnBase(const PageContext& context, PageWindow& window, bool* base_first, std::string* href) {
@@ -270,13 +313,18 @@ Reading LearnBase(const PageContext& context, PageWindow& window, bool* base_fir
     copy.listing = nullptr;  // these readings list nothing
     return copy;
   }();
+  // Most pages have no <base> at all, which the search for its name tells faster than the
+  // reading that looks for it.
+  bool may_hold = false;
+  Reading reading = MayHoldBase(window, &may_hold);
+  if (reading != kReadAll || !may_hold) return reading;
   std::string dropped;
   BaseContext base;
   const Sink drop{nullptr, true, 0};
   Scan finder = ScanOf(quiet, &dropped, &base);
   finder.reading_only = true;
   finder.finding_base = true;
-  Reading reading = ReadWindowed(finder, window, drop, true);
+  reading = ReadWindowed(finder, window, drop, true);
   if (reading != kReadStopped) return reading;
   Scan probe = ScanOf(quiet, &dropped, &base);
   reading = ReadWindowed(probe, window, drop, true);
