@@ -73,7 +73,7 @@ struct Tag {
 };
 
 void ReadPage(Scan& scan);
-void LookUpName(Tag* tag);
+void LookUpName(const char* text, size_t length, Tag* tag);
 
 // Reads the tag whose name begins at at, its attributes into scan.attributes. False when the page
 // ends inside it: the tokenizer then emits no tag, and nothing of it is converted.
@@ -84,7 +84,7 @@ bool ReadTag(Scan& scan, size_t at, Tag* tag) {
   const size_t name = at;
   while (at < length && !IsAsciiSpace(page[at]) && page[at] != '/' && page[at] != '>') ++at;
   LowerName(page + name, at - name, tag->name);
-  LookUpName(tag);
+  LookUpName(page + name, at - name, tag);
   tag->self_closing = false;
   for (;;) {
     while (at < length && IsAsciiSpace(page[at])) ++at;
@@ -400,9 +400,9 @@ unsigned char KindOfElement(const char* name) {
   return 0;
 }
 
-// The role and the kind of every name either knows, found by the name's whole area: every start
-// and end tag asks, and a search of the lists by strcmp cost more than the rest of the tag. Names
-// not in it are plain tags of no known kind.
+// The role and the kind of every name either knows, in one table: every start and end tag asks,
+// and a search of the lists by strcmp cost more than the rest of the tag. Names not in it are
+// plain tags of no known kind.
 class KnownNames {
  public:
   KnownNames() {
@@ -410,18 +410,21 @@ class KnownNames {
     Add("math");  // the roles' only names that are not known elements
     Add("svg");
   }
-  void Find(Tag* tag) const {
-    for (size_t slot = SlotOf(tag->name);; slot = (slot + 1) % kSlots) {
+  // The name is read from the page (length bytes at text, in any case), not from the area just
+  // made of it: reading those bytes back as a word at once would wait for each byte's store.
+  void Find(const char* text, size_t length, Tag* tag) const {
+    tag->role = kPlainTag;
+    tag->kind = 0;
+    if (length == 0 || length >= kNameArea) return;
+    for (size_t slot = SlotOf(text, length);; slot = (slot + 1) % kSlots) {
       const Slot& at = slots_[slot];
-      if (!at.used) break;
-      if (SameName(at.name, tag->name)) {
+      if (!at.used) return;
+      if (at.length == length && SameLowered(at.name, text, length)) {
         tag->role = at.role;
         tag->kind = at.kind;
         return;
       }
     }
-    tag->role = kPlainTag;
-    tag->kind = 0;
   }
 
  private:
@@ -429,23 +432,31 @@ class KnownNames {
   static constexpr size_t kSlots = 256;
   struct Slot {
     char name[kNameArea];
+    size_t length;
     unsigned char role;
     unsigned char kind;
     bool used;
   };
-  static size_t SlotOf(const char* area) {
-    uint64_t first, second;
-    memcpy(&first, area, 8);
-    memcpy(&second, area + 8, 8);
-    return static_cast<size_t>(((first ^ (second * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull) >> 56);
+  // From the length and the first, second and last letters, made small.
+  static size_t SlotOf(const char* text, size_t length) {
+    const unsigned first = static_cast<unsigned char>(LowerAscii(text[0]));
+    const unsigned second = length > 1 ? static_cast<unsigned char>(LowerAscii(text[1])) : 0;
+    const unsigned last = static_cast<unsigned char>(LowerAscii(text[length - 1]));
+    return (first * 7 + second * 31 + last * 3 + static_cast<unsigned>(length) * 101) % kSlots;
+  }
+  static bool SameLowered(const char* name, const char* text, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+      if (name[i] != LowerAscii(text[i])) return false;
+    return true;
   }
   void Add(const char* name) {
     Slot entry{};
-    LowerName(name, strlen(name), entry.name);
+    entry.length = strlen(name);
+    LowerName(name, entry.length, entry.name);
     entry.role = RoleOf(entry.name);
     entry.kind = KindOfElement(entry.name);
     entry.used = true;
-    size_t slot = SlotOf(entry.name);
+    size_t slot = SlotOf(name, entry.length);
     while (slots_[slot].used) slot = (slot + 1) % kSlots;
     slots_[slot] = entry;
   }
@@ -455,7 +466,7 @@ static_assert(sizeof kKnownElements / sizeof kKnownElements[0] + 2 <= 128, "the 
 
 const KnownNames known_names;
 
-void LookUpName(Tag* tag) { known_names.Find(tag); }
+void LookUpName(const char* text, size_t length, Tag* tag) { known_names.Find(text, length, tag); }
 
 bool HasAttribute(const Scan& scan, const char* wanted) {
   for (const Attribute& attribute : scan.attributes) {
