@@ -36,12 +36,15 @@ std::atomic<size_t> window_size{kExtendedWindowDefault};
 // The output goes out in pieces of about this size when it goes to a file.
 constexpr size_t kLongestPiece = 1u << 20;
 
-// Bytes [start, start + bytes.size()) of the page; at_end once the page's end is among them.
+// Bytes [start, start + filled) of the page, the first filled bytes of bytes; at_end once the
+// page's end is among them. The storage keeps its size as the window moves, so that the room read
+// into is not cleared again for every move.
 struct PageWindow {
   FILE* file;
   std::string& bytes;
   size_t size;  // the most it holds
   size_t start;
+  size_t filled;
   bool at_end;
 };
 
@@ -63,24 +66,25 @@ bool MoveWindow(PageWindow& window, size_t from) {
     errno = EFBIG;
     return false;
   }
-  window.bytes.erase(0, from - window.start);
+  if (window.bytes.size() < window.size) window.bytes.resize(window.size);
+  const size_t dropped = from - window.start;
+  size_t have = window.filled - dropped;
+  if (dropped > 0 && have > 0) memmove(&window.bytes[0], &window.bytes[dropped], have);
   window.start = from;
-  size_t have = window.bytes.size();
-  window.bytes.resize(window.size);
   while (have < window.size && !window.at_end) {
     const size_t room = window.size - have;
     const size_t got = fread(&window.bytes[have], 1, room, window.file);
     have += got;
     if (got < room) window.at_end = true;
   }
-  window.bytes.resize(have);
+  window.filled = have;
   return !ferror(window.file);
 }
 
 bool StartWindow(PageWindow& window) {
   rewind(window.file);
-  window.bytes.clear();
   window.start = 0;
+  window.filled = 0;
   window.at_end = false;
   return MoveWindow(window, 0);
 }
@@ -90,7 +94,7 @@ bool StartWindow(PageWindow& window) {
 // window's storage and is only ever used with an offset of the window added.
 void PointScan(Scan& scan, const PageWindow& window) {
   scan.page = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(window.bytes.data()) - window.start);
-  scan.length = window.start + window.bytes.size();
+  scan.length = window.start + window.filled;
 }
 
 // The output so far goes out once it makes a piece, unless it is kept whole.
@@ -288,20 +292,29 @@ bool HoldsBaseOpening(const char* bytes, size_t length) {
   return false;
 }
 
-// Whether the page may have a <base>: a start tag named base begins with "<base". Read through
-// the window; a name cut by the window's end is looked for again with the bytes that follow.
-Reading MayHoldBase(PageWindow& window, bool* may_hold) {
+// Whether the page may have a <base>: a start tag named base begins with "<base". The page is
+// read in pieces of 256 KiB (or of the window, when that is smaller), which stay in the
+// processor's cache for the search; a name cut by a piece's end is looked for again with the
+// bytes that follow.
+Reading MayHoldBase(FILE* file, size_t window_size, bool* may_hold) {
   *may_hold = false;
-  if (!StartWindow(window)) return kReadFailed;
+  rewind(file);
+  const size_t piece = std::min<size_t>(256u << 10, window_size);
   constexpr size_t kCut = 4;  // "<base" less its last byte
+  std::string bytes(piece, '\0');
+  size_t kept = 0;
   for (;;) {
-    if (HoldsBaseOpening(window.bytes.data(), window.bytes.size())) {
+    const size_t room = piece - kept;
+    const size_t got = fread(&bytes[kept], 1, room, file);
+    if (ferror(file)) return kReadFailed;
+    const size_t have = kept + got;
+    if (HoldsBaseOpening(bytes.data(), have)) {
       *may_hold = true;
       return kReadAll;
     }
-    if (window.at_end) return kReadAll;
-    const size_t end = window.start + window.bytes.size();
-    if (!MoveWindow(window, end > kCut ? end - kCut : 0)) return kReadFailed;
+    if (got < room) return kReadAll;
+    kept = std::min(kCut, have);
+    memmove(&bytes[0], &bytes[have - kept], kept);
   }
 }
 
@@ -317,7 +330,7 @@ Reading LearnBase(const PageContext& context, PageWindow& window, bool* base_fir
   // Most pages have no <base> at all, which the search for its name tells faster than the
   // reading that looks for it.
   bool may_hold = false;
-  Reading reading = MayHoldBase(window, &may_hold);
+  Reading reading = MayHoldBase(window.file, window.size, &may_hold);
   if (reading != kReadAll || !may_hold) return reading;
   std::string dropped;
   BaseContext base;
@@ -347,7 +360,7 @@ void RewriteSetExtendedWindow(size_t bytes) {
 
 RewriteOutcome RewriteExtendedWindowed(const PageContext& context, FILE* input_file, std::string& window_bytes,
                                        std::string& output, FILE* output_file, int64_t* urls, int64_t* bytes) {
-  PageWindow window{input_file, window_bytes, ExtendedWindow(), 0, false};
+  PageWindow window{input_file, window_bytes, ExtendedWindow(), 0, 0, false};
   window_bytes.reserve(window.size);
   output.clear();
   if (context.listing) context.listing->values.clear();

@@ -156,16 +156,17 @@ TEST_F(ExtendedWindow, SameAsWholePage) {
   EXPECT_GT(converted_pages, 30);  // the pages do hold links of the site
 }
 
-// A <base> after a converted link, its name in any case, wherever the window's end cuts it: the
-// page has its base found before it converts, as the whole-page reading does. Without the base
-// the links would go another way, so a base missed shows.
+// A <base> after a converted link, its name in any case, wherever the end of a piece the page is
+// searched in for it cuts it (a window this small is the size of those pieces): the page has its
+// base found before it converts, as the whole-page reading does. Without the base the links would
+// go another way, so a base missed shows.
 TEST_F(ExtendedWindow, BaseCutByTheWindowsEnd) {
   constexpr size_t kWindow = 4096;
   RewriteSetExtendedWindow(kWindow);
   const std::string head = "<a href=\"/docs/first.html\">\n";
   for (const char* base : {"<base href=/docs/sub/>", "<BaSe href=/docs/sub/>"}) {
-    // The window's end falls before the '<', in the name at each of its letters, and after it; and
-    // so at the end of a later window, which keeps the last bytes of the one before.
+    // The piece's end falls before the '<', in the name at each of its letters, and after it; and
+    // so at the end of a later piece, which keeps the last bytes of the one before.
     for (size_t window_end : {kWindow, 2 * kWindow - 4}) {
       for (size_t cut = 0; cut <= 6; ++cut) {
         std::string page = head + std::string(window_end - cut - head.size(), 'x') + base;
