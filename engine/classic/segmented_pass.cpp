@@ -7,9 +7,11 @@
 // The segments are read (on a thread of their own), cut just before a '<', and handed to the
 // helpers; the pass's own thread takes them in order: a helper's output stands when the state the
 // pass reached before the segment is such a state, and otherwise (or when no helper has begun the
-// segment yet) the pass's own thread passes the segment from the state it reached. A write that
-// fails within a helper's output is traced back to its input byte by passing that segment once
-// more in memory, up to the failing byte.
+// segment yet) the pass's own thread passes the segment from the state it reached. Where the
+// output file takes writes at offsets, a helper's output that stands is written at its place in
+// the file by a helper while the pass's own thread goes on; the pass's own writes wait for those
+// handed before them. A write that fails within a helper's output is traced back to its input
+// byte by passing that segment once more in memory, up to the failing byte.
 #include "engine/classic/segmented_pass.h"
 
 #include <errno.h>
@@ -110,6 +112,99 @@ bool PutHelpersOutput(PassState& state, const Segment& segment, SearchKind searc
   return true;
 }
 
+// Where the helpers' outputs go in the output file: positional when the file takes writes at
+// offsets; next is where the next output byte goes while known (the stream's own writes make it
+// unknown until it is told again); handed while writes were handed since the stream last stood
+// where the next byte goes.
+struct OutputPlace {
+  bool positional;
+  bool known;
+  bool handed;
+  long long next;
+};
+
+// Before the stream writes again: every write handed is done, and the stream is moved to where
+// the next byte goes. False when a write handed failed.
+bool StreamWritesNext(PassState& state, SegmentCrew& crew, OutputPlace& place) {
+  if (!place.handed) return true;
+  if (!crew.AwaitWrites(nullptr)) return false;
+  place.handed = false;
+  if (const int error = PlatSeekFile(state.output_file, place.next)) {
+    errno = error;
+    state.failed_after = state.byte_counter;
+    return false;
+  }
+  return true;
+}
+
+enum HandingOn { kHandedOn, kNotHanded, kStreamWriteFailed, kHandedWriteFailed };
+
+// A helper's output that stands is handed to a helper to be written at its place in the file,
+// and the segment's end becomes the pass's state. The place is told again first where the stream
+// wrote since it was last told.
+HandingOn HandOnHelpersOutput(PassState& state, Segment& segment, SegmentCrew& crew, SegmentFeed& feed,
+                              OutputPlace& place) {
+  if (!place.known || state.output_used > 0) {
+    if (!StreamWritesNext(state, crew, place)) return place.handed ? kHandedWriteFailed : kStreamWriteFailed;
+    if (!FlushOutput(state)) return kStreamWriteFailed;
+    if (fflush(state.output_file) != 0) {
+      state.failed_after = state.byte_counter;
+      return kStreamWriteFailed;
+    }
+    place.next = PlatWritingOffset(state.output_file);
+    if (place.next < 0) {
+      place.positional = false;  // the stream writes it, as for a stream without a file
+      return kNotHanded;
+    }
+    place.known = true;
+  }
+  const SegmentWrite write{&segment, state.output_file, place.next, *state.url_count};
+  place.next += static_cast<long long>(segment.output.size());
+  place.handed = true;
+  *state.url_count += segment.url_count;
+  static_cast<CarriedState&>(state) = segment.end;
+  state.byte_counter = segment.base + static_cast<int64_t>(segment.length);
+  if (segment.output.empty()) {
+    feed.GiveBack(&segment);
+    return kHandedOn;
+  }
+  if (crew.HandWrite(write, &feed)) return kHandedOn;
+  // No room to hand it on: written here, at its place all the same.
+  size_t written = 0;
+  const int error = PlatWriteAt(state.output_file, segment.output.data(), segment.output.size(), write.offset, &written);
+  crew.NoteWrite(write, error, written);
+  feed.GiveBack(&segment);
+  return error == 0 ? kHandedOn : kHandedWriteFailed;
+}
+
+// A write handed failed: the first such segment of the page is read again from input and passed
+// once more up to its failing byte, which sets where the pass stops and url_count then; without
+// its bytes, the pass stops at its end.
+void TraceHandedWrite(PassState& state, FILE* input_file, const FailedSegmentWrite& failed, SearchKind search) {
+  *state.url_count = failed.url_count_before;
+  state.failed_after = failed.base + static_cast<int64_t>(failed.length);
+  try {
+    Segment again;
+    again.bytes.resize(failed.length);
+    again.length = failed.length;
+    again.base = failed.base;
+    memcpy(again.look_behind, failed.look_behind, sizeof again.look_behind);
+    if (PlatSeekFile(input_file, failed.base) == 0 &&
+        fread(again.bytes.data(), 1, failed.length, input_file) == failed.length) {
+      errno = failed.error;
+      TraceFailedWrite(state, again, search, failed.written < failed.output_size ? failed.written : failed.output_size - 1);
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  errno = failed.error;
+}
+
+// Every write handed is done (however the pass ends) before the segments it writes from go.
+struct HandedWritesAwaited {
+  SegmentCrew& crew;
+  ~HandedWritesAwaited() { crew.AwaitWrites(nullptr); }
+};
+
 // The helpers taken from the run's spares, given back however the pass ends.
 struct TakenHelpers {
   PassHelpers& spares;
@@ -157,16 +252,51 @@ SegmentsOutcome PassRestInSegments(PassState& state, FILE* input_file, SearchKin
   if (crew.helpers() == 0) return kSegmentsNotTaken;
 
   memcpy(reader.look_behind, state.look_behind, sizeof reader.look_behind);
-  SegmentFeed feed(reader, crew, segments, reading_beside);
-  while (Segment* const segment = feed.Next()) {
-    const bool by_helper = segment->handed && crew.Await(segment);
-    if (by_helper && segment->passed && StartsAsGuessed(state, *segment)) {
-      if (!PutHelpersOutput(state, *segment, search)) return kSegmentsWriteFailed;
-    } else if (!PassBytes(state, segment->bytes.data(), segment->length, search)) {
-      return kSegmentsWriteFailed;
+  OutputPlace place{PlatWritingOffset(state.output_file) >= 0, false, false, 0};
+  bool handed_write_failed = false;
+  {
+    SegmentFeed feed(reader, crew, segments, reading_beside);
+    const HandedWritesAwaited awaited{crew};
+    while (Segment* const segment = feed.Next()) {
+      const bool by_helper = segment->handed && crew.Await(segment);
+      if (by_helper && segment->passed && StartsAsGuessed(state, *segment)) {
+        const HandingOn handing =
+            place.positional ? HandOnHelpersOutput(state, *segment, crew, feed, place) : kNotHanded;
+        if (handing == kStreamWriteFailed) return kSegmentsWriteFailed;
+        if (handing == kHandedWriteFailed) {
+          handed_write_failed = true;
+          break;
+        }
+        if (handing == kHandedOn) {
+          // The segment goes back to the feed once written; a failed write ends the pass early.
+          if (crew.WriteFailed()) {
+            handed_write_failed = true;
+            break;
+          }
+          continue;
+        }
+        if (!PutHelpersOutput(state, *segment, search)) return kSegmentsWriteFailed;
+      } else {
+        if (!StreamWritesNext(state, crew, place)) {
+          handed_write_failed = place.handed;
+          if (!handed_write_failed) return kSegmentsWriteFailed;
+          break;
+        }
+        if (!PassBytes(state, segment->bytes.data(), segment->length, search)) return kSegmentsWriteFailed;
+        place.known = false;
+      }
+      feed.GiveBack(segment);
     }
-    feed.GiveBack(segment);
   }
+  // The reading is over, and every write handed is done.
+  FailedSegmentWrite failed;
+  if (handed_write_failed || !crew.AwaitWrites(&failed)) {
+    crew.AwaitWrites(&failed);
+    TraceHandedWrite(state, input_file, failed, search);
+    return kSegmentsWriteFailed;
+  }
+  // What the pass writes next goes after the last output written at its place.
+  if (!StreamWritesNext(state, crew, place)) return kSegmentsWriteFailed;
   return reader.read_failed ? kSegmentsReadFailed : kSegmentsEndReached;
 }
 

@@ -57,6 +57,28 @@ int PlatSeekFile(FILE* file, long long offset) {
   return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 ? 0 : errno;
 }
 
+long long PlatWritingOffset(FILE* file) {
+  if (fileno(file) < 0) return -1;
+  return static_cast<long long>(ftello(file));
+}
+
+int PlatWriteAt(FILE* file, const void* data, size_t length, long long offset, size_t* written) {
+  *written = 0;
+  if (int fault = PlatFaultNext()) return fault;
+  const int descriptor = fileno(file);
+  if (descriptor < 0) return EBADF;
+  const char* from = static_cast<const char*>(data);
+  while (*written < length) {
+    const ssize_t wrote = pwrite(descriptor, from + *written, length - *written,
+                                 static_cast<off_t>(offset + static_cast<long long>(*written)));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) return errno;
+    if (wrote == 0) return EIO;
+    *written += static_cast<size_t>(wrote);
+  }
+  return 0;
+}
+
 int PlatRemoveFile(const char* name) {
   if (int fault = PlatFaultNext()) return fault;
   ThreadName taken;
