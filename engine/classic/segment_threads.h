@@ -28,6 +28,9 @@ struct SegmentWrite {
   FILE* file;
   long long offset;
   int64_t url_count_before;  // the page's count before the segment
+  // The segment was passed from start, not from the guessed state.
+  bool from_start;
+  CarriedState start;
 };
 
 // The first of the page's segments whose write failed: enough to pass it again up to the failing
@@ -41,6 +44,8 @@ struct FailedSegmentWrite {
   size_t length = 0;
   int64_t url_count_before = 0;
   char look_behind[kLookBehindLength + 1];
+  bool from_start = false;
+  CarriedState start;
 };
 
 class SegmentFeed;
@@ -142,7 +147,9 @@ class SegmentCrew {
 
  private:
   void Serve();
-  // Writes are taken before segments to pass: each frees a segment for the reading.
+  // Writes are taken before segments to pass, as each frees a segment for the reading, one at a
+  // time: writers of one file at once only wait on each other in the system.
+  bool MayWrite() const { return !writes_.empty() && !writing_; }
   void WriteOne(std::unique_lock<std::mutex>& hold);
   void NoteWriteLocked(const SegmentWrite& write, int error, size_t written) {
     if (error == 0 || (first_failed_.failed && first_failed_.base <= write.segment->base)) return;
@@ -154,6 +161,8 @@ class SegmentCrew {
     first_failed_.length = write.segment->length;
     first_failed_.url_count_before = write.url_count_before;
     memcpy(first_failed_.look_behind, write.segment->look_behind, sizeof first_failed_.look_behind);
+    first_failed_.from_start = write.from_start;
+    if (write.from_start) first_failed_.start = write.start;
   }
   void PassOne(std::unique_lock<std::mutex>& hold) {
       Segment* const segment = waiting_.front();
@@ -178,6 +187,7 @@ class SegmentCrew {
   std::deque<SegmentWrite> writes_;
   size_t writes_pending_ = 0;  // handed and not yet done
   SegmentFeed* feed_ = nullptr;
+  bool writing_ = false;  // a helper is writing
   FailedSegmentWrite first_failed_;
   bool quitting_ = false;
   std::vector<std::thread> threads_;
@@ -280,9 +290,9 @@ class SegmentFeed {
 inline void SegmentCrew::Serve() {
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
-    handed_.wait(hold, [this] { return quitting_ || !writes_.empty() || !waiting_.empty(); });
+    handed_.wait(hold, [this] { return quitting_ || MayWrite() || !waiting_.empty(); });
     if (quitting_) return;
-    if (!writes_.empty()) WriteOne(hold);
+    if (MayWrite()) WriteOne(hold);
     else PassOne(hold);
   }
 }
@@ -290,6 +300,7 @@ inline void SegmentCrew::Serve() {
 inline void SegmentCrew::WriteOne(std::unique_lock<std::mutex>& hold) {
   const SegmentWrite write = writes_.front();
   writes_.pop_front();
+  writing_ = true;
   SegmentFeed* const feed = feed_;
   hold.unlock();
   const std::string& output = write.segment->output;
@@ -297,7 +308,9 @@ inline void SegmentCrew::WriteOne(std::unique_lock<std::mutex>& hold) {
   const int error = PlatWriteAt(write.file, output.data(), output.size(), write.offset, &written);
   hold.lock();
   NoteWriteLocked(write, error, written);
+  writing_ = false;
   hold.unlock();
+  handed_.notify_one();  // the next write, for another helper
   feed->GiveBack(write.segment);
   hold.lock();
   if (--writes_pending_ == 0) written_.notify_all();

@@ -34,10 +34,12 @@ namespace {
 // Helpers one page takes at most: with them, the reading and writing set the pace.
 constexpr int kHelpersMax = 7;
 
-// The segment's pass from the guessed state into output (replaced), counting into url_count;
-// output_fails_at as in PassState. False once its output failed.
+// The segment's pass from the guessed state (or from the state start, where given) into output
+// (replaced), counting into url_count; output_fails_at as in PassState. False once its output
+// failed.
 bool PassGuessed(const PageContext& context, SearchKind search, PassAreas& areas, const Segment& segment,
-                 std::string* output, int64_t& url_count, int64_t output_fails_at, PassState& state) {
+                 std::string* output, int64_t& url_count, int64_t output_fails_at, PassState& state,
+                 const CarriedState* start = nullptr) {
   RewriteTarget target;
   target.text = output;
   target.in_memory = true;
@@ -47,7 +49,8 @@ bool PassGuessed(const PageContext& context, SearchKind search, PassAreas& areas
   segment_context.output_copy = nullptr;
   StartPass(state, segment_context, target, url_count);
   StartOutput(state, areas);
-  memcpy(state.look_behind, segment.look_behind, sizeof state.look_behind);
+  if (start) static_cast<CarriedState&>(state) = *start;
+  else memcpy(state.look_behind, segment.look_behind, sizeof state.look_behind);
   state.byte_counter = segment.base;
   state.output_fails_at = output_fails_at;
   return PassBytes(state, segment.bytes.data(), segment.length, search) && FlushOutput(state);
@@ -73,7 +76,8 @@ bool StartsAsGuessed(const PassState& state, const Segment& segment) {
 
 // The write of a helper's output failed at its byte failing: the segment is passed again in
 // memory up to that byte, which sets where the pass stops and url_count then.
-void TraceFailedWrite(PassState& state, const Segment& segment, SearchKind search, size_t failing) {
+void TraceFailedWrite(PassState& state, const Segment& segment, SearchKind search, size_t failing,
+                      const CarriedState* start = nullptr) {
   const int write_error = errno;
   state.failed_after = segment.base + static_cast<int64_t>(segment.length);  // unless traced
   const HeldAreas<PassAreas> held;
@@ -83,7 +87,7 @@ void TraceFailedWrite(PassState& state, const Segment& segment, SearchKind searc
       PassState again;
       int64_t url_count = *state.url_count;
       if (!PassGuessed(*state.context, search, *held.areas, segment, &output, url_count,
-                       static_cast<int64_t>(failing), again) &&
+                       static_cast<int64_t>(failing), again, start) &&
           again.failed_after > 0) {
         state.failed_after = again.failed_after;
         *state.url_count = url_count;
@@ -137,33 +141,35 @@ bool StreamWritesNext(PassState& state, SegmentCrew& crew, OutputPlace& place) {
   return true;
 }
 
-enum HandingOn { kHandedOn, kNotHanded, kStreamWriteFailed, kHandedWriteFailed };
+enum HandingOn { kHandedOn, kPlaceKnown, kNotHanded, kStreamWriteFailed, kHandedWriteFailed };
 
-// A helper's output that stands is handed to a helper to be written at its place in the file,
-// and the segment's end becomes the pass's state. The place is told again first where the stream
-// wrote since it was last told.
-HandingOn HandOnHelpersOutput(PassState& state, Segment& segment, SegmentCrew& crew, SegmentFeed& feed,
-                              OutputPlace& place) {
-  if (!place.known || state.output_used > 0) {
-    if (!StreamWritesNext(state, crew, place)) return place.handed ? kHandedWriteFailed : kStreamWriteFailed;
-    if (!FlushOutput(state)) return kStreamWriteFailed;
-    if (fflush(state.output_file) != 0) {
-      state.failed_after = state.byte_counter;
-      return kStreamWriteFailed;
-    }
-    place.next = PlatWritingOffset(state.output_file);
-    if (place.next < 0) {
-      place.positional = false;  // the stream writes it, as for a stream without a file
-      return kNotHanded;
-    }
-    place.known = true;
+// Where the next output byte goes is known: where the stream wrote since it was last told, or
+// still has bytes of the pass to write, those go out first and it is told again.
+HandingOn SettlePlace(PassState& state, SegmentCrew& crew, OutputPlace& place) {
+  if (place.known && state.output_used == 0) return kPlaceKnown;
+  if (!StreamWritesNext(state, crew, place)) return place.handed ? kHandedWriteFailed : kStreamWriteFailed;
+  if (!FlushOutput(state)) return kStreamWriteFailed;
+  if (fflush(state.output_file) != 0) {
+    state.failed_after = state.byte_counter;
+    return kStreamWriteFailed;
   }
-  const SegmentWrite write{&segment, state.output_file, place.next, *state.url_count};
+  place.next = PlatWritingOffset(state.output_file);
+  if (place.next < 0) {
+    place.positional = false;  // the stream writes on, as for a stream without a file
+    return kNotHanded;
+  }
+  place.known = true;
+  return kPlaceKnown;
+}
+
+// The segment's output (the pass's state already past it) is handed to a helper to be written at
+// its place in the file; start is the state the segment's pass began in, where not the guessed one.
+HandingOn HandOnOutput(PassState& state, Segment& segment, SegmentCrew& crew, SegmentFeed& feed, OutputPlace& place,
+                       int64_t url_count_before, const CarriedState* start) {
+  SegmentWrite write{&segment, state.output_file, place.next, url_count_before, start != nullptr, {}};
+  if (start) write.start = *start;
   place.next += static_cast<long long>(segment.output.size());
   place.handed = true;
-  *state.url_count += segment.url_count;
-  static_cast<CarriedState&>(state) = segment.end;
-  state.byte_counter = segment.base + static_cast<int64_t>(segment.length);
   if (segment.output.empty()) {
     feed.GiveBack(&segment);
     return kHandedOn;
@@ -175,6 +181,37 @@ HandingOn HandOnHelpersOutput(PassState& state, Segment& segment, SegmentCrew& c
   crew.NoteWrite(write, error, written);
   feed.GiveBack(&segment);
   return error == 0 ? kHandedOn : kHandedWriteFailed;
+}
+
+// A helper's output that stands goes to its place, and the segment's end becomes the pass's state.
+HandingOn HandOnHelpersOutput(PassState& state, Segment& segment, SegmentCrew& crew, SegmentFeed& feed,
+                              OutputPlace& place) {
+  const HandingOn settled = SettlePlace(state, crew, place);
+  if (settled != kPlaceKnown) return settled;
+  const int64_t url_count_before = *state.url_count;
+  *state.url_count += segment.url_count;
+  static_cast<CarriedState&>(state) = segment.end;
+  state.byte_counter = segment.base + static_cast<int64_t>(segment.length);
+  return HandOnOutput(state, segment, crew, feed, place, url_count_before, nullptr);
+}
+
+// This thread passes the segment from the state it reached into the segment's own output, in
+// memory, which then goes to its place as a helper's does: the stream does not write while
+// writes are handed, which would have it wait for all of them.
+HandingOn PassHereAndHandOn(PassState& state, Segment& segment, SearchKind search, SegmentCrew& crew,
+                            SegmentFeed& feed, OutputPlace& place) {
+  const HandingOn settled = SettlePlace(state, crew, place);
+  if (settled != kPlaceKnown) return settled;
+  const CarriedState start = state;
+  const int64_t url_count_before = *state.url_count;
+  state.output_in_memory = true;
+  state.output_text = &segment.output;
+  segment.output.clear();
+  const bool passed = PassBytes(state, segment.bytes.data(), segment.length, search) && FlushOutput(state);
+  state.output_in_memory = false;
+  state.output_text = nullptr;
+  if (!passed) return kStreamWriteFailed;  // no memory for the output
+  return HandOnOutput(state, segment, crew, feed, place, url_count_before, &start);
 }
 
 // A write handed failed: the first such segment of the page is read again from input and passed
@@ -192,7 +229,8 @@ void TraceHandedWrite(PassState& state, FILE* input_file, const FailedSegmentWri
     if (PlatSeekFile(input_file, failed.base) == 0 &&
         fread(again.bytes.data(), 1, failed.length, input_file) == failed.length) {
       errno = failed.error;
-      TraceFailedWrite(state, again, search, failed.written < failed.output_size ? failed.written : failed.output_size - 1);
+      TraceFailedWrite(state, again, search, failed.written < failed.output_size ? failed.written : failed.output_size - 1,
+                       failed.from_start ? &failed.start : nullptr);
     }
   } catch (const std::bad_alloc&) {
   }
@@ -276,6 +314,16 @@ SegmentsOutcome PassRestInSegments(PassState& state, FILE* input_file, SearchKin
           continue;
         }
         if (!PutHelpersOutput(state, *segment, search)) return kSegmentsWriteFailed;
+      } else if (place.positional) {
+        const HandingOn handing = PassHereAndHandOn(state, *segment, search, crew, feed, place);
+        if (handing == kStreamWriteFailed) return kSegmentsWriteFailed;
+        if (handing == kHandedWriteFailed || crew.WriteFailed()) {
+          handed_write_failed = true;
+          break;
+        }
+        if (handing == kHandedOn) continue;
+        if (!PassBytes(state, segment->bytes.data(), segment->length, search)) return kSegmentsWriteFailed;
+        place.known = false;
       } else {
         if (!StreamWritesNext(state, crew, place)) {
           handed_write_failed = place.handed;

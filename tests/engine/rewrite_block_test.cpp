@@ -429,9 +429,16 @@ TEST_F(RewriteSegments, FailuresPartWayInSegments) {
 TEST_F(RewriteSegments, AWriteAtItsPlaceFailingFailsThePage) {
   if (!kLimitedStreamsAvailable) GTEST_SKIP() << "no streams with limits on this platform";
   RewriteSetSegments(kBlock, 3000);
+  // Long comments have segments begin in them, which this thread passes from the state it
+  // reached, not from the guessed one.
+  std::string comment = "<!-- ";
+  while (comment.size() < 5000) comment += "<b href=\"/docs/no.html\"> ";
+  comment += "-->\n";
   std::string page;
-  while (page.size() < 8 * kBlock)
-    page += "<p><a href=\"/docs/q.html\">x</a> <img src=\"http://www.example.com/i.gif\">\n";
+  while (page.size() < 4 * kBlock) {
+    for (int i = 0; i < 100; ++i) page += "<p><a href=\"/docs/q.html\">x</a> <img src=\"http://www.example.com/i.gif\">\n";
+    page += comment;
+  }
   PageContext context = page_.Context();
   context.pass_helpers = helpers_;
   const Outcome whole = RunPass(RewritePage, context, dir_, page, Streams::kFiles, 0);
