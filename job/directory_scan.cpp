@@ -302,7 +302,7 @@ void ConvertWorkSteps(const PageWork& work, const PlacementQuestions& questions,
   if (work.prepare_links && done->result == kConvertDone) {
     // The links' text work is done here, beside the other pages; the walk's thread only keeps it.
     LinkReportPrepare(work.below.c_str(), work.name.c_str(), done->listing, &done->links);
-    std::string().swap(done->listing.text);  // no longer needed: its room goes back at once
+    done->listing.Clear();  // no longer needed: its room goes back at once
   }
 }
 
@@ -391,7 +391,7 @@ bool ConvertPage(const char* name) {
   done.stopped_by_answer = decision != 0;
   const bool told = TellPage(work, done);
   // The room of an unusually big page's listing is given back rather than kept for the run.
-  if (done.listing.text.capacity() > kKeptListingRoom) std::string().swap(done.listing.text);
+  if (done.listing.Room() > kKeptListingRoom) done.listing.Clear();
   return told;
 }
 

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/markup_anchors.h"
 #include "engine/site_address.h"
 #include "engine/text_helpers.h"
 #include "job/file_filter.h"
@@ -141,21 +142,10 @@ class FolderCache {
 
 std::map<std::string, std::set<std::string>> anchors_of;  // ids and <a> names of each file read
 
-bool IsAsciiBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-
 std::string Lowered(const std::string& text) {
   std::string out(text);
   for (char& c : out) c = LowerAscii(c);
   return out;
-}
-
-// Whether text's [begin, end) is name (lower case), without case.
-bool NameIs(const std::string& text, size_t begin, size_t end, const char* name) {
-  const size_t length = strlen(name);
-  if (end - begin != length) return false;
-  for (size_t i = 0; i < length; ++i)
-    if (LowerAscii(text[begin + i]) != name[i]) return false;
-  return true;
 }
 
 std::string Joined(const std::string& root, const std::vector<std::string>& names, size_t count) {
@@ -225,95 +215,22 @@ const Folder::Entry* EntryOf(const Folder& folder, const std::string& name, bool
   return &folder.entries[folded->second];
 }
 
-// The line ends in text's [from, to): every LF, and every CR that no LF follows (CR LF, CR alone
-// and LF each end a line). Every byte of every listed page comes through here: blocks are counted
-// in bytes by compares without branches, which the compiler turns into vector code.
-size_t LineEndsIn(const std::string& text, size_t from, size_t to) {
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t paired_to = std::min(to, text.size() - 1);  // bytes with a next byte in text
-  constexpr size_t kBlock = 255;                           // a byte's count cannot overflow
-  size_t ends = 0;
-  size_t at = from;
-  for (; at + kBlock <= paired_to; at += kBlock) {
-    unsigned char block_ends = 0;
-    for (size_t i = at; i < at + kBlock; ++i)
-      block_ends += static_cast<unsigned char>((bytes[i] == '\n') | ((bytes[i] == '\r') & (bytes[i + 1] != '\n')));
-    ends += block_ends;
-  }
-  for (; at < paired_to; ++at) ends += (bytes[at] == '\n') | ((bytes[at] == '\r') & (bytes[at + 1] != '\n'));
-  for (; at < to; ++at) ends += bytes[at] == '\n' || bytes[at] == '\r';
-  return ends;
-}
-
-// A letter, digit, '-' or ':' of a tag's name; ASCII only, whatever the C library's locale.
-bool IsTagNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == ':';
-}
-
-// The ids, and the names of <a> and <map> elements, in a page's text.
-std::set<std::string> AnchorsInText(const std::string& text) {
-  std::set<std::string> anchors;
-  const size_t length = text.size();
-  size_t at = 0;
-  while ((at = text.find('<', at)) != std::string::npos) {
-    if (at + 3 < length && text[at + 1] == '!' && text[at + 2] == '-' && text[at + 3] == '-') {
-      const size_t end = text.find("-->", at + 4);
-      if (end == std::string::npos) break;
-      at = end + 3;
-      continue;
-    }
-    ++at;
-    const size_t name_begin = at;
-    while (at < length && IsTagNameChar(text[at])) ++at;
-    if (at == name_begin) continue;
-    // An <a> name is a fragment's target too, and a <map> name the target of a usemap's.
-    const bool named = NameIs(text, name_begin, at, "a") || NameIs(text, name_begin, at, "map");
-    // The attributes, up to the tag's '>'.
-    while (at < length && text[at] != '>') {
-      if (IsAsciiBlank(text[at]) || text[at] == '/') {
-        ++at;
-        continue;
-      }
-      const size_t attribute = at;
-      while (at < length && !IsAsciiBlank(text[at]) && text[at] != '=' && text[at] != '>' && text[at] != '/') ++at;
-      const bool is_id = NameIs(text, attribute, at, "id");
-      const bool is_name = named && NameIs(text, attribute, at, "name");
-      while (at < length && IsAsciiBlank(text[at])) ++at;
-      if (at >= length || text[at] != '=') continue;
-      ++at;
-      while (at < length && IsAsciiBlank(text[at])) ++at;
-      size_t value = at, value_end;
-      if (at < length && (text[at] == '"' || text[at] == '\'')) {
-        value = at + 1;
-        value_end = text.find(text[at], value);
-        if (value_end == std::string::npos) value_end = length;
-        at = value_end < length ? value_end + 1 : length;
-      } else {
-        while (at < length && !IsAsciiBlank(text[at]) && text[at] != '>') ++at;
-        value_end = at;
-      }
-      if (is_id || is_name)
-        anchors.insert(text.substr(value, value_end - value));
-    }
-  }
-  return anchors;
-}
-
-// The same of the file at path; a file that cannot be read has none.
+// The ids and <a> and <map> names of the file at path, read in pieces; a file that cannot be
+// read has none.
 std::set<std::string> AnchorsIn(const std::string& path) {
   FILE* file = PlatOpenFile(path.c_str(), "rb");
   if (!file) return {};
-  std::string text;
+  // The file is closed however the reading ends, a failed allocation included.
+  struct Closing {
+    FILE* file;
+    ~Closing() { fclose(file); }
+  } closing{file};
+  MarkupAnchors anchors;
   char buffer[64 * 1024];
   size_t got;
-  try {
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-  } catch (const std::bad_alloc&) {
-    fclose(file);
-    throw;
-  }
-  fclose(file);
-  return AnchorsInText(text);
+  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) anchors.Feed(buffer, got);
+  anchors.End();
+  return anchors.names();
 }
 
 // The problem of a gathered link whose target is to be looked up in the web root, as far as the
@@ -549,23 +466,13 @@ void LinkReportLost() {
   if (active) DropGathered();
 }
 
-// The ids and names of the page at hand, read from its text on first need.
-struct PageAnchors {
-  std::set<std::string> names;
-  bool read = false;
-};
-
-// What one link text of a page comes to, gathered as a target or link text where it is a row.
 // What one link text of a page tells by itself, with the page's own anchors at hand: text work
 // only, which reads nothing but the run's site and so may be done on any thread.
-bool WorkOut(const std::string& link_text, const PageBase& where, const std::string& text, PageAnchors* anchors,
+bool WorkOut(const std::string& link_text, const PageBase& where, const std::set<std::string>& anchors,
              LinkTarget* link) {
   bool row = ResolveLink(site, link_text, where, link);
   if (row && link->of_page && where.self_is_page) {
-    // The page's own anchors are in its text at hand: read once, and only for such a link.
-    if (!anchors->read) anchors->names = AnchorsInText(text);
-    anchors->read = true;
-    if (anchors->names.count(link->fragment)) row = false;
+    if (anchors.count(link->fragment)) row = false;
     link->known = kAnchor;
   }
   return row;
@@ -584,10 +491,9 @@ Resolved Kept(bool row, const LinkTarget& link, const std::string& link_text) {
 }
 
 // What one link text of a page comes to, gathered as a target or link text where it is a row.
-Resolved ResolvedAnew(const std::string& link_text, const PageBase& where, const std::string& text,
-                      PageAnchors* anchors) {
+Resolved ResolvedAnew(const std::string& link_text, const PageBase& where, const std::set<std::string>& anchors) {
   LinkTarget link;
-  const bool row = WorkOut(link_text, where, text, anchors, &link);
+  const bool row = WorkOut(link_text, where, anchors, &link);
   return Kept(row, link, link_text);
 }
 
@@ -601,15 +507,6 @@ std::string PageFolderOf(const char* below) {
     at = *end ? end + 1 : end;
   }
   return page_folder;
-}
-
-// The listing's values in the order they stand in the page; sorted in *room when they are not.
-const std::vector<ListedValue>& ValuesInOrder(const PageListing& listing, std::vector<ListedValue>* room) {
-  const auto before = [](const ListedValue& a, const ListedValue& b) { return a.begin < b.begin; };
-  if (std::is_sorted(listing.values.begin(), listing.values.end(), before)) return listing.values;
-  *room = listing.values;
-  std::stable_sort(room->begin(), room->end(), before);
-  return *room;
 }
 
 // The length of the UTF-8 sequence at text[at] (at least one byte left), or 0 where none begins:
@@ -687,44 +584,42 @@ void LinkReportPage(const char* below, const char* name, const PageListing& list
 
 namespace {
 
+// The base of a page with this listing, in page_folder, named name.
+PageBase BaseOfListed(const std::string& page_folder, const char* name, const PageListing& listing) {
+  return PageBaseOf(site, page_folder, name, listing.has_base() ? &listing.base_href() : nullptr);
+}
+
 void GatherPage(const char* below, const char* name, const PageListing& listing) {
   const std::string page_folder = PageFolderOf(below);
   const uint32_t page = static_cast<uint32_t>(pages.size());
   bool any = false;
 
-  const std::string& text = listing.text;
-  const PageBase where = PageBaseOf(site, page_folder, name, text);
+  const PageBase where = BaseOfListed(page_folder, name, listing);
   if (where.folder != resolved_folder || where.elsewhere != resolved_elsewhere) {
     texts_here.Reset();
     resolved_here.clear();
     resolved_folder = where.folder;
     resolved_elsewhere = where.elsewhere;
   }
-  std::vector<ListedValue> sorted;
-  const std::vector<ListedValue>& values = ValuesInOrder(listing, &sorted);
-  size_t line = 1;
-  size_t counted = 0;  // line ends are counted in text before this
-  PageAnchors anchors;
+  const std::set<std::string>& anchors = listing.anchors();
+  const std::vector<ListedValue>& values = listing.values();
   std::string link_text;  // its room kept from link to link
-  for (const ListedValue& value : values) {
-    if (value.end > text.size() || value.begin > value.end) continue;
-    line += LineEndsIn(text, counted, value.begin);
-    counted = value.begin;
-    link_text.assign(text, value.begin, value.end - value.begin);
+  for (size_t i = 0; i < values.size(); ++i) {
+    link_text.assign(listing.TextOf(values[i]));
     Resolved resolved;
-    if (value.begin == where.base_href_at) {
+    if (i == listing.base_value()) {
       // The base itself, against the page: its text may be a link of the base's folder too.
-      resolved = ResolvedAnew(link_text, PageWithoutBase(site, page_folder, name), text, &anchors);
+      resolved = ResolvedAnew(link_text, PageWithoutBase(site, page_folder, name), anchors);
     } else {
       bool new_here = false;
       const uint32_t here = texts_here.Intern(link_text, &new_here);
-      if (new_here) resolved_here.push_back(ResolvedAnew(link_text, where, text, &anchors));
+      if (new_here) resolved_here.push_back(ResolvedAnew(link_text, where, anchors));
       // A fragment of the page itself comes to what that page holds: worked out for each page.
-      resolved = resolved_here[here].of_page && !new_here ? ResolvedAnew(link_text, where, text, &anchors)
+      resolved = resolved_here[here].of_page && !new_here ? ResolvedAnew(link_text, where, anchors)
                                                           : resolved_here[here];
     }
     if (!resolved.row) continue;
-    rows_gathered.push_back(Row{page, static_cast<uint32_t>(line), resolved.link, resolved.target, resolved.known});
+    rows_gathered.push_back(Row{page, values[i].line, resolved.link, resolved.target, resolved.known});
     any = true;
   }
   if (any) KeepPageName(page_folder, name);
@@ -732,14 +627,10 @@ void GatherPage(const char* below, const char* name, const PageListing& listing)
 
 void PreparePage(const char* below, const char* name, const PageListing& listing, PreparedPage* out) {
   out->page_folder = PageFolderOf(below);
-  const std::string& text = listing.text;
-  const PageBase where = PageBaseOf(site, out->page_folder, name, text);
+  const PageBase where = BaseOfListed(out->page_folder, name, listing);
   // The base's own href resolves against the page, never against itself.
   const PageBase unbased = PageWithoutBase(site, out->page_folder, name);
-  std::vector<ListedValue> sorted;
-  size_t line = 1;
-  size_t counted = 0;  // line ends are counted in text before this
-  PageAnchors anchors;
+  const std::set<std::string>& anchors = listing.anchors();
   // The text work first, for every link; then the tables, once for the page.
   struct Worked {
     std::string text;
@@ -749,14 +640,12 @@ void PreparePage(const char* below, const char* name, const PageListing& listing
     uint32_t target_hash;
   };
   std::vector<Worked> worked;
-  for (const ListedValue& value : ValuesInOrder(listing, &sorted)) {
-    if (value.end > text.size() || value.begin > value.end) continue;
-    line += LineEndsIn(text, counted, value.begin);
-    counted = value.begin;
+  const std::vector<ListedValue>& values = listing.values();
+  for (size_t i = 0; i < values.size(); ++i) {
     Worked link;
-    link.text.assign(text, value.begin, value.end - value.begin);
-    const PageBase& against = value.begin == where.base_href_at ? unbased : where;
-    if (!WorkOut(link.text, against, text, &anchors, &link.target)) continue;
+    link.text.assign(listing.TextOf(values[i]));
+    const PageBase& against = i == listing.base_value() ? unbased : where;
+    if (!WorkOut(link.text, against, anchors, &link.target)) continue;
     link.text_hash = InternedTexts::HashOf(link.text);
     link.target_hash = 0;
     if (link.target.known == kNoProblem) {
@@ -764,7 +653,7 @@ void PreparePage(const char* below, const char* name, const PageListing& listing
       link.target_hash = InternedTexts::HashOf(link.target_key);
     }
     PreparedLink prepared;
-    prepared.line = static_cast<uint32_t>(line);
+    prepared.line = values[i].line;
     prepared.known = link.target.known;
     out->links.push_back(prepared);
     worked.push_back(std::move(link));

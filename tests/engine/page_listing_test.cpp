@@ -17,9 +17,29 @@ namespace {
 
 struct Listed {
   std::string output;
-  std::string listed_text;
   std::vector<std::string> links;
+  std::vector<uint32_t> lines;
 };
+
+// The line of text on which offset stands: one more than the line ends before it (LF, CR LF, or
+// CR alone).
+uint32_t LineAt(const std::string& text, size_t offset) {
+  uint32_t line = 1;
+  for (size_t i = 0; i < offset; ++i)
+    line += text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'));
+  return line;
+}
+
+// Each listed value stands in the output in the listing's order, on the line the listing gives.
+void ExpectValuesInOutput(const Listed& listed) {
+  size_t from = 0;
+  for (size_t i = 0; i < listed.links.size(); ++i) {
+    const size_t at = listed.output.find(listed.links[i], from);
+    ASSERT_NE(std::string::npos, at) << listed.links[i];
+    EXPECT_EQ(LineAt(listed.output, at), listed.lines[i]) << listed.links[i];
+    from = at + listed.links[i].size();
+  }
+}
 
 // The page through RewritePage with a listing, and the output of the same run without one.
 Listed RunPass(const std::string& page, const PageValues& values, std::string* output_without) {
@@ -37,11 +57,9 @@ Listed RunPass(const std::string& page, const PageValues& values, std::string* o
     fclose(input);
     fclose(output);
   }
-  result.listed_text = listing.text;
-  for (const ListedValue& value : listing.values) {
-    EXPECT_LE(value.begin, value.end);
-    EXPECT_LE(value.end, listing.text.size());
-    if (value.end <= listing.text.size()) result.links.push_back(listing.text.substr(value.begin, value.end - value.begin));
+  for (const ListedValue& value : listing.values()) {
+    result.links.emplace_back(listing.TextOf(value));
+    result.lines.push_back(value.line);
   }
   return result;
 }
@@ -90,8 +108,8 @@ TEST(PageListing, ValuesStandWhereTheOutputHasThem) {
     std::string output_without;
     const Listed listed = RunPass(c.page, values, &output_without);
     EXPECT_EQ(output_without, listed.output);
-    EXPECT_EQ(listed.output, listed.listed_text);
     EXPECT_EQ(c.links, listed.links);
+    ExpectValuesInOutput(listed);
   }
 }
 
@@ -109,8 +127,7 @@ TEST(PageListing, PageReadAgainListsOnce) {
   context.listing = &listing;
   std::string output;
   RewriteTextExtended(context, page.data(), page.size(), &output);
-  EXPECT_EQ(output, listing.text);
   Links links;
-  for (const ListedValue& value : listing.values) links.push_back(output.substr(value.begin, value.end - value.begin));
+  for (const ListedValue& value : listing.values()) links.emplace_back(listing.TextOf(value));
   EXPECT_EQ((Links{"../a.htm", "../other/", "../b.png"}), links);
 }
