@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,4 +131,40 @@ TEST(PageListing, PageReadAgainListsOnce) {
   Links links;
   for (const ListedValue& value : listing.values()) links.emplace_back(listing.TextOf(value));
   EXPECT_EQ((Links{"../a.htm", "../other/", "../b.png"}), links);
+}
+
+// A page of megabytes with a few links: the listing holds their texts, not the page's, in both
+// passes, whether the extended pass reads the page whole or through its window.
+TEST(PageListing, HoldsItsValuesNotThePage) {
+  std::string page = "<a href=\"http://www.example.com/a.htm\">\n";
+  for (int i = 0; i < 3000; ++i) page += std::string(1000, 'x') + "\r\n";
+  page += "<b id=end><img src=\"/x/y.png\">";
+  LinkForms forms;
+  forms.extended = true;
+  for (const size_t window : {size_t{0}, size_t{64} << 10}) {
+    for (const bool extended : {false, true}) {
+      SCOPED_TRACE(std::string(extended ? "extended" : "classic") + (window ? ", windowed" : ""));
+      RewriteSetExtendedWindow(window);
+      PageValues values;
+      values.link_forms = extended ? &forms : nullptr;
+      std::string output_without;
+      TempDir dir;
+      PageListing listing;
+      PageContext context = values.Context();
+      context.listing = &listing;
+      FILE* input = OpenPage(dir, page);
+      FILE* output = OpenOutput(dir);
+      int64_t urls = 0, bytes = 0;
+      EXPECT_EQ(kRewriteEndReached, RewritePage(context, input, output, urls, bytes));
+      fclose(input);
+      fclose(output);
+      ASSERT_EQ(2u, listing.values().size());
+      EXPECT_EQ("a.htm", listing.TextOf(listing.values()[0]));
+      EXPECT_EQ("x/y.png", listing.TextOf(listing.values()[1]));
+      EXPECT_EQ(3002u, listing.values()[1].line);
+      EXPECT_EQ((std::set<std::string>{"end"}), listing.anchors());
+      EXPECT_LT(listing.Room(), size_t{64} << 10);
+    }
+  }
+  RewriteSetExtendedWindow(0);
 }

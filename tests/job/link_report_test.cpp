@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/extended_pass.h"
 #include "job/job_run.h"
 #include "job/job_state.h"
 #include "job/link_report.h"
@@ -190,6 +191,41 @@ TEST_F(ReportRun, EachProblemAndWhatIsNoRow) {
     for (size_t at = c.rows.find("\r\n"); at != std::string::npos; at = c.rows.find("\r\n", at + 2)) ++lines;
     EXPECT_EQ(lines, link_report_rows);
   }
+}
+
+// A page many times the pass's block and the extended window: the listing takes its links as the
+// text streams out, and the report is the one a page read whole gives. Lines run on across every
+// piece's edge, anchors stand at the page's end after the links that name them, in tags longer
+// than a piece's tail, and long values go out as they are read.
+TEST_F(ReportRun, PageLongerThanEveryWindow) {
+  const std::string filler = Times("text ", 200);
+  const std::string title = std::string(1000, 't');
+  const std::string long_name = "/" + std::string(1500, 'y') + ".htm";
+  std::string page, anchors, rows;
+  for (int i = 0; i < 400; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string line = std::to_string(1 + 3 * i);
+    if (i % 50 == 7) {
+      page += "<a href=\"" + long_name + "\">";
+      rows += "p.htm," + line + "," + long_name + ",missing\r\n";
+    }
+    page += "<a href=\"/gone" + n + ".htm\">\r\n<a href=\"#x" + n + "\">\r" + filler + "\n";
+    rows += "p.htm," + line + ",gone" + n + ".htm,missing\r\n";
+    if (i % 2 == 1) rows += "p.htm," + std::to_string(2 + 3 * i) + ",#x" + n + ",anchor\r\n";
+    if (i % 2 == 0) anchors += "<b title=\"" + title + "\" id=x" + n + ">";
+  }
+  page += anchors;
+  TempDir tree;
+  tree.Write("p.htm", page);
+  EXPECT_EQ(kHeader + rows, Run(tree));
+
+  // The extended pass through a window of 4 KiB against the page read whole.
+  const std::string whole = Run(tree, Extended());
+  EXPECT_GT(whole.size(), rows.size() / 2);
+  RewriteSetExtendedWindow(4096);
+  const std::string windowed = Run(tree, Extended());
+  RewriteSetExtendedWindow(0);
+  EXPECT_EQ(whole, windowed);
 }
 
 TEST_F(ReportRun, BaseUrlWithPath) {
