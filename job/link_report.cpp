@@ -43,23 +43,6 @@ struct Row {
 };
 constexpr uint32_t kNoTarget = UINT32_MAX;
 
-bool active = false;
-// ENOMEM once memory ran out while links were gathered: the report then holds nothing more and is
-// not written, since it would pass the lost links by. Set on any thread; what was gathered is
-// given back on the walk's.
-std::atomic<int> gathering_error{0};
-bool gathered_dropped = false;
-LinkReportRun run;
-LinkSite site;
-std::vector<Row> rows_gathered;
-std::vector<std::string> pages;  // below the web root, '/' between names, UTF-8
-// The report's tables of link texts and targets. Pages on the pool's threads keep their links
-// there as they finish, and the walk's thread those of its own pages: each under tables_lock.
-std::mutex tables_lock;
-InternedTexts links;
-std::vector<LinkTarget> targets;
-InternedTexts target_keys;  // of each target, in the order of targets
-
 // What the links of the last pages' folder came to: pages of one folder share most of their
 // links (menus, headers, footers), which are thus worked out once for all of them.
 struct Resolved {
@@ -69,10 +52,6 @@ struct Resolved {
   uint32_t link;
   bool of_page;
 };
-InternedTexts texts_here;
-std::vector<Resolved> resolved_here;  // of each text in texts_here
-std::string resolved_folder;
-bool resolved_elsewhere = false;
 
 // The key of a target in target_keys.
 void TargetKeyOf(const LinkTarget& target, std::string* key) {
@@ -85,19 +64,6 @@ void TargetKeyOf(const LinkTarget& target, std::string* key) {
     *key += '#';
     *key += target.fragment;
   }
-}
-
-uint32_t TargetId(const LinkTarget& target, const std::string& key, uint32_t hash) {
-  bool added = false;
-  const uint32_t id = target_keys.Intern(key, hash, &added);
-  if (added) targets.push_back(target);
-  return id;
-}
-
-uint32_t TargetId(const LinkTarget& target) {
-  std::string key;
-  TargetKeyOf(target, &key);
-  return TargetId(target, key, InternedTexts::HashOf(key));
 }
 
 // A folder of the web root as its listing shows it, read once.
@@ -140,7 +106,6 @@ class FolderCache {
   Part parts_[kParts];
 };
 
-std::map<std::string, std::set<std::string>> anchors_of;  // ids and <a> names of each file read
 
 std::string Lowered(const std::string& text) {
   std::string out(text);
@@ -233,48 +198,6 @@ std::set<std::string> AnchorsIn(const std::string& path) {
   return anchors.names();
 }
 
-// The problem of a gathered link whose target is to be looked up in the web root, as far as the
-// listings tell. When only the target page's anchors are left to tell, that page's full path goes
-// to *anchor_page (and the problem is none so far): pages are read for their anchors afterwards,
-// all at once.
-LinkProblem LookUp(FolderCache& folders, const LinkTarget& link, std::string* anchor_page) {
-  const std::string& root = run.web_root_dir;
-  bool cased = false;
-  std::vector<std::string> segments;  // the target's names as the link spells them
-  for (size_t start = 0, end; (end = link.path.find('/', start)) != std::string::npos; start = end + 1)
-    segments.push_back(link.path.substr(start, end - start));
-  std::vector<std::string> names;  // the target's names as the listings spell them
-  bool folder = link.folder;
-  for (size_t i = 0; i < segments.size(); ++i) {
-    const bool last = i + 1 == segments.size();
-    const Folder& listed = FolderAt(folders, Joined(root, names, names.size()));
-    const Folder::Entry* entry = EntryOf(listed, segments[i], &cased);
-    if (!entry) return kMissing;
-    if (!last || folder) {
-      if (!entry->directory) return kMissing;
-    } else if (!entry->file) {
-      // A name that is a folder serves its folder, as a server redirects to it.
-      if (!entry->directory) return kMissing;
-      folder = true;
-    }
-    names.push_back(entry->name);
-  }
-  if (folder) {
-    if (run.link_forms.index_file.empty()) return cased ? kCase : kNoProblem;
-    const Folder& listed = FolderAt(folders, Joined(root, names, names.size()));
-    const Folder::Entry* entry = EntryOf(listed, run.link_forms.index_file, &cased);
-    if (!entry || !entry->file) return kMissing;
-    names.push_back(entry->name);
-  }
-  if (cased) return kCase;
-  if (!link.has_fragment || link.fragment.empty() || names.empty()) return kNoProblem;
-  // Only a page of the run is read for its anchors: another file's fragment means what that
-  // file's kind makes it mean.
-  if (!MatchesFilter(names.back().c_str(), run.filter.c_str())) return kNoProblem;
-  *anchor_page = Joined(root, names, names.size());
-  return kNoProblem;
-}
-
 // Runs work(i, state) for every i below count, on the calling thread and up to threads - 1 more,
 // each with a State of its own, taking the next i as it becomes free; each thread's own directory
 // (which work may set) is left at the end. A thread is started for every per_thread items.
@@ -300,33 +223,6 @@ void OnThreads(size_t count, int threads, size_t per_thread, Work work) {
   if (no_room) throw std::bad_alloc();
 }
 
-// The anchors of each page in anchors_of, read on up to threads threads: the pages are many, and
-// each is read and looked through whole.
-void ReadAnchors(int threads) {
-  std::vector<std::pair<const std::string*, std::set<std::string>*>> unread;
-  for (auto& page : anchors_of) unread.emplace_back(&page.first, &page.second);
-  struct NoState {};
-  OnThreads<NoState>(unread.size(), threads, 32,
-                     [&](size_t i, NoState&) { *unread[i].second = AnchorsIn(*unread[i].first); });
-}
-
-// Each target of wanted looked up as far as the listings tell (LookUp), on up to threads
-// threads: into problems (by target), and into anchor_pages (by place in wanted) the page whose
-// anchors are still to tell. The targets go out in runs of neighbours; every folder is listed
-// once, by the first thread that needs it.
-void LookUpTargets(const std::vector<uint32_t>& wanted, int threads, std::vector<signed char>& problems,
-                   std::vector<std::string>& anchor_pages) {
-  constexpr size_t kRun = 256;
-  anchor_pages.assign(wanted.size(), std::string());
-  FolderCache folders;
-  struct NoState {};
-  OnThreads<NoState>((wanted.size() + kRun - 1) / kRun, threads, 4, [&](size_t run_number, NoState&) {
-    const size_t end = std::min(wanted.size(), (run_number + 1) * kRun);
-    for (size_t i = run_number * kRun; i < end; ++i)
-      problems[wanted[i]] = static_cast<signed char>(LookUp(folders, targets[wanted[i]], &anchor_pages[i]));
-  });
-}
-
 // text as a field of the report, appended to out (CsvField without a text of its own).
 void AppendCsvField(std::string& out, const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) {
@@ -339,52 +235,6 @@ void AppendCsvField(std::string& out, const std::string& text) {
     out += c;
   }
   out += '"';
-}
-
-// Rows [from, to) as the report's lines, appended to text.
-void FormatRows(const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems, size_t from,
-                size_t to, std::string& text) {
-  char number[16];
-  for (size_t i = from; i < to; ++i) {
-    AppendCsvField(text, pages[rows[i]->page]);
-    text += ',';
-    text.append(number, static_cast<size_t>(snprintf(number, sizeof number, "%" PRIu32, rows[i]->line)));
-    text += ',';
-    AppendCsvField(text, links[rows[i]->link]);
-    text += ',';
-    text += kProblemNames[problems[i]];
-    // RFC 4180's line end, CR LF, which every spreadsheet reads.
-    text += "\r\n";
-  }
-}
-
-// The report's text in parts (the heading first), its rows formatted on up to threads threads
-// (each row reads its page's and its link's text, wherever those lie); false, with ENOMEM, when
-// there is no room for them.
-bool FormatReport(const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems, int threads,
-                  std::vector<std::string>* parts) {
-  constexpr size_t kRowsAPart = 4096;
-  std::atomic<bool> no_room{false};
-  try {
-    parts->assign(1 + (rows.size() + kRowsAPart - 1) / kRowsAPart, std::string());
-    (*parts)[0] = "page,line,link,problem\r\n";
-  } catch (const std::bad_alloc&) {
-    no_room = true;
-  }
-  struct NoState {};
-  if (!no_room) {
-    OnThreads<NoState>(parts->size() - 1, threads, 2, [&](size_t part, NoState&) {
-      try {
-        FormatRows(rows, problems, part * kRowsAPart, std::min(rows.size(), (part + 1) * kRowsAPart),
-                   (*parts)[part + 1]);
-      } catch (const std::bad_alloc&) {
-        no_room = true;
-      }
-    });
-  }
-  if (!no_room) return true;
-  errno = ENOMEM;
-  return false;
 }
 
 // The report's parts to their destination, in order; 0, or the errno value of the failure.
@@ -402,100 +252,6 @@ int Deliver(const LinkReportDestination& to, const std::vector<std::string>& par
   return 0;
 }
 
-// Everything gathered, its room given back: a big site's links take a good deal of it. The run's
-// site stays (Clear takes it too), since the pool's threads may still be reading it.
-void ClearGathered() {
-  std::vector<Row>().swap(rows_gathered);
-  std::vector<std::string>().swap(pages);
-  links.Clear();
-  std::vector<LinkTarget>().swap(targets);
-  target_keys.Clear();
-  texts_here.Clear();
-  std::vector<Resolved>().swap(resolved_here);
-  resolved_folder.clear();
-  resolved_elsewhere = false;
-  anchors_of.clear();
-}
-
-void Clear() {
-  ClearGathered();
-  site = LinkSite();
-}
-
-// Memory ran out while a page's links were gathered: what was gathered goes, on the walk's
-// thread, and nothing more is.
-void DropGathered() {
-  gathering_error = ENOMEM;
-  gathered_dropped = true;
-  // The pool's threads may still be keeping a page's links in the tables.
-  const std::lock_guard<std::mutex> hold(tables_lock);
-  ClearGathered();
-}
-
-void GatherPage(const char* below, const char* name, const PageListing& listing);
-void PreparePage(const char* below, const char* name, const PageListing& listing, PreparedPage* out);
-int CheckAndDeliver(const LinkReportDestination& to, LinkReportFigures* figures);
-
-}  // namespace
-
-std::string CsvField(const std::string& text) {
-  std::string out;
-  AppendCsvField(out, text);
-  return out;
-}
-
-void LinkReportStart(const LinkReportRun& report_run) {
-  Clear();
-  gathering_error = 0;
-  gathered_dropped = false;
-  run = report_run;
-  active = true;
-  site = LinkSiteOf(run.base_url, run.link_forms.aliases);
-}
-
-void LinkReportOff() {
-  Clear();
-  gathering_error = 0;
-  gathered_dropped = false;
-  active = false;
-}
-
-bool LinkReportActive() { return active; }
-
-void LinkReportLost() {
-  if (active) DropGathered();
-}
-
-// What one link text of a page tells by itself, with the page's own anchors at hand: text work
-// only, which reads nothing but the run's site and so may be done on any thread.
-bool WorkOut(const std::string& link_text, const PageBase& where, const std::set<std::string>& anchors,
-             LinkTarget* link) {
-  bool row = ResolveLink(site, link_text, where, link);
-  if (row && link->of_page && where.self_is_page) {
-    if (anchors.count(link->fragment)) row = false;
-    link->known = kAnchor;
-  }
-  return row;
-}
-
-// A link worked out, kept: its target and its text each once in the report's tables.
-Resolved Kept(bool row, const LinkTarget& link, const std::string& link_text) {
-  Resolved resolved;
-  resolved.row = row;
-  resolved.known = link.known;
-  const std::lock_guard<std::mutex> hold(tables_lock);
-  resolved.target = row && link.known == kNoProblem ? TargetId(link) : kNoTarget;
-  resolved.link = row ? links.Intern(link_text) : 0;
-  resolved.of_page = link.of_page;
-  return resolved;
-}
-
-// What one link text of a page comes to, gathered as a target or link text where it is a row.
-Resolved ResolvedAnew(const std::string& link_text, const PageBase& where, const std::set<std::string>& anchors) {
-  LinkTarget link;
-  const bool row = WorkOut(link_text, where, anchors, &link);
-  return Kept(row, link, link_text);
-}
 
 // A page's folder below the web root, as the walk spells it, in names each followed by '/'.
 std::string PageFolderOf(const char* below) {
@@ -566,30 +322,279 @@ std::string ReportedName(const std::string& name) {
   return escaped;
 }
 
-// The page's name for the report, once it has a row.
-void KeepPageName(const std::string& page_folder, const char* name) {
+}  // namespace
+
+// The report of one run: what the walk gathered of its pages, and the run's texts it is checked
+// against.
+struct LinkReport::State {
+  bool active = false;
+  // ENOMEM once memory ran out while links were gathered: the report then holds nothing more and
+  // is not written, since it would pass the lost links by. Set on any thread; what was gathered is
+  // given back on the walk's.
+  std::atomic<int> gathering_error{0};
+  bool gathered_dropped = false;
+  LinkReportRun run;
+  LinkSite site;
+  std::vector<Row> rows_gathered;
+  std::vector<std::string> pages;  // below the web root, '/' between names, UTF-8
+  // The report's tables of link texts and targets. Pages on the pool's threads keep their links
+  // there as they finish, and the walk's thread those of its own pages: each under tables_lock.
+  std::mutex tables_lock;
+  InternedTexts links;
+  std::vector<LinkTarget> targets;
+  InternedTexts target_keys;  // of each target, in the order of targets
+  // What the links of the last pages' folder came to: pages of one folder share most of their
+  // links (menus, headers, footers), which are thus worked out once for all of them.
+  InternedTexts texts_here;
+  std::vector<Resolved> resolved_here;  // of each text in texts_here
+  std::string resolved_folder;
+  bool resolved_elsewhere = false;
+  std::map<std::string, std::set<std::string>> anchors_of;  // ids and <a> names of each file read
+
+  uint32_t TargetId(const LinkTarget& target, const std::string& key, uint32_t hash);
+
+  uint32_t TargetId(const LinkTarget& target);
+
+  // The problem of a gathered link whose target is to be looked up in the web root, as far as the
+  // listings tell. When only the target page's anchors are left to tell, that page's full path goes
+  // to *anchor_page (and the problem is none so far): pages are read for their anchors afterwards,
+  // all at once.
+  LinkProblem LookUp(FolderCache& folders, const LinkTarget& link, std::string* anchor_page);
+
+  // The anchors of each page in anchors_of, read on up to threads threads: the pages are many, and
+  // each is read and looked through whole.
+  void ReadAnchors(int threads);
+
+  // Each target of wanted looked up as far as the listings tell (LookUp), on up to threads
+  // threads: into problems (by target), and into anchor_pages (by place in wanted) the page whose
+  // anchors are still to tell. The targets go out in runs of neighbours; every folder is listed
+  // once, by the first thread that needs it.
+  void LookUpTargets(const std::vector<uint32_t>& wanted, int threads, std::vector<signed char>& problems,
+                     std::vector<std::string>& anchor_pages);
+
+  // Rows [from, to) as the report's lines, appended to text.
+  void FormatRows(const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems, size_t from,
+                  size_t to, std::string& text);
+
+  // The report's text in parts (the heading first), its rows formatted on up to threads threads
+  // (each row reads its page's and its link's text, wherever those lie); false, with ENOMEM, when
+  // there is no room for them.
+  bool FormatReport(const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems, int threads,
+                    std::vector<std::string>* parts);
+
+  // Everything gathered, its room given back: a big site's links take a good deal of it. The run's
+  // site stays (Clear takes it too), since the pool's threads may still be reading it.
+  void ClearGathered();
+
+  void Clear();
+
+  // Memory ran out while a page's links were gathered: what was gathered goes, on the walk's
+  // thread, and nothing more is.
+  void DropGathered();
+
+  // What one link text of a page tells by itself, with the page's own anchors at hand: text work
+  // only, which reads nothing but the run's site and so may be done on any thread.
+  bool WorkOut(const std::string& link_text, const PageBase& where, const std::set<std::string>& anchors,
+               LinkTarget* link);
+
+  // A link worked out, kept: its target and its text each once in the report's tables.
+  Resolved Kept(bool row, const LinkTarget& link, const std::string& link_text);
+
+  // What one link text of a page comes to, gathered as a target or link text where it is a row.
+  Resolved ResolvedAnew(const std::string& link_text, const PageBase& where, const std::set<std::string>& anchors);
+
+  // The page's name for the report, once it has a row.
+  void KeepPageName(const std::string& page_folder, const char* name);
+
+  // The base of a page with this listing, in page_folder, named name.
+  PageBase BaseOfListed(const std::string& page_folder, const char* name, const PageListing& listing);
+
+  void GatherPage(const char* below, const char* name, const PageListing& listing);
+
+  void PreparePage(const char* below, const char* name, const PageListing& listing, PreparedPage* out);
+
+  // Write's work.
+  int CheckAndDeliver(const LinkReportDestination& to, LinkReportFigures* figures);
+};
+
+uint32_t LinkReport::State::TargetId(const LinkTarget& target, const std::string& key, uint32_t hash) {
+  bool added = false;
+  const uint32_t id = target_keys.Intern(key, hash, &added);
+  if (added) targets.push_back(target);
+  return id;
+}
+
+uint32_t LinkReport::State::TargetId(const LinkTarget& target) {
+  std::string key;
+  TargetKeyOf(target, &key);
+  return TargetId(target, key, InternedTexts::HashOf(key));
+}
+
+LinkProblem LinkReport::State::LookUp(FolderCache& folders, const LinkTarget& link, std::string* anchor_page) {
+  const std::string& root = run.web_root_dir;
+  bool cased = false;
+  std::vector<std::string> segments;  // the target's names as the link spells them
+  for (size_t start = 0, end; (end = link.path.find('/', start)) != std::string::npos; start = end + 1)
+    segments.push_back(link.path.substr(start, end - start));
+  std::vector<std::string> names;  // the target's names as the listings spell them
+  bool folder = link.folder;
+  for (size_t i = 0; i < segments.size(); ++i) {
+    const bool last = i + 1 == segments.size();
+    const Folder& listed = FolderAt(folders, Joined(root, names, names.size()));
+    const Folder::Entry* entry = EntryOf(listed, segments[i], &cased);
+    if (!entry) return kMissing;
+    if (!last || folder) {
+      if (!entry->directory) return kMissing;
+    } else if (!entry->file) {
+      // A name that is a folder serves its folder, as a server redirects to it.
+      if (!entry->directory) return kMissing;
+      folder = true;
+    }
+    names.push_back(entry->name);
+  }
+  if (folder) {
+    if (run.link_forms.index_file.empty()) return cased ? kCase : kNoProblem;
+    const Folder& listed = FolderAt(folders, Joined(root, names, names.size()));
+    const Folder::Entry* entry = EntryOf(listed, run.link_forms.index_file, &cased);
+    if (!entry || !entry->file) return kMissing;
+    names.push_back(entry->name);
+  }
+  if (cased) return kCase;
+  if (!link.has_fragment || link.fragment.empty() || names.empty()) return kNoProblem;
+  // Only a page of the run is read for its anchors: another file's fragment means what that
+  // file's kind makes it mean.
+  if (!MatchesFilter(names.back().c_str(), run.filter.c_str())) return kNoProblem;
+  *anchor_page = Joined(root, names, names.size());
+  return kNoProblem;
+}
+
+void LinkReport::State::ReadAnchors(int threads) {
+  std::vector<std::pair<const std::string*, std::set<std::string>*>> unread;
+  for (auto& page : anchors_of) unread.emplace_back(&page.first, &page.second);
+  struct NoState {};
+  OnThreads<NoState>(unread.size(), threads, 32,
+                     [&](size_t i, NoState&) { *unread[i].second = AnchorsIn(*unread[i].first); });
+}
+
+void LinkReport::State::LookUpTargets(const std::vector<uint32_t>& wanted, int threads, std::vector<signed char>& problems,
+                   std::vector<std::string>& anchor_pages) {
+  constexpr size_t kRun = 256;
+  anchor_pages.assign(wanted.size(), std::string());
+  FolderCache folders;
+  struct NoState {};
+  OnThreads<NoState>((wanted.size() + kRun - 1) / kRun, threads, 4, [&](size_t run_number, NoState&) {
+    const size_t end = std::min(wanted.size(), (run_number + 1) * kRun);
+    for (size_t i = run_number * kRun; i < end; ++i)
+      problems[wanted[i]] = static_cast<signed char>(LookUp(folders, targets[wanted[i]], &anchor_pages[i]));
+  });
+}
+
+void LinkReport::State::FormatRows(const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems, size_t from,
+                size_t to, std::string& text) {
+  char number[16];
+  for (size_t i = from; i < to; ++i) {
+    AppendCsvField(text, pages[rows[i]->page]);
+    text += ',';
+    text.append(number, static_cast<size_t>(snprintf(number, sizeof number, "%" PRIu32, rows[i]->line)));
+    text += ',';
+    AppendCsvField(text, links[rows[i]->link]);
+    text += ',';
+    text += kProblemNames[problems[i]];
+    // RFC 4180's line end, CR LF, which every spreadsheet reads.
+    text += "\r\n";
+  }
+}
+
+bool LinkReport::State::FormatReport(const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems, int threads,
+                  std::vector<std::string>* parts) {
+  constexpr size_t kRowsAPart = 4096;
+  std::atomic<bool> no_room{false};
+  try {
+    parts->assign(1 + (rows.size() + kRowsAPart - 1) / kRowsAPart, std::string());
+    (*parts)[0] = "page,line,link,problem\r\n";
+  } catch (const std::bad_alloc&) {
+    no_room = true;
+  }
+  struct NoState {};
+  if (!no_room) {
+    OnThreads<NoState>(parts->size() - 1, threads, 2, [&](size_t part, NoState&) {
+      try {
+        FormatRows(rows, problems, part * kRowsAPart, std::min(rows.size(), (part + 1) * kRowsAPart),
+                   (*parts)[part + 1]);
+      } catch (const std::bad_alloc&) {
+        no_room = true;
+      }
+    });
+  }
+  if (!no_room) return true;
+  errno = ENOMEM;
+  return false;
+}
+
+void LinkReport::State::ClearGathered() {
+  std::vector<Row>().swap(rows_gathered);
+  std::vector<std::string>().swap(pages);
+  links.Clear();
+  std::vector<LinkTarget>().swap(targets);
+  target_keys.Clear();
+  texts_here.Clear();
+  std::vector<Resolved>().swap(resolved_here);
+  resolved_folder.clear();
+  resolved_elsewhere = false;
+  anchors_of.clear();
+}
+
+void LinkReport::State::Clear() {
+  ClearGathered();
+  site = LinkSite();
+}
+
+void LinkReport::State::DropGathered() {
+  gathering_error = ENOMEM;
+  gathered_dropped = true;
+  // The pool's threads may still be keeping a page's links in the tables.
+  const std::lock_guard<std::mutex> hold(tables_lock);
+  ClearGathered();
+}
+
+bool LinkReport::State::WorkOut(const std::string& link_text, const PageBase& where, const std::set<std::string>& anchors,
+             LinkTarget* link) {
+  bool row = ResolveLink(site, link_text, where, link);
+  if (row && link->of_page && where.self_is_page) {
+    if (anchors.count(link->fragment)) row = false;
+    link->known = kAnchor;
+  }
+  return row;
+}
+
+Resolved LinkReport::State::Kept(bool row, const LinkTarget& link, const std::string& link_text) {
+  Resolved resolved;
+  resolved.row = row;
+  resolved.known = link.known;
+  const std::lock_guard<std::mutex> hold(tables_lock);
+  resolved.target = row && link.known == kNoProblem ? TargetId(link) : kNoTarget;
+  resolved.link = row ? links.Intern(link_text) : 0;
+  resolved.of_page = link.of_page;
+  return resolved;
+}
+
+Resolved LinkReport::State::ResolvedAnew(const std::string& link_text, const PageBase& where, const std::set<std::string>& anchors) {
+  LinkTarget link;
+  const bool row = WorkOut(link_text, where, anchors, &link);
+  return Kept(row, link, link_text);
+}
+
+void LinkReport::State::KeepPageName(const std::string& page_folder, const char* name) {
   std::string page_utf8;
   PlatNameToUtf8((page_folder + name).c_str(), &page_utf8);
   pages.push_back(ReportedName(page_utf8));
 }
 
-void LinkReportPage(const char* below, const char* name, const PageListing& listing) {
-  if (!active || gathering_error != 0) return;
-  try {
-    GatherPage(below, name, listing);
-  } catch (const std::bad_alloc&) {
-    DropGathered();
-  }
-}
-
-namespace {
-
-// The base of a page with this listing, in page_folder, named name.
-PageBase BaseOfListed(const std::string& page_folder, const char* name, const PageListing& listing) {
+PageBase LinkReport::State::BaseOfListed(const std::string& page_folder, const char* name, const PageListing& listing) {
   return PageBaseOf(site, page_folder, name, listing.has_base() ? &listing.base_href() : nullptr);
 }
 
-void GatherPage(const char* below, const char* name, const PageListing& listing) {
+void LinkReport::State::GatherPage(const char* below, const char* name, const PageListing& listing) {
   const std::string page_folder = PageFolderOf(below);
   const uint32_t page = static_cast<uint32_t>(pages.size());
   bool any = false;
@@ -625,7 +630,7 @@ void GatherPage(const char* below, const char* name, const PageListing& listing)
   if (any) KeepPageName(page_folder, name);
 }
 
-void PreparePage(const char* below, const char* name, const PageListing& listing, PreparedPage* out) {
+void LinkReport::State::PreparePage(const char* below, const char* name, const PageListing& listing, PreparedPage* out) {
   out->page_folder = PageFolderOf(below);
   const PageBase where = BaseOfListed(out->page_folder, name, listing);
   // The base's own href resolves against the page, never against itself.
@@ -667,53 +672,7 @@ void PreparePage(const char* below, const char* name, const PageListing& listing
   }
 }
 
-}  // namespace
-
-void LinkReportPrepare(const char* below, const char* name, const PageListing& listing, PreparedPage* out) {
-  out->links.clear();
-  out->ready = active;
-  if (!active || gathering_error != 0) return;
-  try {
-    PreparePage(below, name, listing, out);
-  } catch (const std::bad_alloc&) {
-    // The tables are the walk's to give back (LinkReportRecord), beside the other threads' work.
-    gathering_error = ENOMEM;
-    out->ready = false;
-  }
-}
-
-void LinkReportRecord(const char* name, const PreparedPage& prepared) {
-  if (!active) return;
-  if (gathering_error != 0) {
-    if (!gathered_dropped) DropGathered();
-    return;
-  }
-  if (!prepared.ready) return;
-  try {
-    const uint32_t page = static_cast<uint32_t>(pages.size());
-    for (const PreparedLink& link : prepared.links)
-      rows_gathered.push_back(Row{page, link.line, link.link, link.target, link.known});
-    if (!prepared.links.empty()) KeepPageName(prepared.page_folder, name);
-  } catch (const std::bad_alloc&) {
-    DropGathered();
-  }
-}
-
-int LinkReportWrite(const LinkReportDestination& to, LinkReportFigures* figures) {
-  *figures = LinkReportFigures();
-  if (gathering_error != 0) return gathering_error;
-  try {
-    return CheckAndDeliver(to, figures);
-  } catch (const std::bad_alloc&) {
-    *figures = LinkReportFigures();
-    return ENOMEM;
-  }
-}
-
-namespace {
-
-// LinkReportWrite's work.
-int CheckAndDeliver(const LinkReportDestination& to, LinkReportFigures* figures) {
+int LinkReport::State::CheckAndDeliver(const LinkReportDestination& to, LinkReportFigures* figures) {
   std::vector<const Row*> listed;
   std::vector<LinkProblem> problems;
   // Each target is looked up once, however many links lead to it; the pages whose anchors its
@@ -745,7 +704,7 @@ int CheckAndDeliver(const LinkReportDestination& to, LinkReportFigures* figures)
   // The pages are put in order once, and the rows by their page's place in it.
   std::vector<uint32_t> by_name(pages.size());
   for (uint32_t i = 0; i < by_name.size(); ++i) by_name[i] = i;
-  std::sort(by_name.begin(), by_name.end(), [](uint32_t a, uint32_t b) { return pages[a] < pages[b]; });
+  std::sort(by_name.begin(), by_name.end(), [this](uint32_t a, uint32_t b) { return pages[a] < pages[b]; });
   std::vector<uint32_t> place(pages.size());
   for (uint32_t i = 0; i < by_name.size(); ++i) place[by_name[i]] = i;
   std::vector<size_t> order(listed.size());
@@ -769,13 +728,97 @@ int CheckAndDeliver(const LinkReportDestination& to, LinkReportFigures* figures)
   return Deliver(to, parts);
 }
 
-}  // namespace
+std::string CsvField(const std::string& text) {
+  std::string out;
+  AppendCsvField(out, text);
+  return out;
+}
 
-int LinkReportWrite(const std::string& path, size_t* rows) {
+LinkReport::LinkReport() : state_(new State) {}
+LinkReport::~LinkReport() = default;
+
+void LinkReport::Start(const LinkReportRun& run) {
+  State& report = *state_;
+  report.Clear();
+  report.gathering_error = 0;
+  report.gathered_dropped = false;
+  report.run = run;
+  report.active = true;
+  report.site = LinkSiteOf(report.run.base_url, report.run.link_forms.aliases);
+}
+
+void LinkReport::Off() {
+  State& report = *state_;
+  report.Clear();
+  report.gathering_error = 0;
+  report.gathered_dropped = false;
+  report.active = false;
+}
+
+bool LinkReport::Active() const { return state_->active; }
+
+void LinkReport::Lost() {
+  if (state_->active) state_->DropGathered();
+}
+
+void LinkReport::Page(const char* below, const char* name, const PageListing& listing) {
+  State& report = *state_;
+  if (!report.active || report.gathering_error != 0) return;
+  try {
+    report.GatherPage(below, name, listing);
+  } catch (const std::bad_alloc&) {
+    report.DropGathered();
+  }
+}
+
+void LinkReport::Prepare(const char* below, const char* name, const PageListing& listing, PreparedPage* out) {
+  State& report = *state_;
+  out->links.clear();
+  out->ready = report.active;
+  if (!report.active || report.gathering_error != 0) return;
+  try {
+    report.PreparePage(below, name, listing, out);
+  } catch (const std::bad_alloc&) {
+    // The tables are the walk's to give back (Record), beside the other threads' work.
+    report.gathering_error = ENOMEM;
+    out->ready = false;
+  }
+}
+
+void LinkReport::Record(const char* name, const PreparedPage& prepared) {
+  State& report = *state_;
+  if (!report.active) return;
+  if (report.gathering_error != 0) {
+    if (!report.gathered_dropped) report.DropGathered();
+    return;
+  }
+  if (!prepared.ready) return;
+  try {
+    const uint32_t page = static_cast<uint32_t>(report.pages.size());
+    for (const PreparedLink& link : prepared.links)
+      report.rows_gathered.push_back(Row{page, link.line, link.link, link.target, link.known});
+    if (!prepared.links.empty()) report.KeepPageName(prepared.page_folder, name);
+  } catch (const std::bad_alloc&) {
+    report.DropGathered();
+  }
+}
+
+int LinkReport::Write(const LinkReportDestination& to, LinkReportFigures* figures) {
+  *figures = LinkReportFigures();
+  if (state_->gathering_error != 0) return state_->gathering_error;
+  try {
+    return state_->CheckAndDeliver(to, figures);
+  } catch (const std::bad_alloc&) {
+    *figures = LinkReportFigures();
+    return ENOMEM;
+  }
+}
+
+int LinkReport::Write(const std::string& path, size_t* rows) {
   LinkReportDestination to;
   to.path = path;
   LinkReportFigures figures;
-  const int error = LinkReportWrite(to, &figures);
+  const int error = Write(to, &figures);
   *rows = error == 0 ? figures.rows : 0;
   return error;
 }

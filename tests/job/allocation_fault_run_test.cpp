@@ -96,7 +96,6 @@ class TreeRun {
     ReleaseRun(kBound);
     UsePreview(false, nullptr, nullptr);
     UseLinkForms(LinkForms{});
-    LinkReportOff();
   }
 
   RunOutcome Run(long allocation) {

@@ -312,7 +312,7 @@ TEST_F(ReportRun, NoReportAskedNoneWritten) {
   options.report = false;
   Run(tree, options);
   EXPECT_EQ("<a href=\"gone.htm\">", tree.Read("p.htm"));
-  EXPECT_FALSE(LinkReportActive());
+  EXPECT_FALSE(RunLinkReport().Active());
   EXPECT_FALSE(link_report_written);
   EXPECT_TRUE(report_dir.Tree().empty());
 }
