@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/markup_anchors.h"
-#include "engine/site_address.h"
+#include "engine/url/site_address.h"
 #include "engine/text_helpers.h"
 #include "job/file_filter.h"
 #include "job/interned_texts.h"

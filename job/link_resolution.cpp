@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/network_path.h"
-#include "engine/site_address.h"
+#include "engine/url/network_path.h"
+#include "engine/url/site_address.h"
 #include "engine/text_helpers.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/extended_pass.h"
+#include "engine/extended/extended_pass.h"
 #include "job/job_run.h"
 #include "job/job_state.h"
 #include "job/link_report.h"
