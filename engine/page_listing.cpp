@@ -42,7 +42,9 @@ void PageListing::Start() {
 void PageListing::Restart() {
   values_.clear();
   texts_.clear();
+  first_number_ = 0;
   base_value_ = std::string::npos;
+  base_passed_ = false;
   anchors_.Reset();
   pending_.clear();
   pending_done_ = 0;
@@ -73,7 +75,7 @@ void PageListing::SetBase(int64_t page_at, std::string href) {
 
 void PageListing::AddValue(int64_t begin, int64_t end, int64_t page_at) {
   if (begin > end) return;  // no text at all
-  const Pending value{begin, end, has_base_ && page_at == base_at_, false, 0};
+  const Pending value{begin, end, page_at, has_base_ && page_at == base_at_, false, 0};
   // Values come in the order of their begins; one that does not is put in its place, after any
   // that begins where it does.
   auto place = pending_.end();
@@ -82,6 +84,23 @@ void PageListing::AddValue(int64_t begin, int64_t end, int64_t page_at) {
                              [](int64_t at, const Pending& p) { return at < p.begin; });
   }
   pending_.insert(place, value);
+}
+
+void PageListing::SetTaker(Taker taker, void* context) {
+  taker_ = taker;
+  taker_context_ = context;
+}
+
+// The values listed so far go to the taker once they make a batch and the base's href is final.
+void PageListing::HandOver() {
+  constexpr size_t kBatchValues = 4096;
+  constexpr size_t kBatchBytes = 1u << 20;
+  if (!taker_ || (values_.size() < kBatchValues && texts_.size() < kBatchBytes)) return;
+  if (has_base_ && base_value_ == std::string::npos && !base_passed_) return;
+  taker_(taker_context_, *this);
+  first_number_ += values_.size();
+  values_.clear();
+  texts_.clear();
 }
 
 void PageListing::Hold(int64_t begin) { hold_ = begin; }
@@ -137,7 +156,11 @@ void PageListing::TakeWhole(const char* piece, int64_t piece_at) {
     if (!value.lined || value.end > streamed_) break;
     const size_t text_at = texts_.size();
     CopyRange(value.begin, value.end, piece, piece_at, texts_);
-    if (value.base && base_value_ == std::string::npos) base_value_ = values_.size();
+    if (value.base && base_value_ == std::string::npos) {
+      base_value_ = first_number_ + values_.size();
+      base_href_.assign(texts_, text_at, std::string::npos);
+    }
+    if (has_base_ && value.page_at > base_at_) base_passed_ = true;
     values_.push_back(ListedValue{text_at, texts_.size() - text_at, value.line});
     ++pending_done_;
   }
@@ -177,6 +200,7 @@ void PageListing::TakeOutput(const char* bytes, size_t length) {
   if (pending_done_ < pending_.size()) needed = std::min(needed, pending_[pending_done_].begin);
   if (hold_ >= 0) needed = std::min(needed, hold_);
   KeepFrom(needed, bytes, piece_at, length);
+  HandOver();
 }
 
 void PageListing::Finish() {
@@ -188,7 +212,6 @@ void PageListing::Finish() {
   pending_.clear();
   pending_done_ = 0;
   anchors_.End();
-  if (base_value_ != std::string::npos) base_href_.assign(TextOf(values_[base_value_]));
   std::string().swap(held_);
   held_at_ = end;
 }

@@ -1,8 +1,9 @@
 // page_listing.h: what a pass tells of the links it read, for the link report: each value that
 // the pass considered as a link, as the converted text has it and on which of its lines, the
 // page's first <base href>, and the page's own anchors. The converted text itself streams through
-// as the pass puts it out; only the bytes of values not yet whole in it are held, so that what a
-// listing holds does not grow with the page.
+// as the pass puts it out; only the bytes of values not yet whole in it are held, and the values
+// go to their taker in batches as the pass goes on, so that what a listing holds does not grow
+// with the page.
 #ifndef ZOLVANE_ENGINE_PAGE_LISTING_H
 #define ZOLVANE_ENGINE_PAGE_LISTING_H
 
@@ -51,6 +52,16 @@ class PageListing {
   // How much of the converted text has streamed through.
   int64_t streamed() const { return streamed_; }
 
+  // --- the taker's side -----------------------------------------------------------------------
+  // Called with the listing whenever it holds a batch of values and the page's base is known;
+  // the taker reads values() (base_href() and base_value() are final) and the listing then drops
+  // them. What is listed after the last call is there once the pass is done. The taker stays
+  // for the pages after until another is set; nullptr takes none.
+  using Taker = void (*)(void* context, const PageListing& listing);
+  void SetTaker(Taker taker, void* context);
+  // The number in the page of values()[0]: the values before it went to the taker.
+  size_t first_number() const { return first_number_; }
+
   // --- the report's side, once finished -------------------------------------------------------
   const std::vector<ListedValue>& values() const { return values_; }
   std::string_view TextOf(const ListedValue& value) const {
@@ -59,7 +70,8 @@ class PageListing {
   bool has_base() const { return has_base_; }
   // The base's href as the converted page has it.
   const std::string& base_href() const { return base_href_; }
-  // The number in values() of the base's own href, or npos when it is not listed.
+  // The number in the page (as first_number counts) of the base's own href, or npos when it is
+  // not listed.
   size_t base_value() const { return base_value_; }
   // The ids, and the names of <a> and <map> elements, of the converted text.
   const std::set<std::string>& anchors() const { return anchors_.names(); }
@@ -73,6 +85,7 @@ class PageListing {
   struct Pending {
     int64_t begin;
     int64_t end;
+    int64_t page_at;
     bool base;
     bool lined;
     uint32_t line;
@@ -81,7 +94,12 @@ class PageListing {
   void TakeWhole(const char* piece, int64_t piece_at);
   void KeepFrom(int64_t from, const char* piece, int64_t piece_at, size_t piece_length);
   void CopyRange(int64_t begin, int64_t end, const char* piece, int64_t piece_at, std::string& out) const;
+  void HandOver();
 
+  Taker taker_ = nullptr;
+  void* taker_context_ = nullptr;
+  size_t first_number_ = 0;
+  bool base_passed_ = false;  // a value after the base's place was listed: its href is final
   std::vector<ListedValue> values_;
   std::string texts_;  // the listed values' texts, one after another
   bool has_base_ = false;

@@ -277,7 +277,12 @@ void ReleaseCopy(OutputCopy& copy) {
 void ConvertWorkSteps(const PageWork& work, const PlacementQuestions& questions, PageDone* done) {
   PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
                       work.relative_dir.c_str(), work.tree_dir.c_str(), &link_forms, work.style_sheet};
-  if (work.report) context.listing = &done->listing;
+  if (work.report) {
+    context.listing = &done->listing;
+    // A page converted beside the walk is prepared where it is converted; the walk's own pages
+    // share the links their folder's pages worked out.
+    work.report->Begin(work.below.c_str(), work.name.c_str(), !work.prepare_links, &done->links, &done->listing);
+  }
   context.pass_helpers = &pass_helpers;
   const bool guided = GuidesActive() && !PreviewRun();
   if (guided) context.output_copy = &done->output_copy;
@@ -330,7 +335,7 @@ bool TellPageSteps(const PageWork& work, PageDone& done) {
     if (done.links.ready) {
       work.report->Record(work.name.c_str(), done.links);
     } else {
-      work.report->Page(work.below.c_str(), work.name.c_str(), done.listing);
+      work.report->Page(work.below.c_str(), work.name.c_str(), done.listing, &done.links);
     }
   }
   ++job_statistics.files_processed;

@@ -392,26 +392,34 @@ struct LinkReport::State {
   // thread, and nothing more is.
   void DropGathered();
 
-  // What one link text of a page tells by itself, with the page's own anchors at hand: text work
-  // only, which reads nothing but the run's site and so may be done on any thread.
-  bool WorkOut(const std::string& link_text, const PageBase& where, const std::set<std::string>& anchors,
-               LinkTarget* link);
+  // What one link text of a page tells by itself: text work only, which reads nothing but the
+  // run's site and so may be done on any thread. A fragment of the page itself is a row until
+  // the page's own anchors, known once its pass is done, are seen to hold it (kAnchor).
+  bool WorkOut(const std::string& link_text, const PageBase& where, LinkTarget* link);
 
   // A link worked out, kept: its target and its text each once in the report's tables.
   Resolved Kept(bool row, const LinkTarget& link, const std::string& link_text);
 
   // What one link text of a page comes to, gathered as a target or link text where it is a row.
-  Resolved ResolvedAnew(const std::string& link_text, const PageBase& where, const std::set<std::string>& anchors);
+  Resolved ResolvedAnew(const std::string& link_text, const PageBase& where);
 
   // The page's name for the report, once it has a row.
   void KeepPageName(const std::string& page_folder, const char* name);
 
-  // The base of a page with this listing, in page_folder, named name.
-  PageBase BaseOfListed(const std::string& page_folder, const char* name, const PageListing& listing);
-
-  void GatherPage(const char* below, const char* name, const PageListing& listing);
-
-  void PreparePage(const char* below, const char* name, const PageListing& listing, PreparedPage* out);
+  // A page's links as its pass lists them: BeginPage readies page, TakeValues keeps the links of
+  // each batch the listing holds (the listing's taker), FinishPage takes the last and checks the
+  // page's own fragments against its anchors.
+  void BeginPage(const char* below, const char* name, bool on_walk_thread, PreparedPage* page);
+  void TakeValues(PreparedPage& page, const PageListing& listing);
+  void FinishPage(PreparedPage& page, const PageListing& listing);
+  // The batch's links, on the walk's thread: the links of the last pages' folder are worked out
+  // once for all of them.
+  void TakeWithFolderLinks(PreparedPage& page, const PageListing& listing);
+  // The same on any thread: the text work first, then the tables, once for the batch.
+  void TakeOnAnyThread(PreparedPage& page, const PageListing& listing);
+  // The row just kept names a fragment of the page itself: it is checked at the page's end.
+  static void CheckAnchor(PreparedPage& page, const std::string& link_text, const PageBase& against,
+                          const LinkSite& site);
 
   // Write's work.
   int CheckAndDeliver(const LinkReportDestination& to, LinkReportFigures* figures);
@@ -557,13 +565,9 @@ void LinkReport::State::DropGathered() {
   ClearGathered();
 }
 
-bool LinkReport::State::WorkOut(const std::string& link_text, const PageBase& where, const std::set<std::string>& anchors,
-             LinkTarget* link) {
-  bool row = ResolveLink(site, link_text, where, link);
-  if (row && link->of_page && where.self_is_page) {
-    if (anchors.count(link->fragment)) row = false;
-    link->known = kAnchor;
-  }
+bool LinkReport::State::WorkOut(const std::string& link_text, const PageBase& where, LinkTarget* link) {
+  const bool row = ResolveLink(site, link_text, where, link);
+  if (row && link->of_page && where.self_is_page) link->known = kAnchor;
   return row;
 }
 
@@ -578,9 +582,9 @@ Resolved LinkReport::State::Kept(bool row, const LinkTarget& link, const std::st
   return resolved;
 }
 
-Resolved LinkReport::State::ResolvedAnew(const std::string& link_text, const PageBase& where, const std::set<std::string>& anchors) {
+Resolved LinkReport::State::ResolvedAnew(const std::string& link_text, const PageBase& where) {
   LinkTarget link;
-  const bool row = WorkOut(link_text, where, anchors, &link);
+  const bool row = WorkOut(link_text, where, &link);
   return Kept(row, link, link_text);
 }
 
@@ -590,53 +594,72 @@ void LinkReport::State::KeepPageName(const std::string& page_folder, const char*
   pages.push_back(ReportedName(page_utf8));
 }
 
-PageBase LinkReport::State::BaseOfListed(const std::string& page_folder, const char* name, const PageListing& listing) {
-  return PageBaseOf(site, page_folder, name, listing.has_base() ? &listing.base_href() : nullptr);
+void LinkReport::State::BeginPage(const char* below, const char* name, bool on_walk_thread, PreparedPage* page) {
+  page->ready = false;
+  page->begun = true;
+  page->gathering = active && gathering_error == 0;
+  page->on_walk_thread = on_walk_thread;
+  page->based = false;
+  page->page_folder = PageFolderOf(below);
+  page->name = name;
+  page->links.clear();
+  page->anchor_checks.clear();
 }
 
-void LinkReport::State::GatherPage(const char* below, const char* name, const PageListing& listing) {
-  const std::string page_folder = PageFolderOf(below);
-  const uint32_t page = static_cast<uint32_t>(pages.size());
-  bool any = false;
+void LinkReport::State::TakeValues(PreparedPage& page, const PageListing& listing) {
+  if (!page.gathering) return;
+  if (!page.based) {
+    page.where = PageBaseOf(site, page.page_folder, page.name, listing.has_base() ? &listing.base_href() : nullptr);
+    // The base's own href resolves against the page, never against itself.
+    page.unbased = PageWithoutBase(site, page.page_folder, page.name);
+    page.based = true;
+  }
+  if (page.on_walk_thread) {
+    TakeWithFolderLinks(page, listing);
+  } else {
+    TakeOnAnyThread(page, listing);
+  }
+}
 
-  const PageBase where = BaseOfListed(page_folder, name, listing);
+void LinkReport::State::CheckAnchor(PreparedPage& page, const std::string& link_text, const PageBase& against,
+                                    const LinkSite& site) {
+  LinkTarget link;
+  ResolveLink(site, link_text, against, &link);
+  page.anchor_checks.emplace_back(static_cast<uint32_t>(page.links.size() - 1), link.fragment);
+}
+
+void LinkReport::State::TakeWithFolderLinks(PreparedPage& page, const PageListing& listing) {
+  const PageBase& where = page.where;
   if (where.folder != resolved_folder || where.elsewhere != resolved_elsewhere) {
     texts_here.Reset();
     resolved_here.clear();
     resolved_folder = where.folder;
     resolved_elsewhere = where.elsewhere;
   }
-  const std::set<std::string>& anchors = listing.anchors();
   const std::vector<ListedValue>& values = listing.values();
   std::string link_text;  // its room kept from link to link
   for (size_t i = 0; i < values.size(); ++i) {
     link_text.assign(listing.TextOf(values[i]));
+    const bool base = listing.first_number() + i == listing.base_value();
+    const PageBase& against = base ? page.unbased : where;
     Resolved resolved;
-    if (i == listing.base_value()) {
+    if (base) {
       // The base itself, against the page: its text may be a link of the base's folder too.
-      resolved = ResolvedAnew(link_text, PageWithoutBase(site, page_folder, name), anchors);
+      resolved = ResolvedAnew(link_text, against);
     } else {
       bool new_here = false;
       const uint32_t here = texts_here.Intern(link_text, &new_here);
-      if (new_here) resolved_here.push_back(ResolvedAnew(link_text, where, anchors));
-      // A fragment of the page itself comes to what that page holds: worked out for each page.
-      resolved = resolved_here[here].of_page && !new_here ? ResolvedAnew(link_text, where, anchors)
-                                                          : resolved_here[here];
+      if (new_here) resolved_here.push_back(ResolvedAnew(link_text, where));
+      // A link without a path names what that page is: worked out for each page.
+      resolved = resolved_here[here].of_page && !new_here ? ResolvedAnew(link_text, where) : resolved_here[here];
     }
     if (!resolved.row) continue;
-    rows_gathered.push_back(Row{page, values[i].line, resolved.link, resolved.target, resolved.known});
-    any = true;
+    page.links.push_back(PreparedLink{values[i].line, resolved.link, resolved.target, resolved.known});
+    if (resolved.known == kAnchor) CheckAnchor(page, link_text, against, site);
   }
-  if (any) KeepPageName(page_folder, name);
 }
 
-void LinkReport::State::PreparePage(const char* below, const char* name, const PageListing& listing, PreparedPage* out) {
-  out->page_folder = PageFolderOf(below);
-  const PageBase where = BaseOfListed(out->page_folder, name, listing);
-  // The base's own href resolves against the page, never against itself.
-  const PageBase unbased = PageWithoutBase(site, out->page_folder, name);
-  const std::set<std::string>& anchors = listing.anchors();
-  // The text work first, for every link; then the tables, once for the page.
+void LinkReport::State::TakeOnAnyThread(PreparedPage& page, const PageListing& listing) {
   struct Worked {
     std::string text;
     LinkTarget target;
@@ -645,12 +668,13 @@ void LinkReport::State::PreparePage(const char* below, const char* name, const P
     uint32_t target_hash;
   };
   std::vector<Worked> worked;
+  const size_t first = page.links.size();
   const std::vector<ListedValue>& values = listing.values();
   for (size_t i = 0; i < values.size(); ++i) {
     Worked link;
     link.text.assign(listing.TextOf(values[i]));
-    const PageBase& against = i == listing.base_value() ? unbased : where;
-    if (!WorkOut(link.text, against, anchors, &link.target)) continue;
+    const PageBase& against = listing.first_number() + i == listing.base_value() ? page.unbased : page.where;
+    if (!WorkOut(link.text, against, &link.target)) continue;
     link.text_hash = InternedTexts::HashOf(link.text);
     link.target_hash = 0;
     if (link.target.known == kNoProblem) {
@@ -660,16 +684,37 @@ void LinkReport::State::PreparePage(const char* below, const char* name, const P
     PreparedLink prepared;
     prepared.line = values[i].line;
     prepared.known = link.target.known;
-    out->links.push_back(prepared);
+    page.links.push_back(prepared);
+    if (link.target.known == kAnchor)
+      page.anchor_checks.emplace_back(static_cast<uint32_t>(page.links.size() - 1), link.target.fragment);
     worked.push_back(std::move(link));
   }
   const std::lock_guard<std::mutex> hold(tables_lock);
   for (size_t i = 0; i < worked.size(); ++i) {
     const Worked& link = worked[i];
-    out->links[i].target =
+    PreparedLink& prepared = page.links[first + i];
+    prepared.target =
         link.target.known == kNoProblem ? TargetId(link.target, link.target_key, link.target_hash) : kNoTarget;
-    out->links[i].link = links.Intern(link.text, link.text_hash);
+    prepared.link = links.Intern(link.text, link.text_hash);
   }
+}
+
+void LinkReport::State::FinishPage(PreparedPage& page, const PageListing& listing) {
+  TakeValues(page, listing);
+  page.begun = false;
+  page.ready = page.gathering;
+  page.gathering = false;
+  if (!page.ready || page.anchor_checks.empty()) return;
+  // A fragment that the page's own anchors hold leads somewhere: no row.
+  const std::set<std::string>& anchors = listing.anchors();
+  std::vector<bool> dropped(page.links.size(), false);
+  for (const auto& check : page.anchor_checks)
+    if (anchors.count(check.second)) dropped[check.first] = true;
+  size_t kept = 0;
+  for (size_t i = 0; i < page.links.size(); ++i)
+    if (!dropped[i]) page.links[kept++] = page.links[i];
+  page.links.resize(kept);
+  page.anchor_checks.clear();
 }
 
 int LinkReport::State::CheckAndDeliver(const LinkReportDestination& to, LinkReportFigures* figures) {
@@ -761,23 +806,52 @@ void LinkReport::Lost() {
   if (state_->active) state_->DropGathered();
 }
 
-void LinkReport::Page(const char* below, const char* name, const PageListing& listing) {
+void LinkReport::Begin(const char* below, const char* name, bool on_walk_thread, PreparedPage* page,
+                       PageListing* listing) {
   State& report = *state_;
-  if (!report.active || report.gathering_error != 0) return;
+  page->report = this;
   try {
-    report.GatherPage(below, name, listing);
+    report.BeginPage(below, name, on_walk_thread, page);
+  } catch (const std::bad_alloc&) {
+    // The tables are the walk's to give back (Record), beside the other threads' work.
+    report.gathering_error = ENOMEM;
+    page->gathering = false;
+  }
+  listing->SetTaker(&LinkReport::Take, page);
+}
+
+void LinkReport::Take(void* context, const PageListing& listing) {
+  PreparedPage& page = *static_cast<PreparedPage*>(context);
+  State& report = *page.report->state_;
+  if (!page.gathering) return;
+  try {
+    report.TakeValues(page, listing);
+  } catch (const std::bad_alloc&) {
+    report.gathering_error = ENOMEM;
+    page.gathering = false;
+  }
+}
+
+void LinkReport::Page(const char* below, const char* name, const PageListing& listing, PreparedPage* begun) {
+  State& report = *state_;
+  if (!report.active) return;
+  PreparedPage alone;
+  PreparedPage* page = begun && begun->begun ? begun : &alone;
+  try {
+    if (page == &alone) report.BeginPage(below, name, true, &alone);
+    report.FinishPage(*page, listing);
   } catch (const std::bad_alloc&) {
     report.DropGathered();
+    return;
   }
+  Record(name, *page);
 }
 
 void LinkReport::Prepare(const char* below, const char* name, const PageListing& listing, PreparedPage* out) {
   State& report = *state_;
-  out->links.clear();
-  out->ready = report.active;
-  if (!report.active || report.gathering_error != 0) return;
   try {
-    report.PreparePage(below, name, listing, out);
+    if (!out->begun) report.BeginPage(below, name, false, out);
+    report.FinishPage(*out, listing);
   } catch (const std::bad_alloc&) {
     // The tables are the walk's to give back (Record), beside the other threads' work.
     report.gathering_error = ENOMEM;

@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/link_forms.h"
 #include "engine/page_listing.h"
 #include "job/link_resolution.h"
 #include "job/run_request.h"
+
+class LinkReport;
 
 // What the report needs of the run; the texts are copied.
 struct LinkReportRun {
@@ -23,8 +26,9 @@ struct LinkReportRun {
   int threads = 1;  // at most this many read pages for their anchors after the walk
 };
 
-// The links of one converted page, worked out on any thread (LinkReport::Prepare) and kept on
-// the walk's (LinkReport::Record).
+// The links of one converted page as the report keeps them, gathered while its pass lists them
+// (LinkReport::Begin) and finished on any thread (Prepare) or the walk's (Page); Record then keeps
+// them on the walk's thread.
 struct PreparedLink {
   uint32_t line = 0;
   // Its text and its target (when that is to be looked up) as numbers of the report's tables:
@@ -34,9 +38,21 @@ struct PreparedLink {
   LinkProblem known = kNoProblem;
 };
 struct PreparedPage {
-  bool ready = false;  // prepared while a report was being gathered
+  bool ready = false;  // finished while a report was being gathered
   std::string page_folder;
   std::vector<PreparedLink> links;  // the links that are rows or are to be looked up
+  // The report's own while the page's pass goes on: where its links resolve, and which of them
+  // name a fragment of the page itself (a number in links, the fragment), to be checked against
+  // the page's anchors at its end.
+  LinkReport* report = nullptr;
+  bool begun = false;
+  bool gathering = false;
+  bool on_walk_thread = false;
+  bool based = false;
+  std::string name;
+  PageBase where;
+  PageBase unbased;
+  std::vector<std::pair<uint32_t, std::string>> anchor_checks;
 };
 
 // Where a checked report goes: to the file at path, else to the sink, else nowhere (the run
@@ -69,14 +85,21 @@ class LinkReport {
   void Off();
   bool Active() const;
 
-  // The links of one converted page: below is its folder below the web root as the file system
-  // spells it (separators of either kind, "" or a separator at the root), name its file name.
-  void Page(const char* below, const char* name, const PageListing& listing);
+  // A page about to be passed: the listing hands its values to page in batches as the pass
+  // lists them (on the pass's thread; on_walk_thread: the walk's), so that neither holds the
+  // page's links beyond what the report keeps of them. below is the page's folder below the web
+  // root as the file system spells it (separators of either kind, "" or a separator at the root),
+  // name its file name.
+  void Begin(const char* below, const char* name, bool on_walk_thread, PreparedPage* page, PageListing* listing);
+
+  // The links of one converted page, on the walk's thread: the rest of them (begun: as Begin
+  // started them; nullptr, or a page not begun: all of them, from the listing) kept at once.
+  void Page(const char* below, const char* name, const PageListing& listing, PreparedPage* begun = nullptr);
 
   // The same in two halves, for a page converted on another thread: Prepare does the text work
-  // (each link's line and what its text alone tells), reading nothing the walk changes, on any
-  // thread; Record then keeps what it found, on the walk's thread and in the walk's order, as
-  // Page would have.
+  // of the rest (each link's line and what its text alone tells), reading nothing the walk
+  // changes, on any thread; Record then keeps what it found, on the walk's thread and in the
+  // walk's order, as Page would have.
   void Prepare(const char* below, const char* name, const PageListing& listing, PreparedPage* out);
   void Record(const char* name, const PreparedPage& prepared);
 
@@ -94,6 +117,8 @@ class LinkReport {
 
  private:
   struct State;
+  // The listing's taker (PageListing::Taker): a batch of a page's values, context its PreparedPage.
+  static void Take(void* context, const PageListing& listing);
   std::unique_ptr<State> state_;
 };
 
