@@ -4,6 +4,8 @@
 #include "engine/markup_anchors.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "engine/text_helpers.h"
 
@@ -150,28 +152,141 @@ void MarkupAnchors::Step(char c) {
   }
 }
 
+namespace {
+
+// The end of the run of bytes from at on that keep_going holds for.
+template <typename Test>
+const char* RunEnd(const char* at, const char* end, Test keep_going) {
+  while (at < end && keep_going(*at)) ++at;
+  return at;
+}
+
+// The bytes [from, to) of a name, lowered into name while it is short enough to matter.
+void KeepShortRun(std::string& name, size_t& length, const char* from, const char* to, size_t longest) {
+  for (const char* c = from; c < to; ++c, ++length)
+    if (length < longest) name += LowerAscii(*c);
+}
+
+// Whether text's [begin, end) is name (lower case), without case.
+bool NameIs(const char* begin, const char* end, const char* name, size_t length) {
+  if (static_cast<size_t>(end - begin) != length) return false;
+  for (size_t i = 0; i < length; ++i)
+    if (LowerAscii(begin[i]) != name[i]) return false;
+  return true;
+}
+
+// Reads the tag or comment whose '<' is at at, when it ends before end: its anchors go into
+// names, and the place after it (its '>', or where the text goes on after a '<' that opens
+// nothing) is returned. nullptr when it runs on to end: the bytes from at are then read by the
+// state machine, which gives the same.
+const char* WholeMarkupAt(const char* at, const char* end, std::set<std::string>& names) {
+  if (end - at >= 4 && at[1] == '!' && at[2] == '-' && at[3] == '-') {
+    for (const char* close = at + 4; close + 3 <= end; ++close) {
+      close = static_cast<const char*>(memchr(close, '-', static_cast<size_t>(end - close)));
+      if (!close || close + 3 > end) return nullptr;
+      if (close[1] == '-' && close[2] == '>') return close + 3;
+    }
+    return nullptr;
+  }
+  const char* c = at + 1;
+  const char* const name = c;
+  while (c < end && IsTagNameChar(*c)) ++c;
+  if (c == end) return nullptr;
+  // "<!" and a name cut short by the piece's end are the state machine's.
+  if (c == name) return name[0] == '!' ? nullptr : c;
+  const bool named = NameIs(name, c, "a", 1) || NameIs(name, c, "map", 3);
+  const char* found_begin = nullptr;
+  const char* found_end = nullptr;
+  std::vector<std::pair<const char*, const char*>> found;
+  while (c < end && *c != '>') {
+    if (IsBlank(*c) || *c == '/') {
+      ++c;
+      continue;
+    }
+    const char* attribute = c;
+    while (c < end && !IsBlank(*c) && *c != '=' && *c != '>' && *c != '/') ++c;
+    const bool wanted = NameIs(attribute, c, "id", 2) || (named && NameIs(attribute, c, "name", 4));
+    while (c < end && IsBlank(*c)) ++c;
+    if (c >= end) return nullptr;
+    if (*c != '=') continue;
+    ++c;
+    while (c < end && IsBlank(*c)) ++c;
+    if (c >= end) return nullptr;
+    if (*c == '"' || *c == '\'') {
+      const char* close = static_cast<const char*>(memchr(c + 1, *c, static_cast<size_t>(end - c - 1)));
+      if (!close) return nullptr;
+      found_begin = c + 1;
+      found_end = close;
+      c = close + 1;
+    } else {
+      found_begin = c;
+      while (c < end && !IsBlank(*c) && *c != '>') ++c;
+      if (c >= end) return nullptr;
+      found_end = c;
+    }
+    if (wanted) found.emplace_back(found_begin, found_end);
+  }
+  if (c >= end) return nullptr;
+  for (const auto& value : found) names.emplace(value.first, value.second);
+  return c;
+}
+
+}  // namespace
+
 void MarkupAnchors::Feed(const char* bytes, size_t length) {
   const char* at = bytes;
   const char* const end = bytes + length;
+  // Runs of bytes that change nothing but a name's length or a value's text are taken whole; the
+  // byte that ends a run goes through Step.
   while (at < end) {
-    if (state_ == kText) {
-      // Text up to the next '<'.
-      const void* found = memchr(at, '<', static_cast<size_t>(end - at));
-      if (!found) return;
-      at = static_cast<const char*>(found);
-    } else if (state_ == kComment && comment_dashes_ == 0) {
-      // A comment up to its next '-'; only "-->" ends it.
-      const void* found = memchr(at, '-', static_cast<size_t>(end - at));
-      if (!found) return;
-      at = static_cast<const char*>(found);
-    } else if (state_ == kQuoted && !wanted_) {
-      const void* found = memchr(at, quote_, static_cast<size_t>(end - at));
-      if (!found) return;
-      at = static_cast<const char*>(found);
-    } else if (state_ == kDone) {
-      return;
+    const char* run = at;
+    switch (state_) {
+      case kText: {
+        const void* found = memchr(at, '<', static_cast<size_t>(end - at));
+        if (!found) return;
+        run = static_cast<const char*>(found);
+        // Markup that ends within the bytes at hand is read there at once.
+        if (const char* after = WholeMarkupAt(run, end, names_)) {
+          at = after;
+          continue;
+        }
+        break;
+      }
+      case kComment: {
+        if (comment_dashes_ > 0) break;
+        // A comment up to its next '-'; only "-->" ends it.
+        const void* found = memchr(at, '-', static_cast<size_t>(end - at));
+        if (!found) return;
+        run = static_cast<const char*>(found);
+        break;
+      }
+      case kQuoted: {
+        const void* found = memchr(at, quote_, static_cast<size_t>(end - at));
+        run = found ? static_cast<const char*>(found) : end;
+        if (wanted_) value_.append(at, static_cast<size_t>(run - at));
+        break;
+      }
+      case kUnquoted:
+        run = RunEnd(at, end, [](char c) { return !IsBlank(c) && c != '>'; });
+        if (wanted_) value_.append(at, static_cast<size_t>(run - at));
+        break;
+      case kTagName:
+        run = RunEnd(at, end, IsTagNameChar);
+        KeepShortRun(tag_name_, tag_name_length_, at, run, 4);
+        break;
+      case kAttributeName:
+        run = RunEnd(at, end, [](char c) { return !IsBlank(c) && c != '=' && c != '>' && c != '/'; });
+        KeepShortRun(attribute_, attribute_length_, at, run, 5);
+        break;
+      case kAttributes:
+        run = RunEnd(at, end, [](char c) { return IsBlank(c) || c == '/'; });
+        break;
+      case kDone: return;
+      default: break;
     }
-    Step(*at++);
+    if (run >= end) return;
+    Step(*run);
+    at = run + 1;
   }
 }
 

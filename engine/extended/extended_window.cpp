@@ -300,9 +300,9 @@ Reading LearnBase(const PageContext& context, PageWindow& window, bool* base_fir
 // and need no reading as markup for it.
 bool MayHoldBase(FILE* file) {
   rewind(file);
-  constexpr size_t kPiece = 1u << 20;
+  constexpr size_t kPiece = 64u << 10;
   constexpr size_t kCarried = 4;  // "<bas", cut by a piece's edge
-  std::string bytes(kPiece + kCarried, '\0');
+  char bytes[kPiece + kCarried];
   size_t carried = 0;
   for (;;) {
     const size_t got = fread(&bytes[carried], 1, kPiece, file);
@@ -310,7 +310,7 @@ bool MayHoldBase(FILE* file) {
     for (size_t at = 0; at + 5 <= have; ++at) {
       const void* found = memchr(&bytes[at], '<', have - at);
       if (!found) break;
-      at = static_cast<size_t>(static_cast<const char*>(found) - bytes.data());
+      at = static_cast<size_t>(static_cast<const char*>(found) - bytes);
       if (at + 5 > have) break;
       if ((bytes[at + 1] | 0x20) == 'b' && (bytes[at + 2] | 0x20) == 'a' && (bytes[at + 3] | 0x20) == 's' &&
           (bytes[at + 4] | 0x20) == 'e')

@@ -40,6 +40,8 @@ TEST(MarkupAnchors, SameInPiecesOfEverySize) {
        "<b title=\"a>b id=no\" id='m\"n'><b title='<i id=no>' id=o>",
        {"m\"n", "o"}},
       {"a tag name of letters, digits, '-' and ':'", "<my-el:x id=p><1 id=q>< b id=no>", {"p", "q"}},
+      {"names that begin as the ones that matter but go on",
+       "<abbr name=no><maps name=no2><b idx=no3 names=no4 id=w><a nam=no5 name=x>", {"w", "x"}},
       {"a comment never closed hides the rest", "<b id=r><!-- <b id=no>", {"r"}},
       {"a value cut by the text's end holds what it has", "<b id=s><b id=\"tail", {"s", "tail"}},
       {"an '=' last gives an empty id", "<b id=t><b id=", {"t", ""}},
