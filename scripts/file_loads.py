@@ -18,6 +18,10 @@ import websocket
 
 PORT = int(os.environ.get("ZOLVANE_DEVTOOLS_PORT", "9231"))
 PAGE_WAIT_SECONDS = 8
+# After the load event: the least time given to loads that scripts begin late, and the most time
+# any load still running is waited for.
+SETTLE_SECONDS = 1
+LATE_LOADS_SECONDS = 4
 # Tall enough that a page's lazily loaded pictures lie in view and are fetched.
 VIEW_WIDTH, VIEW_HEIGHT = 1280, 30000
 
@@ -59,7 +63,7 @@ def page_loads(url):
     a script made at run time). Loads the browser cancelled itself are not failures."""
     target = devtools("/json/new?about:blank", method="PUT")
     socket = websocket.create_connection(target["webSocketDebuggerUrl"], timeout=PAGE_WAIT_SECONDS)
-    failed, requested, number = [], {}, 0
+    failed, requested, pending, number = [], {}, set(), 0
 
     def call(method, params=None):
         """Sends a command and waits for its answer: the page is navigated only once the browser
@@ -71,32 +75,43 @@ def page_loads(url):
             pass
 
     call("Network.enable")
+    # Each page asks for every load itself: none is answered from what another page left behind.
+    call("Network.setCacheDisabled", {"cacheDisabled": True})
     call("Page.enable")
     call("Emulation.setDeviceMetricsOverride", {"width": VIEW_WIDTH, "height": VIEW_HEIGHT,
                                                 "deviceScaleFactor": 1, "mobile": False})
     number += 1
     socket.send(json.dumps({"id": number, "method": "Page.navigate", "params": {"url": url}}))
     deadline = time.time() + PAGE_WAIT_SECONDS
-    loaded = False
-    while time.time() < deadline:
-        # Each wait ends at the deadline: once the page has loaded, a quiet socket must not hold
-        # the page for the whole allowance.
-        socket.settimeout(max(0.05, deadline - time.time()))
+    loaded, settled = False, deadline
+    while True:
+        # Once the page has loaded, it is done when every load it began has ended and a moment has
+        # passed for the loads its scripts begin late; never later than the deadline.
+        now = time.time()
+        if now >= deadline or (loaded and not pending and now >= settled):
+            break
+        socket.settimeout(max(0.05, (settled if loaded and not pending else deadline) - now))
         try:
             message = json.loads(socket.recv())
         except websocket.WebSocketTimeoutException:
-            break
+            continue
         method = message.get("method")
         params = message.get("params", {})
         if method == "Network.requestWillBeSent":
             requested[params["requestId"]] = (params["request"]["url"],
                                                params.get("initiator", {}).get("type", "other"))
-        elif method == "Network.loadingFailed" and not params.get("canceled"):
-            asked, initiator = requested.get(params["requestId"], ("?", "other"))
-            failed.append((asked, params.get("errorText", ""), initiator))
-        elif method in ("Page.loadEventFired", "Page.frameStoppedLoading"):
+            pending.add(params["requestId"])
+        elif method == "Network.loadingFinished":
+            pending.discard(params["requestId"])
+        elif method == "Network.loadingFailed":
+            pending.discard(params["requestId"])
+            if not params.get("canceled"):
+                asked, initiator = requested.get(params["requestId"], ("?", "other"))
+                failed.append((asked, params.get("errorText", ""), initiator))
+        elif method in ("Page.loadEventFired", "Page.frameStoppedLoading") and not loaded:
             loaded = True
-            deadline = min(deadline, time.time() + 0.5)  # late loads of scripts and styles
+            settled = time.time() + SETTLE_SECONDS
+            deadline = min(deadline, time.time() + LATE_LOADS_SECONDS)
     socket.close()
     devtools("/json/close/" + target["id"])
     if not loaded:
