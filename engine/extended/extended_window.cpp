@@ -48,12 +48,20 @@ struct PageWindow {
   bool at_end;
 };
 
-// Where the converted text goes as the window moves: into file, dropped, or kept whole.
+// Where the converted text goes as the window moves: into file, dropped, or kept whole. What
+// goes to the file streams through the listing on its way, when there is one.
 struct Sink {
   FILE* file;
   bool drop;
   size_t piece;
+  PageListing* listing;
 };
+
+// The bytes go to the sink's file, through its listing.
+bool WriteOut(const Sink& sink, const char* bytes, size_t length) {
+  if (sink.listing) sink.listing->TakeOutput(bytes, length);
+  return fwrite(bytes, 1, length, sink.file) == length;
+}
 
 enum Reading { kReadAll, kReadStopped, kReadFailed, kWriteFailed, kReadTooLong };
 
@@ -104,8 +112,7 @@ bool Deliver(Scan& scan, const Sink& sink) {
     return true;
   }
   if (!sink.file || scan.output->empty() || scan.output->size() < sink.piece) return true;
-  const size_t written = fwrite(scan.output->data(), 1, scan.output->size(), sink.file);
-  if (written != scan.output->size()) return false;
+  if (!WriteOut(sink, scan.output->data(), scan.output->size())) return false;
   scan.output->clear();
   return true;
 }
@@ -124,10 +131,10 @@ bool PassOn(Scan& scan, const Sink& sink, size_t upto) {
     return true;
   }
   if (!scan.output->empty()) {
-    if (fwrite(scan.output->data(), 1, scan.output->size(), sink.file) != scan.output->size()) return false;
+    if (!WriteOut(sink, scan.output->data(), scan.output->size())) return false;
     scan.output->clear();
   }
-  return fwrite(from, 1, length, sink.file) == length;
+  return WriteOut(sink, from, length);
 }
 
 // The window moves on to keep the page from at (the next markup to read, or where the search for
@@ -292,23 +299,25 @@ bool HoldsBaseOpening(const char* bytes, size_t length) {
   return false;
 }
 
-// Whether the page may have a <base>: a start tag named base begins with "<base". The page is
-// read in pieces of 256 KiB (or of the window, when that is smaller), which stay in the
+// Whether the page of file may have a <base>: a start tag named base begins with "<base", in any
+// letter case, and most pages have none, which needs no reading as markup. The page is read in
+// pieces of 64 KiB on the stack (or of the window, when that is smaller), which stay in the
 // processor's cache for the search; a name cut by a piece's end is looked for again with the
 // bytes that follow.
 Reading MayHoldBase(FILE* file, size_t window_size, bool* may_hold) {
   *may_hold = false;
   rewind(file);
-  const size_t piece = std::min<size_t>(256u << 10, window_size);
+  constexpr size_t kPiece = 64u << 10;
+  const size_t piece = std::min(kPiece, window_size);
   constexpr size_t kCut = 4;  // "<base" less its last byte
-  std::string bytes(piece, '\0');
+  char bytes[kPiece];
   size_t kept = 0;
   for (;;) {
     const size_t room = piece - kept;
     const size_t got = fread(&bytes[kept], 1, room, file);
     if (ferror(file)) return kReadFailed;
     const size_t have = kept + got;
-    if (HoldsBaseOpening(bytes.data(), have)) {
+    if (HoldsBaseOpening(bytes, have)) {
       *may_hold = true;
       return kReadAll;
     }
@@ -334,7 +343,7 @@ Reading LearnBase(const PageContext& context, PageWindow& window, bool* base_fir
   if (reading != kReadAll || !may_hold) return reading;
   std::string dropped;
   BaseContext base;
-  const Sink drop{nullptr, true, 0};
+  const Sink drop{nullptr, true, 0, nullptr};
   Scan finder = ScanOf(quiet, &dropped, &base);
   finder.reading_only = true;
   finder.finding_base = true;
@@ -352,6 +361,29 @@ Reading LearnBase(const PageContext& context, PageWindow& window, bool* base_fir
 
 }  // namespace
 
+bool FirstBaseHrefOfFile(FILE* input_file, int64_t* href_at, std::string* href) {
+  bool found = false;
+  bool may_hold = false;
+  if (MayHoldBase(input_file, ExtendedWindow(), &may_hold) == kReadAll && may_hold) {
+    std::string bytes;
+    PageWindow window{input_file, bytes, ExtendedWindow(), 0, 0, false};
+    const PageContext none{};
+    std::string dropped;
+    BaseContext base;
+    const Sink drop{nullptr, true, 0, nullptr};
+    Scan finder = ScanOf(none, &dropped, &base);
+    finder.reading_only = true;
+    finder.finding_base = true;
+    if (ReadWindowed(finder, window, drop, true) == kReadStopped && finder.base_known) {
+      *href_at = static_cast<int64_t>(finder.base_href);
+      href->assign(finder.page + finder.base_href, finder.base_href_end - finder.base_href);
+      found = true;
+    }
+  }
+  rewind(input_file);
+  return found;
+}
+
 size_t ExtendedWindow() { return window_size.load(); }
 
 void RewriteSetExtendedWindow(size_t bytes) {
@@ -363,7 +395,7 @@ RewriteOutcome RewriteExtendedWindowed(const PageContext& context, FILE* input_f
   PageWindow window{input_file, window_bytes, ExtendedWindow(), 0, 0, false};
   window_bytes.reserve(window.size);
   output.clear();
-  if (context.listing) context.listing->values.clear();
+  if (context.listing) context.listing->Restart();
   const auto outcome_of = [](Reading reading) {
     if (reading == kWriteFailed) return kRewriteWriteFailed;
     if (reading == kReadTooLong) errno = kErrorMarkupTooLong;
@@ -381,7 +413,7 @@ RewriteOutcome RewriteExtendedWindowed(const PageContext& context, FILE* input_f
     ApplyBase(scan, href.data(), href.size());
   }
   const size_t piece = std::min(kLongestPiece, window.size / 4);
-  reading = ReadWindowed(scan, window, Sink{output_file, false, piece}, false);
+  reading = ReadWindowed(scan, window, Sink{output_file, false, piece, output_file ? context.listing : nullptr}, false);
   if (reading != kReadAll) return outcome_of(reading);
   *urls = scan.urls;
   *bytes = static_cast<int64_t>(scan.length);
