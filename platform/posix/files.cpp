@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "platform/os_calls.h"
 #include "platform/platform.h"
+#include "platform/posix/process_directory.h"
 #include "platform/posix/raw_stream.h"
 #include "platform/thread_directory.h"
 
@@ -122,6 +124,7 @@ namespace {
 std::mutex process_directory_lock;
 char process_directory[PATH_MAX];
 size_t process_directory_length = 0;
+std::atomic<unsigned long> process_directory_changes{0};
 
 // Copies the process's current directory into out; 0, or the errno value. Called with the lock held.
 int CopyProcessDirectory(char* out, size_t out_size) {
@@ -139,12 +142,16 @@ int OsChangeDirectory(const char* path) {
   const std::lock_guard<std::mutex> hold(process_directory_lock);
   if (chdir(path) != 0) return errno;
   process_directory_length = 0;
+  process_directory_changes.fetch_add(1, std::memory_order_relaxed);
   return 0;
 }
+
+unsigned long ProcessDirectoryChanges() { return process_directory_changes.load(std::memory_order_relaxed); }
 
 void PlatDirectoryChangedElsewhere() {
   const std::lock_guard<std::mutex> hold(process_directory_lock);
   process_directory_length = 0;
+  process_directory_changes.fetch_add(1, std::memory_order_relaxed);
 }
 
 int OsChangeDrive(int) { return 0; }

@@ -10,6 +10,7 @@
 
 #include "platform/os_calls.h"
 #include "platform/platform.h"
+#include "platform/posix/process_directory.h"
 #include "platform/posix/raw_stream.h"
 #include "platform/thread_directory.h"
 
@@ -173,16 +174,38 @@ bool OsIsWithin(const char* path, const char* directory) {
   }
 }
 
+namespace {
+// The limit of one name in the directory a relative name lies in, asked once for each directory
+// the thread works in: the file system's answer holds for every page of a folder.
+thread_local char limit_directory[kPlatThreadPathMax + 1];
+thread_local unsigned long limit_changes = 0;
+thread_local long limit_here = 0;
+
+long NameLimitHere() {
+  const char* directory = ThreadDirectoryOrDot();
+  // "." is the process's directory, whichever it is now: its changes are counted.
+  const unsigned long changes = strcmp(directory, ".") == 0 ? ProcessDirectoryChanges() : 0;
+  if (limit_here > 0 && changes == limit_changes && strcmp(directory, limit_directory) == 0) return limit_here;
+  // Where the file system does not say, the common limit of one component.
+  constexpr long kUsualNameMax = 255;
+  long limit = pathconf(directory, _PC_NAME_MAX);
+  if (limit <= 0) {
+    limit = kUsualNameMax;
+  } else if (strlen(directory) < sizeof limit_directory) {
+    strcpy(limit_directory, directory);
+    limit_changes = changes;
+    limit_here = limit;
+  }
+  return limit;
+}
+}  // namespace
+
 bool PlatNameFits(const char* name) {
   // Every POSIX file system takes names of this length (_POSIX_NAME_MAX): the working names, asked
   // about for every page, need no question to the file system.
   constexpr size_t kShortestNameMax = 14;
   if (strlen(name) <= kShortestNameMax) return true;
-  // Where the file system does not say, the common limit of one component.
-  constexpr long kUsualNameMax = 255;
-  long limit = pathconf(ThreadDirectoryOrDot(), _PC_NAME_MAX);
-  if (limit <= 0) limit = kUsualNameMax;
-  return strlen(name) <= static_cast<size_t>(limit);
+  return strlen(name) <= static_cast<size_t>(NameLimitHere());
 }
 
 // The system's own numbering already says ENOSPC for a full file system.
