@@ -82,20 +82,27 @@ const char* NetworkSitePath(const char* value, const char* base_url, const std::
   return site_path ? value + host + (site_path - (spelled + 2)) : nullptr;
 }
 
-void ConvertUrlExtended(const PageContext& context, char* value, int64_t& url_count) {
+void ConvertUrlExtended(const PageContext& context, const PageArithmetic& page, char* value, int64_t& url_count) {
   static const std::vector<std::string> kNoAliases;
   const std::vector<std::string>& aliases = context.link_forms ? context.link_forms->aliases : kNoAliases;
   if (const char* site_path = ExtendedSitePath(value, context.base_url, aliases)) {
-    ReplaceWithSiteLink(context, value, site_path, url_count);
+    ReplaceWithSiteLink(context, page, value, site_path, url_count);
     return;
   }
   // A link to another host stays as it is, in whatever spelling: it is not a root-relative one.
-  if (NetworkPathHost(value, strlen(value))) {
+  const size_t length = strlen(value);
+  if (NetworkPathHost(value, length)) {
     if (const char* site_path = NetworkSitePath(value, context.base_url, aliases))
-      ReplaceWithSiteLink(context, value, site_path, url_count);
+      ReplaceWithSiteLink(context, page, value, site_path, url_count);
     return;
   }
   // A relative link is right as it is, unless the copy saved its file under another name.
   if (FitRelativeLink(context, value, url_count)) return;
-  ConvertUrl(context, value, url_count);
+  ConvertUrl(context, page, value, length, url_count);
+}
+
+void ConvertUrlExtended(const PageContext& context, char* value, int64_t& url_count) {
+  PageArithmetic page;
+  LookAtPage(context, page);
+  ConvertUrlExtended(context, page, value, url_count);
 }
