@@ -153,7 +153,7 @@ void ConvertSpan(Scan& scan, size_t begin, size_t end, bool never_empty, const c
   memcpy(area, scan.page + begin, length);
   area[length] = '\0';
   const int64_t before = scan.urls;
-  ConvertUrlExtended(*scan.context, LinksOf(scan), area, scan.urls);
+  ConvertUrlExtended(*scan.context, LinksOf(scan), area, length, scan.urls);
   if (scan.urls != before && refused && strpbrk(area, refused)) scan.urls = before;
   if (scan.urls == before) {
     if (listing) listing->AddValue(unchanged_at, unchanged_end, page_at);

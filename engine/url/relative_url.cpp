@@ -83,10 +83,10 @@ int ConvertValueInto(const PageArithmetic& page, const char* value, size_t lengt
 
 namespace {
 
-// The rebase of a terminated site path onto the page, terminated in value's area; false, value as
-// it was, when it would not fit.
-bool RebaseIntoValue(const PageArithmetic& page, const char* site_path, char* value) {
-  const int length = RebaseOnto(page, site_path, strlen(site_path), value);
+// The rebase of a site path of site_length characters onto the page, terminated in value's area;
+// false, value as it was, when it would not fit.
+bool RebaseIntoValue(const PageArithmetic& page, const char* site_path, size_t site_length, char* value) {
+  const int length = RebaseOnto(page, site_path, site_length, value);
   if (length < 0) return false;
   value[length] = '\0';
   return true;
@@ -104,15 +104,15 @@ void LookAtPageForOneValue(const PageContext& context, PageArithmetic& page) {
 }  // namespace
 
 void ReplaceWithSiteLink(const PageContext& context, const PageArithmetic& page, char* value, const char* site_path,
-                         int64_t& url_count) {
+                         size_t site_length, int64_t& url_count) {
   if (FitSiteLink(context, value, site_path, url_count)) return;
   if (page.plain_links) {
-    if (RebaseIntoValue(page, site_path, value)) ++url_count;
+    if (RebaseIntoValue(page, site_path, site_length, value)) ++url_count;
     return;
   }
   // The rebase overwrites the site path, which tells the folder that the index file is looked for in.
-  const std::string target(site_path);
-  if (!RebaseIntoValue(page, target.c_str(), value)) return;
+  const std::string target(site_path, site_length);
+  if (!RebaseIntoValue(page, target.c_str(), site_length, value)) return;
   ++url_count;
   AppendIndexFile(context, target.c_str(), value);
 }
@@ -120,20 +120,21 @@ void ReplaceWithSiteLink(const PageContext& context, const PageArithmetic& page,
 void ReplaceWithSiteLink(const PageContext& context, char* value, const char* site_path, int64_t& url_count) {
   PageArithmetic page;
   LookAtPageForOneValue(context, page);
-  ReplaceWithSiteLink(context, page, value, site_path, url_count);
+  ReplaceWithSiteLink(context, page, value, site_path, strlen(site_path), url_count);
 }
 
 void ConvertUrl(const PageContext& context, const PageArithmetic& page, char* value, size_t length,
                 int64_t& url_count) {
   if (const char* site_path = SitePathOf(page, value, length))
-    ReplaceWithSiteLink(context, page, value, site_path, url_count);
+    ReplaceWithSiteLink(context, page, value, site_path, length - static_cast<size_t>(site_path - value), url_count);
 }
 
 void ConvertUrl(const PageContext& context, char* value, int64_t& url_count) {
   PageArithmetic page;
   LookAtBaseUrl(context, page);
-  if (const char* site_path = SitePathOf(page, value, strlen(value))) {
+  const size_t length = strlen(value);
+  if (const char* site_path = SitePathOf(page, value, length)) {
     LookAtPageForOneValue(context, page);
-    ReplaceWithSiteLink(context, page, value, site_path, url_count);
+    ReplaceWithSiteLink(context, page, value, site_path, length - static_cast<size_t>(site_path - value), url_count);
   }
 }

@@ -23,11 +23,12 @@ void ReplaceWithSiteLink(const PageContext& context, char* value, const char* si
 // Works out once for a page what converting each of its values needs (PageArithmetic, rewrite_types.h).
 void LookAtPage(const PageContext& context, PageArithmetic& page);
 
-// ReplaceWithSiteLink and ConvertUrl (length: value's, up to its zero byte) with what depends on
-// the page alone worked out once, by LookAtPage on the same context: the same results, without
-// working out the page's directory again for each value.
+// ReplaceWithSiteLink and ConvertUrl with what depends on the page alone worked out once, by
+// LookAtPage on the same context, and the lengths up to the zero byte (site_length: site_path's,
+// length: value's) known: the same results, without working out the page's directory again for
+// each value.
 void ReplaceWithSiteLink(const PageContext& context, const PageArithmetic& page, char* value, const char* site_path,
-                         int64_t& url_count);
+                         size_t site_length, int64_t& url_count);
 void ConvertUrl(const PageContext& context, const PageArithmetic& page, char* value, size_t length,
                 int64_t& url_count);
 

@@ -28,7 +28,9 @@ const char* NetworkSitePath(const char* value, const char* base_url, const std::
 // one.
 void ConvertUrlExtended(const PageContext& context, char* value, int64_t& url_count);
 // The same with what depends on the page alone worked out once for it, by LookAtPage on the same
-// context (relative_url.h): a pass converting many values hands it to each.
-void ConvertUrlExtended(const PageContext& context, const PageArithmetic& page, char* value, int64_t& url_count);
+// context (relative_url.h), and value's length up to its zero byte: a pass converting many values
+// hands them to each.
+void ConvertUrlExtended(const PageContext& context, const PageArithmetic& page, char* value, size_t length,
+                        int64_t& url_count);
 
 #endif
