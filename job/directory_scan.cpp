@@ -870,7 +870,7 @@ ScanResult ScanDirectory(int32_t* counter) {
   ScanResult result;
   std::unique_ptr<PagePool> pass_pool;
   try {
-    if (pooled) pass_pool.reset(new PagePool(threads, PoolWindow{}, ConvertWork, TellPage, JobPlacementQuestions()));
+    if (pooled) pass_pool.reset(new PagePool(threads, PoolWindowFor(threads), ConvertWork, TellPage, JobPlacementQuestions()));
     pool = pass_pool.get();
     result = ScanLevel(counter);
   } catch (const std::bad_alloc&) {

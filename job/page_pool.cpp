@@ -116,7 +116,7 @@ struct PagePool::State {
     if (!oldest) return true;
     const uint64_t pages_beyond = sequence - oldest->sequence;
     const size_t folders_beyond = folder - oldest->folder;
-    return pages_beyond < window.most_pages && (pages_beyond < window.pages || folders_beyond < window.folders);
+    return pages_beyond < window.pages && folders_beyond < window.folders;
   }
 
   // The first page that asks: the pages after it wait for its answer.
@@ -454,6 +454,11 @@ int PoolThreadsFor(int jobs) {
   return cores == 0 ? 1 : std::min(static_cast<int>(cores), kMostThreads);
 }
 
+PoolWindow PoolWindowFor(int threads) {
+  const size_t count = static_cast<size_t>(std::max(threads, 1));
+  return PoolWindow{kWindowPagesPerThread * count, kWindowFoldersPerThread * count};
+}
+
 PagePool::PagePool(int thread_count, const PoolWindow& window, PageConverter convert, PageTeller tell,
                    const PlacementQuestions& asked)
     : state_(new State) {
@@ -461,7 +466,7 @@ PagePool::PagePool(int thread_count, const PoolWindow& window, PageConverter con
   // A window of no pages would never begin one.
   s.window = window;
   s.window.pages = std::max<size_t>(s.window.pages, 1);
-  s.window.most_pages = std::max<size_t>(s.window.most_pages, 1);
+  s.window.folders = std::max<size_t>(s.window.folders, 1);
   s.converter = std::move(convert);
   s.teller = std::move(tell);
   s.asked_questions = asked;

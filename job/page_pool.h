@@ -67,15 +67,21 @@ using PageConverter = std::function<void(const PageWork& work, const PlacementQu
 using PageTeller = std::function<bool(const PageWork& work, PageDone& done)>;
 
 // How far beyond the oldest page not yet finished (in the walk's order) the pool may work: a page
-// is begun, and handed in by the walk, only while it lies fewer than pages pages beyond it, or in
-// one of the folders folders after it, and in any case fewer than most_pages pages beyond it. A stop
-// therefore leaves at most most_pages - 1 later pages converted; with folders of up to
-// pages / folders pages, at most pages - 1.
+// is begun, and handed in by the walk, only while it lies fewer than pages pages beyond it and in a
+// folder fewer than folders folders after it (the walk counts a folder again when it comes back to
+// it after a subfolder). A stop therefore leaves at most pages - 1 later pages converted, in at most
+// folders folders.
 struct PoolWindow {
   size_t pages = 256;
   size_t folders = 16;
-  size_t most_pages = 4096;
 };
+// The window of a pool of threads threads: 256 pages and 16 folders for each thread. Each thread
+// keeps to a folder of its own, and one that finishes its folder needs the next ones in reach while
+// the others are still at theirs; with less, the threads finish their folders together and wait
+// for the oldest one.
+constexpr size_t kWindowPagesPerThread = 256;
+constexpr size_t kWindowFoldersPerThread = 16;
+PoolWindow PoolWindowFor(int threads);
 
 // The threads a request's jobs value stands for: 0 is one for each processor core.
 int PoolThreadsFor(int jobs);

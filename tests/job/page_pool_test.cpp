@@ -128,16 +128,19 @@ TEST(PagePool, TheWalksOwnWordsComeInTheWalksOrder) {
 }
 
 // A stop while the oldest page in the walk is still being converted: the pages converted by then
-// all lie within the window from it, and once the stop is answered Yes no page beyond them is
-// begun; the pages converted are told, in the walk's order.
+// all lie within the window from it (its pages and its folders, each bound in its turn), and once
+// the stop is answered Yes no page beyond them is begun; the pages converted are told, in the walk's
+// order.
 TEST(PagePool, AStopLeavesNoPageConvertedBeyondTheWindow) {
-  ResetJobSignals();
-  TempDir temp;
   constexpr int kFolders = 6, kPagesEach = 3;
-  for (int f = 0; f < kFolders; ++f) temp.Write("f" + std::to_string(f) + "/page", "");
-  // Two folders of three pages, but never more than five pages, beyond the oldest page.
-  const PoolWindow window{2, 2, 6};
-
+  struct Case {
+    const char* what;
+    PoolWindow window;
+    size_t within;  // the pages beyond the oldest one that the window holds
+  } cases[] = {
+      {"the pages bound", {5, 100}, 4},
+      {"the folders bound: the rest of the oldest page's folder and the next one", {100, 2}, 2 * kPagesEach - 1},
+  };
   struct Shared {
     std::mutex lock;
     std::condition_variable changed;
@@ -146,16 +149,12 @@ TEST(PagePool, AStopLeavesNoPageConvertedBeyondTheWindow) {
     std::vector<int> told;
   };
   static Shared shared;
-  shared.first_may_end = false;
-  shared.converted.clear();
-  shared.told.clear();
   const auto index_of = [](const PageWork& work) { return std::stoi(work.name); };
   const auto convert = [index_of](const PageWork& work, const PlacementQuestions&, PageDone* done) {
     const int index = index_of(work);
     std::unique_lock<std::mutex> hold(shared.lock);
     if (index == 0) shared.changed.wait(hold, [] { return shared.first_may_end; });
     shared.converted.push_back(index);
-    shared.changed.notify_all();
     done->result = kConvertDone;
   };
   const auto tell = [index_of](const PageWork& work, PageDone&) {
@@ -164,43 +163,47 @@ TEST(PagePool, AStopLeavesNoPageConvertedBeyondTheWindow) {
     return true;
   };
   const PlacementQuestions asked = {AskFileError, AskStep, Nothing, Nothing};
-  PagePool pool(4, window, convert, tell, asked);
+  TempDir temp;
+  for (int f = 0; f < kFolders; ++f) temp.Write("f" + std::to_string(f) + "/page", "");
 
-  // The user's Stop, asked for as the walk reaches the oldest page: the walk hands in what it
-  // reached without waiting for room, and comes to its checkpoint once that page is converted.
-  stop_state.store(kStopStop);
-  for (int f = 0; f < kFolders; ++f)
-    for (int p = 0; p < kPagesEach; ++p)
-      pool.Add(Page(temp, ("f" + std::to_string(f)).c_str(), std::to_string(f * kPagesEach + p)));
-  // Every thread but the oldest page's has begun all it may.
-  pool.WaitUntilIdle(3);
-  std::vector<int> converted_beyond;
-  {
-    std::lock_guard<std::mutex> hold(shared.lock);
-    converted_beyond = shared.converted;
-    shared.first_may_end = true;
-    shared.changed.notify_all();
-  }
-  for (int index : converted_beyond) {
-    const int pages_beyond = index;
-    const int folders_beyond = index / kPagesEach;
-    EXPECT_TRUE(pages_beyond < static_cast<int>(window.most_pages) &&
-                (pages_beyond < static_cast<int>(window.pages) || folders_beyond < static_cast<int>(window.folders)))
-        << "page " << index << " was converted beyond the window";
-  }
-  // The rest of the oldest page's folder and the whole next one.
-  const size_t within = 2 * kPagesEach - 1;
-  EXPECT_EQ(within, converted_beyond.size()) << "the threads begin every page within the window";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetJobSignals();
+    shared.first_may_end = false;
+    shared.converted.clear();
+    shared.told.clear();
+    PagePool pool(4, c.window, convert, tell, asked);
+    // The user's Stop, asked for as the walk reaches the oldest page: the walk hands in what it
+    // reached without waiting for room, and comes to its checkpoint once that page is converted.
+    stop_state.store(kStopStop);
+    for (int f = 0; f < kFolders; ++f)
+      for (int p = 0; p < kPagesEach; ++p)
+        pool.Add(Page(temp, ("f" + std::to_string(f)).c_str(), std::to_string(f * kPagesEach + p)));
+    // Every thread but the oldest page's has begun all it may.
+    pool.WaitUntilIdle(3);
+    std::vector<int> converted_beyond;
+    {
+      std::lock_guard<std::mutex> hold(shared.lock);
+      converted_beyond = shared.converted;
+      shared.first_may_end = true;
+      shared.changed.notify_all();
+    }
+    for (int index : converted_beyond) {
+      EXPECT_TRUE(static_cast<size_t>(index) < c.window.pages && static_cast<size_t>(index / kPagesEach) < c.window.folders)
+          << "page " << index << " was converted beyond the window";
+    }
+    EXPECT_EQ(c.within, converted_beyond.size()) << "the threads begin every page within the window";
 
-  // The checkpoint: every thread pauses, the stop is answered Yes, the pages not begun are dropped.
-  pool.Pause();
-  decision = kStopStop;
-  pool.Resume();
-  pool.End();
-  std::vector<int> expected_told;
-  for (size_t i = 0; i <= within; ++i) expected_told.push_back(static_cast<int>(i));
-  EXPECT_EQ(expected_told, shared.told) << "the pages converted are those told, in the walk's order, and no others";
-  EXPECT_EQ(within + 1, shared.converted.size()) << "no page was begun after the stop was answered";
+    // The checkpoint: every thread pauses, the stop is answered Yes, the pages not begun are dropped.
+    pool.Pause();
+    decision = kStopStop;
+    pool.Resume();
+    pool.End();
+    std::vector<int> expected_told;
+    for (size_t i = 0; i <= c.within; ++i) expected_told.push_back(static_cast<int>(i));
+    EXPECT_EQ(expected_told, shared.told) << "the pages converted are those told, in the walk's order, and no others";
+    EXPECT_EQ(c.within + 1, shared.converted.size()) << "no page was begun after the stop was answered";
+  }
   ResetJobSignals();
 }
 
