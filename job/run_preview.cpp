@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/full_path.h"
+#include "engine/placement/full_path.h"
 #include "engine/text_helpers.h"
 #include "job/directory_scan.h"
 #include "job/run_values.h"

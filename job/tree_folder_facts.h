@@ -4,7 +4,7 @@
 #ifndef ZOLVANE_JOB_TREE_FOLDER_FACTS_H
 #define ZOLVANE_JOB_TREE_FOLDER_FACTS_H
 
-#include "engine/placement_options.h"
+#include "engine/placement/placement_options.h"
 
 // The facts for the page name of the walk's directory tree_dir (PageContext::tree_dir), placed as
 // options say, against the web root web_root_dir; none when options do not redirect. The folder
