@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # setup-bench.sh: installs what the benchmarks need beyond the builds (the web server and fetcher to
-# compare with, GNU time for peak memory, gnuplot for the plots, strace to count system calls, and the
-# browser the mirror check opens copies in); does nothing when all are present.
+# compare with, GNU time for peak memory, gnuplot for the plots, strace to count system calls, perf to
+# see where the time goes, and the browser the mirror check opens copies in); does nothing when all
+# are present.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 
 # chromium and python3-websocket: the mirror check opens the converted copies from disk.
-packages=(nginx wget time gnuplot-nox strace chromium python3-websocket)
+packages=(nginx wget time gnuplot-nox strace linux-perf chromium python3-websocket)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
