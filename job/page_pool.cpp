@@ -94,13 +94,18 @@ struct PagePool::State {
   int asking = 0;      // pages whose question is out
   int idle = 0;        // threads waiting for a page they may begin
   bool paused = false;  // a stop is being asked about: no page starts
+  bool draining = false;  // the walk waits for every page: pages start even while a stop is asked for
+  bool walk_waits = false;  // the walk's thread waits on the pool
   bool halted = false;  // the run stops or failed: no page starts any more
   bool failed = false;
   bool closing = false;
   bool ended = false;
   std::vector<std::thread> threads;
 
-  bool MayStart() const { return !paused && !halted; }
+  // A stop asked for holds every thread before its next page at once, not only once the walk has
+  // come to its checkpoint and paused the pool; but a walk that waits for every page to end must
+  // see them begun.
+  bool MayStart() const { return !paused && !halted && (draining || stop_state.load() != kStopStop); }
 
   // The oldest page not yet told, or nullptr: every page before it is finished, so it stands for
   // the oldest page not yet finished (or one before it), which the window is measured from.
@@ -433,17 +438,23 @@ void PagePool::State::ServeUntil(std::unique_lock<std::mutex>& lock, Condition d
   for (;;) {
     ServeLocked(lock);
     if (done()) return;
+    walk_waits = true;
+    walk_wakes.notify_all();  // for WaitUntilIdle
     walk_wakes.wait(lock);
+    walk_waits = false;
   }
 }
 
 void PagePool::State::DrainLocked(std::unique_lock<std::mutex>& lock) {
   if (decision == kStopStop) halted = true;
   DropUnstartedLocked();
+  draining = true;
+  threads_wake.notify_all();
   ServeUntil(lock, [this] {
     if (halted) DropUnstartedLocked();
     return in_flight.empty();
   });
+  draining = false;
 }
 
 std::string PoolWorkingName(int thread) { return "~tempfil." + std::to_string(thread) + ".$$$"; }
@@ -615,7 +626,7 @@ void PagePool::WaitUntilIdle(int threads) {
   State& s = *state_;
   std::unique_lock<std::mutex> lock(s.guard);
   s.walk_wakes.wait(lock, [&s, threads] {
-    if (s.idle < threads) return false;
+    if (s.idle < threads || !s.walk_waits) return false;
     if (!s.MayStart()) return true;
     const uint64_t barrier = s.Barrier();
     for (const Run& run : s.runs)

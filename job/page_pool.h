@@ -10,8 +10,9 @@
 // - a finished page is told (its counts, log line, progress step) once every page before it is;
 // - a page's question is put once every page before it is told; pages after it wait at their
 //   next start until it is answered;
-// - a stop pauses every thread before its next page, and the question is put once none is busy
-//   (a page that asks meanwhile has its question put after a No, or answered by a Yes).
+// - a stop holds every thread before its next page from the moment it is asked for, and the
+//   question is put once none is busy (a page that asks meanwhile has its question put after a
+//   No, or answered by a Yes).
 // No page is worked on beyond the pool's window (see PoolWindow), so that a stop leaves a short,
 // known set of later pages converted, each whole and told.
 #ifndef ZOLVANE_JOB_PAGE_POOL_H
@@ -105,7 +106,7 @@ class PagePool {
   PagePool& operator=(const PagePool&) = delete;
 
   // Hands in the next page of the walk. While it lies beyond the window, serves the pages in flight
-  // (tells, puts questions) until it does not, or until a stop is asked for.
+  // (tells, puts questions) until it does not, or until a stop is asked for (Wake wakes it then).
   void Add(PageWork work);
   // Says note's words after the pages handed in before it are told, as if it were a page: what the
   // walk tells of its own comes in the walk's order. At once when no page is in flight.
@@ -129,7 +130,8 @@ class PagePool {
   // Wakes the walk's thread if it waits on the pool; any thread may call it.
   void Wake();
   // Waits until threads of the pool's threads find no page they may begin (the others convert one
-  // that has not ended): the pool has begun every page it may. Tests see the window by it.
+  // that has not ended) while the walk's thread waits on the pool: the pool has begun every page it
+  // may. Tests see the window by it; any thread but the walk's may call it.
   void WaitUntilIdle(int threads);
 
   struct State;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "job/job_handover.h"
@@ -173,18 +174,28 @@ TEST(PagePool, AStopLeavesNoPageConvertedBeyondTheWindow) {
     shared.converted.clear();
     shared.told.clear();
     PagePool pool(4, c.window, convert, tell, asked);
-    // The user's Stop, asked for as the walk reaches the oldest page: the walk hands in what it
-    // reached without waiting for room, and comes to its checkpoint once that page is converted.
-    stop_state.store(kStopStop);
-    for (int f = 0; f < kFolders; ++f)
-      for (int p = 0; p < kPagesEach; ++p)
-        pool.Add(Page(temp, ("f" + std::to_string(f)).c_str(), std::to_string(f * kPagesEach + p)));
-    // Every thread but the oldest page's has begun all it may.
+    // The walk hands its pages in on a thread of its own, as the worker does, waiting for room
+    // while a page lies beyond the window.
+    std::thread walk([&pool, &temp] {
+      for (int f = 0; f < kFolders; ++f)
+        for (int p = 0; p < kPagesEach; ++p)
+          pool.Add(Page(temp, ("f" + std::to_string(f)).c_str(), std::to_string(f * kPagesEach + p)));
+      pool.DrainUnlessStopped();
+    });
+    // Every thread but the oldest page's has begun all it may, and the walk waits.
     pool.WaitUntilIdle(3);
     std::vector<int> converted_beyond;
     {
       std::lock_guard<std::mutex> hold(shared.lock);
       converted_beyond = shared.converted;
+    }
+    // The user's Stop, as the window's Stop command asks for it: no page begins any more, and the
+    // walk hands in what it reached without waiting for room and comes to its checkpoint.
+    stop_state.store(kStopStop);
+    WakeForStop();
+    walk.join();
+    {
+      std::lock_guard<std::mutex> hold(shared.lock);
       shared.first_may_end = true;
       shared.changed.notify_all();
     }
