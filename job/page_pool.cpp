@@ -89,6 +89,7 @@ struct PagePool::State {
   std::list<Run> runs;                    // in the walk's order
   std::vector<Run*> homes;                // each thread's run, by thread number - 1
   uint64_t pages_handed = 0;
+  uint64_t pages_told = 0;
   size_t folder_count = 0;
   int busy = 0;        // threads converting a page (asking included)
   int asking = 0;      // pages whose question is out
@@ -115,13 +116,19 @@ struct PagePool::State {
     return nullptr;
   }
 
+  // The window's pages bound as it stands: opening as the pages are told.
+  uint64_t PagesBound() const {
+    if (window.opening == 0) return window.pages;
+    return std::min<uint64_t>(window.pages, std::max<uint64_t>(window.opening, 2 * pages_told));
+  }
+
   // Whether a page at sequence in folder lies within the window.
   bool WithinWindow(uint64_t sequence, size_t folder) const {
     const Slot* oldest = OldestPage();
     if (!oldest) return true;
     const uint64_t pages_beyond = sequence - oldest->sequence;
     const size_t folders_beyond = folder - oldest->folder;
-    return pages_beyond < window.pages && folders_beyond < window.folders;
+    return pages_beyond < PagesBound() && folders_beyond < window.folders;
   }
 
   // The first page that asks: the pages after it wait for its answer.
@@ -404,6 +411,7 @@ void PagePool::State::ServeLocked(std::unique_lock<std::mutex>& lock) {
       std::unique_ptr<Slot> slot = std::move(in_flight.front());
       in_flight.pop_front();
       if (slot->run) {
+        ++pages_told;
         --slot->run->untold;
         RetireIfDone(slot->run);
         slot->run = nullptr;
@@ -467,7 +475,7 @@ int PoolThreadsFor(int jobs) {
 
 PoolWindow PoolWindowFor(int threads) {
   const size_t count = static_cast<size_t>(std::max(threads, 1));
-  return PoolWindow{kWindowPagesPerThread * count, kWindowFoldersPerThread * count};
+  return PoolWindow{kWindowPagesPerThread * count, kWindowFoldersPerThread * count, kWindowOpeningPerThread * count};
 }
 
 PagePool::PagePool(int thread_count, const PoolWindow& window, PageConverter convert, PageTeller tell,

@@ -71,17 +71,21 @@ using PageTeller = std::function<bool(const PageWork& work, PageDone& done)>;
 // is begun, and handed in by the walk, only while it lies fewer than pages pages beyond it and in a
 // folder fewer than folders folders after it (the walk counts a folder again when it comes back to
 // it after a subfolder). A stop therefore leaves at most pages - 1 later pages converted, in at most
-// folders folders.
+// folders folders. With opening set, the pages bound opens as the run goes: opening pages at
+// first, then twice the pages told so far, so that a stop soon after the start leaves no more
+// converted than the pages told by then would lead one to expect.
 struct PoolWindow {
   size_t pages = 256;
   size_t folders = 16;
+  size_t opening = 0;  // 0: the whole window from the start
 };
-// The window of a pool of threads threads: 256 pages and 16 folders for each thread. Each thread
-// keeps to a folder of its own, and one that finishes its folder needs the next ones in reach while
-// the others are still at theirs; with less, the threads finish their folders together and wait
-// for the oldest one.
+// The window of a pool of threads threads: 256 pages and 16 folders for each thread, opening from
+// 16 pages for each thread. Each thread keeps to a folder of its own, and one that finishes its
+// folder needs the next ones in reach while the others are still at theirs; with less, the threads
+// finish their folders together and wait for the oldest one.
 constexpr size_t kWindowPagesPerThread = 256;
 constexpr size_t kWindowFoldersPerThread = 16;
+constexpr size_t kWindowOpeningPerThread = 16;
 PoolWindow PoolWindowFor(int threads);
 
 // The threads a request's jobs value stands for: 0 is one for each processor core.
