@@ -7,7 +7,7 @@
 
 // Starts the job the way the window's Start does and runs the loop until the end of the run has
 // been handled and the worker has ended. Returns the run's WorkerResult (1 when it never started).
-int RunJobFromTerminal(const PreparedJob& job, int include_subdirs);
+int RunJobFromTerminal(const PreparedJob& job);
 
 // The files of the last run that failed and were passed over.
 int FilesPassedOver();

@@ -5,6 +5,7 @@
 #define ZOLVANE_JOB_JOB_HANDOVER_H
 
 #include <atomic>
+#include <cstdint>
 
 #include "platform/platform.h"
 
@@ -20,6 +21,9 @@ extern PlatEvent* continue_event;
 // Worker side of a question: signal paused_event, wait for continue_event without limit, reset it,
 // and return the stop_state the window left.
 int AskAndWait();
+// A question that names a file: posts message with a copy of text as its wparam and lparam, then
+// waits as AskAndWait does. The copy outlives the wait, so text may be the caller's own buffer.
+int AskAboutText(unsigned message, const char* text, intptr_t lparam);
 
 // The worker's wait that a stop must cut short (the walk's wait on its page pool): the worker sets
 // wake (nullptr: none) for as long as it may wait so; the window's Stop calls WakeForStop after it

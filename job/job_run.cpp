@@ -29,6 +29,9 @@ std::vector<LookalikeHost> lookalike_hosts;
 namespace {
 // The run restores backups rather than converting; set by StartJob before the worker starts.
 bool restoring = false;
+// The log the run appends to with logging on: the request's, else the process's; set by StartJob
+// before the worker starts.
+std::string run_log_path;
 
 const char kRedirectingRestoreText[] =
     "Backups are restored in place only, and the results are set to be redirected. Please turn off the "
@@ -107,7 +110,7 @@ void ClearStatistics() { job_statistics = JobStatistics{}; }
 // opened ends the run before the walk. True when the run may go on.
 bool OpenLogIfWanted() {
   if (!LiveLogging() || PreviewRun()) return true;
-  int error = LogStart();
+  int error = LogStart(run_log_path);
   if (error == 0) return true;
   if (error == ENOSPC) {
     ErrorBox("Out of disk space",
@@ -240,7 +243,7 @@ int FinishProcessing(ScanResult result) {
       return Finish(kFinishStoppedByUser, kWorkerStopped);
     case kScanFileErrors:
       InformationBox("Processing is finished",
-                     FilesFailedText(FailedEntryCount(), FirstFailedEntries(), LogIsOpen(), log_path).c_str());
+                     FilesFailedText(FailedEntryCount(), FirstFailedEntries(), LogIsOpen(), run_log_path).c_str());
       return Finish(kFinishFilesSkipped, kWorkerFileErrors);
     case kScanDone:
       break;
@@ -264,6 +267,7 @@ int StartJob(const RunRequest& request) {
   if (request.restore || request.dry_run) GuidesOff();
   else GuidesStart(request.base_url, request.link_forms, request.web_root_dir);
   restoring = request.restore;
+  run_log_path = request.log_path.empty() ? log_path : request.log_path;
   // The caller refuses a restore with redirection; one asked for anyway fails clearly here.
   if (restoring && LiveResultsRedirection()) {
     restoring = false;

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/fault_point.h"
+#include "platform/os_calls.h"
 #include "platform/platform.h"
 
 struct PlatEvent {
@@ -14,8 +14,7 @@ struct PlatEvent {
 };
 
 namespace {
-// The waits themselves; the thread functions use them too, so that one call of the interface
-// counts once for the fault injector.
+// The waits themselves, which the thread functions use too.
 PlatWaitResult WaitFor(PlatEvent* event, long timeout_ms) {
   if (!event) return kPlatWaitFailed;
   std::unique_lock<std::mutex> hold(event->lock);
@@ -31,8 +30,7 @@ PlatWaitResult WaitFor(PlatEvent* event, long timeout_ms) {
 bool Ended(PlatEvent* event) { return WaitFor(event, 0) == kPlatWaitSignalled; }
 }  // namespace
 
-PlatEvent* PlatCreateEvent() {
-  if (PlatFaultNext()) return nullptr;
+PlatEvent* OsCreateEvent() {
   return new (std::nothrow) PlatEvent;
 }
 
@@ -47,10 +45,7 @@ void PlatResetEvent(PlatEvent* event) {
   event->signalled = false;
 }
 
-PlatWaitResult PlatWaitEvent(PlatEvent* event, long timeout_ms) {
-  if (PlatFaultNext()) return kPlatWaitFailed;
-  return WaitFor(event, timeout_ms);
-}
+PlatWaitResult OsWaitEvent(PlatEvent* event, long timeout_ms) { return WaitFor(event, timeout_ms); }
 
 void PlatCloseEvent(PlatEvent* event) { delete event; }
 
@@ -60,8 +55,7 @@ struct PlatThread {
   int exit_code = 0;
 };
 
-PlatThread* PlatStartThread(int (*routine)()) {
-  if (PlatFaultNext()) return nullptr;
+PlatThread* OsStartThread(int (*routine)()) {
   auto* handle = new (std::nothrow) PlatThread;
   if (!handle) return nullptr;
   handle->ended = new (std::nothrow) PlatEvent;
@@ -82,15 +76,10 @@ PlatThread* PlatStartThread(int (*routine)()) {
   return handle;
 }
 
-PlatWaitResult PlatWaitThread(PlatThread* thread, long timeout_ms) {
-  if (PlatFaultNext()) return kPlatWaitFailed;
-  if (!thread) return kPlatWaitSignalled;
-  return WaitFor(thread->ended, timeout_ms);
-}
+PlatWaitResult OsWaitThread(PlatThread* thread, long timeout_ms) { return WaitFor(thread->ended, timeout_ms); }
 
-bool PlatThreadExitCode(PlatThread* thread, int* code) {
-  if (PlatFaultNext()) return false;
-  if (!thread || !Ended(thread->ended)) return false;
+bool OsThreadExitCode(PlatThread* thread, int* code) {
+  if (!Ended(thread->ended)) return false;
   *code = thread->exit_code;
   return true;
 }
