@@ -119,7 +119,7 @@ struct PagePool::State {
   // The window's pages bound as it stands: opening as the pages are told.
   uint64_t PagesBound() const {
     if (window.opening == 0) return window.pages;
-    return std::min<uint64_t>(window.pages, std::max<uint64_t>(window.opening, 2 * pages_told));
+    return std::min<uint64_t>(window.pages, std::max<uint64_t>(window.opening, 4 * pages_told));
   }
 
   // Whether a page at sequence in folder lies within the window.

@@ -72,7 +72,7 @@ using PageTeller = std::function<bool(const PageWork& work, PageDone& done)>;
 // folder fewer than folders folders after it (the walk counts a folder again when it comes back to
 // it after a subfolder). A stop therefore leaves at most pages - 1 later pages converted, in at most
 // folders folders. With opening set, the pages bound opens as the run goes: opening pages at
-// first, then twice the pages told so far, so that a stop soon after the start leaves no more
+// first, then four times the pages told so far, so that a stop soon after the start leaves no more
 // converted than the pages told by then would lead one to expect.
 struct PoolWindow {
   size_t pages = 256;
