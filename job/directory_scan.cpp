@@ -875,7 +875,8 @@ ScanResult ScanDirectory(int32_t* counter, LinkReport* report) {
   ScanResult result;
   std::unique_ptr<PagePool> pass_pool;
   try {
-    if (pooled) pass_pool.reset(new PagePool(threads, PoolWindowFor(threads), ConvertWork, TellPage, JobPlacementQuestions()));
+    if (pooled)
+      pass_pool.reset(new PagePool(threads, PoolWindowFor(threads), ConvertWork, TellPage, JobPlacementQuestions()));
     pool = pass_pool.get();
     result = ScanLevel(counter, report);
   } catch (const std::bad_alloc&) {

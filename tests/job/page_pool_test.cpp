@@ -200,7 +200,9 @@ TEST(PagePool, AStopLeavesNoPageConvertedBeyondTheWindow) {
       shared.changed.notify_all();
     }
     for (int index : converted_beyond) {
-      EXPECT_TRUE(static_cast<size_t>(index) < c.window.pages && static_cast<size_t>(index / kPagesEach) < c.window.folders)
+      const size_t pages_beyond = static_cast<size_t>(index);
+      const size_t folders_beyond = static_cast<size_t>(index / kPagesEach);
+      EXPECT_TRUE(pages_beyond < c.window.pages && folders_beyond < c.window.folders)
           << "page " << index << " was converted beyond the window";
     }
     EXPECT_EQ(c.within, converted_beyond.size()) << "the threads begin every page within the window";
