@@ -118,9 +118,9 @@ RunRequest RequestFor(const PreparedJob& job) {
 bool DrainQueue() {
   JobMessage message;
   bool finished = false;
-  while (!finished && QueueTake(&message, 0)) {
+  while (!finished && TerminalQueue().Take(&message, 0)) {
     finished = DispatchJobMessage(message);
-    QueueHandled();
+    TerminalQueue().Handled();
   }
   return finished;
 }
@@ -130,7 +130,7 @@ bool DrainQueue() {
 int FilesPassedOver() { return files_passed_over; }
 
 int RunJobFromTerminal(const PreparedJob& job) {
-  QueueReset(DispatchSentOnLoop);
+  TerminalQueue().Reset(DispatchSentOnLoop);
   stop_pending = false;
   files_passed_over = 0;
   end_request_taken = false;
@@ -144,9 +144,9 @@ int RunJobFromTerminal(const PreparedJob& job) {
   bool finished = false;
   while (!finished) {
     JobMessage message;
-    if (QueueTake(&message, kLoopTickMs)) {
+    if (TerminalQueue().Take(&message, kLoopTickMs)) {
       finished = DispatchJobMessage(message);
-      QueueHandled();
+      TerminalQueue().Handled();
     }
     if (finished) break;
     int interrupts = TermInterruptCount();
