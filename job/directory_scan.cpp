@@ -227,7 +227,7 @@ const std::string& WalkDirectoryNow() {
 
 // What the walk knows of the page name of the current directory as it reaches it: everything its
 // conversion and its telling need, the settings of its placement read now.
-PageWork WorkHere(const char* name) {
+PageWork WorkHere(const char* name, LinkReport* report) {
   PageWork work;
   work.directory = WalkDirectoryNow();
   work.name = name;
@@ -244,7 +244,7 @@ PageWork WorkHere(const char* name) {
   work.relative_dir = relative_dir;
   work.tree_dir = tree_dir;
   work.style_sheet = IsStyleSheet(name);
-  work.listed = LinkReportActive();
+  work.report = report;
   work.options = PlacementOptionsNow();
   work.options.tree_folder = LearnTreeFolder(work.options, job_settings.web_root_dir, tree_dir, name);
   return work;
@@ -277,7 +277,12 @@ void ReleaseCopy(OutputCopy& copy) {
 void ConvertWorkSteps(const PageWork& work, const PlacementQuestions& questions, PageDone* done) {
   PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
                       work.relative_dir.c_str(), work.tree_dir.c_str(), &link_forms, work.style_sheet};
-  if (work.listed) context.listing = &done->listing;
+  if (work.report) {
+    context.listing = &done->listing;
+    // A page converted beside the walk is prepared where it is converted; the walk's own pages
+    // share the links their folder's pages worked out.
+    work.report->Begin(work.below.c_str(), work.name.c_str(), !work.prepare_links, &done->links, &done->listing);
+  }
   context.pass_helpers = &pass_helpers;
   const bool guided = GuidesActive() && !PreviewRun();
   if (guided) context.output_copy = &done->output_copy;
@@ -301,8 +306,8 @@ void ConvertWorkSteps(const PageWork& work, const PlacementQuestions& questions,
   done->links.ready = false;
   if (work.prepare_links && done->result == kConvertDone) {
     // The links' text work is done here, beside the other pages; the walk's thread only keeps it.
-    LinkReportPrepare(work.below.c_str(), work.name.c_str(), done->listing, &done->links);
-    std::string().swap(done->listing.text);  // no longer needed: its room goes back at once
+    work.report->Prepare(work.below.c_str(), work.name.c_str(), done->listing, &done->links);
+    done->listing.Clear();  // no longer needed: its room goes back at once
   }
 }
 
@@ -326,11 +331,11 @@ void ConvertWork(const PageWork& work, const PlacementQuestions& questions, Page
 bool TellPageSteps(const PageWork& work, PageDone& done) {
   // Only a page whose converted text took its place (or would, in a preview) has links as the
   // report tells them.
-  if (work.listed && done.result == kConvertDone) {
+  if (work.report && done.result == kConvertDone) {
     if (done.links.ready) {
-      LinkReportRecord(work.name.c_str(), done.links);
+      work.report->Record(work.name.c_str(), done.links);
     } else {
-      LinkReportPage(work.below.c_str(), work.name.c_str(), done.listing);
+      work.report->Page(work.below.c_str(), work.name.c_str(), done.listing, &done.links);
     }
   }
   ++job_statistics.files_processed;
@@ -358,7 +363,7 @@ bool TellPage(const PageWork& work, PageDone& done) {
     return TellPageSteps(work, done);
   } catch (const std::bad_alloc&) {
     OutOfMemoryBox(kGrowthText);
-    LinkReportLost();
+    if (work.report) work.report->Lost();
     return false;
   }
 }
@@ -372,11 +377,11 @@ bool FitsThreadDirectory(const PageWork& work) {
 
 // Converts the page name of the current directory, on a pool thread when there is a pool, else on
 // the walk's own. False when the run must end as failed.
-bool ConvertPage(const char* name) {
-  PageWork work = WorkHere(name);
+bool ConvertPage(const char* name, LinkReport* report) {
+  PageWork work = WorkHere(name, report);
   if (PagePoolActive()) {
     if (FitsThreadDirectory(work)) {
-      work.prepare_links = work.listed;
+      work.prepare_links = work.report != nullptr;
       PagePoolAdd(std::move(work));
       return !PagePoolFailed();
     }
@@ -391,7 +396,7 @@ bool ConvertPage(const char* name) {
   done.stopped_by_answer = decision != 0;
   const bool told = TellPage(work, done);
   // The room of an unusually big page's listing is given back rather than kept for the run.
-  if (done.listing.text.capacity() > kKeptListingRoom) std::string().swap(done.listing.text);
+  if (done.listing.Room() > kKeptListingRoom) done.listing.Clear();
   return told;
 }
 
@@ -624,24 +629,24 @@ FirstVisit NoteWalked() {
   }
 }
 
-ScanResult ScanLevel(int32_t* counter);
+ScanResult ScanLevel(int32_t* counter, LinkReport* report);
 
 // A page of either pass. In the processing pass it is named to the front end once it went
 // through: neither counted as a file error nor ended by a stop answer at one of its questions.
 // Its URLs are the ones the conversion added to the run's total. False when the run must end as
 // failed.
-bool HandlePage(int32_t* counter, const char* name, int& file_errors) {
+bool HandlePage(int32_t* counter, LinkReport* report, const char* name, int& file_errors) {
   if (counter) {
     CountFile(counter);
     return true;
   }
   if (walk_mode != kWalkConvert) return RestorePageHere(name, file_errors);
-  return ConvertPage(name);
+  return ConvertPage(name, report);
 }
 
 // Walks the subdirectory name of the current directory and comes back; file_errors gains one
 // when it had file errors. kScanDone to go on with this directory's list.
-ScanResult Descend(int32_t* counter, const char* name, int& file_errors) {
+ScanResult Descend(int32_t* counter, LinkReport* report, const char* name, int& file_errors) {
   size_t length = strlen(current_dir);
   size_t name_length = strlen(name);
   if (length + name_length + 2 > sizeof current_dir) {
@@ -658,7 +663,7 @@ ScanResult Descend(int32_t* counter, const char* name, int& file_errors) {
   const bool saved_working_file = working_file_here;
   const int saved_working_file_error = working_file_error;
   const bool saved_removable = leftovers_removable;
-  ScanResult result = ScanLevel(counter);
+  ScanResult result = ScanLevel(counter, report);
   working_file_here = saved_working_file;
   working_file_error = saved_working_file_error;
   leftovers_removable = saved_removable;
@@ -759,7 +764,7 @@ ScanResult EnterLevel(int32_t* counter, bool& entered) {
 
 // The entries of the listing in listing order; a subdirectory is walked at its place in the
 // list. kScanDone to finish this directory, or how the walk must end.
-ScanResult WalkEntries(int32_t* counter, const EntryList& list, int& file_errors) {
+ScanResult WalkEntries(int32_t* counter, LinkReport* report, const EntryList& list, int& file_errors) {
   for (size_t i = 0; i < list.count; ++i) {
     if (Checkpoint()) return kScanStopped;
     const PlatDirEntry& element = list.entries[i];
@@ -771,13 +776,13 @@ ScanResult WalkEntries(int32_t* counter, const EntryList& list, int& file_errors
         ReportSkipped(counter, element.name, verdict.reason);
         break;
       case kRolePage:
-        if (!HandlePage(counter, element.name, file_errors)) return kScanFailed;
+        if (!HandlePage(counter, report, element.name, file_errors)) return kScanFailed;
         break;
       case kRoleOtherFile:
         CopyOtherFileHere(counter, element.name);
         break;
       case kRoleSubdirectory: {
-        ScanResult result = Descend(counter, element.name, file_errors);
+        ScanResult result = Descend(counter, report, element.name, file_errors);
         if (result != kScanDone) return result;
         break;
       }
@@ -826,7 +831,7 @@ void LookAtWorkingFiles(const int32_t* counter, const EntryList& list) {
   leftovers_removable = dry_run && !look.any_left;
 }
 
-ScanResult ScanLevel(int32_t* counter) {
+ScanResult ScanLevel(int32_t* counter, LinkReport* report) {
   bool entered = false;
   ScanResult level = EnterLevel(counter, entered);
   if (!entered) return level;
@@ -839,7 +844,7 @@ ScanResult ScanLevel(int32_t* counter) {
   ScanResult walked;
   try {
     LookAtWorkingFiles(counter, list);
-    walked = WalkEntries(counter, list, file_errors);
+    walked = WalkEntries(counter, report, list, file_errors);
   } catch (const std::bad_alloc&) {
     ReleaseList(list);
     throw;
@@ -855,7 +860,7 @@ ScanResult ScanLevel(int32_t* counter) {
 }
 }  // namespace
 
-ScanResult ScanDirectory(int32_t* counter) {
+ScanResult ScanDirectory(int32_t* counter, LinkReport* report) {
   // Each pass walks every directory once, whatever the other pass saw.
   walked_directories.clear();
   page_file_errors = 0;
@@ -868,13 +873,13 @@ ScanResult ScanDirectory(int32_t* counter) {
   ScanResult result;
   try {
     if (pooled) PagePoolStart(threads, ConvertWork, TellPage, JobPlacementQuestions());
-    result = ScanLevel(counter);
+    result = ScanLevel(counter, report);
   } catch (const std::bad_alloc&) {
     // The walk ends as when its entry list finds no memory; every page is whole (a page's
     // conversion gives back a page it has no memory for as failed) and the pages in flight are
     // still finished below.
     OutOfMemoryBox(kGrowthText);
-    LinkReportLost();
+    if (report) report->Lost();
     result = kScanFailed;
   }
   if (pooled) {

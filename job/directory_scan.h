@@ -11,8 +11,12 @@
 
 enum ScanResult { kScanDone = 0, kScanFailed = 1, kScanStopped = 2, kScanFileErrors = 3 };
 
-// counter: the counting pass's counter (files_found), or nullptr for the processing pass.
-ScanResult ScanDirectory(int32_t* counter);
+class LinkReport;
+
+// counter: the counting pass's counter (files_found), or nullptr for the processing pass. report:
+// the run's link report, which the processing pass gives its converted pages' links to; nullptr
+// when the run has none.
+ScanResult ScanDirectory(int32_t* counter, LinkReport* report = nullptr);
 // The walk's "Out of memory" box for memory that ran out while it went on, which the run also
 // shows when memory runs out elsewhere.
 void ShowWalkOutOfMemory();

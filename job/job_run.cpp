@@ -125,14 +125,15 @@ bool OpenLogIfWanted() {
   return false;
 }
 
-// Where the report goes: a file by its full path (the walk moves the current directory before
-// it is written), a sink, or nowhere.
+// The run's link report, and where it goes: a file by its full path (the walk moves the current
+// directory before it is written), a sink, or nowhere.
+LinkReport run_report;
 LinkReportDestination report_destination;
 
 void StartReportIfWanted(const RunRequest& request) {
   report_destination = LinkReportDestination();
   if (request.report_path.empty() && !request.report_sink && !request.report_checked) {
-    LinkReportOff();
+    run_report.Off();
     return;
   }
   if (!request.report_path.empty()) {
@@ -143,7 +144,7 @@ void StartReportIfWanted(const RunRequest& request) {
     report_destination.sink = request.report_sink;
     report_destination.context = request.report_context;
   }
-  LinkReportStart(LinkReportRun{request.web_root_dir, request.base_url, request.filter, request.link_forms,
+  run_report.Start(LinkReportRun{request.web_root_dir, request.base_url, request.filter, request.link_forms,
                                 PoolThreadsFor(request.jobs)});
 }
 
@@ -151,16 +152,16 @@ void StartReportIfWanted(const RunRequest& request) {
 // report file that cannot be written is said, never taken for written; a sink's owner tells of
 // its own failures.
 void WriteReportIfWanted() {
-  if (!LinkReportActive()) return;
+  if (!run_report.Active()) return;
   LinkReportFigures figures;
-  const int error = LinkReportWrite(report_destination, &figures);
+  const int error = run_report.Write(report_destination, &figures);
   const std::string& path = report_destination.path;
   link_report_missing = figures.missing;
   link_report_checked = error != ENOMEM;
   link_report_written = error == 0 && (!path.empty() || report_destination.sink);
   link_report_rows = link_report_written ? figures.rows : 0;
   link_report_error = error;
-  LinkReportOff();
+  run_report.Off();
   if (error == 0) {
     if (LogIsOpen() && !path.empty())
       LogAfterSummary("Link report: " + std::to_string(figures.rows) +
@@ -320,7 +321,7 @@ int RunJobSteps() {
   UpdateRelativeDir();
   job_statistics.files_processed = 0;
   in_processing_pass = true;
-  ScanResult result = ScanDirectory(nullptr);
+  ScanResult result = ScanDirectory(nullptr, run_report.Active() ? &run_report : nullptr);
   ForgetCopyFiles();
   // From here on Stop does nothing and the window may close at once.
   stop_state.store(kStopScanDone);
@@ -333,11 +334,11 @@ int RunJobSteps() {
 // ends as a walk without memory does; the report, which may lack pages, is not written and says so.
 int EndWithoutMemory() {
   ShowWalkOutOfMemory();
-  LinkReportLost();
+  run_report.Lost();
   try {
     WriteReportIfWanted();
   } catch (const std::bad_alloc&) {
-    LinkReportOff();
+    run_report.Off();
   }
   stop_state.store(kStopScanDone);
   if (in_processing_pass) {
@@ -349,6 +350,8 @@ int EndWithoutMemory() {
 }
 
 }  // namespace
+
+const LinkReport& RunLinkReport() { return run_report; }
 
 int RunJob() {
   try {

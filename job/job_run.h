@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "job/run_request.h"
+#include "job/link_report.h"
 #include "job/site_guides.h"
 
 // Starts the worker on the request's inputs, with the request's reader for the settings. The run
@@ -46,5 +47,8 @@ extern int link_report_error;
 extern std::vector<LookalikeHost> lookalike_hosts;
 // The worker's routine; returns a WorkerResult.
 int RunJob();
+// The run's link report, which StartJob begins when the request asks for one and the worker
+// hands to the walk; the last run's stays until the next one begins.
+const LinkReport& RunLinkReport();
 
 #endif

@@ -95,7 +95,6 @@ class TreeRun {
     ReleaseRun(kBound);
     UsePreview(false, nullptr, nullptr);
     UseLinkForms(LinkForms{});
-    LinkReportOff();
   }
 
   RunOutcome Run(FailedCall& allocation) {
