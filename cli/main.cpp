@@ -15,7 +15,7 @@
 #include "cli/usage_text.h"
 #include "job/job_messages.h"
 #include "job/job_run.h"
-#include "job/run_values.h"
+#include "job/job_state.h"
 
 namespace {
 // A failed write to standard output named on standard error, once; a reader that went away is not.

@@ -12,7 +12,7 @@
 #include "job/job_messages.h"
 #include "job/live_settings.h"
 #include "job/page_pool.h"
-#include "job/run_values.h"
+#include "job/job_state.h"
 #include "job/window_state.h"
 #include "platform/platform.h"
 

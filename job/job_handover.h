@@ -4,8 +4,11 @@
 #define ZOLVANE_JOB_JOB_HANDOVER_H
 
 #include <atomic>
+#include <memory>
 
 #include "platform/platform.h"
+
+struct JobRun;
 
 // stop_state is read by the worker while the window writes it. The worker writes decision and
 // operation_error before it posts a question; the window reads them while the worker is parked.
@@ -15,6 +18,9 @@ extern int decision;
 extern int operation_error;
 extern PlatEvent* paused_event;
 extern PlatEvent* continue_event;
+// The run StartJob built, handed to the worker it starts; the worker works on it until it posts
+// the run's end, and it stays until the next StartJob replaces it.
+extern std::unique_ptr<JobRun> run_in_hand;
 
 // Worker side of a question: signal paused_event, wait for continue_event without limit, reset it,
 // and return the stop_state the window left.

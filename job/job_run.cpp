@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <memory>
 #include <string>
 
 #include "job/activity_log.h"
@@ -16,6 +17,7 @@
 #include "job/live_settings.h"
 #include "job/page_pool.h"
 #include "job/run_preview.h"
+#include "job/run_record.h"
 #include "job/status_text.h"
 #include "platform/platform.h"
 
@@ -27,9 +29,6 @@ bool link_report_checked = true;
 std::vector<LookalikeHost> lookalike_hosts;
 
 namespace {
-// The run restores backups rather than converting; set by StartJob before the worker starts.
-bool restoring = false;
-
 const char kRedirectingRestoreText[] =
     "Backups are restored in place only, and the results are set to be redirected. Please turn off the "
     "redirection of results and try again.";
@@ -37,12 +36,9 @@ const char kRedirectingRestoreText[] =
 // Room for the report's full path.
 constexpr size_t kReportPathSize = 4096;
 
-bool Fits(const std::string& text, size_t field_size) { return text.size() < field_size; }
-
-// A text that would not fit is refused rather than cut: a cut directory is another directory.
 bool InputsFit(const RunRequest& request) {
-  return Fits(request.filter, kFilterSize) && Fits(request.web_root_dir, kDirSize) &&
-         Fits(request.starting_dir, kDirSize) && Fits(request.base_url, kBaseUrlSize);
+  RunTexts texts;
+  return RunTextsFor(request, &texts);
 }
 
 
@@ -61,9 +57,9 @@ void LogCopiedFiles() {
 }
 
 // The worker's last act: the window learns of the end only through this message.
-int Finish(FinishReason reason, WorkerResult result) {
+int Finish(const JobRun& run, FinishReason reason, WorkerResult result) {
   // A restore's counts go into the log ahead of the summary the window writes.
-  if (restoring && LogIsOpen()) LogRestoreCounts(job_statistics.pages_restored, job_statistics.pages_left);
+  if (run.values.walk_mode == kWalkRestore && LogIsOpen()) LogRestoreCounts(job_statistics.pages_restored, job_statistics.pages_left);
   if (LogIsOpen()) LogCopiedFiles();
   // The guides' findings were taken (TakeGuides); none of them outlives the run.
   GuidesOff();
@@ -81,23 +77,18 @@ void ReleasePreviousRun() {
   continue_event = nullptr;
 }
 
-// The request's inputs into the fields the walk and the conversion read; they fit (checked).
-void CopyInputs(const RunRequest& request) {
-  strcpy(job_settings.filter, request.filter.c_str());
-  strcpy(job_settings.web_root_dir, request.web_root_dir.c_str());
-  strcpy(job_settings.starting_dir, request.starting_dir.c_str());
-  strcpy(job_settings.base_url, request.base_url.c_str());
-  strcpy(job_settings.scan_subdirs, request.include_subdirs ? "y" : "n");
-  job_settings.base_url_path = strchr(job_settings.base_url, '/');
-}
-
-// The request's way of walking, for the run and for the count beforehand alike.
-void UseWalkOf(const RunRequest& request, WalkMode mode) {
-  CopyInputs(request);
-  UseLinkForms(request.link_forms);
-  UseLiveSettings(request.read_settings);
-  UseWalkMode(mode);
-  UseJobs(request.jobs);
+// The request's way of walking, for the run and for the count beforehand alike; its texts fit
+// (checked).
+RunValues ValuesOf(const RunRequest& request, WalkMode mode) {
+  RunValues values;
+  RunTextsFor(request, &values.texts);
+  values.link_forms = request.link_forms;
+  values.walk_mode = mode;
+  values.threads = PoolThreadsFor(request.jobs);
+  values.preview.on = request.dry_run || request.diff_sink != nullptr;
+  values.preview.diff_sink = request.diff_sink;
+  values.preview.diff_context = request.diff_context;
+  return values;
 }
 
 void ClearStatistics() { job_statistics = JobStatistics{}; }
@@ -105,8 +96,8 @@ void ClearStatistics() { job_statistics = JobStatistics{}; }
 // The log is opened only with logging on, and never in a preview, which writes nothing (a link
 // report asked for is the one file a preview still writes, after the walk); a log that cannot be
 // opened ends the run before the walk. True when the run may go on.
-bool OpenLogIfWanted() {
-  if (!LiveLogging() || PreviewRun()) return true;
+bool OpenLogIfWanted(const JobRun& run) {
+  if (!LiveLogging() || run.values.preview.on) return true;
   int error = LogStart();
   if (error == 0) return true;
   if (error == ENOSPC) {
@@ -124,9 +115,8 @@ bool OpenLogIfWanted() {
 
 // Where the report goes: a file by its full path (the walk moves the current directory before
 // it is written), a sink, or nowhere.
-LinkReportDestination report_destination;
-
-void StartReportIfWanted(const RunRequest& request) {
+void StartReportIfWanted(const RunRequest& request, JobRun& run) {
+  LinkReportDestination& report_destination = run.report_destination;
   report_destination = LinkReportDestination();
   if (request.report_path.empty() && !request.report_sink && !request.report_checked) {
     LinkReportOff();
@@ -141,14 +131,15 @@ void StartReportIfWanted(const RunRequest& request) {
     report_destination.context = request.report_context;
   }
   LinkReportStart(LinkReportRun{request.web_root_dir, request.base_url, request.filter, request.link_forms,
-                                PoolThreadsFor(request.jobs)});
+                                run.values.threads});
 }
 
 // At the end of a run that began its walk: the report of the links gathered, whatever ended it. A
 // report file that cannot be written is said, never taken for written; a sink's owner tells of
 // its own failures.
-void WriteReportIfWanted() {
+void WriteReportIfWanted(const JobRun& run) {
   if (!LinkReportActive()) return;
+  const LinkReportDestination& report_destination = run.report_destination;
   LinkReportFigures figures;
   const int error = LinkReportWrite(report_destination, &figures);
   const std::string& path = report_destination.path;
@@ -182,27 +173,27 @@ void WriteReportIfWanted() {
 // The counting pass, with the progress range and the count for the user once files were found.
 // True when the processing pass is to follow; false once the run's end has been posted, with the
 // worker's result in *ended.
-bool CountMatchingFiles(int* ended) {
+bool CountMatchingFiles(JobRun& run, Walk& walk, int* ended) {
   SendStatusText("Scanning directories...");
   // How many pages the progress bar steps through.
-  ScanResult counted = ScanDirectory(&job_statistics.files_found);
+  ScanResult counted = ScanDirectory(walk, &job_statistics.files_found);
   // A count that met errors and found nothing cannot tell an empty tree: it fails as a scan does.
   if (counted == kScanFileErrors && job_statistics.files_found == 0) counted = kScanFailed;
   switch (counted) {
     case kScanFailed:
       ErrorBox("Startup failure", "Failed to scan all of the files. Please try again or consult the documentation.");
-      WriteReportIfWanted();
-      *ended = Finish(kFinishFailed, kWorkerFailed);
+      WriteReportIfWanted(run);
+      *ended = Finish(run, kFinishFailed, kWorkerFailed);
       return false;
     case kScanStopped:
-      WriteReportIfWanted();
-      *ended = Finish(kFinishStoppedByUser, kWorkerStopped);
+      WriteReportIfWanted(run);
+      *ended = Finish(run, kFinishStoppedByUser, kWorkerStopped);
       return false;
     default:
       if (job_statistics.files_found == 0) {
         // A report asked for is there after every run that got this far, empty when no page was.
-        WriteReportIfWanted();
-        *ended = Finish(kFinishNoFiles, kWorkerNoFiles);
+        WriteReportIfWanted(run);
+        *ended = Finish(run, kFinishNoFiles, kWorkerNoFiles);
         return false;
       }
       break;
@@ -230,44 +221,47 @@ void TakeGuides() {
 }
 
 // The end of the processing pass: the worker's closing box, if any, and the run's end.
-int FinishProcessing(ScanResult result) {
+int FinishProcessing(const JobRun& run, ScanResult result) {
   switch (result) {
     case kScanFailed:
       ErrorBox("Processing aborted", "An error happened during processing! Processing is aborted.");
-      return Finish(kFinishFailed, kWorkerFailed);
+      return Finish(run, kFinishFailed, kWorkerFailed);
     case kScanStopped:
-      if (LiveCorruptFilesAction() == kErrorsStop) return Finish(kFinishStoppedAutomatically, kWorkerStoppedAutomatically);
-      return Finish(kFinishStoppedByUser, kWorkerStopped);
+      if (LiveCorruptFilesAction() == kErrorsStop) return Finish(run, kFinishStoppedAutomatically, kWorkerStoppedAutomatically);
+      return Finish(run, kFinishStoppedByUser, kWorkerStopped);
     case kScanFileErrors:
       InformationBox("Processing is finished",
                      FilesFailedText(FailedEntryCount(), FirstFailedEntries(), LogIsOpen(), log_path).c_str());
-      return Finish(kFinishFilesSkipped, kWorkerFileErrors);
+      return Finish(run, kFinishFilesSkipped, kWorkerFileErrors);
     case kScanDone:
       break;
   }
-  if (!restoring && job_statistics.urls_converted == 0 && job_statistics.bytes_processed != 0) {
+  if (run.values.walk_mode != kWalkRestore && job_statistics.urls_converted == 0 && job_statistics.bytes_processed != 0) {
     InformationBox("No URLs converted", NoUrlsConvertedText(job_statistics.links_in_extended_forms).c_str());
   }
-  return Finish(kFinishAllProcessed, kWorkerFinished);
+  return Finish(run, kFinishAllProcessed, kWorkerFinished);
 }
 }  // namespace
 
+namespace {
+int RunJob();
+}  // namespace
+
 int StartJob(const RunRequest& request) {
-  // A worker still running reads the job state; a second one beside it would share every field.
+  // A worker still running reads the run in hand; a second one beside it would share it.
   if (PlatWaitThread(worker_thread, 0) != kPlatWaitSignalled) return 1;
   if (!InputsFit(request)) return 1;
   ReleasePreviousRun();
-  UseWalkOf(request, request.restore ? kWalkRestore : kWalkConvert);
-  UsePreview(request.dry_run, request.diff_sink, request.diff_context, request.redirection_to_be_made);
-  StartReportIfWanted(request);
+  std::unique_ptr<JobRun> run(new JobRun);
+  run->values = ValuesOf(request, request.restore ? kWalkRestore : kWalkConvert);
+  UseLiveSettings(request.read_settings);
+  PreviewStartRun(request.redirection_to_be_made);
+  StartReportIfWanted(request, *run);
   // A restore converts nothing, and a preview has no result files to look at.
   if (request.restore || request.dry_run) GuidesOff();
   else GuidesStart(request.base_url, request.link_forms, request.web_root_dir);
-  restoring = request.restore;
   // The caller refuses a restore with redirection; one asked for anyway fails clearly here.
-  if (restoring && LiveResultsRedirection()) {
-    restoring = false;
-    UseWalkMode(kWalkConvert);
+  if (request.restore && LiveResultsRedirection()) {
     ErrorBox("Cannot restore backups", kRedirectingRestoreText);
     return 1;
   }
@@ -284,17 +278,16 @@ int StartJob(const RunRequest& request) {
   }
   stop_state.store(kStopRun);
   decision = 0;
+  // Handed to the worker here, before it starts; the window reads it again only after its end.
+  run_in_hand = std::move(run);
   worker_thread = PlatStartThread(RunJob);
   return worker_thread ? 0 : 1;
 }
 
 namespace {
 
-// Which pass the worker is in, for the end of a run that memory ran out in.
-bool in_processing_pass = false;
-
-int RunJobSteps() {
-  in_processing_pass = false;
+int RunJobSteps(JobRun& run) {
+  run.in_processing_pass = false;
   SendStatusText("Starting up...");
   ClearStatistics();
   ClearFailedEntries();
@@ -304,79 +297,75 @@ int RunJobSteps() {
   link_report_missing = 0;
   link_report_checked = true;
   lookalike_hosts.clear();
-  if (!OpenLogIfWanted()) return Finish(kFinishFailed, kWorkerFailed);
+  if (!OpenLogIfWanted(run)) return Finish(run, kFinishFailed, kWorkerFailed);
 
   // The walk starts in the starting directory; both texts lose their drive prefix here.
-  StartWalkAt(job_settings.starting_dir);
-  EnterDirectory(job_settings.web_root_dir);
+  Walk walk(run.values, job_statistics);
+  StartWalk(walk);
 
   int ended;
-  if (!CountMatchingFiles(&ended)) return ended;
+  if (!CountMatchingFiles(run, walk, &ended)) return ended;
 
-  UpdateRelativeDir();
+  UpdateRelativeDir(walk);
   job_statistics.files_processed = 0;
-  in_processing_pass = true;
-  ScanResult result = ScanDirectory(nullptr);
-  ForgetCopyFiles();
+  run.in_processing_pass = true;
+  ScanResult result = ScanDirectory(walk, nullptr);
+  walk.copy_files.reset();
   // From here on Stop does nothing and the window may close at once.
   stop_state.store(kStopScanDone);
   TakeGuides();
-  WriteReportIfWanted();
-  return FinishProcessing(result);
+  WriteReportIfWanted(run);
+  return FinishProcessing(run, result);
 }
 
 // Memory ran out outside a page and outside the walk, which end as failed by themselves: the run
 // ends as a walk without memory does; the report, which may lack pages, is not written and says so.
-int EndWithoutMemory() {
+int EndWithoutMemory(JobRun& run) {
   ShowWalkOutOfMemory();
   LinkReportLost();
   try {
-    WriteReportIfWanted();
+    WriteReportIfWanted(run);
   } catch (const std::bad_alloc&) {
     LinkReportOff();
   }
   stop_state.store(kStopScanDone);
-  if (in_processing_pass) {
+  if (run.in_processing_pass) {
     ErrorBox("Processing aborted", "An error happened during processing! Processing is aborted.");
   } else {
     ErrorBox("Startup failure", "Failed to scan all of the files. Please try again or consult the documentation.");
   }
-  return Finish(kFinishFailed, kWorkerFailed);
+  return Finish(run, kFinishFailed, kWorkerFailed);
+}
+
+// The worker's routine, on the run StartJob handed over.
+int RunJob() {
+  JobRun& run = *run_in_hand;
+  try {
+    return RunJobSteps(run);
+  } catch (const std::bad_alloc&) {
+    return EndWithoutMemory(run);
+  }
 }
 
 }  // namespace
 
-int RunJob() {
-  try {
-    return RunJobSteps();
-  } catch (const std::bad_alloc&) {
-    return EndWithoutMemory();
-  }
-}
-
 int CountRestorablePages(const RunRequest& request, RestoreCounts& counts) {
   counts = RestoreCounts{};
   if (PlatWaitThread(worker_thread, 0) != kPlatWaitSignalled || !InputsFit(request)) return kRestoreCountRefused;
-  UseWalkOf(request, kWalkRestoreCount);
-  if (LiveResultsRedirection()) {
-    UseWalkMode(kWalkConvert);
-    return kRestoreCountRedirecting;
-  }
+  const RunValues values = ValuesOf(request, kWalkRestoreCount);
+  UseLiveSettings(request.read_settings);
+  if (LiveResultsRedirection()) return kRestoreCountRedirecting;
   char saved_dir[kDirSize];
   const bool saved = PlatCurrentDirectory(saved_dir, sizeof saved_dir) == 0;
   ClearStatistics();
   stop_state.store(kStopRun);
   decision = 0;
   ScanResult result = kScanFailed;
-  if (StartWalkAt(job_settings.starting_dir) == 0) {
-    EnterDirectory(job_settings.web_root_dir);
-    result = ScanDirectory(nullptr);
+  {
+    Walk walk(values, job_statistics);
+    if (StartWalk(walk) == 0) result = ScanDirectory(walk, nullptr);
   }
-  UseWalkMode(kWalkConvert);
-  ForgetCopyFiles();
   if (saved) PlatChangeDirectory(saved_dir);
-  // The job's texts are the request's again (EnterDirectory cut their drive prefix).
-  CopyInputs(request);
   if (result == kScanFailed || result == kScanStopped) return kRestoreCountRefused;
   counts.pages_restorable = job_statistics.pages_restored;
   counts.pages_left = job_statistics.pages_left;

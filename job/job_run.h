@@ -44,7 +44,5 @@ extern int link_report_error;
 // set by the worker before its end is posted (the count of links in the extended forms is in
 // JobStatistics).
 extern std::vector<LookalikeHost> lookalike_hosts;
-// The worker's routine; returns a WorkerResult.
-int RunJob();
 
 #endif

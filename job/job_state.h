@@ -9,4 +9,6 @@
 #include "job/run_values.h"
 #include "job/window_state.h"
 
+extern JobStatistics job_statistics;
+
 #endif

@@ -8,10 +8,6 @@
 #include "job/status_text.h"
 #include "job/window_state.h"
 
-PlatThread* worker_thread;
-int job_running;
-time_t job_start_time;
-
 namespace {
 constexpr int kStatusReadSize = 256;  // a status text and its terminator, with room to spare
 

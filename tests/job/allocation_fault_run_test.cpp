@@ -91,11 +91,9 @@ class TreeRun {
     log_path = log_dir.Join("zolvane.log");
     for (const TreePage& page : kPages) dir.Write(page.name, page.text);
   }
-  // The run's preview, diff and link forms go with it too: later tests walk without a request.
+  // The run's link report goes with it too: later tests walk without a request.
   ~TreeRun() {
     ReleaseRun(kBound);
-    UsePreview(false, nullptr, nullptr);
-    UseLinkForms(LinkForms{});
     LinkReportOff();
   }
 

@@ -22,6 +22,7 @@
 #include "job/job_run.h"
 #include "job/run_request.h"
 #include "job/job_state.h"
+#include "job/run_record.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
 #include "tests/job/job_test_tree.h"
@@ -425,8 +426,8 @@ TEST_F(RunTest, StartJobRefusesWhatWouldNotFitAndASecondWorker) {
   filter.replace(filter.size() - 4, 4, ".htm");
   dir.Write("a.htm", "");
   ASSERT_EQ(0, StartJob(Request(filter.c_str(), root.c_str(), root.c_str(), "www.example.com/docs", 1)));
-  EXPECT_STREQ(filter.c_str(), job_settings.filter);
-  EXPECT_STREQ("/docs", job_settings.base_url_path);
+  EXPECT_STREQ(filter.c_str(), run_in_hand->values.texts.filter);
+  EXPECT_STREQ("/docs", run_in_hand->values.texts.BaseUrlPath());
   // That worker now waits for its first text to be shown: a second one must not start beside it.
   EXPECT_EQ(1, StartJob(Request("*.htm", root.c_str(), root.c_str(), "www.example.com", 1)));
   ASSERT_TRUE(PumpUntilFinished(kBound));

@@ -63,7 +63,6 @@ class RestoreRun : public testing::Test {
     PlatWaitThread(worker_thread, kBound);
     if (LogIsOpen()) LogStop(0, 0, 0, 0);
     ReplaceRedirectionHistory(HistoryList{});
-    UseWalkMode(kWalkConvert);  // the walk tests call the walk without StartJob
   }
   RunRequest Request(bool restore) const {
     RunRequest request;

@@ -101,8 +101,6 @@ class PreviewTest : public testing::Test {
     PlatWaitThread(worker_thread, kBound);
     if (LogIsOpen()) LogStop(0, 0, 0, 0);
     ReplaceRedirectionHistory(HistoryList{});
-    // The walk's own tests run it without StartJob: they must not inherit a preview.
-    UsePreview(false, nullptr, nullptr);
   }
   // A run over the tree as the window's Start makes it, handled to its end.
   Outcome Run(const TempDir& tree, bool dry_run, std::vector<std::string>* diffs = nullptr, bool extended = false) {
