@@ -14,6 +14,7 @@
 #include "job/job_handover.h"
 #include "job/job_messages.h"
 #include "job/job_queue.h"
+#include "job/run_results.h"
 #include "job/window_side.h"
 #include "job/window_state.h"
 #include "platform/platform.h"
@@ -94,10 +95,15 @@ void CountPassedOver(const JobMessage& message) {
 
 const JobFrontEnd kTerminalFrontEnd = {nullptr, NameFailure, CountPassedOver};
 
-bool DispatchJobMessage(const JobMessage& message) { return HandleJobMessage(message, kTerminalFrontEnd); }
+// True for the run's end, whose results go to *results.
+bool DispatchJobMessage(const JobMessage& message, RunResults* results) {
+  const bool finished = HandleJobMessage(message, kTerminalFrontEnd);
+  if (finished && results) *results = ResultsOf(message);
+  return finished;
+}
 
 // A message sent from the loop's own thread.
-void DispatchSentOnLoop(const JobMessage& message) { DispatchJobMessage(message); }
+void DispatchSentOnLoop(const JobMessage& message) { DispatchJobMessage(message, nullptr); }
 
 // A page's unified diff, written on standard output as the preview goes. A failed write ends the
 // run at its next safe point (the loop sees it), and the diffs after it are not written.
@@ -128,11 +134,11 @@ RunRequest RequestFor(const PreparedJob& job, int include_subdirs) {
 }
 
 // Handles whatever is queued, without waiting; true once the end of the run has been handled.
-bool DrainQueue() {
+bool DrainQueue(RunResults* results) {
   JobMessage message;
   bool finished = false;
   while (!finished && QueueTake(&message, 0)) {
-    finished = DispatchJobMessage(message);
+    finished = DispatchJobMessage(message, results);
     QueueHandled();
   }
   return finished;
@@ -142,7 +148,8 @@ bool DrainQueue() {
 
 int FilesPassedOver() { return files_passed_over; }
 
-int RunJobFromTerminal(const PreparedJob& job, int include_subdirs) {
+int RunJobFromTerminal(const PreparedJob& job, int include_subdirs, RunResults* results) {
+  *results = RunResults{};
   QueueReset(DispatchSentOnLoop);
   stop_pending = false;
   files_passed_over = 0;
@@ -157,7 +164,7 @@ int RunJobFromTerminal(const PreparedJob& job, int include_subdirs) {
   while (!finished) {
     JobMessage message;
     if (QueueTake(&message, kLoopTickMs)) {
-      finished = DispatchJobMessage(message);
+      finished = DispatchJobMessage(message, results);
       QueueHandled();
     }
     if (finished) break;
@@ -174,7 +181,7 @@ int RunJobFromTerminal(const PreparedJob& job, int include_subdirs) {
     } else if (stop_pending && stop_state.load() == kStopStop &&
                PlatWaitEvent(paused_event, 0) == kPlatWaitSignalled) {
       // A question the worker posted before it parked is handled first; it may take the signal.
-      finished = DrainQueue();
+      finished = DrainQueue(results);
       if (!finished && PlatWaitEvent(paused_event, 0) == kPlatWaitSignalled) StopCommand();
     }
     TerminalRedraw(false);

@@ -36,6 +36,8 @@ bool input_ended = false;
 RunTally tally;
 ResultsPlace results_place;
 BoxPlaces box_places;
+// The errno value of the link report the run could not write, told by the worker before its box.
+std::atomic<int> report_error{0};
 // The box lines already printed in this run: a failure the job reports again (the log's summary
 // on the same full disk) is said once.
 std::vector<std::string> box_lines_said;
@@ -91,7 +93,7 @@ void DrawLine() {
 // say it already.
 void PrintBoxLine(FILE* out, const char* text, const char* caption) {
   BoxPlaces places = box_places;
-  places.report_error = link_report_error;
+  places.report_error = report_error;
   const std::string line = BoxLine(text, caption, places);
   if (line.empty()) return;
   if (std::find(box_lines_said.begin(), box_lines_said.end(), line) != box_lines_said.end()) return;
@@ -331,6 +333,8 @@ void HostNoteFailed(const char* path, int error_number) {
   fflush(stderr);
   if (live) DrawLine();
 }
+
+void HostNoteReportError(int error_number) { report_error = error_number; }
 
 void HostNotePageRestored(const char* path) {
   if (!verbose) return;

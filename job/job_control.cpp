@@ -12,7 +12,7 @@
 #include "job/job_messages.h"
 #include "job/live_settings.h"
 #include "job/page_pool.h"
-#include "job/job_state.h"
+#include "job/run_results.h"
 #include "job/window_state.h"
 #include "platform/platform.h"
 
@@ -172,7 +172,7 @@ void OnOperationFailed(const char* path, const char* format) {
   AnswerQuestion(kOperationFailedQuestion, path, operation_error, format);
 }
 
-void OnJobFinished(int reason) {
+void OnJobFinished(int reason, const RunResults& results) {
   // The worker posts this as its last act.
   int exit_code = kWorkerDidNotEnd;
   if (PlatWaitThread(worker_thread, job_waits.finish_ms) == kPlatWaitSignalled) {
@@ -182,8 +182,8 @@ void OnJobFinished(int reason) {
 
   // Only a log this run opened gets its summary.
   if (LogIsOpen()) {
-    int error = LogStop(reason, job_statistics.files_found, job_statistics.bytes_processed,
-                        job_statistics.urls_converted);
+    const JobStatistics& counts = results.counts;
+    int error = LogStop(reason, counts.files_found, counts.bytes_processed, counts.urls_converted);
     if (error == ENOSPC) {
       HostMessageBox(
           "Out of disk space while writing to the log file. Please free up the disk space (e.g. delete unused "

@@ -21,13 +21,6 @@
 #include "job/status_text.h"
 #include "platform/platform.h"
 
-size_t link_report_rows = 0;
-bool link_report_written = false;
-int link_report_error = 0;
-size_t link_report_missing = 0;
-bool link_report_checked = true;
-std::vector<LookalikeHost> lookalike_hosts;
-
 namespace {
 const char kRedirectingRestoreText[] =
     "Backups are restored in place only, and the results are set to be redirected. Please turn off the "
@@ -48,22 +41,25 @@ void InformationBox(const char* caption, const char* text) {
 }
 
 // The files copied beside the converted pages, when the run copied any or found them current.
-void LogCopiedFiles() {
-  const int32_t copied = job_statistics.files_copied;
-  const int32_t current = job_statistics.copies_current;
+void LogCopiedFiles(const JobStatistics& counts) {
+  const int32_t copied = counts.files_copied;
+  const int32_t current = counts.copies_current;
   if (copied == 0 && current == 0) return;
   LogAfterSummary("Other files copied into the tree: " + std::to_string(copied) + " (" + std::to_string(current) +
                   (current == 1 ? " was" : " were") + " there already as they are)");
 }
 
 // The worker's last act: the window learns of the end only through this message.
-int Finish(const JobRun& run, FinishReason reason, WorkerResult result) {
+// The run's results go with it, and are the window's from then on.
+int Finish(JobRun& run, FinishReason reason, WorkerResult result) {
+  const JobStatistics& counts = run.results.counts;
   // A restore's counts go into the log ahead of the summary the window writes.
-  if (run.values.walk_mode == kWalkRestore && LogIsOpen()) LogRestoreCounts(job_statistics.pages_restored, job_statistics.pages_left);
-  if (LogIsOpen()) LogCopiedFiles();
+  if (run.values.walk_mode == kWalkRestore && LogIsOpen()) LogRestoreCounts(counts.pages_restored, counts.pages_left);
+  if (LogIsOpen()) LogCopiedFiles(counts);
   // The guides' findings were taken (TakeGuides); none of them outlives the run.
   GuidesOff();
-  HostPostJobMessage(WM_JOB_FINISHED, static_cast<uintptr_t>(reason), 0);
+  run.results.reason = reason;
+  HostPostJobMessage(WM_JOB_FINISHED, static_cast<uintptr_t>(reason), reinterpret_cast<intptr_t>(&run.results));
   return result;
 }
 
@@ -90,8 +86,6 @@ RunValues ValuesOf(const RunRequest& request, WalkMode mode) {
   values.preview.diff_context = request.diff_context;
   return values;
 }
-
-void ClearStatistics() { job_statistics = JobStatistics{}; }
 
 // The log is opened only with logging on, and never in a preview, which writes nothing (a link
 // report asked for is the one file a preview still writes, after the walk); a log that cannot be
@@ -137,17 +131,20 @@ void StartReportIfWanted(const RunRequest& request, JobRun& run) {
 // At the end of a run that began its walk: the report of the links gathered, whatever ended it. A
 // report file that cannot be written is said, never taken for written; a sink's owner tells of
 // its own failures.
-void WriteReportIfWanted(const JobRun& run) {
+void WriteReportIfWanted(JobRun& run) {
   if (!LinkReportActive()) return;
   const LinkReportDestination& report_destination = run.report_destination;
   LinkReportFigures figures;
   const int error = LinkReportWrite(report_destination, &figures);
   const std::string& path = report_destination.path;
-  link_report_missing = figures.missing;
-  link_report_checked = error != ENOMEM;
-  link_report_written = error == 0 && (!path.empty() || report_destination.sink);
-  link_report_rows = link_report_written ? figures.rows : 0;
-  link_report_error = error;
+  ReportResults& report = run.results.report;
+  report.missing = figures.missing;
+  report.checked = error != ENOMEM;
+  report.written = error == 0 && (!path.empty() || report_destination.sink);
+  report.rows = report.written ? figures.rows : 0;
+  report.error = error;
+  // The front end words the failure's box with it.
+  if (error != 0) HostNoteReportError(error);
   LinkReportOff();
   if (error == 0) {
     if (LogIsOpen() && !path.empty())
@@ -176,9 +173,10 @@ void WriteReportIfWanted(const JobRun& run) {
 bool CountMatchingFiles(JobRun& run, Walk& walk, int* ended) {
   SendStatusText("Scanning directories...");
   // How many pages the progress bar steps through.
-  ScanResult counted = ScanDirectory(walk, &job_statistics.files_found);
+  JobStatistics& counts = run.results.counts;
+  ScanResult counted = ScanDirectory(walk, &counts.files_found);
   // A count that met errors and found nothing cannot tell an empty tree: it fails as a scan does.
-  if (counted == kScanFileErrors && job_statistics.files_found == 0) counted = kScanFailed;
+  if (counted == kScanFileErrors && counts.files_found == 0) counted = kScanFailed;
   switch (counted) {
     case kScanFailed:
       ErrorBox("Startup failure", "Failed to scan all of the files. Please try again or consult the documentation.");
@@ -190,7 +188,7 @@ bool CountMatchingFiles(JobRun& run, Walk& walk, int* ended) {
       *ended = Finish(run, kFinishStoppedByUser, kWorkerStopped);
       return false;
     default:
-      if (job_statistics.files_found == 0) {
+      if (counts.files_found == 0) {
         // A report asked for is there after every run that got this far, empty when no page was.
         WriteReportIfWanted(run);
         *ended = Finish(run, kFinishNoFiles, kWorkerNoFiles);
@@ -200,28 +198,30 @@ bool CountMatchingFiles(JobRun& run, Walk& walk, int* ended) {
   }
 
   // The whole count: the front end shows it truly, beyond 16 bits too.
-  HostSetProgressRange(job_statistics.files_found);
+  HostSetProgressRange(counts.files_found);
   // Sent from a buffer of its own: the posted texts' buffer is not needed, and a ten-digit count
   // would not fit in it.
   char matched[80];
-  snprintf(matched, sizeof matched, "Processing files... (%d %s the filter)", job_statistics.files_found,
-           job_statistics.files_found == 1 ? "file matches" : "files match");
+  snprintf(matched, sizeof matched, "Processing files... (%d %s the filter)", counts.files_found,
+           counts.files_found == 1 ? "file matches" : "files match");
   SendStatusText(matched);
   return true;
 }
 
 // The guides' findings into the run's results, and into the log after its summary.
-void TakeGuides() {
-  job_statistics.links_in_extended_forms = GuidesLinksInExtendedForms();
-  lookalike_hosts = GuidesLookalikeHosts();
+void TakeGuides(RunResults& results) {
+  results.counts.links_in_extended_forms = GuidesLinksInExtendedForms();
+  results.lookalike_hosts = GuidesLookalikeHosts();
+  const std::vector<LookalikeHost>& lookalike_hosts = results.lookalike_hosts;
   if (!LogIsOpen()) return;
-  const std::string extended = ExtendedFormsGuide(job_statistics.links_in_extended_forms, kGuideCommandLine);
+  const std::string extended = ExtendedFormsGuide(results.counts.links_in_extended_forms, kGuideCommandLine);
   if (!extended.empty()) LogAfterSummary(extended);
   for (const LookalikeHost& host : lookalike_hosts) LogAfterSummary(LookalikeHostGuide(host, kGuideCommandLine));
 }
 
 // The end of the processing pass: the worker's closing box, if any, and the run's end.
-int FinishProcessing(const JobRun& run, ScanResult result) {
+int FinishProcessing(JobRun& run, ScanResult result) {
+  const JobStatistics& counts = run.results.counts;
   switch (result) {
     case kScanFailed:
       ErrorBox("Processing aborted", "An error happened during processing! Processing is aborted.");
@@ -236,8 +236,8 @@ int FinishProcessing(const JobRun& run, ScanResult result) {
     case kScanDone:
       break;
   }
-  if (run.values.walk_mode != kWalkRestore && job_statistics.urls_converted == 0 && job_statistics.bytes_processed != 0) {
-    InformationBox("No URLs converted", NoUrlsConvertedText(job_statistics.links_in_extended_forms).c_str());
+  if (run.values.walk_mode != kWalkRestore && counts.urls_converted == 0 && counts.bytes_processed != 0) {
+    InformationBox("No URLs converted", NoUrlsConvertedText(counts.links_in_extended_forms).c_str());
   }
   return Finish(run, kFinishAllProcessed, kWorkerFinished);
 }
@@ -289,31 +289,24 @@ namespace {
 int RunJobSteps(JobRun& run) {
   run.in_processing_pass = false;
   SendStatusText("Starting up...");
-  ClearStatistics();
   ClearFailedEntries();
-  link_report_rows = 0;
-  link_report_written = false;
-  link_report_error = 0;
-  link_report_missing = 0;
-  link_report_checked = true;
-  lookalike_hosts.clear();
   if (!OpenLogIfWanted(run)) return Finish(run, kFinishFailed, kWorkerFailed);
 
   // The walk starts in the starting directory; both texts lose their drive prefix here.
-  Walk walk(run.values, job_statistics);
+  Walk walk(run.values, run.results.counts);
   StartWalk(walk);
 
   int ended;
   if (!CountMatchingFiles(run, walk, &ended)) return ended;
 
   UpdateRelativeDir(walk);
-  job_statistics.files_processed = 0;
+  run.results.counts.files_processed = 0;
   run.in_processing_pass = true;
   ScanResult result = ScanDirectory(walk, nullptr);
   walk.copy_files.reset();
   // From here on Stop does nothing and the window may close at once.
   stop_state.store(kStopScanDone);
-  TakeGuides();
+  TakeGuides(run.results);
   WriteReportIfWanted(run);
   return FinishProcessing(run, result);
 }
@@ -357,19 +350,18 @@ int CountRestorablePages(const RunRequest& request, RestoreCounts& counts) {
   if (LiveResultsRedirection()) return kRestoreCountRedirecting;
   char saved_dir[kDirSize];
   const bool saved = PlatCurrentDirectory(saved_dir, sizeof saved_dir) == 0;
-  ClearStatistics();
+  JobStatistics statistics;
   stop_state.store(kStopRun);
   decision = 0;
   ScanResult result = kScanFailed;
   {
-    Walk walk(values, job_statistics);
+    Walk walk(values, statistics);
     if (StartWalk(walk) == 0) result = ScanDirectory(walk, nullptr);
   }
   if (saved) PlatChangeDirectory(saved_dir);
   if (result == kScanFailed || result == kScanStopped) return kRestoreCountRefused;
-  counts.pages_restorable = job_statistics.pages_restored;
-  counts.pages_left = job_statistics.pages_left;
+  counts.pages_restorable = statistics.pages_restored;
+  counts.pages_left = statistics.pages_left;
   counts.unread = result == kScanFileErrors;
-  ClearStatistics();
   return kRestoreCountDone;
 }

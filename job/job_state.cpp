@@ -20,5 +20,3 @@ int operation_error;
 PlatEvent* paused_event;
 PlatEvent* continue_event;
 std::unique_ptr<JobRun> run_in_hand;
-
-JobStatistics job_statistics;

@@ -9,6 +9,4 @@
 #include "job/run_values.h"
 #include "job/window_state.h"
 
-extern JobStatistics job_statistics;
-
 #endif

@@ -1,9 +1,10 @@
 // run_record.h: one run from StartJob to its end: the values the walk reads, where its link report
-// goes, and where the worker is in it.
+// goes, where the worker is in it, and what it came to.
 #ifndef ZOLVANE_JOB_RUN_RECORD_H
 #define ZOLVANE_JOB_RUN_RECORD_H
 
 #include "job/link_report.h"
+#include "job/run_results.h"
 #include "job/run_values.h"
 
 struct JobRun {
@@ -13,6 +14,8 @@ struct JobRun {
   LinkReportDestination report_destination;
   // Which pass the worker is in, for the end of a run that memory ran out in.
   bool in_processing_pass = false;
+  // The worker's until it posts the run's end, the front end's after.
+  RunResults results;
 };
 
 #endif

@@ -117,7 +117,7 @@ class TreeRun {
     PlatAllocFaultDisarm();
     EXPECT_TRUE(started) << "the run starts on the window's side, where nothing failed";
     outcome.finish_reason = job_window_finish_reason;
-    outcome.links_checked = link_report_checked;
+    outcome.links_checked = job_window_results.report.checked;
     outcome.log = log_dir.Read("zolvane.log");
     const auto reports = report_dir.Tree();
     outcome.report = reports.count("links.csv") ? reports.at("links.csv") : "(none)";

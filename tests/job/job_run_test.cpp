@@ -144,7 +144,7 @@ TEST_F(RunTest, FinishedRunShowsEveryStatusTextInOrder) {
   // The bar: its range, a step per page, empty at the end; no box, and the window idle again.
   EXPECT_EQ((std::vector<std::string>{"range: 2", "step", "step", "reset", "idle: 1"}),
             HostSequence({"range", "step", "box", "reset", "idle"}));
-  EXPECT_EQ(2, job_statistics.urls_converted);
+  EXPECT_EQ(2, job_window_results.counts.urls_converted);
   EXPECT_EQ("<a href=\"../x.htm\">", dir.Read("sub/page.htm"));
 }
 

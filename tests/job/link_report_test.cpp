@@ -185,10 +185,10 @@ TEST_F(ReportRun, EachProblemAndWhatIsNoRow) {
     TempDir tree;
     for (const auto& file : c.files) tree.Write(file.first, file.second);
     EXPECT_EQ(kHeader + c.rows, Run(tree, c.options));
-    EXPECT_TRUE(link_report_written);
+    EXPECT_TRUE(job_window_results.report.written);
     size_t lines = 0;
     for (size_t at = c.rows.find("\r\n"); at != std::string::npos; at = c.rows.find("\r\n", at + 2)) ++lines;
-    EXPECT_EQ(lines, link_report_rows);
+    EXPECT_EQ(lines, job_window_results.report.rows);
   }
 }
 
@@ -254,7 +254,7 @@ TEST_F(ReportRun, ReportThatCannotBeWrittenIsSaid) {
   bool said = false;
   for (const auto& box : HostCallsOf("box")) said = said || box.caption == "Link report not written";
   EXPECT_TRUE(said);
-  EXPECT_FALSE(link_report_written);
+  EXPECT_FALSE(job_window_results.report.written);
   EXPECT_EQ((std::map<std::string, std::string>{{"links.csv/keep.txt", "a folder in the report's place"}}),
             report_dir.Tree());
 }
@@ -265,8 +265,8 @@ TEST_F(ReportRun, RunWithoutPagesWritesAnEmptyReport) {
   tree.Write("notes.txt", "<a href=\"/gone.htm\">");
   EXPECT_EQ(kHeader, Run(tree));
   EXPECT_EQ(kFinishNoFiles, job_window_finish_reason);
-  EXPECT_TRUE(link_report_written);
-  EXPECT_EQ(0u, link_report_rows);
+  EXPECT_TRUE(job_window_results.report.written);
+  EXPECT_EQ(0u, job_window_results.report.rows);
 }
 
 TEST_F(ReportRun, NoReportAskedNoneWritten) {
@@ -277,7 +277,7 @@ TEST_F(ReportRun, NoReportAskedNoneWritten) {
   Run(tree, options);
   EXPECT_EQ("<a href=\"gone.htm\">", tree.Read("p.htm"));
   EXPECT_FALSE(LinkReportActive());
-  EXPECT_FALSE(link_report_written);
+  EXPECT_FALSE(job_window_results.report.written);
   EXPECT_TRUE(report_dir.Tree().empty());
 }
 
