@@ -27,17 +27,21 @@ constexpr long kLoopTickMs = 100;
 // Room for the full path of a reported page: more than any path the walk can make.
 constexpr size_t kReportedPathSize = 4096;
 
-// A Stop whose pause ran out: the worker parks at its next checkpoint, and nobody may be there to
-// press Ctrl+C again, so the loop asks as soon as it has parked.
-bool stop_pending = false;
-
-// Files that failed and were passed over. The walk counts the pages it could not process, but a
-// page left unchanged after an ignored placement step counts there as done; the exit status counts
-// both, so that a script never reads such a run as a clean success.
-int files_passed_over = 0;
-
-// A request to end the process has been turned into a stop (or found the run past stopping).
-bool end_request_taken = false;
+// The loop's side of the one run a zolvane-cli process makes, reached from the window side's
+// hooks (kTerminalFrontEnd), which carry no context. Written on the loop's thread only, reset when
+// the run starts.
+struct LoopState {
+  // A Stop whose pause ran out: the worker parks at its next checkpoint, and nobody may be there to
+  // press Ctrl+C again, so the loop asks as soon as it has parked.
+  bool stop_pending = false;
+  // Files that failed and were passed over. The walk counts the pages it could not process, but a
+  // page left unchanged after an ignored placement step counts there as done; the exit status
+  // counts both, so that a script never reads such a run as a clean success.
+  int files_passed_over = 0;
+  // A request to end the process has been turned into a stop (or found the run past stopping).
+  bool end_request_taken = false;
+};
+LoopState loop;
 
 // The failing page or directory by its full path: the worker is parked at its question, so the
 // current directory is the one its name was given in. Only the bare name where no full path fits.
@@ -73,7 +77,7 @@ void StopCommand() {
   TerminalBeginStopCommand();
   OnStopCommand();
   bool asked = TerminalEndStopCommand();
-  stop_pending = stop_state.load() == kStopStop && !asked && !WorkerEnded();
+  loop.stop_pending = stop_state.load() == kStopStop && !asked && !WorkerEnded();
   if (stop_state.load() == kStopRun) TerminalRunGoesOn();
 }
 
@@ -88,9 +92,9 @@ void NameFailure(const JobMessage& message) {
 }
 
 void CountPassedOver(const JobMessage& message) {
-  if (message.message == WM_JOB_FILE_ERROR) ++files_passed_over;
+  if (message.message == WM_JOB_FILE_ERROR) ++loop.files_passed_over;
   // Ignore leaves the page as it was (or without its backup); Retry and Abort are not that.
-  if (message.message == WM_JOB_OPERATION_FAILED && stop_state.load() == kStopRun) ++files_passed_over;
+  if (message.message == WM_JOB_OPERATION_FAILED && stop_state.load() == kStopRun) ++loop.files_passed_over;
 }
 
 const JobFrontEnd kTerminalFrontEnd = {nullptr, NameFailure, CountPassedOver};
@@ -146,14 +150,14 @@ bool DrainQueue(RunResults* results) {
 
 }  // namespace
 
-int FilesPassedOver() { return files_passed_over; }
+int FilesPassedOver() { return loop.files_passed_over; }
 
 int RunJobFromTerminal(const PreparedJob& job, int include_subdirs, RunResults* results) {
   *results = RunResults{};
   QueueReset(DispatchSentOnLoop);
-  stop_pending = false;
-  files_passed_over = 0;
-  end_request_taken = false;
+  loop.stop_pending = false;
+  loop.files_passed_over = 0;
+  loop.end_request_taken = false;
   TerminalSetInterruptsHandled(TermInterruptCount());
   TerminalRunGoesOn();
 
@@ -169,16 +173,16 @@ int RunJobFromTerminal(const PreparedJob& job, int include_subdirs, RunResults* 
     }
     if (finished) break;
     int interrupts = TermInterruptCount();
-    bool can_stop = stop_state.load() == kStopRun || stop_pending;
-    if (TerminalEndWanted() && !end_request_taken) {
+    bool can_stop = stop_state.load() == kStopRun || loop.stop_pending;
+    if (TerminalEndWanted() && !loop.end_request_taken) {
       // Like a confirmed stop: the page under way is finished, the log gets its summary.
-      end_request_taken = true;
+      loop.end_request_taken = true;
       TerminalSetInterruptsHandled(interrupts);
       if (can_stop) StopCommand();
     } else if (interrupts > TerminalInterruptsHandled()) {
       TerminalSetInterruptsHandled(interrupts);
       if (can_stop) StopCommand();
-    } else if (stop_pending && stop_state.load() == kStopStop &&
+    } else if (loop.stop_pending && stop_state.load() == kStopStop &&
                PlatWaitEvent(paused_event, 0) == kPlatWaitSignalled) {
       // A question the worker posted before it parked is handled first; it may take the signal.
       finished = DrainQueue(results);
@@ -193,8 +197,8 @@ int RunJobFromTerminal(const PreparedJob& job, int include_subdirs, RunResults* 
   PlatWaitThread(worker_thread, kPlatInfinite);
   int code = kWorkerFailed;
   if (!PlatThreadExitCode(worker_thread, &code)) code = kWorkerFailed;
-  if (code == kWorkerFinished && files_passed_over > 0) code = kWorkerFileErrors;
+  if (code == kWorkerFinished && loop.files_passed_over > 0) code = kWorkerFileErrors;
   // Asked to end, the run ends as stopped, whichever question the stop answered.
-  if (end_request_taken && code == kWorkerStoppedAutomatically) code = kWorkerStopped;
+  if (loop.end_request_taken && code == kWorkerStoppedAutomatically) code = kWorkerStopped;
   return code;
 }

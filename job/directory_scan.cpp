@@ -231,12 +231,12 @@ constexpr size_t kKeptListingRoom = 128u << 20;
 void LookAtResult(const PageWork& work, PageDone* done) {
   OutputCopy& copy = done->output_copy;
   if (copy.whole) {
-    GuidesLookAtPage(copy.text.data(), copy.text.size(), &done->guides);
+    GuidesLookAtPage(*work.walk->guides, copy.text.data(), copy.text.size(), &done->guides);
   } else {
     std::string result = work.full_path;
     if (work.options.redirecting)
       result = TreeFolderOf(work.options.redirection_directory, work.tree_dir.c_str()) + kPlatSeparator + work.name;
-    GuidesLookAtFile(result.c_str(), &done->guides);
+    GuidesLookAtFile(*work.walk->guides, result.c_str(), &done->guides);
   }
 }
 
@@ -255,7 +255,7 @@ void ConvertWorkSteps(const PageWork& work, const PlacementQuestions& questions,
   if (work.listed) context.listing = &done->listing;
   context.pass_helpers = &walk.pass_helpers;
   const RunPreview& preview = walk.run.preview;
-  const bool guided = GuidesActive() && !preview.on;
+  const bool guided = walk.guides && GuidesActive(*walk.guides) && !preview.on;
   if (guided) context.output_copy = &done->output_copy;
   context.site_files = walk.copy_files.get();
   done->url_count = done->byte_count = 0;
@@ -314,7 +314,7 @@ bool TellPageSteps(const PageWork& work, PageDone& done) {
   ++statistics.files_processed;
   AddPageCounts(statistics, done.result, done.url_count, done.byte_count);
   if (done.result == kConvertDone && done.backup_replaced) ++statistics.backups_replaced;
-  if (done.result == kConvertDone) GuidesRecord(done.guides);
+  if (done.result == kConvertDone && walk.guides) GuidesRecord(*walk.guides, done.guides);
   if (LiveLogging() && done.result == kConvertDone) LogFileLine(work.full_path.c_str(), done.byte_count, done.url_count);
   // Counted with the log off too: a skipped file must not end the run as a clean finish. A page
   // left unchanged because its converted text could not take its name is not converted either.

@@ -14,6 +14,7 @@
 #include "job/copy_files.h"
 #include "job/page_pool.h"
 #include "job/run_values.h"
+#include "job/site_guides.h"
 #include "platform/platform.h"
 
 enum ScanResult { kScanDone = 0, kScanFailed = 1, kScanStopped = 2, kScanFileErrors = 3 };
@@ -30,6 +31,8 @@ struct Walk {
 
   const RunValues& run;
   JobStatistics& statistics;
+  // The run's guides, which look at the pages' converted texts; none for a walk without them.
+  SiteGuides* guides = nullptr;
   // The run's texts as the walk uses them: EnterDirectory cuts their drive prefix.
   RunTexts texts;
 

@@ -57,7 +57,7 @@ int Finish(JobRun& run, FinishReason reason, WorkerResult result) {
   if (run.values.walk_mode == kWalkRestore && LogIsOpen()) LogRestoreCounts(counts.pages_restored, counts.pages_left);
   if (LogIsOpen()) LogCopiedFiles(counts);
   // The guides' findings were taken (TakeGuides); none of them outlives the run.
-  GuidesOff();
+  GuidesOff(run.guides);
   run.results.reason = reason;
   HostPostJobMessage(WM_JOB_FINISHED, static_cast<uintptr_t>(reason), reinterpret_cast<intptr_t>(&run.results));
   return result;
@@ -209,9 +209,9 @@ bool CountMatchingFiles(JobRun& run, Walk& walk, int* ended) {
 }
 
 // The guides' findings into the run's results, and into the log after its summary.
-void TakeGuides(RunResults& results) {
-  results.counts.links_in_extended_forms = GuidesLinksInExtendedForms();
-  results.lookalike_hosts = GuidesLookalikeHosts();
+void TakeGuides(const SiteGuides& guides, RunResults& results) {
+  results.counts.links_in_extended_forms = GuidesLinksInExtendedForms(guides);
+  results.lookalike_hosts = GuidesLookalikeHosts(guides);
   const std::vector<LookalikeHost>& lookalike_hosts = results.lookalike_hosts;
   if (!LogIsOpen()) return;
   const std::string extended = ExtendedFormsGuide(results.counts.links_in_extended_forms, kGuideCommandLine);
@@ -258,8 +258,8 @@ int StartJob(const RunRequest& request) {
   PreviewStartRun(request.redirection_to_be_made);
   StartReportIfWanted(request, *run);
   // A restore converts nothing, and a preview has no result files to look at.
-  if (request.restore || request.dry_run) GuidesOff();
-  else GuidesStart(request.base_url, request.link_forms, request.web_root_dir);
+  if (!request.restore && !request.dry_run)
+    GuidesStart(run->guides, request.base_url, request.link_forms, request.web_root_dir);
   // The caller refuses a restore with redirection; one asked for anyway fails clearly here.
   if (request.restore && LiveResultsRedirection()) {
     ErrorBox("Cannot restore backups", kRedirectingRestoreText);
@@ -294,6 +294,7 @@ int RunJobSteps(JobRun& run) {
 
   // The walk starts in the starting directory; both texts lose their drive prefix here.
   Walk walk(run.values, run.results.counts);
+  walk.guides = &run.guides;
   StartWalk(walk);
 
   int ended;
@@ -306,7 +307,7 @@ int RunJobSteps(JobRun& run) {
   walk.copy_files.reset();
   // From here on Stop does nothing and the window may close at once.
   stop_state.store(kStopScanDone);
-  TakeGuides(run.results);
+  TakeGuides(run.guides, run.results);
   WriteReportIfWanted(run);
   return FinishProcessing(run, result);
 }

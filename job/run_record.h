@@ -6,6 +6,7 @@
 #include "job/link_report.h"
 #include "job/run_results.h"
 #include "job/run_values.h"
+#include "job/site_guides.h"
 
 struct JobRun {
   RunValues values;
@@ -14,6 +15,9 @@ struct JobRun {
   LinkReportDestination report_destination;
   // Which pass the worker is in, for the end of a run that memory ran out in.
   bool in_processing_pass = false;
+  // What the converted pages hold that other options would convert (none for a restore or a
+  // preview); the worker's.
+  SiteGuides guides;
   // The worker's until it posts the run's end, the front end's after.
   RunResults results;
 };
