@@ -219,7 +219,7 @@ PageWork WorkHere(Walk& walk, const char* name) {
   work.style_sheet = IsStyleSheet(walk, name);
   work.listed = LinkReportActive();
   work.options = PlacementOptionsNow(walk);
-  work.options.tree_folder = LearnTreeFolder(work.options, walk.texts.web_root_dir, walk.tree_dir, name);
+  work.options.tree_folder = LearnTreeFolder(walk.tree_folders, work.options, walk.texts.web_root_dir, walk.tree_dir, name);
   return work;
 }
 
@@ -532,7 +532,7 @@ void CopyOtherFileHere(Walk& walk, const int32_t* counter, const char* name) {
   if (counter) return;
   PlacementOptions options = PlacementOptionsNow(walk);
   int error = 0;
-  switch (CopyOtherFile(name, walk.tree_dir, walk.texts.web_root_dir, options, walk.run.preview.on, &error)) {
+  switch (CopyOtherFile(walk.tree_folders, name, walk.tree_dir, walk.texts.web_root_dir, options, walk.run.preview.on, &error)) {
     case kCopyMade:
       ++walk.statistics.files_copied;
       break;
@@ -827,7 +827,7 @@ ScanResult ScanDirectory(Walk& walk, int32_t* counter) {
   // Each pass walks every directory once, whatever the other pass saw.
   walk.walked_directories.clear();
   walk.page_file_errors = 0;
-  ForgetTreeFolder();
+  ForgetTreeFolder(walk.tree_folders);
   // Conversions go to the pool; a restore and a preview stay on the walk's thread.
   const int threads = walk.run.threads;
   const bool pooled = !counter && walk.run.walk_mode == kWalkConvert && !walk.run.preview.on && threads > 1;

@@ -15,6 +15,7 @@
 #include "job/page_pool.h"
 #include "job/run_values.h"
 #include "job/site_guides.h"
+#include "job/tree_folder_facts.h"
 #include "platform/platform.h"
 
 enum ScanResult { kScanDone = 0, kScanFailed = 1, kScanStopped = 2, kScanFileErrors = 3 };
@@ -59,6 +60,8 @@ struct Walk {
   // The directories this pass has walked, by identity: one reached again by another path (a bind
   // mount, a hard-linked directory) is walked once.
   std::set<std::pair<unsigned long long, unsigned long long>> walked_directories;
+  // The redirection tree's folders of the pages, learnt once for each folder.
+  TreeFolderMemory tree_folders;
   // The current directory's full path, asked of the system once for each directory entered.
   std::string directory_known_for;
   std::string directory;
