@@ -117,13 +117,13 @@ void ReportedPathOf(const char* name, char* out) {
 
 // A directory the walk fails on is logged and named to the front end, in the processing pass
 // only, so that each run reports it once.
-void ReportFailedDirectory(const int32_t* counter, const char* name, int error_number) {
+void ReportFailedDirectory(const Walk& walk, const int32_t* counter, const char* name, int error_number) {
   if (counter) return;
   char full_path[kFullPathSize];
   ReportedPathOf(name, full_path);
-  InWalkOrder([path = std::string(full_path), error_number] {
+  InWalkOrder([failed = walk.failed, path = std::string(full_path), error_number] {
     if (LiveLogging()) LogFileError(path.c_str(), error_number);
-    RecordFailedEntry(path.c_str());
+    if (failed) failed->Record(path.c_str());
     HostNoteFailed(path.c_str(), error_number);
   });
 }
@@ -634,7 +634,7 @@ ScanResult Descend(Walk& walk, int32_t* counter, const char* name, int& file_err
   if (result == kScanFailed || result == kScanStopped) return result;
   if (lost) {
     // This directory went away meanwhile: its remaining files would be looked for elsewhere.
-    ReportFailedDirectory(counter, current_dir, walk.enter_error);
+    ReportFailedDirectory(walk, counter, current_dir, walk.enter_error);
     return kScanFileErrors;
   }
   if (result == kScanFileErrors) ++file_errors;
@@ -651,7 +651,7 @@ ScanResult ReadListing(const Walk& walk, int32_t* counter, EntryList& list, bool
   if (!listing) {
     if (error != 0) {
       // Entered but not listed: every page in it is missed, which is a file error.
-      ReportFailedDirectory(counter, current_dir, error);
+      ReportFailedDirectory(walk, counter, current_dir, error);
       listing_failed = true;
     }
     return kScanDone;
@@ -680,7 +680,7 @@ ScanResult ReadListing(const Walk& walk, int32_t* counter, EntryList& list, bool
   error = PlatListClose(listing);
   if (error != 0) {
     // The entries read so far are handled; the rest are missed.
-    ReportFailedDirectory(counter, current_dir, error);
+    ReportFailedDirectory(walk, counter, current_dir, error);
     listing_failed = true;
   }
   // A diff reads the same for the same tree, whatever order the file system lists it in; it is
@@ -707,7 +707,7 @@ ScanResult EnterLevel(Walk& walk, int32_t* counter, bool& entered) {
   // One that cannot be entered is left out, so that no other directory is ever listed under its
   // name; the caller counts it as a file error.
   if (EnterDirectory(walk, current_dir) != 0) {
-    ReportFailedDirectory(counter, current_dir, walk.enter_error);
+    ReportFailedDirectory(walk, counter, current_dir, walk.enter_error);
     return kScanFileErrors;
   }
   switch (NoteWalked(walk)) {

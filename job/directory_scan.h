@@ -12,6 +12,7 @@
 #include "engine/output_placement.h"
 #include "engine/pass_helpers.h"
 #include "job/copy_files.h"
+#include "job/failed_entries.h"
 #include "job/page_pool.h"
 #include "job/run_values.h"
 #include "job/site_guides.h"
@@ -34,6 +35,8 @@ struct Walk {
   JobStatistics& statistics;
   // The run's guides, which look at the pages' converted texts; none for a walk without them.
   SiteGuides* guides = nullptr;
+  // The run's entries passed over after an error; none for a walk that keeps no such list.
+  FailedEntries* failed = nullptr;
   // The run's texts as the walk uses them: EnterDirectory cuts their drive prefix.
   RunTexts texts;
 

@@ -12,6 +12,7 @@
 #include "job/job_messages.h"
 #include "job/live_settings.h"
 #include "job/page_pool.h"
+#include "job/run_record.h"
 #include "job/run_results.h"
 #include "job/window_state.h"
 #include "platform/platform.h"
@@ -127,7 +128,7 @@ void AnswerQuestion(const QuestionKind& kind, const char* path, int error_number
   for (int i = 0; i < kind.going_on_count; ++i)
     if (kind.going_on[i].answer == answer) outcome = kind.going_on[i];
   // A file passed over is named in the run's closing box.
-  if (outcome.stop_state == kStopRun) RecordFailedEntry(path);
+  if (outcome.stop_state == kStopRun && run_in_hand) run_in_hand->failed.Record(path);
   stop_state.store(outcome.stop_state);
   HostSetStatusLine(outcome.status);
   PlatSetEvent(continue_event);

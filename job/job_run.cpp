@@ -59,6 +59,7 @@ int Finish(JobRun& run, FinishReason reason, WorkerResult result) {
   // The guides' findings were taken (TakeGuides); none of them outlives the run.
   GuidesOff(run.guides);
   run.results.reason = reason;
+  run.results.entries_failed = run.failed.Count();
   HostPostJobMessage(WM_JOB_FINISHED, static_cast<uintptr_t>(reason), reinterpret_cast<intptr_t>(&run.results));
   return result;
 }
@@ -231,7 +232,7 @@ int FinishProcessing(JobRun& run, ScanResult result) {
       return Finish(run, kFinishStoppedByUser, kWorkerStopped);
     case kScanFileErrors:
       InformationBox("Processing is finished",
-                     FilesFailedText(FailedEntryCount(), FirstFailedEntries(), LogIsOpen(), log_path).c_str());
+                     FilesFailedText(run.failed.Count(), run.failed.First(), LogIsOpen(), log_path).c_str());
       return Finish(run, kFinishFilesSkipped, kWorkerFileErrors);
     case kScanDone:
       break;
@@ -289,12 +290,12 @@ namespace {
 int RunJobSteps(JobRun& run) {
   run.in_processing_pass = false;
   SendStatusText("Starting up...");
-  ClearFailedEntries();
   if (!OpenLogIfWanted(run)) return Finish(run, kFinishFailed, kWorkerFailed);
 
   // The walk starts in the starting directory; both texts lose their drive prefix here.
   Walk walk(run.values, run.results.counts);
   walk.guides = &run.guides;
+  walk.failed = &run.failed;
   StartWalk(walk);
 
   int ended;

@@ -3,6 +3,7 @@
 #ifndef ZOLVANE_JOB_RUN_RECORD_H
 #define ZOLVANE_JOB_RUN_RECORD_H
 
+#include "job/failed_entries.h"
 #include "job/link_report.h"
 #include "job/run_results.h"
 #include "job/run_values.h"
@@ -18,6 +19,8 @@ struct JobRun {
   // What the converted pages hold that other options would convert (none for a restore or a
   // preview); the worker's.
   SiteGuides guides;
+  // The pages and directories passed over after an error, for the closing box and the results.
+  FailedEntries failed;
   // The worker's until it posts the run's end, the front end's after.
   RunResults results;
 };

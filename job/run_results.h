@@ -27,6 +27,8 @@ struct RunResults {
   FinishReason reason = kFinishFailed;  // how it ended
   JobStatistics counts;
   ReportResults report;
+  // The pages and directories passed over after an error.
+  size_t entries_failed = 0;
   // The hosts that look like the site's, with their links that name files of the copy (the
   // count of links in the extended forms is in counts).
   std::vector<LookalikeHost> lookalike_hosts;

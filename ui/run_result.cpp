@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "job/failed_entries.h"
 #include "job/job_messages.h"
 #include "job/run_results.h"
 #include "ui/main_window.h"
@@ -115,7 +114,7 @@ void ShowRunResult(const RunResults& results) {
   counts.pages = statistics.files_processed;
   counts.converted = pages_converted.load();
   counts.unchanged = pages_unchanged.load();
-  counts.failed = static_cast<long long>(FailedEntryCount());
+  counts.failed = static_cast<long long>(results.entries_failed);
   counts.urls = statistics.urls_converted;
   counts.restored = statistics.pages_restored;
   counts.left = statistics.pages_left;

@@ -455,12 +455,12 @@ TEST(EndBoxTexts, FailedFilesAndLinksInTodaysForms) {
   };
   for (const auto& c : kCases) EXPECT_EQ(c.expected, FilesFailedText(c.count, c.first, c.logging, "L")) << c.count;
 
-  ClearFailedEntries();
-  for (int i = 0; i < 7; ++i) RecordFailedEntry(("p" + std::to_string(i)).c_str());
-  EXPECT_EQ(7u, FailedEntryCount());
-  EXPECT_EQ((std::vector<std::string>{"p0", "p1", "p2", "p3", "p4"}), FirstFailedEntries());
-  ClearFailedEntries();
-  EXPECT_EQ(0u, FailedEntryCount());
+  FailedEntries failed;
+  for (int i = 0; i < 7; ++i) failed.Record(("p" + std::to_string(i)).c_str());
+  EXPECT_EQ(7u, failed.Count());
+  EXPECT_EQ((std::vector<std::string>{"p0", "p1", "p2", "p3", "p4"}), failed.First());
+  // Each run starts a list of its own.
+  EXPECT_EQ(0u, FailedEntries().Count());
 
   const std::string kNone = "No URLs were converted because no absolute URLs matching the given criteria were found.";
   EXPECT_EQ(kNone, NoUrlsConvertedText(0));
