@@ -245,7 +245,7 @@ int FinishProcessing(JobRun& run, ScanResult result) {
 }  // namespace
 
 namespace {
-int RunJob();
+int RunJob(void* run);
 }  // namespace
 
 int StartJob(const RunRequest& request) {
@@ -279,9 +279,10 @@ int StartJob(const RunRequest& request) {
   }
   stop_state.store(kStopRun);
   decision = 0;
-  // Handed to the worker here, before it starts; the window reads it again only after its end.
+  // The worker is handed the run; the window side keeps it as the run in hand, and reads its
+  // results once the worker has posted its end.
   run_in_hand = std::move(run);
-  worker_thread = PlatStartThread(RunJob);
+  worker_thread = PlatStartThreadWith(RunJob, run_in_hand.get());
   return worker_thread ? 0 : 1;
 }
 
@@ -332,9 +333,9 @@ int EndWithoutMemory(JobRun& run) {
   return Finish(run, kFinishFailed, kWorkerFailed);
 }
 
-// The worker's routine, on the run StartJob handed over.
-int RunJob() {
-  JobRun& run = *run_in_hand;
+// The worker's routine, on the run StartJob hands it.
+int RunJob(void* context) {
+  JobRun& run = *static_cast<JobRun*>(context);
   try {
     return RunJobSteps(run);
   } catch (const std::bad_alloc&) {

@@ -60,7 +60,10 @@ struct PlatThread {
   int exit_code = 0;
 };
 
-PlatThread* PlatStartThread(int (*routine)()) {
+namespace {
+// Runs body on a new thread, which sets the handle's event once body has returned.
+template <typename Body>
+PlatThread* StartThreadRunning(Body body) {
   if (PlatFaultNext()) return nullptr;
   auto* handle = new (std::nothrow) PlatThread;
   if (!handle) return nullptr;
@@ -70,8 +73,8 @@ PlatThread* PlatStartThread(int (*routine)()) {
     return nullptr;
   }
   try {
-    handle->thread = std::thread([handle, routine] {
-      handle->exit_code = routine();
+    handle->thread = std::thread([handle, body] {
+      handle->exit_code = body();
       PlatSetEvent(handle->ended);
     });
   } catch (...) {
@@ -80,6 +83,13 @@ PlatThread* PlatStartThread(int (*routine)()) {
     return nullptr;
   }
   return handle;
+}
+}  // namespace
+
+PlatThread* PlatStartThread(int (*routine)()) { return StartThreadRunning(routine); }
+
+PlatThread* PlatStartThreadWith(int (*routine)(void* context), void* context) {
+  return StartThreadRunning([routine, context] { return routine(context); });
 }
 
 PlatWaitResult PlatWaitThread(PlatThread* thread, long timeout_ms) {

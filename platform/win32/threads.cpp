@@ -53,18 +53,19 @@ void PlatCloseEvent(PlatEvent* event) {
 struct PlatThread {
   HANDLE handle;
   int (*routine)();
+  int (*routine_with)(void* context);
+  void* context;
 };
 
 namespace {
 DWORD WINAPI ThreadStart(void* parameter) {
   auto* thread = static_cast<PlatThread*>(parameter);
-  return static_cast<DWORD>(thread->routine());
+  return static_cast<DWORD>(thread->routine ? thread->routine() : thread->routine_with(thread->context));
 }
-}  // namespace
 
-PlatThread* PlatStartThread(int (*routine)()) {
+PlatThread* StartThreadRunning(PlatThread start) {
   if (PlatFaultNext()) return nullptr;
-  auto* thread = new (std::nothrow) PlatThread{nullptr, routine};
+  auto* thread = new (std::nothrow) PlatThread(start);
   if (!thread) return nullptr;
   DWORD id;
   thread->handle = CreateThread(nullptr, 0, ThreadStart, thread, 0, &id);
@@ -73,6 +74,15 @@ PlatThread* PlatStartThread(int (*routine)()) {
     return nullptr;
   }
   return thread;
+}
+}  // namespace
+
+PlatThread* PlatStartThread(int (*routine)()) {
+  return StartThreadRunning(PlatThread{nullptr, routine, nullptr, nullptr});
+}
+
+PlatThread* PlatStartThreadWith(int (*routine)(void* context), void* context) {
+  return StartThreadRunning(PlatThread{nullptr, nullptr, routine, context});
 }
 
 PlatWaitResult PlatWaitThread(PlatThread* thread, long timeout_ms) {
