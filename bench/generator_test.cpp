@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/tree_generator.h"
-#include "engine/extended_pass.h"
+#include "engine/extended/extended_pass.h"
 #include "engine/page_rewriter.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "cli/error_words.h"
 #include "cli/refusal_words.h"
-#include "engine/folder_index.h"
-#include "engine/full_path.h"
+#include "engine/url/folder_index.h"
+#include "engine/placement/full_path.h"
 #include "engine/text_helpers.h"
 #include "job/activity_log.h"
 #include "job/job_state.h"

@@ -7,7 +7,7 @@
 #include "cli/standard_output.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_io.h"
-#include "engine/full_path.h"
+#include "engine/placement/full_path.h"
 #include "job/activity_log.h"
 #include "job/host.h"
 #include "job/job_control.h"

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "engine/convert_result.h"
-#include "engine/directory_path.h"
+#include "engine/placement/directory_path.h"
 #include "engine/page_context.h"
-#include "engine/placement_hooks.h"
-#include "engine/placement_options.h"
-#include "engine/placement_questions.h"
+#include "engine/placement/placement_hooks.h"
+#include "engine/placement/placement_options.h"
+#include "engine/placement/placement_questions.h"
 
 // Converts the page name (a bare name in the current directory, which is the page's directory,
 // context telling its place below the web root) in place or into the redirection tree, as options

@@ -38,12 +38,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/block_pass.h"
-#include "engine/extended_pass.h"
-#include "engine/output_area.h"
+#include "engine/classic/block_pass.h"
+#include "engine/extended/extended_pass.h"
+#include "engine/classic/output_area.h"
 #include "engine/page_listing.h"
-#include "engine/rewrite_pass.h"
-#include "engine/segmented_pass.h"
+#include "engine/classic/rewrite_pass.h"
+#include "engine/classic/segmented_pass.h"
 #include "engine/spare_areas.h"
 #include "platform/platform.h"
 

@@ -7,8 +7,8 @@
 #include <new>
 #include <thread>
 
-#include "engine/saved_names.h"
-#include "engine/site_address.h"
+#include "engine/url/saved_names.h"
+#include "engine/url/site_address.h"
 #include "engine/text_helpers.h"
 #include "platform/platform.h"
 

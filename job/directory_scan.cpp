@@ -11,14 +11,14 @@
 #include <set>
 #include <utility>
 
-#include "engine/full_path.h"
+#include "engine/placement/full_path.h"
 #include "engine/output_placement.h"
-#include "engine/page_restore.h"
+#include "engine/placement/page_restore.h"
 #include "engine/page_listing.h"
 #include "engine/pass_helpers.h"
-#include "engine/placement_steps.h"
+#include "engine/placement/placement_steps.h"
 #include "engine/text_helpers.h"
-#include "engine/tree_folder.h"
+#include "engine/placement/tree_folder.h"
 #include "job/activity_log.h"
 #include "job/copy_files.h"
 #include "job/failed_entries.h"

@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/site_address.h"
+#include "engine/url/site_address.h"
 #include "engine/text_helpers.h"
 #include "job/file_filter.h"
 #include "job/interned_texts.h"

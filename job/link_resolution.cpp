@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/extended_pass.h"
-#include "engine/network_path.h"
-#include "engine/site_address.h"
+#include "engine/extended/extended_pass.h"
+#include "engine/url/network_path.h"
+#include "engine/url/site_address.h"
 #include "engine/text_helpers.h"
 
 namespace {

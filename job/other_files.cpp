@@ -6,10 +6,10 @@
 #include <errno.h>
 #include <string.h>
 
-#include "engine/directory_path.h"
+#include "engine/placement/directory_path.h"
 #include "engine/placement_errors.h"
-#include "engine/placement_steps.h"
-#include "engine/tree_folder.h"
+#include "engine/placement/placement_steps.h"
+#include "engine/placement/tree_folder.h"
 #include "job/tree_folder_facts.h"
 #include "platform/platform.h"
 

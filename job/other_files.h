@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/placement_options.h"
+#include "engine/placement/placement_options.h"
 #include "job/tree_folder_facts.h"
 
 // The working name a copy is made under beside its place in the tree; only ever created anew.

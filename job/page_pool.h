@@ -19,8 +19,8 @@
 #include "engine/convert_result.h"
 #include "engine/page_context.h"
 #include "engine/page_listing.h"
-#include "engine/placement_options.h"
-#include "engine/placement_questions.h"
+#include "engine/placement/placement_options.h"
+#include "engine/placement/placement_questions.h"
 #include "job/link_report.h"
 #include "job/site_guides.h"
 

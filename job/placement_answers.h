@@ -3,7 +3,7 @@
 #ifndef ZOLVANE_JOB_PLACEMENT_ANSWERS_H
 #define ZOLVANE_JOB_PLACEMENT_ANSWERS_H
 
-#include "engine/placement_questions.h"
+#include "engine/placement/placement_questions.h"
 
 // The table the walk hands to ConvertFile. A file error is posted as WM_JOB_FILE_ERROR, a failed
 // step as WM_JOB_OPERATION_FAILED with its error in operation_error; the answer the window leaves

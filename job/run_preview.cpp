@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/full_path.h"
+#include "engine/placement/full_path.h"
 #include "engine/text_helpers.h"
 #include "job/unified_diff.h"
 #include "platform/platform.h"

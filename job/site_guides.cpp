@@ -11,7 +11,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/extended_pass.h"
+#include "engine/extended/extended_pass.h"
 #include "engine/text_helpers.h"
 #include "platform/platform.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "engine/tree_folder.h"
+#include "engine/placement/tree_folder.h"
 #include "job/working_names.h"
 #include "platform/platform.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "engine/placement_options.h"
+#include "engine/placement/placement_options.h"
 
 // One folder of the tree as learnt.
 struct KnownTreeFolder {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/extended_pass.h"
+#include "engine/extended/extended_pass.h"
 #include "engine/page_rewriter.h"
 #include "tests/engine/page_values.h"
 #include "tests/engine/rewrite_streams.h"

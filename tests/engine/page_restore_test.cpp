@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/link_forms.h"
-#include "engine/page_restore.h"
+#include "engine/placement/page_restore.h"
 #include "engine/placement_errors.h"
 #include "job/job_state.h"
 #include "job/placement_answers.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/output_placement.h"
-#include "engine/placement_options.h"
+#include "engine/placement/placement_options.h"
 #include "job/run_values.h"
 #include "tests/engine/page_values.h"
 #include "tests/support/temp_dir.h"

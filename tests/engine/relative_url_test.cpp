@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/relative_url.h"
+#include "engine/url/relative_url.h"
 #include "tests/engine/page_values.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "engine/page_rewriter.h"
 #include "engine/pass_helpers.h"
-#include "engine/relative_url.h"
+#include "engine/url/relative_url.h"
 #include "tests/engine/page_values.h"
 #include "tests/engine/random_pages.h"
 #include "tests/engine/rewrite_streams.h"

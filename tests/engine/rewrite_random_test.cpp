@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/page_rewriter.h"
-#include "engine/relative_url.h"
+#include "engine/url/relative_url.h"
 #include "tests/engine/page_values.h"
 #include "tests/engine/rewrite_streams.h"
 

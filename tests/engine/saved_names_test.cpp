@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/saved_names.h"
+#include "engine/url/saved_names.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/folder_index.h"
-#include "engine/relative_url.h"
-#include "engine/site_address.h"
+#include "engine/url/folder_index.h"
+#include "engine/url/relative_url.h"
+#include "engine/url/site_address.h"
 #include "tests/engine/page_values.h"
 #include "platform/platform.h"
 #include "tests/support/temp_dir.h"

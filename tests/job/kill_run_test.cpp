@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/placement_hooks.h"
+#include "engine/placement/placement_hooks.h"
 #include "job/job_control.h"
 #include "job/job_run.h"
 #include "job/job_state.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/extended_pass.h"
+#include "engine/extended/extended_pass.h"
 #include "engine/link_forms.h"
 #include "engine/page_context.h"
-#include "engine/relative_url.h"
-#include "engine/site_address.h"
+#include "engine/url/relative_url.h"
+#include "engine/url/site_address.h"
 #include "job/copy_files.h"
 #include "platform/platform.h"
 #include "tests/support/temp_dir.h"

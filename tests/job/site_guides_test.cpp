@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/extended_pass.h"
+#include "engine/extended/extended_pass.h"
 #include "engine/link_forms.h"
 #include "engine/page_context.h"
 #include "tests/support/temp_dir.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/extended_pass.h"
+#include "engine/extended/extended_pass.h"
 #include "tests/engine/page_values.h"
 
 namespace {

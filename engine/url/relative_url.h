@@ -1,0 +1,44 @@
+// relative_url.h: turns absolute and root-relative URLs of the site into URLs relative to the page,
+// and the small path operations the placement builds directory paths with.
+#ifndef ZOLVANE_ENGINE_RELATIVE_URL_H
+#define ZOLVANE_ENGINE_RELATIVE_URL_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/page_context.h"
+#include "engine/rewrite_types.h"
+
+// Rewrites value (a zero-terminated text in an area of kValueSize bytes) in place when it is a
+// URL of the site, raising url_count by one for each conversion. Uses the Base URL, its path and
+// the relative_dir of context.
+void ConvertUrl(const PageContext& context, char* value, int64_t& url_count);
+// Rebases the site path that begins at site_path (inside value, or a text of its own) onto the
+// page and puts the result in place of the whole value, raising url_count; a result too long for
+// the value area leaves the value as it was, uncounted. With an index file chosen in
+// context.link_forms, a link to a folder that holds it ends in its name (folder_index.h).
+void ReplaceWithSiteLink(const PageContext& context, char* value, const char* site_path, int64_t& url_count);
+// Rewrites a site path (in an area of kValueSize bytes) into a path relative to relative_dir (the
+// form of PageContext::relative_dir). A result that a browser would read as another address (one
+// beginning with a separator, '?' or '#', or with a ':' in its first segment) gets "./" in front;
+// an empty one is ".".
+void RebaseSitePath(const char* relative_dir, char* site_path);
+// Separators ('/' or '\') before the first '?'.
+uint8_t CountSeparators(const char* text);
+// Copies path with every separator made '\' into out (kValueSize bytes), stopping after the
+// count-th separator unless path ends with a separator.
+void DirectoryPart(const char* path, char* out, int count);
+// Like DirectoryPart, but stops after the count-th separator also when path ends with one.
+void LeadingDirectories(const char* path, char* out, int count);
+
+// Works out once for a page what converting each of its values needs (PageArithmetic, rewrite_types.h).
+void LookAtPage(const PageContext& context, PageArithmetic& page);
+
+// ConvertUrl for a page whose PageArithmetic has plain_links, on a value that need not be
+// terminated: length bytes at value (at most kValueSize - 1, no zero byte among them). The
+// result goes to out (kValueSize bytes, which may be value's own area) and its length is
+// returned, with url_count raised; -1, out untouched and url_count as it was, when the value
+// stays as it is.
+int ConvertValueInto(const PageArithmetic& page, const char* value, size_t length, char* out, int64_t& url_count);
+
+#endif
