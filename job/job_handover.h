@@ -18,9 +18,11 @@ extern int decision;
 extern int operation_error;
 extern PlatEvent* paused_event;
 extern PlatEvent* continue_event;
-// The run StartJob built, handed to the worker it starts; the worker works on it until it posts
-// the run's end, and it stays until the next StartJob replaces it.
-extern std::unique_ptr<JobRun> run_in_hand;
+// The run StartJob built and handed to the worker it started: the window side reads its results
+// after the worker has posted its end, and records the failures it passes over in it. It stays
+// until the next StartJob replaces it, and is never destroyed: a worker still running as the
+// process ends keeps reading its run.
+extern std::unique_ptr<JobRun>& run_in_hand;
 
 // Worker side of a question: signal paused_event, wait for continue_event without limit, reset it,
 // and return the stop_state the window left.

@@ -19,4 +19,4 @@ int decision;
 int operation_error;
 PlatEvent* paused_event;
 PlatEvent* continue_event;
-std::unique_ptr<JobRun> run_in_hand;
+std::unique_ptr<JobRun>& run_in_hand = *new std::unique_ptr<JobRun>;
