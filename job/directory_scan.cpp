@@ -173,6 +173,7 @@ PlacementOptions PlacementOptionsNow(const Walk& walk) {
   options.working_file_left = walk.working_file_here && !options.redirecting;
   options.working_file_error = walk.working_file_error;
   options.leftovers_removable = walk.leftovers_removable;
+  options.preview_tree = walk.preview_tree;
   return options;
 }
 

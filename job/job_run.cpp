@@ -256,7 +256,7 @@ int StartJob(const RunRequest& request) {
   std::unique_ptr<JobRun> run(new JobRun);
   run->values = ValuesOf(request, request.restore ? kWalkRestore : kWalkConvert);
   UseLiveSettings(request.read_settings);
-  PreviewStartRun(request.redirection_to_be_made);
+  run->preview_tree.root_made = request.redirection_to_be_made;
   StartReportIfWanted(request, *run);
   // A restore converts nothing, and a preview has no result files to look at.
   if (!request.restore && !request.dry_run)
@@ -297,6 +297,7 @@ int RunJobSteps(JobRun& run) {
   Walk walk(run.values, run.results.counts);
   walk.guides = &run.guides;
   walk.failed = &run.failed;
+  walk.preview_tree = &run.preview_tree;
   StartWalk(walk);
 
   int ended;

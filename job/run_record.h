@@ -3,6 +3,7 @@
 #ifndef ZOLVANE_JOB_RUN_RECORD_H
 #define ZOLVANE_JOB_RUN_RECORD_H
 
+#include "engine/placement/placement_options.h"
 #include "job/failed_entries.h"
 #include "job/link_report.h"
 #include "job/run_results.h"
@@ -21,6 +22,8 @@ struct JobRun {
   SiteGuides guides;
   // The pages and directories passed over after an error, for the closing box and the results.
   FailedEntries failed;
+  // A preview's record of the directories its pages would have had made.
+  PreviewTree preview_tree;
   // The worker's until it posts the run's end, the front end's after.
   RunResults results;
 };
