@@ -1,11 +1,11 @@
-// job_run.cpp: the start of a run on the window thread and the worker thread's routine.
+// job_run.cpp: the start of a run on the window thread, and the worker's routine on the run it is handed.
 #include "job/job_run.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "job/activity_log.h"
@@ -34,7 +34,6 @@ bool InputsFit(const RunRequest& request) {
   return RunTextsFor(request, &texts);
 }
 
-
 void ErrorBox(const char* caption, const char* text) { HostMessageBox(text, caption, kBoxOk | kBoxIconError); }
 void InformationBox(const char* caption, const char* text) {
   HostMessageBox(text, caption, kBoxOk | kBoxIconInformation);
@@ -49,8 +48,8 @@ void LogCopiedFiles(const JobStatistics& counts) {
                   (current == 1 ? " was" : " were") + " there already as they are)");
 }
 
-// The worker's last act: the window learns of the end only through this message.
-// The run's results go with it, and are the window's from then on.
+// The worker's last act: the window learns of the end only through this message, which carries the
+// run's results; they are the window's from then on.
 int Finish(JobRun& run, FinishReason reason, WorkerResult result) {
   const JobStatistics& counts = run.results.counts;
   // A restore's counts go into the log ahead of the summary the window writes.
@@ -249,7 +248,8 @@ int RunJob(void* run);
 }  // namespace
 
 int StartJob(const RunRequest& request) {
-  // A worker still running reads the run in hand; a second one beside it would share it.
+  // A worker still running works on the run in hand; a second one beside it would share the
+  // hand-over, the log and the window.
   if (PlatWaitThread(worker_thread, 0) != kPlatWaitSignalled) return 1;
   if (!InputsFit(request)) return 1;
   ReleasePreviousRun();
