@@ -1,95 +1,69 @@
-// cli_options.cpp: the parser of zolvane-cli's options; a value is the next argument or follows '='.
+// cli_options.cpp: the parser of zolvane-cli's options, read from the option table; a value is the
+// next argument or follows '='.
 #include "cli/cli_options.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 
-#include "job/job_state.h"
+#include "cli/option_table.h"
 
 namespace {
 
 const char kTryHelp[] = " (try zolvane-cli --help)";
 const char kEndOfOptions[] = "--";
 
-struct ValueOption {
-  const char* name;
-  std::string CliOptions::*field;
-  bool CliOptions::*given;  // nullptr: the option is always "given" (a default exists)
-};
-
-// Options taking a value; --on-error, --jobs and --alias are read apart (a checked word; a checked
-// number; a list).
-const ValueOption kValueOptions[] = {
-    {"--base-url", &CliOptions::base_url, nullptr},
-    {"--web-root", &CliOptions::web_root, nullptr},
-    {"--start", &CliOptions::start, &CliOptions::has_start},
-    {"--filter", &CliOptions::filter, nullptr},
-    {"--redirect", &CliOptions::redirect, &CliOptions::has_redirect},
-    {"--log", &CliOptions::log, &CliOptions::has_log},
-    {"--index-file", &CliOptions::index_file, &CliOptions::has_index_file},
-    {"--report", &CliOptions::report, &CliOptions::has_report},
-};
-const char kOnErrorOption[] = "--on-error";
-const char kJobsOption[] = "--jobs";
-const char kJobsShort[] = "-j";
-// The one option that may be given more than once: each names another address of the site.
-const char kAliasOption[] = "--alias";
-
-struct FlagOption {
-  const char* names;  // as the parser takes them: the short spelling first, where there is one
-  bool CliOptions::*field;
-  bool value;
-};
-
-const FlagOption kFlagOptions[] = {
-    {"--no-subdirs", &CliOptions::include_subdirs, false},
-    {"--no-backups", &CliOptions::make_baks, false},
-    {"-q,--quiet", &CliOptions::quiet, true},
-    {"-v,--verbose", &CliOptions::verbose, true},
-    {"--extended", &CliOptions::extended, true},
-    {"--no-index-file", &CliOptions::no_index_file, true},
-    {"--no-beep", &CliOptions::beep, false},
-    {"--restore", &CliOptions::restore, true},
-    {"-n,--dry-run", &CliOptions::dry_run, true},
-    {"--diff", &CliOptions::diff, true},
-    {"--copy-other-files", &CliOptions::copy_other_files, true},
-    {"--fail-on-dead-links", &CliOptions::fail_on_dead_links, true},
-};
-
-// The long name of a flag's spellings.
-std::string LongName(const char* names) {
-  std::string all = names;
-  return all.substr(all.rfind(',') + 1);
+// The row of a spelling, long or short; nullptr for none.
+const OptionRow* RowNamed(const std::string& name) {
+  for (const OptionRow& row : OptionTable())
+    if (name == LongName(row) || (!ShortName(row).empty() && name == ShortName(row))) return &row;
+  return nullptr;
 }
 
 bool IsValueOption(const std::string& name) {
-  if (name == kOnErrorOption || name == kJobsOption || name == kAliasOption) return true;
-  return std::any_of(std::begin(kValueOptions), std::end(kValueOptions),
-                     [&](const ValueOption& option) { return name == option.name; });
+  const OptionRow* row = RowNamed(name);
+  return row && TakesValue(*row) && name == LongName(*row);
 }
 
 bool IsFlag(const std::string& name) {
-  return std::any_of(std::begin(kFlagOptions), std::end(kFlagOptions),
-                     [&](const FlagOption& option) { return name == LongName(option.names); });
+  const OptionRow* row = RowNamed(name);
+  return row && row->kind == kOptionFlag && name == LongName(*row);
 }
 
 // A short spelling: "-q" of "-q,--quiet".
 bool IsShortFlag(const std::string& name) {
-  return std::any_of(std::begin(kFlagOptions), std::end(kFlagOptions), [&](const FlagOption& option) {
-    return option.names[0] == '-' && option.names[1] != '-' && name == std::string(option.names, 2);
-  });
+  const OptionRow* row = RowNamed(name);
+  return row && row->kind == kOptionFlag && name == ShortName(*row);
 }
 
-// Where "-j" begins in a word of short flags written together before it ("-nj2", "-qnj"), as the
-// POSIX rule reads it: the letters before -j are flags, the rest of the word (or the next argument)
-// is its value. npos when the word is no such cluster.
-size_t JoinedJobsAt(const std::string& argument) {
+// A short spelling of an option that takes a value: "-j" of "-j,--jobs".
+const OptionRow* ShortValueRow(const std::string& name) {
+  const OptionRow* row = RowNamed(name);
+  return row && TakesValue(*row) && name == ShortName(*row) ? row : nullptr;
+}
+
+// The short spelling a word begins with, where it is one of an option with a value ("-j4").
+const OptionRow* ShortValueRowAtStart(const std::string& argument) {
+  if (argument.size() < 2 || argument[0] != '-' || argument[1] == '-') return nullptr;
+  return ShortValueRow(argument.substr(0, 2));
+}
+
+// A short spelling that may stand in a word of short options written together: a flag, -h, -V.
+bool ClustersBefore(const std::string& name) {
+  const OptionRow* row = RowNamed(name);
+  return row && name == ShortName(*row) &&
+         (row->kind == kOptionFlag || row->kind == kOptionHelp || row->kind == kOptionVersion);
+}
+
+// Where a short option with a value (-j) begins in a word of short flags written together
+// before it ("-nj2", "-qnj"), as the POSIX rule reads it: the letters before it are flags, the
+// rest of the word (or the next argument) is its value. npos when the word is no such cluster.
+size_t JoinedValueAt(const std::string& argument) {
   if (argument.size() < 3 || argument[0] != '-' || argument[1] == '-') return std::string::npos;
   for (size_t at = 1; at < argument.size(); ++at) {
-    if (argument[at] == kJobsShort[1]) return at == 1 ? std::string::npos : at;
     const std::string letter = std::string("-") + argument[at];
-    if (!IsShortFlag(letter) && letter != "-h" && letter != "-V") return std::string::npos;
+    if (ShortValueRow(letter)) return at == 1 ? std::string::npos : at;
+    if (!ClustersBefore(letter)) return std::string::npos;
   }
   return std::string::npos;
 }
@@ -97,20 +71,6 @@ size_t JoinedJobsAt(const std::string& argument) {
 ParseOutcome Fail(std::string* error, const std::string& message) {
   *error = "zolvane-cli: " + message + kTryHelp;
   return kParseError;
-}
-
-// The value of --jobs: decimal digits only (no sign, no space), at most kMaxJobs. Read digit by
-// digit with the bound checked at each one, so that no length of digits can overflow.
-bool ReadJobs(const std::string& text, int* jobs) {
-  if (text.empty()) return false;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-    if (value > kMaxJobs) return false;
-  }
-  *jobs = value;
-  return true;
 }
 
 // The arguments as the parser is to read them. A value option and the next argument become one
@@ -125,27 +85,29 @@ ParseOutcome PrepareArguments(int argc, const char* const* argv, std::vector<std
       out->insert(out->end(), argv + i, argv + argc);
       return kParseRun;
     }
-    if (argument == "--help" || argument == "-h") return kParseHelp;
-    if (argument == "--version" || argument == "-V") return kParseVersion;
-    const size_t joined_jobs = JoinedJobsAt(argument);
-    if (joined_jobs != std::string::npos) {
-      out->push_back(argument.substr(0, joined_jobs));
-      argument = "-" + argument.substr(joined_jobs);
+    const OptionRow* alone = RowNamed(argument);
+    if (alone && alone->kind == kOptionHelp) return kParseHelp;
+    if (alone && alone->kind == kOptionVersion) return kParseVersion;
+    const size_t joined_value = JoinedValueAt(argument);
+    if (joined_value != std::string::npos) {
+      out->push_back(argument.substr(0, joined_value));
+      argument = "-" + argument.substr(joined_value);
     }
-    // The one short option with a value: "-j N", "-jN" or "-j=N", all read as --jobs.
-    if (argument.compare(0, 2, kJobsShort) == 0) {
+    // A short option with a value: "-j N", "-jN" or "-j=N", all read as its long name.
+    if (const OptionRow* row = ShortValueRowAtStart(argument)) {
+      const std::string short_name = ShortName(*row);
       std::string value;
       if (argument.size() > 2) {
         value = argument.substr(argument[2] == '=' ? 3 : 2);
       } else {
-        if (i + 1 >= argc) return Fail(error, std::string("the option ") + kJobsShort + " needs a value");
+        if (i + 1 >= argc) return Fail(error, "the option " + short_name + " needs a value");
         value = argv[++i];
       }
       if (value.empty()) {
-        out->insert(out->end(), {kJobsOption, value});
+        out->insert(out->end(), {LongName(*row), value});
         continue;
       }
-      out->push_back(std::string(kJobsOption) + "=" + value);
+      out->push_back(LongName(*row) + "=" + value);
       continue;
     }
     size_t equals = argument.find('=');
@@ -196,6 +158,79 @@ ParseOutcome FailLeftOver(const std::vector<std::string>& left_over, std::string
   return kParseRun;
 }
 
+// The options as the parser knows them, one for each row (nullptr for the end of the options),
+// registered with the fields they are read into. The checked values wait in texts of their own
+// for their rows' readers.
+struct Registered {
+  std::vector<CLI::Option*> options;
+  std::vector<std::string> checked_values = std::vector<std::string>(OptionTable().size());
+  CLI::Option* help = nullptr;
+  CLI::Option* version = nullptr;
+};
+
+void RegisterOptions(CLI::App& app, CliOptions& parsed, Registered& registered) {
+  for (size_t at = 0; at < OptionTable().size(); ++at) {
+    const OptionRow& row = OptionTable()[at];
+    CLI::Option* option = nullptr;
+    switch (row.kind) {
+      // An option with a value is given to the parser by its long name alone: the short
+      // spellings were made long ones before it runs.
+      case kOptionText:
+        option = app.add_option(LongName(row), parsed.*row.text)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        break;
+      case kOptionChecked:
+        option = app.add_option(LongName(row), registered.checked_values[at])
+                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        break;
+      case kOptionList:
+        option = app.add_option(LongName(row), parsed.*row.list)->allow_extra_args(false);
+        break;
+      // Standing alone --help and --version were answered before the parser ran; here they come
+      // written together with other short options ("-vh").
+      case kOptionFlag:
+      case kOptionHelp:
+      case kOptionVersion:
+        option = app.add_flag(row.names);
+        if (row.kind == kOptionHelp) registered.help = option;
+        if (row.kind == kOptionVersion) registered.version = option;
+        break;
+      case kOptionEnd:
+        break;
+    }
+    registered.options.push_back(option);
+  }
+}
+
+// A repeated option is refused rather than one of its values silently dropped: the parser counts
+// every time an option is given. The options with a text first, then the checked ones, then the
+// flags; a list may be given more than once. Empty, or the option given more than once.
+std::string RepeatedOption(const Registered& registered) {
+  for (OptionKind kind : {kOptionText, kOptionChecked, kOptionFlag})
+    for (size_t at = 0; at < OptionTable().size(); ++at)
+      if (OptionTable()[at].kind == kind && registered.options[at]->count() > 1) return LongName(OptionTable()[at]);
+  return "";
+}
+
+// The flags given, and the marks of the texts given where a text has no default.
+void SetFlagsAndMarks(const Registered& registered, CliOptions* parsed) {
+  for (size_t at = 0; at < OptionTable().size(); ++at) {
+    const OptionRow& row = OptionTable()[at];
+    if (row.kind == kOptionFlag && registered.options[at]->count() > 0) parsed->*row.flag = row.flag_value;
+    if (row.kind == kOptionText && row.given) parsed->*row.given = registered.options[at]->count() > 0;
+  }
+}
+
+// The checked values given, each read by its row; empty, or the first refusal.
+std::string ReadCheckedValues(const Registered& registered, CliOptions* parsed) {
+  for (size_t at = 0; at < OptionTable().size(); ++at) {
+    const OptionRow& row = OptionTable()[at];
+    if (row.kind != kOptionChecked || registered.options[at]->count() == 0) continue;
+    const std::string refusal = row.read(registered.checked_values[at], parsed);
+    if (!refusal.empty()) return refusal;
+  }
+  return "";
+}
+
 }  // namespace
 
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* options, std::string* error) {
@@ -205,30 +240,11 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* opt
   if (prepared != kParseRun) return prepared;
 
   CliOptions parsed;
-  std::string on_error;
-  std::string jobs;
   CLI::App app{"zolvane-cli"};
   app.set_help_flag();  // answered below, where the usage text is this program's own
-  // Standing alone they were answered before the parser ran; here they come written together
-  // with other short options ("-vh").
-  CLI::Option* help = app.add_flag("-h,--help");
-  CLI::Option* version = app.add_flag("-V,--version");
   app.allow_extras();   // left-over arguments are refused below, in this program's words
-  // A repeated option is refused rather than one of its values silently dropped: the parser
-  // counts every time an option is given, and the count decides below.
-  std::vector<std::pair<std::string, CLI::Option*>> single;
-  for (const auto& option : kValueOptions)
-    single.emplace_back(option.name, app.add_option(option.name, parsed.*option.field)
-                                         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
-  single.emplace_back(kOnErrorOption, app.add_option(kOnErrorOption, on_error)
-                                          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
-  single.emplace_back(kJobsOption, app.add_option(kJobsOption, jobs)
-                                       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
-  app.add_option(kAliasOption, parsed.aliases)->allow_extra_args(false);
-  std::vector<std::pair<const FlagOption*, CLI::Option*>> flags;
-  for (const auto& option : kFlagOptions)
-    flags.emplace_back(&option, app.add_flag(option.names));
-  for (const auto& flag : flags) single.emplace_back(LongName(flag.first->names), flag.second);
+  Registered registered;
+  RegisterOptions(app, parsed, registered);
 
   std::reverse(arguments.begin(), arguments.end());  // the parser takes them last first
   try {
@@ -236,17 +252,14 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* opt
   } catch (const CLI::ParseError& failure) {
     return Fail(error, failure.what());
   }
-  if (help->count() > 0) return kParseHelp;
-  if (version->count() > 0) return kParseVersion;
+  if (registered.help->count() > 0) return kParseHelp;
+  if (registered.version->count() > 0) return kParseVersion;
   ParseOutcome left_over = FailLeftOver(app.remaining(), error);
   if (left_over != kParseRun) return left_over;
 
-  for (const auto& option : single)
-    if (option.second->count() > 1) return Fail(error, "the option " + option.first + " is given more than once");
-  for (const auto& flag : flags)
-    if (flag.second->count() > 0) parsed.*flag.first->field = flag.first->value;
-  for (const auto& option : kValueOptions)
-    if (option.given) parsed.*option.given = app.count(option.name) > 0;
+  const std::string repeated = RepeatedOption(registered);
+  if (!repeated.empty()) return Fail(error, "the option " + repeated + " is given more than once");
+  SetFlagsAndMarks(registered, &parsed);
 
   // Both at once cannot be honoured: one of the two would be dropped without a word.
   if (parsed.quiet && parsed.verbose) return Fail(error, "the options --quiet and --verbose exclude each other");
@@ -254,15 +267,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CliOptions* opt
   if (parsed.copy_other_files && !parsed.has_redirect)
     return Fail(error, "the option --copy-other-files needs --redirect");
 
-  if (app.count(kOnErrorOption) > 0) {
-    if (on_error == "ask") parsed.on_error = kErrorsAsk;
-    else if (on_error == "skip") parsed.on_error = kErrorsSkip;
-    else if (on_error == "stop") parsed.on_error = kErrorsStop;
-    else return Fail(error, "--on-error takes ask, skip or stop, not \"" + on_error + "\"");
-  }
-  if (app.count(kJobsOption) > 0 && !ReadJobs(jobs, &parsed.jobs))
-    return Fail(error, "--jobs takes a whole number from 0 (one thread per processor core) to " +
-                           std::to_string(kMaxJobs) + ", not \"" + jobs + "\"");
+  const std::string refusal = ReadCheckedValues(registered, &parsed);
+  if (!refusal.empty()) return Fail(error, refusal);
   *options = parsed;
   return kParseRun;
 }

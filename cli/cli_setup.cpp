@@ -1,4 +1,4 @@
-// cli_setup.cpp: zolvane-cli's input checks (shared with the window's Start) and its settings.
+// cli_setup.cpp: zolvane-cli's part in the Start checks, its own checks, and the request it builds.
 #include "cli/cli_setup.h"
 
 #include <cerrno>
@@ -6,17 +6,16 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/cli_settings.h"
 #include "cli/error_words.h"
 #include "cli/refusal_words.h"
 #include "engine/url/folder_index.h"
 #include "engine/placement/full_path.h"
 #include "engine/text_helpers.h"
-#include "job/activity_log.h"
 #include "job/job_state.h"
 #include "job/whole_file.h"
 #include "platform/platform.h"
 #include "settings/link_type_checks.h"
-#include "settings/settings_store.h"
 #include "settings/start_checks.h"
 
 namespace {
@@ -124,13 +123,115 @@ std::string CheckOutputPlaces(const PreparedJob& job) {
       return "zolvane-cli: " + job.redirect_full + ": the results (--redirect) cannot be written there: " +
              ErrorInWords(error);
   }
-  if (!job.report_full.empty()) {
-    const int error = WholeFileWritable(job.report_full);
+  const std::string& report = job.request.report_path;
+  if (!report.empty()) {
+    const int error = WholeFileWritable(report);
     if (error != 0)
-      return "zolvane-cli: " + job.report_full + ": the link report (--report) cannot be written: " + ErrorInWords(error);
+      return "zolvane-cli: " + report + ": the link report (--report) cannot be written: " + ErrorInWords(error);
   }
   return "";
 }
+
+namespace {
+
+// The command line's part in the Start checks: the link forms and the restore are checked before
+// the redirection, and a missing redirection directory whose parent exists is planned, to be made
+// once every check has passed.
+class CommandLineStartFront : public StartCheckFront {
+ public:
+  CommandLineStartFront(const CliOptions& options, LinkForms* forms, std::string* message)
+      : options_(options), forms_(forms), message_(message) {}
+
+  bool OwnChecksPass(const CheckedDirectories&) override {
+    *message_ = CheckLinkForms(options_, forms_);
+    if (!message_->empty()) return false;
+    // A restore puts the backups beside the pages back in their place: there is no tree to write.
+    if (options_.restore && options_.has_redirect) {
+      *message_ = "zolvane-cli: --restore gives the pages in place their backups back and cannot be given "
+                  "with --redirect";
+      return false;
+    }
+    return true;
+  }
+
+  InputRefusal RedirectionRefused(const InputRefusal& refusal, const std::string& text,
+                                  const std::string& web_root_full, std::string* full) override {
+    const std::string planned = refusal.id == kCheckRedirectionDirMissing ? RedirectionToCreate(text) : std::string();
+    if (planned.empty()) return refusal;
+    *full = planned;
+    to_create_ = true;
+    return CheckPlacementToCreate(planned, web_root_full);
+  }
+
+  bool to_create() const { return to_create_; }
+
+ private:
+  const CliOptions& options_;
+  LinkForms* forms_;
+  std::string* message_;
+  bool to_create_ = false;
+};
+
+// The report's place: standard output, a file by its full path, or none. Empty when accepted,
+// else the one-line refusal.
+std::string CheckReport(const CliOptions& options, PreparedJob* prepared) {
+  if (!options.has_report) return "";
+  if (options.report == kStandardOutputName) {
+    if (options.diff) return "zolvane-cli: --report - and --diff would both write to standard output; give --report a file";
+    prepared->report_to_stdout = true;
+    return "";
+  }
+  char full[1024];
+  if (options.report.empty() || !FormFullPath(options.report.c_str(), full, sizeof full))
+    return "zolvane-cli: --report needs the name of a file that can be given as a full path";
+  prepared->request.report_path = full;
+  return "";
+}
+
+// The log's full path, tried the way the run opens it (a preview opens no log at all, not even
+// for this trial). Empty when accepted, else the one-line refusal.
+std::string CheckLog(const CliOptions& options, PreparedJob* prepared) {
+  if (!options.has_log) return "";
+  char full[1024];
+  if (options.log.empty() || !FormFullPath(options.log.c_str(), full, sizeof full))
+    return "zolvane-cli: --log needs the name of a file that can be given as a full path";
+  prepared->request.log_path = full;
+  // Refused now, before any page is touched, rather than found out when the run starts.
+  const int error = prepared->request.dry_run ? 0 : LogWritable(full);
+  if (error != 0) return "zolvane-cli: " + std::string(full) + ": the log (--log) cannot be written: " + ErrorInWords(error);
+  return "";
+}
+
+// The settings the run reads, fixed for the whole run: nothing changes them while it goes on.
+LiveSettings SettingsOf(const CliOptions& options, const PreparedJob& prepared, int error_mode) {
+  LiveSettings settings;
+  settings.logging = options.has_log ? 1 : 0;
+  settings.long_work_beep = options.beep ? 1 : 0;
+  settings.make_baks = options.make_baks ? 1 : 0;
+  settings.corrupt_files_action = error_mode;
+  settings.results_redirection = options.has_redirect ? 1 : 0;
+  settings.redirection_directory = prepared.redirect_full;
+  settings.copy_other_files = options.copy_other_files ? 1 : 0;
+  return settings;
+}
+
+// What the options ask of the run beside its inputs.
+void FillRequest(const CliOptions& options, const StartCheckInputs& given, const CheckedDirectories& dirs,
+                 RunRequest* request) {
+  request->base_url = given.inputs.base_url;
+  request->filter = given.inputs.filter;
+  request->web_root_dir = dirs.web_root_dir;
+  request->starting_dir = dirs.starting_dir;
+  request->include_subdirs = options.include_subdirs;
+  request->restore = options.restore;
+  request->dry_run = options.dry_run || options.diff;
+  request->jobs = options.jobs;
+  // The dead links decide the exit status: the report is checked even when none is written.
+  request->report_checked = options.fail_on_dead_links;
+  request->read_settings = CommandLineSettings;
+}
+
+}  // namespace
 
 int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std::string* message) {
   PreparedJob prepared;
@@ -140,99 +241,40 @@ int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std
                "is not one; use --on-error skip or --on-error stop";
     return kExitUsage;
   }
-  prepared.error_mode = options.on_error >= 0 ? options.on_error : (answerable ? kErrorsAsk : kErrorsSkip);
+  const int error_mode = options.on_error >= 0 ? options.on_error : (answerable ? kErrorsAsk : kErrorsSkip);
 
-  prepared.inputs.base_url = options.base_url;
-  prepared.inputs.filter = options.filter;
-  prepared.inputs.web_root_dir = options.web_root;
-  prepared.inputs.starting_dir = options.has_start ? options.start : options.web_root;
-  InputRefusal refusal = CheckJobInputs(prepared.inputs, &prepared.dirs);
-  if (refusal.id != kInputsAccepted) return Refused(message, refusal, options);
-
-  // A web root one folder above the site's own folder would have every link converted wrongly.
-  const std::string site_folder =
-      SiteFolderBelowWebRoot(options.base_url, options.filter, prepared.dirs.web_root_dir);
-  if (!site_folder.empty()) {
-    *message = "zolvane-cli: " + prepared.dirs.web_root_full +
-               ": holds no page matching the filter, but a folder named as the Base URL's host (the way a "
-               "mirroring tool saves a site); give --web-root " + site_folder;
+  StartCheckInputs given;
+  given.inputs.base_url = options.base_url;
+  given.inputs.filter = options.filter;
+  given.inputs.web_root_dir = options.web_root;
+  given.inputs.starting_dir = options.has_start ? options.start : options.web_root;
+  given.redirection = options.has_redirect;
+  given.redirection_dir = options.redirect;
+  CommandLineStartFront front(options, &prepared.request.link_forms, message);
+  StartChecked checked;
+  const StartRefusal refusal = RunStartChecks(given, front, &checked);
+  if (refusal.step == kStartFrontEndRefused) return kExitUsage;
+  if (refusal.step != kStartAccepted) {
+    *message = StartRefusalInOptionWords(refusal, checked.dirs.web_root_full, options);
     return kExitUsage;
   }
-
-  *message = CheckLinkForms(options, &prepared.link_forms);
-  if (!message->empty()) return kExitUsage;
-
-  // A restore puts the backups beside the pages back in their place: there is no tree to write.
-  if (options.restore && options.has_redirect) {
-    *message = "zolvane-cli: --restore gives the pages in place their backups back and cannot be given "
-               "with --redirect";
-    return kExitUsage;
-  }
-  prepared.restore = options.restore;
+  prepared.dirs = checked.dirs;
+  prepared.redirect_full = checked.redirection_full;
+  FillRequest(options, given, prepared.dirs, &prepared.request);
   prepared.diff = options.diff;
-  prepared.dry_run = options.dry_run || options.diff;
-  prepared.jobs = options.jobs;
-
-  bool create_redirection = false;
-  if (options.has_redirect) {
-    refusal = CheckRedirectionDirectory(options.redirect, prepared.dirs.web_root_dir, &prepared.redirect_full);
-    const std::string planned =
-        refusal.id == kCheckRedirectionDirMissing ? RedirectionToCreate(options.redirect) : std::string();
-    if (!planned.empty()) {
-      refusal = CheckPlacementToCreate(planned, prepared.dirs.web_root_dir);
-      prepared.redirect_full = planned;
-      create_redirection = true;
-    }
-    if (refusal.id != kInputsAccepted) return Refused(message, refusal, options);
-  }
-
   prepared.fail_on_dead_links = options.fail_on_dead_links;
-  if (options.has_report && options.report == kStandardOutputName) {
-    if (options.diff) {
-      *message = "zolvane-cli: --report - and --diff would both write to standard output; give --report a file";
-      return kExitUsage;
-    }
-    prepared.report_to_stdout = true;
-  } else if (options.has_report) {
-    char full[1024];
-    if (options.report.empty() || !FormFullPath(options.report.c_str(), full, sizeof full)) {
-      *message = "zolvane-cli: --report needs the name of a file that can be given as a full path";
-      return kExitUsage;
-    }
-    prepared.report_full = full;
-  }
 
-  if (options.has_log) {
-    char full[1024];
-    if (options.log.empty() || !FormFullPath(options.log.c_str(), full, sizeof full)) {
-      *message = "zolvane-cli: --log needs the name of a file that can be given as a full path";
-      return kExitUsage;
-    }
-    prepared.log_full = full;
-    // Refused now, before any page is touched, rather than found out when the run starts. A
-    // preview opens no log at all, not even for this trial.
-    int error = prepared.dry_run ? 0 : LogWritable(prepared.log_full);
-    if (error != 0) {
-      *message = "zolvane-cli: " + prepared.log_full + ": the log (--log) cannot be written: " + ErrorInWords(error);
-      return kExitUsage;
-    }
-  }
-
-  *message = CheckOutputPlaces(prepared);
+  *message = CheckReport(options, &prepared);
+  if (message->empty()) *message = CheckLog(options, &prepared);
+  if (message->empty()) *message = CheckOutputPlaces(prepared);
   if (!message->empty()) return kExitUsage;
-
-  // The same guard as the window's Start: redirection on needs a directory to write to.
-  SettingsStore probe{};
-  probe.results_redirection = options.has_redirect ? 1 : 0;
-  if (options.has_redirect) probe.redir_dir_history.entries.push_back(prepared.redirect_full);
-  if (RedirectionWithoutDirectory(probe)) {
-    *message = "zolvane-cli: --redirect needs a directory";
-    return kExitUsage;
-  }
 
   // Last, once nothing else can refuse the run: a preview writes nothing, a folder included.
-  if (create_redirection && !prepared.dry_run && CreateRedirection(options, &prepared, message) != 0) return kExitUsage;
-  prepared.redirect_to_be_made = create_redirection && prepared.dry_run;
+  const bool create_redirection = front.to_create();
+  if (create_redirection && !prepared.request.dry_run && CreateRedirection(options, &prepared, message) != 0)
+    return kExitUsage;
+  prepared.request.redirection_to_be_made = create_redirection && prepared.request.dry_run;
+  prepared.settings = SettingsOf(options, prepared, error_mode);
 
   *job = prepared;
   return 0;
@@ -241,21 +283,4 @@ int PrepareJob(const CliOptions& options, bool answerable, PreparedJob* job, std
 void RemoveEmptyDirectory(const std::string& path) {
   std::error_code error;
   if (std::filesystem::is_empty(path, error) && !error) std::filesystem::remove(path, error);
-}
-
-void ApplyJobSettings(const CliOptions& options, const PreparedJob& job) {
-  settings_store.long_work_beep = options.beep ? 1 : 0;
-  settings_store.make_baks = options.make_baks ? 1 : 0;
-  settings_store.corrupt_files_action = job.error_mode;
-  settings_store.logging = options.has_log ? 1 : 0;
-  settings_store.include_subdirs = options.include_subdirs ? 1 : 0;
-  HistoryList redirection;
-  if (options.has_redirect) redirection.entries.push_back(job.redirect_full);
-  ReplaceRedirectionHistory(std::move(redirection));
-  {
-    std::lock_guard<std::mutex> hold(redir_dir_guard);
-    settings_store.results_redirection = options.has_redirect ? 1 : 0;
-    settings_store.copy_other_files = options.copy_other_files ? 1 : 0;
-  }
-  log_path = job.log_full;
 }

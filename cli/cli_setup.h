@@ -5,28 +5,24 @@
 #include <string>
 
 #include "cli/cli_options.h"
-#include "engine/link_forms.h"
+#include "job/run_request.h"
 #include "settings/input_checks.h"
 
+// A job ready to start: the request the job takes and the settings it reads, with what the
+// terminal needs beside them.
 struct PreparedJob {
-  JobInputs inputs;
+  RunRequest request;          // without the terminal's sinks, which the run's loop adds
+  LiveSettings settings;       // what the run reads through request.read_settings
   CheckedDirectories dirs;
   std::string redirect_full;   // the redirection directory's full path, when redirection is on
   bool redirect_created = false;  // the directory was made for this run (its parent existed)
-  bool redirect_to_be_made = false;  // a preview's: the real run would make it first
-  std::string log_full;        // the log's full path, when logging is on
-  int error_mode = 0;          // the ErrorHandlingMode in force
-  LinkForms link_forms;        // what the run converts beyond the double-quoted pass
-  bool restore = false;        // the run gives the pages their backups back
-  bool dry_run = false;        // a preview: nothing is written (--diff implies it)
   bool diff = false;           // the preview prints each changed page's unified diff
-  std::string report_full;     // the link report's full path, when a file is asked for
   bool report_to_stdout = false;  // the link report goes to standard output (--report -)
   bool fail_on_dead_links = false;  // the report is checked, to end with kExitDeadLinks
-  int jobs = 0;                // the threads that convert pages; 0 one for each processor core
 };
 
-// Checks the options and inputs in the Start command's order. 0 when the job may start;
+// Checks the options and inputs in the Start checks' order, with the command line's own checks
+// where they come in it, and builds the request and its settings. 0 when the job may start;
 // kExitUsage with the one-line refusal, in terms of the options, in message. A redirection
 // directory that does not exist but whose parent does is made, as mkdir would, once every check
 // has passed; a preview (dry_run) only checks where it would go.
@@ -43,8 +39,5 @@ constexpr char kStandardOutputName[] = "-";
 // touched: the redirection folder (or the parent it is to be made in) and the report's folder
 // take a new file. Empty when they can, else the one-line refusal.
 std::string CheckOutputPlaces(const PreparedJob& job);
-
-// Puts a prepared job's choices into the settings store and the log path the job reads.
-void ApplyJobSettings(const CliOptions& options, const PreparedJob& job);
 
 #endif

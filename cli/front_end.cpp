@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cli/cli_settings.h"
 #include "cli/error_words.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_host.h"
@@ -18,7 +19,6 @@
 #include "job/window_side.h"
 #include "job/window_state.h"
 #include "platform/platform.h"
-#include "settings/settings_store.h"
 
 namespace {
 
@@ -116,24 +116,11 @@ void WriteDiff(const char* text, size_t length, void*) { OutputWrite(text, lengt
 // The link report on standard output (--report -).
 int WriteReport(const char* text, size_t length, void*) { return OutputWrite(text, length) ? 0 : OutputFailure(); }
 
-RunRequest RequestFor(const PreparedJob& job, int include_subdirs) {
-  RunRequest request;
-  request.base_url = job.inputs.base_url;
-  request.filter = job.inputs.filter;
-  request.web_root_dir = job.dirs.web_root_dir;
-  request.starting_dir = job.dirs.starting_dir;
-  request.include_subdirs = include_subdirs != 0;
-  request.link_forms = job.link_forms;
-  request.restore = job.restore;
-  request.dry_run = job.dry_run;
-  request.report_path = job.report_full;
+// The prepared request with the terminal's sinks: the diff and a report on standard output.
+RunRequest RequestFor(const PreparedJob& job) {
+  RunRequest request = job.request;
   if (job.report_to_stdout) request.report_sink = WriteReport;
-  // The dead links decide the exit status: the report is checked even when none is written.
-  request.report_checked = job.fail_on_dead_links;
-  request.jobs = job.jobs;
   if (job.diff) request.diff_sink = WriteDiff;
-  request.redirection_to_be_made = job.redirect_to_be_made;
-  request.read_settings = StoreLiveSettings;
   return request;
 }
 
@@ -152,7 +139,7 @@ bool DrainQueue(RunResults* results) {
 
 int FilesPassedOver() { return loop.files_passed_over; }
 
-int RunJobFromTerminal(const PreparedJob& job, int include_subdirs, RunResults* results) {
+int RunJobFromTerminal(const PreparedJob& job, RunResults* results) {
   *results = RunResults{};
   QueueReset(DispatchSentOnLoop);
   loop.stop_pending = false;
@@ -162,7 +149,8 @@ int RunJobFromTerminal(const PreparedJob& job, int include_subdirs, RunResults* 
   TerminalRunGoesOn();
 
   // As the window's Start does once its checks have passed.
-  if (LaunchJob(RequestFor(job, include_subdirs)) != 0) return kWorkerFailed;
+  FixCommandLineSettings(job.settings);
+  if (LaunchJob(RequestFor(job)) != 0) return kWorkerFailed;
 
   bool finished = false;
   while (!finished) {

@@ -9,7 +9,7 @@
 // Starts the job the way the window's Start does and runs the loop until the end of the run has
 // been handled and the worker has ended, with what the run came to in *results (empty when it
 // never started). Returns the run's WorkerResult (1 when it never started).
-int RunJobFromTerminal(const PreparedJob& job, int include_subdirs, RunResults* results);
+int RunJobFromTerminal(const PreparedJob& job, RunResults* results);
 
 // The files of the last run that failed and were passed over.
 int FilesPassedOver();

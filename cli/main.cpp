@@ -65,14 +65,13 @@ int main(int argc, char** argv) {
     fprintf(stderr, "%s\n", refusal.c_str());
     return kExitUsage;
   }
-  ApplyJobSettings(options, job);
   if (job.redirect_created && !options.quiet)
     fprintf(stderr, "zolvane-cli: %s: directory created for the results (--redirect)\n", job.redirect_full.c_str());
   // Looked at before the run, which rewrites the links that write the host as given.
   const std::string other_host_spelling =
-      job.restore ? std::string()
-                  : OtherHostSpelling(job.dirs.starting_dir, job.inputs.filter, options.include_subdirs,
-                                      job.inputs.base_url);
+      job.request.restore ? std::string()
+                          : OtherHostSpelling(job.dirs.starting_dir, job.request.filter, options.include_subdirs,
+                                              job.request.base_url);
 
   // The report's own line ends (CR LF) reach standard output as they are.
   if (job.report_to_stdout) TermStdoutAsBytes();
@@ -86,20 +85,20 @@ int main(int argc, char** argv) {
   place.make_baks = options.make_baks;
   place.web_root_dir = job.dirs.web_root_dir;
   place.redirect_full = job.redirect_full;
-  place.restore = job.restore;
-  place.dry_run = job.dry_run;
-  place.report_full = job.report_full;
+  place.restore = job.request.restore;
+  place.dry_run = job.request.dry_run;
+  place.report_full = job.request.report_path;
   place.copy_other_files = options.copy_other_files;
   place.report_on_stdout = job.report_to_stdout;
   TerminalSetResultsPlace(place);
   BoxPlaces box_places;
   box_places.starting_dir = job.dirs.starting_dir;
-  box_places.filter = job.inputs.filter;
-  box_places.log_path = job.log_full;
-  box_places.report_path = job.report_full;
+  box_places.filter = job.request.filter;
+  box_places.log_path = job.request.log_path;
+  box_places.report_path = job.request.report_path;
   TerminalSetBoxPlaces(box_places);
   RunResults results;
-  int result = RunJobFromTerminal(job, options.include_subdirs ? 1 : 0, &results);
+  int result = RunJobFromTerminal(job, &results);
   // A directory made for a run that could not start is taken away again while it is still empty.
   if (job.redirect_created && result == kWorkerFailed) RemoveEmptyDirectory(job.redirect_full);
 

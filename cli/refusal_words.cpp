@@ -96,3 +96,14 @@ std::string RefusalInOptionWords(const InputRefusal& refusal, const CliOptions& 
   // A check this file does not know yet still refuses, in the window's words on one line.
   return Plain(std::string(refusal.caption) + ": " + refusal.text);
 }
+
+std::string StartRefusalInOptionWords(const StartRefusal& refusal, const std::string& web_root_full,
+                                      const CliOptions& options) {
+  switch (refusal.step) {
+    case kStartSiteFolder:
+      return About(web_root_full, "holds no page matching the filter, but a folder named as the Base URL's host (the "
+                                  "way a mirroring tool saves a site); give --web-root " + refusal.site_folder);
+    case kStartNoRedirectionDir: return Plain("--redirect needs a directory");
+    default: return RefusalInOptionWords(refusal.input, options);
+  }
+}

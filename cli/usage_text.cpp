@@ -1,86 +1,22 @@
 // usage_text.cpp: the --help text and the --version line.
 #include "cli/usage_text.h"
 
+#include <algorithm>
+#include <string>
+
+#include "cli/option_table.h"
 #include "zolvane_version.h"
 
 namespace {
 
-const char kUsage[] =
+const char kUsageTop[] =
     "Usage: zolvane-cli --base-url HOST[/PATH] --web-root DIR [options]\n"
     "\n"
     "Rewrites the absolute and root-relative links of a web site copy on disk\n"
     "into links relative to each page.\n"
-    "\n"
-    "  --base-url HOST[/PATH]  the site's address without the scheme, such as\n"
-    "                          www.example.com or www.example.com/docs\n"
-    "  --web-root DIR          the directory that stands for the Base URL's root\n"
-    "  --start DIR             where the walk begins: the web root (default) or\n"
-    "                          a directory below it\n"
-    "  --filter PATTERN        which file names are converted (default \"*.htm*\")\n"
-    "  --no-subdirs            leave the starting directory's subdirectories\n"
-    "  --no-backups            keep no \".bak\" copy of a changed file\n"
-    "  --redirect DIR          write the results into a tree below DIR instead of\n"
-    "                          replacing the pages; DIR is created when its\n"
-    "                          parent exists (not with -n or --diff)\n"
-    "  --copy-other-files      with --redirect: copy the files not converted\n"
-    "                          (pictures, style sheets, scripts) into the tree\n"
-    "                          too, so that it works on its own\n"
-    "  --on-error ask|skip|stop\n"
-    "                          what to do with a file that cannot be processed\n"
-    "                          (default ask; skip when standard input is not a\n"
-    "                          terminal)\n"
-    "  --log FILE              append a record of the run to FILE\n"
-    "  --report FILE           after the run, write to FILE (CSV: page,line,link,\n"
-    "                          problem) each link of the run's pages that leads\n"
-    "                          to no file of the copy: missing, case (only\n"
-    "                          another letter case exists), anchor, or absolute\n"
-    "                          (left so); FILE - is standard output (the summary\n"
-    "                          then goes to standard error)\n"
-    "  --fail-on-dead-links    exit with status 6 when a link of the run names no\n"
-    "                          file of the copy\n"
-    "  -q, --quiet             show nothing but errors and questions\n"
-    "  -v, --verbose           name each page with what happened to it:\n"
-    "                          converted, unchanged, failed or skipped (without\n"
-    "                          it only failed and skipped are named)\n"
-    "  --no-beep               no bell after a run of more than 30 seconds\n"
-    "  --extended              also convert https:// and //HOST links, links to\n"
-    "                          the site's other addresses, single-quoted and\n"
-    "                          unquoted values, srcset, refresh and the other\n"
-    "                          link attributes of today's pages, and url() and\n"
-    "                          @import in style attributes, <style> and .css\n"
-    "                          files (taken whatever the filter); and fit each\n"
-    "                          site link, and each relative one with a query or\n"
-    "                          naming no file, to the file the copy holds for it\n"
-    "                          where a mirroring tool saved it under another\n"
-    "                          name (a query in the name, '@' for '?', .html\n"
-    "                          added, a folder's index file, a page's canonical\n"
-    "                          link)\n"
-    "  --alias HOST[/PATH]     another address of the site, written like the\n"
-    "                          Base URL (with --extended; may be given more\n"
-    "                          than once)\n"
-    "  --index-file NAME       end converted links to a folder in NAME where that\n"
-    "                          file exists, so that the copy works when opened\n"
-    "                          from disk (with --extended, index.html unless\n"
-    "                          told otherwise)\n"
-    "  --no-index-file         with --extended, keep converted links to a folder\n"
-    "                          as they are\n"
-    "  --restore               give each page its .bak back where the page is\n"
-    "                          still what that backup converts to with these\n"
-    "                          options; pages edited since are left as they are\n"
-    "                          and named (in place only, not with --redirect)\n"
-    "  -n, --dry-run           a preview: the whole run, with its summary and\n"
-    "                          exit status, but nothing is written: no page,\n"
-    "                          backup, folder, working file or log\n"
-    "  --diff                  a preview that also prints on standard output the\n"
-    "                          unified diff (a/ and b/ paths) of every page that\n"
-    "                          would change\n"
-    "  -j, --jobs N            convert pages on N threads: 0, the default, one\n"
-    "                          for each processor core; 1 one thread; at most\n"
-    "                          1024. The results, the log and the questions are\n"
-    "                          the same whichever it is\n"
-    "  -h, --help              show this text\n"
-    "  -V, --version           show the program's version\n"
-    "  --                      end of the options\n"
+    "\n";
+
+const char kUsageBottom[] =
     "\n"
     "A value is the next argument, whatever it begins with, or follows '='\n"
     "(--filter=*.html). Short options may be written together, a value last:\n"
@@ -104,7 +40,46 @@ const char kUsage[] =
 
 const char kVersion[] = "zolvane-cli " ZOLVANE_VERSION " (" ZOLVANE_WIDTH_TEXT ")\n";
 
+// The column the help texts begin in, and the longest line of --help (an 80-column terminal's
+// last column is the cursor's).
+constexpr size_t kHelpColumn = 26;
+constexpr size_t kLineWidth = 79;
+
+// An option's lines: its heading, and its help text wrapped from kHelpColumn, on the heading's own
+// line where the heading leaves room for it.
+std::string OptionLines(const OptionRow& row) {
+  const std::string indent(kHelpColumn, ' ');
+  std::string heading = "  " + OptionHeading(row);
+  std::string text;
+  std::string line = heading.size() + 2 > kHelpColumn ? (text = heading + "\n", indent)
+                                                      : heading + std::string(kHelpColumn - heading.size(), ' ');
+  size_t words_on_line = 0;
+  const std::string help = row.help;
+  for (size_t at = 0; at < help.size();) {
+    const size_t end = std::min(help.find(' ', at), help.size());
+    const std::string word = help.substr(at, end - at);
+    at = end + 1;
+    if (words_on_line > 0 && line.size() + 1 + word.size() > kLineWidth) {
+      text += line + "\n";
+      line = indent;
+      words_on_line = 0;
+    }
+    line += (words_on_line > 0 ? " " : "") + word;
+    ++words_on_line;
+  }
+  return text + line + "\n";
+}
+
+std::string BuildUsage() {
+  std::string usage = kUsageTop;
+  for (const OptionRow& row : OptionTable()) usage += OptionLines(row);
+  return usage + kUsageBottom;
+}
+
 }  // namespace
 
-const char* UsageText() { return kUsage; }
+const char* UsageText() {
+  static const std::string usage = BuildUsage();
+  return usage.c_str();
+}
 const char* VersionText() { return kVersion; }

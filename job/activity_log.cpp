@@ -104,16 +104,18 @@ int LogPathFromCommandLine(const char* command_line, std::string* out) {
 
 int BuildLogPath() { return LogPathFromCommandLine(PlatCommandLine(), &log_path); }
 
-int LogStart() {
+int LogStart() { return LogStart(log_path); }
+
+int LogStart(const std::string& path) {
   std::lock_guard<std::mutex> hold(log_lock);
   // A text with an inner zero would open a different file than the one named.
-  if (log_path.empty() || log_path.find('\0') != std::string::npos) return kLogCannotOpen;
+  if (path.empty() || path.find('\0') != std::string::npos) return kLogCannotOpen;
   if (log_file) {
     // An earlier run's log that never got its summary: close it rather than leak it.
     fclose(log_file);
     log_file = nullptr;
   }
-  FILE* file = PlatOpenFile(log_path.c_str(), "a");
+  FILE* file = PlatOpenFile(path.c_str(), "a");
   if (!file) return kLogCannotOpen;
   log_file = file;
   log_failure = 0;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-extern std::string log_path;  // fixed once at start-up by BuildLogPath (or set by zolvane-cli)
+extern std::string log_path;  // fixed once at start-up by BuildLogPath; a run's request may name another
 
 // The program's directory followed by "zolvane.log"; 0, or 1 when no memory could be had.
 int BuildLogPath();
@@ -17,6 +17,8 @@ constexpr int kLogCannotOpen = 1;
 // Opens the log for appending and writes the start line: 0; kLogCannotOpen when it cannot be
 // opened; else the errno of the failed write.
 int LogStart();
+// The same with the log at path instead of log_path.
+int LogStart(const std::string& path);
 // A converted file; 0 or the errno of the failed write.
 int LogFileLine(const char* full_path, int64_t bytes, int64_t url_count);
 // A page a restore went through or left, with what became of it in words; 0 or the errno of the

@@ -92,7 +92,7 @@ RunValues ValuesOf(const RunRequest& request, WalkMode mode) {
 // opened ends the run before the walk. True when the run may go on.
 bool OpenLogIfWanted(const JobRun& run) {
   if (!LiveLogging() || run.values.preview.on) return true;
-  int error = LogStart();
+  int error = LogStart(run.log_path);
   if (error == 0) return true;
   if (error == ENOSPC) {
     ErrorBox("Out of disk space",
@@ -231,7 +231,7 @@ int FinishProcessing(JobRun& run, ScanResult result) {
       return Finish(run, kFinishStoppedByUser, kWorkerStopped);
     case kScanFileErrors:
       InformationBox("Processing is finished",
-                     FilesFailedText(run.failed.Count(), run.failed.First(), LogIsOpen(), log_path).c_str());
+                     FilesFailedText(run.failed.Count(), run.failed.First(), LogIsOpen(), run.log_path).c_str());
       return Finish(run, kFinishFilesSkipped, kWorkerFileErrors);
     case kScanDone:
       break;
@@ -261,6 +261,7 @@ int StartJob(const RunRequest& request) {
   // A restore converts nothing, and a preview has no result files to look at.
   if (!request.restore && !request.dry_run)
     GuidesStart(run->guides, request.base_url, request.link_forms, request.web_root_dir);
+  run->log_path = request.log_path.empty() ? log_path : request.log_path;
   // The caller refuses a restore with redirection; one asked for anyway fails clearly here.
   if (request.restore && LiveResultsRedirection()) {
     ErrorBox("Cannot restore backups", kRedirectingRestoreText);

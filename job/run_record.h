@@ -3,6 +3,8 @@
 #ifndef ZOLVANE_JOB_RUN_RECORD_H
 #define ZOLVANE_JOB_RUN_RECORD_H
 
+#include <string>
+
 #include "engine/placement/placement_options.h"
 #include "job/failed_entries.h"
 #include "job/link_report.h"
@@ -15,6 +17,8 @@ struct JobRun {
   // Where the report goes: a file by its full path (the walk moves the current directory before
   // it is written), a sink, or nowhere.
   LinkReportDestination report_destination;
+  // The log the run appends to with logging on: the request's, else the process's.
+  std::string log_path;
   // Which pass the worker is in, for the end of a run that memory ran out in.
   bool in_processing_pass = false;
   // What the converted pages hold that other options would convert (none for a restore or a

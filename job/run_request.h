@@ -46,6 +46,9 @@ struct RunRequest {
   // Restore: pages that are still their backup's conversion get the backup's text back, in place
   // only (a request that redirects results is refused).
   bool restore = false;
+  // The log a run with logging on appends to; empty: the process's own (log_path, beside the
+  // program).
+  std::string log_path;
   // Read at the moments the job needs a setting: at the start of the run (logging), for every
   // page (redirection, backups, error handling), at a question, and at the end (the beep).
   LiveSettingsReader read_settings = nullptr;

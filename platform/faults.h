@@ -15,15 +15,18 @@
 // for files, Win32 codes for directory creation): 5, EIO and ERROR_ACCESS_DENIED, is a plain
 // failure in both. error must not be 0. call 0 only counts.
 void PlatFaultArm(long call, int error);
+// Starts counting as PlatFaultArm does, and fails the call numbered call and every call after it
+// with error, until disarmed: a device that stays broken. call must be 1 or more.
+void PlatFaultArmPersistent(long call, int error);
 // The exit status of a process ended by PlatFaultArmEnd.
 constexpr int kPlatFaultEndStatus = 86;
 // Starts counting as PlatFaultArm does, and at the call numbered call ends the process at once,
 // before that call does anything, as a kill would: no stream is flushed and nothing registered to
 // run at exit runs. call must be 1 or more.
 void PlatFaultArmEnd(long call);
-// The calls counted since the last PlatFaultArm.
+// The calls counted since the last arming.
 long PlatFaultCallCount();
-// True once the armed call has failed.
+// True once the armed call has failed (persistently armed: once any call has).
 bool PlatFaultFired();
 // Stops counting and failing.
 void PlatFaultDisarm();

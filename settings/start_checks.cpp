@@ -87,10 +87,62 @@ void RememberRunPlaces(const std::string& web_root_dir, const std::string& curre
 const std::string& RunWebRootDirectory() { return run_web_root_dir; }
 const std::string& RunCurrentDirectory() { return run_current_dir; }
 
-bool RedirectionWithoutDirectory(const SettingsStore& store) {
-  if (!store.results_redirection) return false;
-  // A running job may be replacing the list; read it under its guard.
-  std::lock_guard<std::mutex> hold(redir_dir_guard);
-  const auto& entries = store.redir_dir_history.entries;
-  return entries.empty() || entries.front().empty();
+bool StartCheckFront::OwnChecksPass(const CheckedDirectories&) { return true; }
+
+InputRefusal StartCheckFront::RedirectionRefused(const InputRefusal& refusal, const std::string&,
+                                                 const std::string&, std::string*) {
+  return refusal;
+}
+
+void StartCheckFront::InputsPassed(const JobInputs&, const CheckedDirectories&) {}
+
+namespace {
+
+StartRefusal RefusedAt(StartCheckStep step, const InputRefusal& input = InputRefusal()) {
+  StartRefusal refusal;
+  refusal.step = step;
+  refusal.input = input;
+  return refusal;
+}
+
+// Redirection on needs a directory that shares none of its directories with the web root.
+StartRefusal CheckRedirectionStep(const StartCheckInputs& given, StartCheckFront& front,
+                                  const CheckedDirectories& dirs, std::string* full) {
+  full->clear();
+  if (!given.redirection) return StartRefusal();
+  if (given.redirection_dir.empty()) return RefusedAt(kStartNoRedirectionDir);
+  InputRefusal refusal = CheckRedirectionDirectory(given.redirection_dir, dirs.web_root_full, full);
+  if (refusal.id != kInputsAccepted)
+    refusal = front.RedirectionRefused(refusal, given.redirection_dir, dirs.web_root_full, full);
+  if (refusal.id != kInputsAccepted) return RefusedAt(kStartRedirectionRefused, refusal);
+  return StartRefusal();
+}
+
+}  // namespace
+
+StartRefusal RunStartChecks(const StartCheckInputs& given, StartCheckFront& front, StartChecked* checked) {
+  *checked = StartChecked();
+  StartChecked& made = *checked;
+  // A directory too long for its field is said to be too long, not missing.
+  InputRefusal input = CheckInputsBeforeHistories(given.inputs, &made.dirs);
+  if (input.id != kInputsAccepted) return RefusedAt(kStartInputsRefused, input);
+
+  // A web root one folder above the site's own folder would have every link converted wrongly.
+  const std::string site_folder =
+      SiteFolderBelowWebRoot(given.inputs.base_url, given.inputs.filter, made.dirs.web_root_full);
+  if (!site_folder.empty()) {
+    StartRefusal refusal = RefusedAt(kStartSiteFolder);
+    refusal.site_folder = site_folder;
+    return refusal;
+  }
+
+  if (!front.OwnChecksPass(made.dirs)) return RefusedAt(kStartFrontEndRefused);
+
+  StartRefusal redirection = CheckRedirectionStep(given, front, made.dirs, &made.redirection_full);
+  if (redirection.step != kStartAccepted) return redirection;
+
+  front.InputsPassed(given.inputs, made.dirs);
+  input = CheckDirectoryLengths(&made.dirs);
+  if (input.id != kInputsAccepted) return RefusedAt(kStartLengthsRefused, input);
+  return StartRefusal();
 }

@@ -38,24 +38,6 @@ void ShowRefusal(const InputRefusal& refusal) {
   MessageBoxA(main_window, refusal.text, refusal.caption, refusal.box_type);
 }
 
-// Redirection on needs a directory that shares none of its directories with the web root. On
-// success full holds its full path (empty with redirection off).
-bool CheckRedirection(const CheckedDirectories& dirs, std::string* full) {
-  full->clear();
-  if (RedirectionWithoutDirectory(settings_store)) {
-    MessageBoxA(main_window, kNoRedirectionDirText, kNoRedirectionDirCaption, MB_OK | MB_ICONERROR);
-    return false;
-  }
-  LiveSettings live = StoreLiveSettings();
-  if (!live.results_redirection) return true;
-  InputRefusal refusal = CheckRedirectionDirectory(live.redirection_directory, dirs.web_root_full, full);
-  if (refusal.id != kInputsAccepted) {
-    ShowRefusal(refusal);
-    return false;
-  }
-  return true;
-}
-
 // The job reads entry 0 of the redirection history for every page, while the walk moves the
 // current directory: an entry stored as a relative name becomes its full path before the run.
 void UseRedirectionFullPath(const std::string& full) {
@@ -82,24 +64,6 @@ RunRequest RequestFor(const JobInputs& inputs, const CheckedDirectories& dirs) {
   return request;
 }
 
-// The texts, full paths, existence and combination, then the redirection; a refusal here
-// changes nothing. On success redirection_full holds the redirection directory's full path.
-bool InputsAccepted(const JobInputs& inputs, CheckedDirectories* dirs, std::string* redirection_full) {
-  // A directory too long for its field is said to be too long, not missing.
-  InputRefusal refusal = CheckInputsBeforeHistories(inputs, dirs);
-  if (refusal.id != kInputsAccepted) {
-    ShowRefusal(refusal);
-    return false;
-  }
-  const std::string site_folder = SiteFolderBelowWebRoot(inputs.base_url, inputs.filter, dirs->web_root_full);
-  if (!site_folder.empty()) {
-    MessageBoxA(main_window, SiteFolderText(dirs->web_root_full, site_folder).c_str(), kSiteFolderCaption,
-                MB_OK | MB_ICONERROR);
-    return false;
-  }
-  return CheckRedirection(*dirs, redirection_full);
-}
-
 // The inputs on top of their histories; the directory boxes now show the full paths.
 void PutInputsOnTop(const JobInputs& inputs, const CheckedDirectories& dirs) {
   MoveToTop(ControlHandle(kWebRootComboId), dirs.web_root_full.c_str());
@@ -115,6 +79,44 @@ JobInputs ReadInputs() {
   inputs.web_root_dir = ReadInput(kWebRootComboId);
   inputs.starting_dir = ReadInput(kStartingDirComboId);
   return inputs;
+}
+
+// The window's part in the Start checks: the inputs go on top of their histories once every check
+// but the directories' lengths has passed.
+class WindowStartFront : public StartCheckFront {
+ public:
+  void InputsPassed(const JobInputs& inputs, const CheckedDirectories& dirs) override { PutInputsOnTop(inputs, dirs); }
+};
+
+// A refusal of the Start checks, as the window's box.
+void ShowStartRefusal(const StartRefusal& refusal, const std::string& web_root_full) {
+  switch (refusal.step) {
+    case kStartSiteFolder:
+      MessageBoxA(main_window, SiteFolderText(web_root_full, refusal.site_folder).c_str(), kSiteFolderCaption,
+                  MB_OK | MB_ICONERROR);
+      return;
+    case kStartNoRedirectionDir:
+      MessageBoxA(main_window, kNoRedirectionDirText, kNoRedirectionDirCaption, MB_OK | MB_ICONERROR);
+      return;
+    case kStartInputsRefused:
+    case kStartRedirectionRefused:
+    case kStartLengthsRefused:
+      ShowRefusal(refusal.input);
+      return;
+    case kStartFrontEndRefused:
+    case kStartAccepted:
+      return;
+  }
+}
+
+// What the Start checks are given: the inputs as typed and the redirection as the options hold it.
+StartCheckInputs StartInputsNow() {
+  StartCheckInputs given;
+  given.inputs = ReadInputs();
+  const LiveSettings live = StoreLiveSettings();
+  given.redirection = live.results_redirection != 0;
+  given.redirection_dir = live.redirection_directory;
+  return given;
 }
 
 const char kRestoreCaption[] = "Restore Backups";
@@ -142,21 +144,18 @@ void StartRun(bool dry_run) {
   // A second job must never start beside a running one, whatever route the command took.
   if (job_running) return;
 
-  JobInputs inputs = ReadInputs();
-
-  CheckedDirectories dirs;
-  std::string redirection_full;
-  if (!InputsAccepted(inputs, &dirs, &redirection_full)) return;
-  PutInputsOnTop(inputs, dirs);
-
-  // The lengths the job's fields take, then the closing backslashes.
-  InputRefusal refusal = CheckDirectoryLengths(&dirs);
-  if (refusal.id != kInputsAccepted) {
-    ShowRefusal(refusal);
+  const StartCheckInputs given = StartInputsNow();
+  WindowStartFront front;
+  StartChecked checked;
+  const StartRefusal refusal = RunStartChecks(given, front, &checked);
+  if (refusal.step != kStartAccepted) {
+    ShowStartRefusal(refusal, checked.dirs.web_root_full);
     return;
   }
+  const JobInputs& inputs = given.inputs;
+  const CheckedDirectories& dirs = checked.dirs;
 
-  if (!redirection_full.empty()) UseRedirectionFullPath(redirection_full);
+  if (!checked.redirection_full.empty()) UseRedirectionFullPath(checked.redirection_full);
   char launch_dir[kInputBufferSize];
   RememberRunPlaces(dirs.web_root_dir,
                     PlatCurrentDirectory(launch_dir, sizeof launch_dir) == 0 ? launch_dir : "");

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/classic/attribute_patterns.h"
 #include "engine/classic/look_behind.h"
 #include "engine/classic/rewrite_pass.h"
 
@@ -53,8 +54,8 @@ inline Bits InsideBlock(const PassState& state, size_t chunk) {
 inline bool IsBlankOrControl(Byte byte) { return byte <= ' '; }
 // The last letters of the attribute patterns, in either case.
 inline bool IsPatternLetter(Byte byte) {
-  const Byte lower = static_cast<Byte>(byte | 0x20);
-  return (lower >= 'c' && lower <= 'f') || lower == 'i' || lower == 'n' || lower == 'p';
+  const unsigned letter = static_cast<unsigned>(static_cast<Byte>(byte | 0x20) - 'a');
+  return letter < 26 && ((kAttributePatterns.letters >> letter) & 1) != 0;
 }
 inline bool MayActInMarkup(Byte byte, Byte before, Byte two_before) {
   if (byte == '"')

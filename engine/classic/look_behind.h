@@ -1,5 +1,5 @@
-// look_behind.h: the pass's look-behind (the last ten non-blank bytes) and the patterns it is
-// compared with, worked out only where an acting byte needs it.
+// look_behind.h: the pass's look-behind (the last ten non-blank bytes), worked out only where an
+// acting byte needs it, and its comparison with the attribute patterns (attribute_patterns.h).
 //
 // The functions have internal linkage: each width of the search compiles its own copy, for the
 // instruction set of its own file.
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/classic/attribute_patterns.h"
 #include "engine/classic/rewrite_pass.h"
 #include "engine/text_helpers.h"
 
@@ -75,48 +76,11 @@ inline bool OpensComment(const PassState& state, size_t position) {
   return LookBehindEndsWith(state, position, "<!-");
 }
 
-// An attribute pattern as the bytes of the block up to its quote spell it: its last eight bytes
-// (all of a shorter one, the bytes before it not cared about) with 0x20 where a letter of either
-// case is made small, compared as one word; the bytes before those eight one by one.
-struct SpelledPattern {
-  const char* text;
-  size_t length;
-  Byte want[8];
-  Byte fold[8];
-  Byte care[8];
-};
-
-template <size_t kSize>
-constexpr SpelledPattern Spelled(const char (&text)[kSize]) {
-  const size_t length = kSize - 1;
-  SpelledPattern pattern{text, length, {}, {}, {}};
-  for (size_t i = 0; i < 8 && i < length; ++i) {
-    const Byte byte = static_cast<Byte>(text[length - 1 - i]);
-    pattern.want[7 - i] = byte;
-    pattern.fold[7 - i] = byte >= 'a' && byte <= 'z' ? 0x20 : 0;
-    pattern.care[7 - i] = 0xFF;
-  }
-  return pattern;
-}
-
-// The attribute patterns, tested in this order; the first match decides, and all have the same
-// effect.
-constexpr SpelledPattern kAttributePatterns[] = {
-    Spelled("href=\""), Spelled("src=\""),    Spelled("usemap=\""),  Spelled("cgi=\""),
-    Spelled("codebase=\""), Spelled("action=\""), Spelled("ckground=\""),
-};
-
-// For each small letter, the one attribute pattern whose letter before '=' it is, or -1: a table
-// rather than a branch on the letter, which would be a guess for every value.
-constexpr signed char kPatternOfLetter[26] = {
-    -1, -1, 1, 6, 4, 0, -1, -1, 3, -1, -1, -1, -1, 5, -1, 2, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-};
-
 // The one attribute pattern whose letter before '=' is letter (either case), or nullptr.
 inline const SpelledPattern* PatternWithLastLetter(int letter) {
   const unsigned small = static_cast<unsigned>((letter | 0x20) - 'a');
-  if (small >= 26 || kPatternOfLetter[small] < 0) return nullptr;
-  return &kAttributePatterns[kPatternOfLetter[small]];
+  if (small >= 26 || kAttributePatterns.of_letter[small] < 0) return nullptr;
+  return &kAttributePatterns.patterns[kAttributePatterns.of_letter[small]];
 }
 
 // Do the bytes of the block up to and including position spell pattern, its small letters in
@@ -138,8 +102,8 @@ inline bool SpelledUpTo(const Byte* block, size_t position, const SpelledPattern
 }
 
 // '"' in a tag while copying: does the look-behind end with one of the attribute patterns? All of
-// them end in a letter, '=' and the quote, and no two share that letter: the two bytes before the
-// quote settle most quotes (class="x") and leave at most one pattern to compare.
+// them end in a letter, '=' and the quote, and no two share that letter (attribute_patterns.h
+// checks both): the two bytes before the quote settle most quotes (class="x") and leave at most one pattern to compare.
 inline bool EndsWithAttributePattern(const PassState& state, size_t position) {
   // Most values follow their attribute's name and '=' directly: the pattern is compared where it
   // lies, and the look-behind is left for the rest (white space within the name, or a name that
@@ -162,7 +126,7 @@ inline bool EndsWithAttributePattern(const PassState& state, size_t position) {
     }
   }
   // The bytes before lie in an earlier block: every pattern is compared.
-  for (const SpelledPattern& pattern : kAttributePatterns)
+  for (const SpelledPattern& pattern : kAttributePatterns.patterns)
     if (LookBehindEndsWith(state, position, pattern.text, pattern.length)) return true;
   return false;
 }

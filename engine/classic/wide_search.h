@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "engine/classic/acting_bytes.h"
+#include "engine/classic/attribute_patterns.h"
 #include "engine/classic/rewrite_pass.h"
 
 namespace rewriter {
@@ -30,13 +31,32 @@ struct WideSearch {
     const Vector space = Ops::Splat(' ');
     return Ops::Equal(Ops::Max(bytes, space), space);
   }
-  // 'c' to 'f', 'i', 'n' and 'p' in either case, as IsPatternLetter of one byte.
+  // The last letters of the attribute patterns in either case, as IsPatternLetter of one byte:
+  // each run of letters of kAttributePatterns in one test, the tests joined in pairs so that they
+  // stay independent.
   static Vector IsPatternLetter(Vector bytes) {
     const Vector lower = Ops::Or(bytes, Ops::Splat(0x20));
-    const Vector from_c = Ops::Sub(lower, Ops::Splat('c'));
-    const Vector three = Ops::Splat(3);
-    const Vector c_to_f = Ops::Equal(Ops::Max(from_c, three), three);
-    return Ops::Or(Ops::Or(c_to_f, Is(lower, 'i')), Ops::Or(Is(lower, 'n'), Is(lower, 'p')));
+    return InRuns<0, kAttributePatterns.run_count>(lower);
+  }
+  template <size_t kFirst, size_t kCount>
+  static Vector InRuns(Vector lower) {
+    if constexpr (kCount == 1) {
+      return InRun<kFirst>(lower);
+    } else {
+      return Ops::Or(InRuns<kFirst, kCount / 2>(lower), InRuns<kFirst + kCount / 2, kCount - kCount / 2>(lower));
+    }
+  }
+  // One letter by its compare; a run of them by the distance from its first letter.
+  template <size_t kRun>
+  static Vector InRun(Vector lower) {
+    constexpr LetterRun run = kAttributePatterns.runs[kRun];
+    if constexpr (run.count == 1) {
+      return Is(lower, run.first);
+    } else {
+      const Vector from_first = Ops::Sub(lower, Ops::Splat(run.first));
+      const Vector last = Ops::Splat(static_cast<char>(run.count - 1));
+      return Ops::Equal(Ops::Max(from_first, last), last);
+    }
   }
 
   // The bit sets of one vector of the chunk, before their masks are taken.

@@ -7,6 +7,7 @@
 
 #include "engine/extended/css_links.h"
 #include "engine/extended/extended_pass.h"
+#include "engine/link_attributes.h"
 #include "engine/page_listing.h"
 #include "engine/url/relative_url.h"
 #include "engine/url/site_address.h"
@@ -14,37 +15,78 @@
 namespace extended {
 namespace {
 
-// The double-quoted pass recognises a name by its end (lowsrc, datasrc and xlink:href included);
-// the extension keeps every value it converts. The name's last letter picks the one ending it
-// could have.
-bool EndsWithClassicName(const char* name, size_t length) {
-  const char* end;
-  switch (name[length - 1]) {
-    case 'f': end = "href"; break;
-    case 'c': end = "src"; break;
-    case 'p': end = "usemap"; break;
-    case 'i': end = "cgi"; break;
-    case 'e': end = "codebase"; break;
-    case 'n': end = "action"; break;
-    case 'd': end = "background"; break;
-    default: return false;
+// The link attributes by the last letter of their name (bit i of a set: kLinkAttributes[i]), and
+// the length of each name: a name is compared with the one or two it could be.
+struct LinkAttributeIndex {
+  uint32_t ending_in[26];
+  size_t length[sizeof kLinkAttributes / sizeof kLinkAttributes[0]];
+};
+
+constexpr LinkAttributeIndex IndexOfLinkAttributes() {
+  LinkAttributeIndex index{};
+  for (size_t i = 0; i < sizeof kLinkAttributes / sizeof kLinkAttributes[0]; ++i) {
+    index.length[i] = link_attributes::Length(kLinkAttributes[i].name);
+    index.ending_in[link_attributes::LastByte(kLinkAttributes[i].name) - 'a'] |= uint32_t{1} << i;
   }
-  const size_t end_length = strlen(end);
-  return end_length <= length && memcmp(name + length - end_length, end, end_length) == 0;
+  return index;
+}
+
+constexpr LinkAttributeIndex kLinkAttributeIndex = IndexOfLinkAttributes();
+
+unsigned LowestBit(uint32_t bits) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<unsigned>(__builtin_ctz(bits));
+#else
+  unsigned bit = 0;
+  while (!(bits & 1u)) {
+    bits >>= 1;
+    ++bit;
+  }
+  return bit;
+#endif
+}
+
+// The link attributes whose name is name's, or (for those the double-quoted pass converts too,
+// which it recognises by their end) its end; name is small and length is not 0.
+uint32_t LinkAttributesNamed(const char* name, size_t length, uint32_t among) {
+  const unsigned letter = static_cast<unsigned>(name[length - 1] - 'a');
+  if (letter >= 26) return 0;
+  uint32_t found = 0;
+  for (uint32_t candidates = kLinkAttributeIndex.ending_in[letter] & among; candidates != 0;
+       candidates &= candidates - 1) {
+    const unsigned i = LowestBit(candidates);
+    const size_t end_length = kLinkAttributeIndex.length[i];
+    const bool by_end = kLinkAttributes[i].classic != nullptr;
+    if ((by_end ? end_length <= length : end_length == length) &&
+        memcmp(name + length - end_length, kLinkAttributes[i].name, end_length) == 0)
+      found |= uint32_t{1} << i;
+  }
+  return found;
+}
+
+// The attributes the double-quoted pass converts; the extended pass keeps every value it converts.
+constexpr uint32_t ClassicAttributes() {
+  uint32_t classic = 0;
+  for (size_t i = 0; i < sizeof kLinkAttributes / sizeof kLinkAttributes[0]; ++i)
+    if (kLinkAttributes[i].classic) classic |= uint32_t{1} << i;
+  return classic;
+}
+
+bool EndsWithClassicName(const char* name, size_t length) {
+  return LinkAttributesNamed(name, length, ClassicAttributes()) != 0;
 }
 
 // The kind of the attribute by its name, in any case. The names looked for exactly are found by
 // their first letter, since every attribute of every tag is asked about.
 AttributeKind KindOf(const char* text, size_t length) {
   // Long names (data-anything) are looked at only as far as their end and their own form.
-  char name[64];
+  char name[kLinkAttributeNameSize];
   if (length == 0 || length >= sizeof name) return kOtherAttribute;
   for (size_t i = 0; i < length; ++i) name[i] = LowerAscii(text[i]);
   name[length] = '\0';
-  if (EndsWithClassicName(name, length)) return kUrlAttribute;
+  if (LinkAttributesNamed(name, length, ~uint32_t{0}) != 0) return kUrlAttribute;
   switch (name[0]) {
     case 'c':
-      if (strcmp(name, "cite") == 0) return kUrlAttribute;
       if (strcmp(name, "content") == 0) return kContent;
       break;
     case 'd':
@@ -55,17 +97,9 @@ AttributeKind KindOf(const char* text, size_t length) {
       if (strcmp(name, "http-equiv") == 0) return kHttpEquiv;
       break;
     case 'i':
-      if (strcmp(name, "icon") == 0) return kUrlAttribute;
       if (strcmp(name, "imagesrcset") == 0) return kSrcsetAttribute;
       break;
-    case 'l':
-      if (strcmp(name, "longdesc") == 0) return kUrlAttribute;
-      break;
-    case 'm':
-      if (strcmp(name, "manifest") == 0) return kUrlAttribute;
-      break;
     case 'p':
-      if (strcmp(name, "poster") == 0) return kUrlAttribute;
       if (strcmp(name, "ping") == 0) return kUrlList;
       break;
     case 'r':

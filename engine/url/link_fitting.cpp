@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/url/relative_url.h"
+#include "engine/url/site_rebase.h"
 #include "engine/url/saved_names.h"
 #include "engine/site_files.h"
 #include "engine/text_helpers.h"

@@ -1,5 +1,5 @@
-// relative_url.h: turns absolute and root-relative URLs of the site into URLs relative to the page,
-// and the small path operations the placement builds directory paths with.
+// relative_url.h: turns absolute and root-relative URLs of the site into URLs relative to the page;
+// the rebase itself is site_rebase.h's.
 #ifndef ZOLVANE_ENGINE_RELATIVE_URL_H
 #define ZOLVANE_ENGINE_RELATIVE_URL_H
 
@@ -16,20 +16,9 @@ void ConvertUrl(const PageContext& context, char* value, int64_t& url_count);
 // Rebases the site path that begins at site_path (inside value, or a text of its own) onto the
 // page and puts the result in place of the whole value, raising url_count; a result too long for
 // the value area leaves the value as it was, uncounted. With an index file chosen in
-// context.link_forms, a link to a folder that holds it ends in its name (folder_index.h).
+// context.link_forms, a link to a folder that holds it ends in its name (folder_index.h); with the
+// copy's files at hand, the link is fitted to them first (link_fitting.h).
 void ReplaceWithSiteLink(const PageContext& context, char* value, const char* site_path, int64_t& url_count);
-// Rewrites a site path (in an area of kValueSize bytes) into a path relative to relative_dir (the
-// form of PageContext::relative_dir). A result that a browser would read as another address (one
-// beginning with a separator, '?' or '#', or with a ':' in its first segment) gets "./" in front;
-// an empty one is ".".
-void RebaseSitePath(const char* relative_dir, char* site_path);
-// Separators ('/' or '\') before the first '?'.
-uint8_t CountSeparators(const char* text);
-// Copies path with every separator made '\' into out (kValueSize bytes), stopping after the
-// count-th separator unless path ends with a separator.
-void DirectoryPart(const char* path, char* out, int count);
-// Like DirectoryPart, but stops after the count-th separator also when path ends with one.
-void LeadingDirectories(const char* path, char* out, int count);
 
 // Works out once for a page what converting each of its values needs (PageArithmetic, rewrite_types.h).
 void LookAtPage(const PageContext& context, PageArithmetic& page);

@@ -8,9 +8,8 @@
 #include <sys/ioctl.h>
 #endif
 
-#include "platform/fault_point.h"
+#include "platform/os_calls.h"
 #include "platform/platform.h"
-#include "platform/thread_directory.h"
 
 namespace {
 
@@ -75,12 +74,8 @@ int KeepRightsAndTimes(int out, const struct stat& info) {
 
 }  // namespace
 
-int PlatCopyNewFile(const char* from, const char* to) {
-  if (int fault = PlatFaultNext()) return fault;
-  ThreadName taken_from, taken_to;
-  if (int error = TakeThreadName(from, &taken_from)) return error;
-  if (int error = TakeThreadName(to, &taken_to)) return error;
-  int in = open(taken_from.path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // a pipe put in its place never blocks
+int OsCopyNewFile(const char* from, const char* to) {
+  int in = open(from, O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // a pipe put in its place never blocks
   if (in < 0) return errno;
   struct stat info;
   if (fstat(in, &info) != 0) {
@@ -92,7 +87,7 @@ int PlatCopyNewFile(const char* from, const char* to) {
     close(in);
     return EINVAL;
   }
-  int out = open(taken_to.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int out = open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (out < 0) {
     int error = errno;
     close(in);
@@ -103,6 +98,6 @@ int PlatCopyNewFile(const char* from, const char* to) {
   if (error == 0) error = KeepRightsAndTimes(out, info);
   if (close(out) != 0 && error == 0) error = errno;
   close(in);
-  if (error != 0) unlink(taken_to.path);
+  if (error != 0) unlink(to);
   return error;
 }

@@ -1,4 +1,5 @@
-// files.cpp: files and directories on POSIX, with errors in the numbering the engine expects.
+// files.cpp: the system calls on files, directories and listings on POSIX, with errors in the
+// numbering the engine expects.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fault_point.h"
+#include "platform/os_calls.h"
 #include "platform/platform.h"
 #include "platform/thread_directory.h"
 
@@ -40,119 +41,68 @@ int Win32CodeOf(int posix_error) {
 }
 }  // namespace
 
-FILE* PlatOpenFile(const char* name, const char* mode) {
-  if (int fault = PlatFaultNext()) {
-    errno = fault;
-    return nullptr;
-  }
-  ThreadName taken;
-  if (int error = TakeThreadName(name, &taken)) {
-    errno = error;
-    return nullptr;
-  }
-  return fopen(taken.path, mode);
-}
+bool OsIsFullPath(const char* name) { return name[0] == '/'; }
+
+FILE* OsOpenFile(const char* path, const char* mode) { return fopen(path, mode); }
 
 int PlatSeekFile(FILE* file, long long offset) {
   return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 ? 0 : errno;
 }
 
-int PlatRemoveFile(const char* name) {
-  if (int fault = PlatFaultNext()) return fault;
-  ThreadName taken;
-  if (int error = TakeThreadName(name, &taken)) return error;
+int OsRemoveFile(const char* path) {
   // A directory is not a file: remove() would take an empty one away. A name that is not there
   // is not unlinked either: unlink locks the folder for writing even then, and pages converted
   // at the same time wait on that lock to create and rename their files.
   struct stat info;
-  if (lstat(taken.path, &info) == 0) {
+  if (lstat(path, &info) == 0) {
     if (S_ISDIR(info.st_mode)) return EISDIR;
   } else if (errno == ENOENT) {
     return ENOENT;
   }
-  return unlink(taken.path) == 0 ? 0 : errno;
+  return unlink(path) == 0 ? 0 : errno;
 }
 
-int PlatRenameFile(const char* from, const char* to) {
-  if (int fault = PlatFaultNext()) return fault;
-  ThreadName taken_from, taken_to;
-  if (int error = TakeThreadName(from, &taken_from)) return error;
-  if (int error = TakeThreadName(to, &taken_to)) return error;
+int OsRenameFile(const char* from, const char* to) {
   // rename() would silently replace an existing target; the engine always removes it first, and a
   // target that is still there means that removal did not happen.
-  if (access(taken_to.path, F_OK) == 0) return EEXIST;
-  return rename(taken_from.path, taken_to.path) == 0 ? 0 : errno;
+  if (access(to, F_OK) == 0) return EEXIST;
+  return rename(from, to) == 0 ? 0 : errno;
 }
 
-bool PlatFileExists(const char* name) {
-  if (PlatFaultNext()) return false;
-  ThreadName taken;
-  if (TakeThreadName(name, &taken) != 0) return false;
+bool OsFileExists(const char* path) {
   struct stat info;
-  if (stat(taken.path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  FILE* file = fopen(taken.path, "rb");
+  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  FILE* file = fopen(path, "rb");
   if (!file) return false;
   fclose(file);
   return true;
 }
 
-bool PlatSameFile(const char* a, const char* b) {
-  if (PlatFaultNext()) return false;
-  ThreadName taken_a, taken_b;
-  if (TakeThreadName(a, &taken_a) != 0 || TakeThreadName(b, &taken_b) != 0) return false;
+bool OsSameFile(const char* a, const char* b) {
   struct stat first, second;
-  if (stat(taken_a.path, &first) != 0 || stat(taken_b.path, &second) != 0) return false;
+  if (stat(a, &first) != 0 || stat(b, &second) != 0) return false;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-int PlatCreateDirectory(const char* path) {
-  if (int fault = PlatFaultNext()) {
-    last_error = fault;
-    return fault;
-  }
-  ThreadName taken;
-  if (int error = TakeThreadName(path, &taken)) {
-    last_error = Win32CodeOf(error);
-    return last_error;
-  }
-  if (mkdir(taken.path, 0777) == 0) {
-    last_error = 0;
-    return 0;
-  }
-  last_error = Win32CodeOf(errno);
-  return last_error;
+int OsKeepLastError(int code) {
+  last_error = code;
+  return code;
 }
+
+int OsCreateDirectory(const char* path) { return OsKeepLastError(mkdir(path, 0777) == 0 ? 0 : Win32CodeOf(errno)); }
 
 int PlatLastError() { return last_error; }
 
-int PlatChangeDirectory(const char* path) {
-  if (int fault = PlatFaultNext()) return fault;
-  if (!ThreadDirectory()) return chdir(path) == 0 ? 0 : errno;
-  // The thread's own directory changes, never the process's.
-  ThreadName taken;
-  if (int error = TakeThreadName(path, &taken)) return error;
-  return EnterThreadDirectory(taken.path);
-}
+int OsChangeDirectory(const char* path) { return chdir(path) == 0 ? 0 : errno; }
 
-int PlatChangeDrive(int) { return PlatFaultNext(); }
+int OsChangeDrive(int) { return 0; }
 
-int PlatCurrentDirectory(char* out, size_t out_size) {
-  if (int fault = PlatFaultNext()) return fault;
-  if (const char* own = ThreadDirectory()) {
-    // Named as getcwd names a directory: without the '/' at its end, unless it is the root.
-    size_t length = strlen(own);
-    if (length > 1) --length;
-    if (length + 1 > out_size) return ERANGE;
-    memcpy(out, own, length);
-    out[length] = '\0';
-    return 0;
-  }
+int OsCurrentDirectory(char* out, size_t out_size) {
   if (getcwd(out, out_size)) return 0;
   return errno != 0 ? errno : ERANGE;
 }
 
-size_t PlatFullPath(const char* name, char* out, size_t out_size) {
-  if (PlatFaultNext()) return 0;
+size_t OsFullPath(const char* name, char* out, size_t out_size) {
   std::string joined;
   if (name[0] == '/') {
     joined = name;
@@ -250,63 +200,34 @@ bool ReadEntry(PlatListing* listing, PlatDirEntry* entry) {
 }
 }  // namespace
 
-namespace {
-PlatListing* ListFirstOf(const char* directory, PlatDirEntry* entry, int* error) {
-  if (error) *error = 0;
-  if (int fault = PlatFaultNext()) {
-    if (error) *error = fault;
-    return nullptr;
-  }
-  DIR* dir = opendir(directory);
+PlatListing* OsListFirst(const char* directory, PlatDirEntry* entry, int* error) {
+  DIR* dir = opendir(directory ? directory : ThreadDirectoryOrDot());
   if (!dir) {
-    if (error) *error = errno;
+    *error = errno;
     return nullptr;
   }
   auto* listing = new (std::nothrow) PlatListing{dir, 0};
   if (!listing) {
     closedir(dir);
-    if (error) *error = ENOMEM;
+    *error = ENOMEM;
     return nullptr;
   }
   if (!ReadEntry(listing, entry)) {
-    int failure = CloseListing(listing);
-    if (error) *error = failure;
+    *error = CloseListing(listing);
     return nullptr;
   }
   return listing;
 }
-}  // namespace
 
-PlatListing* PlatListFirst(PlatDirEntry* entry, int* error) { return ListFirstOf(ThreadDirectoryOrDot(), entry, error); }
+bool OsListNext(PlatListing* listing, PlatDirEntry* entry) { return ReadEntry(listing, entry); }
 
-PlatListing* PlatListFirstIn(const char* directory, PlatDirEntry* entry, int* error) {
-  if (directory[0] != '/') {
-    if (error) *error = EINVAL;
-    return nullptr;
-  }
-  return ListFirstOf(directory, entry, error);
-}
+void OsListFailed(PlatListing* listing, int error) { listing->error = error; }
 
-bool PlatListNext(PlatListing* listing, PlatDirEntry* entry) {
-  // A failed read ends the listing; its close reports the error.
-  if (int fault = PlatFaultNext()) {
-    listing->error = fault;
-    return false;
-  }
-  return ReadEntry(listing, entry);
-}
+int OsListClose(PlatListing* listing) { return CloseListing(listing); }
 
-int PlatListClose(PlatListing* listing) {
-  if (!listing) return 0;
-  int fault = PlatFaultNext();
-  int error = CloseListing(listing);
-  return error != 0 ? error : fault;
-}
-
-int PlatCurrentDirectoryId(PlatFileId* id) {
-  if (int fault = PlatFaultNext()) return fault;
+int OsDirectoryId(const char* directory, PlatFileId* id) {
   struct stat info;
-  if (stat(ThreadDirectoryOrDot(), &info) != 0) return errno;
+  if (stat(directory, &info) != 0) return errno;
   id->volume = static_cast<unsigned long long>(info.st_dev);
   id->index = static_cast<unsigned long long>(info.st_ino);
   return 0;

@@ -1,4 +1,4 @@
-// placement_files.cpp: the file operations that put a converted page in place safely, on POSIX.
+// placement_files.cpp: the system calls that put a converted page in place safely, on POSIX.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/fault_point.h"
+#include "platform/os_calls.h"
 #include "platform/platform.h"
 #include "platform/thread_directory.h"
 
@@ -27,35 +27,23 @@ void StateOf(const struct stat& info, PlatFileState* state) {
 }
 }  // namespace
 
-PlatNameKind PlatKindOf(const char* name) {
-  if (PlatFaultNext()) return kPlatNameUnknown;
-  ThreadName taken;
-  if (TakeThreadName(name, &taken) != 0) return kPlatNameUnknown;
+PlatNameKind OsKindOf(const char* path) {
   struct stat info;
-  if (lstat(taken.path, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? kPlatNameMissing : kPlatNameUnknown;
+  if (lstat(path, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? kPlatNameMissing : kPlatNameUnknown;
   if (S_ISLNK(info.st_mode)) return kPlatNameLink;
   if (S_ISDIR(info.st_mode)) return kPlatNameDirectory;
   if (S_ISREG(info.st_mode)) return kPlatNameFile;
   return kPlatNameOther;
 }
 
-FILE* PlatCreateNewFile(const char* name) {
-  if (int fault = PlatFaultNext()) {
-    errno = fault;
-    return nullptr;
-  }
-  ThreadName taken;
-  if (int error = TakeThreadName(name, &taken)) {
-    errno = error;
-    return nullptr;
-  }
-  int fd = open(taken.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+FILE* OsCreateNewFile(const char* path) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
   FILE* file = fdopen(fd, "wb");
   if (!file) {
     int error = errno;
     close(fd);
-    unlink(taken.path);
+    unlink(path);
     errno = error;
   }
   return file;
@@ -72,11 +60,8 @@ const mode_t kProcessUmask = [] {
 // The links a chain may pass through before it counts as a loop, as the system counts them.
 constexpr int kMostLinksFollowed = 40;
 
-int PlatFollowLinks(const char* name, std::string* out) {
-  if (int fault = PlatFaultNext()) return fault;
-  ThreadName taken;
-  if (int error = TakeThreadName(name, &taken)) return error;
-  std::string at = taken.path;
+int OsFollowLinks(const char* path, std::string* out) {
+  std::string at = path;
   for (int followed = 0; followed <= kMostLinksFollowed; ++followed) {
     struct stat info;
     if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
@@ -95,60 +80,29 @@ int PlatFollowLinks(const char* name, std::string* out) {
   return ELOOP;
 }
 
-int PlatGiveUsualRights(FILE* file) {
-  if (int fault = PlatFaultNext()) return fault;
+int OsGiveUsualRights(FILE* file) {
   return fchmod(fileno(file), 0666 & ~kProcessUmask) == 0 ? 0 : errno;
 }
 
-int PlatReplaceFile(const char* from, const char* to) {
-  if (int fault = PlatFaultNext()) return fault;
-  ThreadName taken_from, taken_to;
-  if (int error = TakeThreadName(from, &taken_from)) return error;
-  if (int error = TakeThreadName(to, &taken_to)) return error;
-  return rename(taken_from.path, taken_to.path) == 0 ? 0 : errno;
-}
+int OsReplaceFile(const char* from, const char* to) { return rename(from, to) == 0 ? 0 : errno; }
 
-int PlatLinkFile(const char* existing, const char* new_name) {
-  if (int fault = PlatFaultNext()) return fault;
-  ThreadName taken_existing, taken_new;
-  if (int error = TakeThreadName(existing, &taken_existing)) return error;
-  if (int error = TakeThreadName(new_name, &taken_new)) return error;
-  return link(taken_existing.path, taken_new.path) == 0 ? 0 : errno;
-}
+int OsLinkFile(const char* existing, const char* new_name) { return link(existing, new_name) == 0 ? 0 : errno; }
 
-bool PlatStateOfStream(FILE* file, PlatFileState* state) {
-  if (int fault = PlatFaultNext()) {
-    errno = fault;
-    return false;
-  }
+bool OsStateOfStream(FILE* file, PlatFileState* state) {
   struct stat info;
   if (fstat(fileno(file), &info) != 0) return false;
   StateOf(info, state);
   return true;
 }
 
-bool PlatStateOfName(const char* name, PlatFileState* state) {
-  if (int fault = PlatFaultNext()) {
-    errno = fault;
-    return false;
-  }
-  ThreadName taken;
-  if (int error = TakeThreadName(name, &taken)) {
-    errno = error;
-    return false;
-  }
+bool OsStateOfName(const char* path, PlatFileState* state) {
   struct stat info;
-  if (stat(taken.path, &info) != 0) return false;
+  if (stat(path, &info) != 0) return false;
   StateOf(info, state);
   return true;
 }
 
-bool PlatSameState(const PlatFileState& a, const PlatFileState& b) {
-  return a.volume == b.volume && a.index == b.index && a.size == b.size && a.modified == b.modified;
-}
-
-int PlatKeepRights(FILE* page, FILE* output, bool keep_owner) {
-  if (int fault = PlatFaultNext()) return fault;
+int OsKeepRights(FILE* page, FILE* output, bool keep_owner) {
   struct stat info;
   if (fstat(fileno(page), &info) != 0) return errno;
   int fd = fileno(output);
@@ -165,15 +119,12 @@ int PlatKeepRights(FILE* page, FILE* output, bool keep_owner) {
   return fchmod(fd, mode) == 0 ? 0 : errno;
 }
 
-bool PlatIsWithin(const char* path, const char* directory) {
-  if (PlatFaultNext()) return false;
-  ThreadName taken_path, taken_directory;
-  if (TakeThreadName(path, &taken_path) != 0 || TakeThreadName(directory, &taken_directory) != 0) return false;
+bool OsIsWithin(const char* path, const char* directory) {
   struct stat target, here;
-  if (stat(taken_directory.path, &target) != 0 || stat(taken_path.path, &here) != 0) return false;
+  if (stat(directory, &target) != 0 || stat(path, &here) != 0) return false;
   // Up through the parents as the file system links them, so that a link's spelling counts for
   // where it leads; the root is its own parent.
-  std::string at = taken_path.path;
+  std::string at = path;
   for (;;) {
     if (here.st_dev == target.st_dev && here.st_ino == target.st_ino) return true;
     at += "/..";
@@ -197,4 +148,4 @@ bool PlatNameFits(const char* name) {
 }
 
 // The system's own numbering already says ENOSPC for a full file system.
-int PlatWriteError(int error, const char*) { return error; }
+int OsWriteError(int error, const char*) { return error; }

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/fault_point.h"
+#include "platform/os_calls.h"
 
 namespace {
 // Fixed storage rather than a string: nothing to free when the thread ends. Empty (length 0)
@@ -63,15 +63,7 @@ void LeaveThreadDirectory() {
   last_asked[0] = '\0';
 }
 
-int PlatUseThreadDirectory(const char* directory) {
-  // Leaving asks nothing of the system, so it cannot fail: a thread must always get back to the
-  // process's directory, which its other names are taken against.
-  if (!directory || directory[0] == '\0') {
-    LeaveThreadDirectory();
-    return 0;
-  }
-  if (int fault = PlatFaultNext()) return fault;
-  if (directory[0] != '/') return EINVAL;
+int OsUseThreadDirectory(const char* directory) {
   // The folder of the thread's last page again, as most pages are: resolved then, and kept.
   if (thread_directory_length != 0 && strcmp(directory, last_asked) == 0) return 0;
   const int entered = EnterThreadDirectory(directory);

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/fault_point.h"
+#include "platform/os_calls.h"
 #include "platform/platform.h"
 
 struct PlatEvent {
@@ -14,8 +14,7 @@ struct PlatEvent {
 };
 
 namespace {
-// The waits themselves; the thread functions use them too, so that one call of the interface
-// counts once for the fault injector.
+// The waits themselves, which the thread functions use too.
 PlatWaitResult WaitFor(PlatEvent* event, long timeout_ms) {
   if (!event) return kPlatWaitFailed;
   std::unique_lock<std::mutex> hold(event->lock);
@@ -31,8 +30,7 @@ PlatWaitResult WaitFor(PlatEvent* event, long timeout_ms) {
 bool Ended(PlatEvent* event) { return WaitFor(event, 0) == kPlatWaitSignalled; }
 }  // namespace
 
-PlatEvent* PlatCreateEvent() {
-  if (PlatFaultNext()) return nullptr;
+PlatEvent* OsCreateEvent() {
   return new (std::nothrow) PlatEvent;
 }
 
@@ -47,10 +45,7 @@ void PlatResetEvent(PlatEvent* event) {
   event->signalled = false;
 }
 
-PlatWaitResult PlatWaitEvent(PlatEvent* event, long timeout_ms) {
-  if (PlatFaultNext()) return kPlatWaitFailed;
-  return WaitFor(event, timeout_ms);
-}
+PlatWaitResult OsWaitEvent(PlatEvent* event, long timeout_ms) { return WaitFor(event, timeout_ms); }
 
 void PlatCloseEvent(PlatEvent* event) { delete event; }
 
@@ -64,7 +59,6 @@ namespace {
 // Runs body on a new thread, which sets the handle's event once body has returned.
 template <typename Body>
 PlatThread* StartThreadRunning(Body body) {
-  if (PlatFaultNext()) return nullptr;
   auto* handle = new (std::nothrow) PlatThread;
   if (!handle) return nullptr;
   handle->ended = new (std::nothrow) PlatEvent;
@@ -86,21 +80,16 @@ PlatThread* StartThreadRunning(Body body) {
 }
 }  // namespace
 
-PlatThread* PlatStartThread(int (*routine)()) { return StartThreadRunning(routine); }
+PlatThread* OsStartThread(int (*routine)()) { return StartThreadRunning(routine); }
 
-PlatThread* PlatStartThreadWith(int (*routine)(void* context), void* context) {
+PlatThread* OsStartThreadWith(int (*routine)(void* context), void* context) {
   return StartThreadRunning([routine, context] { return routine(context); });
 }
 
-PlatWaitResult PlatWaitThread(PlatThread* thread, long timeout_ms) {
-  if (PlatFaultNext()) return kPlatWaitFailed;
-  if (!thread) return kPlatWaitSignalled;
-  return WaitFor(thread->ended, timeout_ms);
-}
+PlatWaitResult OsWaitThread(PlatThread* thread, long timeout_ms) { return WaitFor(thread->ended, timeout_ms); }
 
-bool PlatThreadExitCode(PlatThread* thread, int* code) {
-  if (PlatFaultNext()) return false;
-  if (!thread || !Ended(thread->ended)) return false;
+bool OsThreadExitCode(PlatThread* thread, int* code) {
+  if (!Ended(thread->ended)) return false;
   *code = thread->exit_code;
   return true;
 }

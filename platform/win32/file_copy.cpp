@@ -3,20 +3,15 @@
 #include <windows.h>
 #include <errno.h>
 
-#include "platform/fault_point.h"
+#include "platform/os_calls.h"
 #include "platform/platform.h"
-#include "platform/thread_directory.h"
 #include "platform/win32/system_errors.h"
 
-int PlatCopyNewFile(const char* from, const char* to) {
-  if (int fault = PlatFaultNext()) return fault;
-  ThreadName taken_from, taken_to;
-  if (int error = TakeThreadName(from, &taken_from)) return error;
-  if (int error = TakeThreadName(to, &taken_to)) return error;
+int OsCopyNewFile(const char* from, const char* to) {
   // Fails where anything has the name, a link included, so that nothing is written through one.
-  if (CopyFileExA(taken_from.path, taken_to.path, nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS)) return 0;
+  if (CopyFileExA(from, to, nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS)) return 0;
   const int error = LastErrno();
   // A name that was taken is someone else's file; only a copy begun here is removed.
-  if (error != EEXIST) DeleteFileA(taken_to.path);
+  if (error != EEXIST) DeleteFileA(to);
   return error != 0 ? error : EIO;
 }

@@ -1,4 +1,5 @@
-// files.cpp: files and directories on Win32, through the C runtime and the A functions.
+// files.cpp: the system calls on files, directories and listings on Win32, through the C runtime
+// and the A functions.
 #include <windows.h>
 #include <direct.h>
 #include <errno.h>
@@ -9,85 +10,60 @@
 #include <new>
 #include <string>
 
-#include "platform/fault_point.h"
+#include "platform/os_calls.h"
 #include "platform/platform.h"
 #include "platform/win32/file_information.h"
 #include "platform/win32/read_only.h"
 #include "platform/thread_directory.h"
 
-FILE* PlatOpenFile(const char* name, const char* mode) {
-  if (int fault = PlatFaultNext()) {
-    errno = fault;
-    return nullptr;
-  }
-  ThreadName taken;
-  if (int error = TakeThreadName(name, &taken)) {
-    errno = error;
-    return nullptr;
-  }
-  return fopen(taken.path, mode);
+bool OsIsFullPath(const char* name) {
+  return (name[0] != '\0' && name[1] == ':' && IsPathSeparator(name[2])) ||
+         (IsPathSeparator(name[0]) && IsPathSeparator(name[1]));
 }
+
+FILE* OsOpenFile(const char* path, const char* mode) { return fopen(path, mode); }
 
 int PlatSeekFile(FILE* file, long long offset) {
   return _fseeki64(file, offset, SEEK_SET) == 0 ? 0 : errno;
 }
 
-int PlatRemoveFile(const char* name) {
-  if (int fault = PlatFaultNext()) return fault;
-  ThreadName taken;
-  if (int error = TakeThreadName(name, &taken)) return error;
-  if (remove(taken.path) == 0) return 0;
+int OsRemoveFile(const char* path) {
+  if (remove(path) == 0) return 0;
   int error = errno;
   // A read-only file is refused: without the attribute it goes; where it still cannot, it keeps it.
   if (error != EACCES) return error;
-  const DWORD cleared = ClearReadOnly(taken.path);
+  const DWORD cleared = ClearReadOnly(path);
   if (cleared == 0) return error;
-  if (remove(taken.path) == 0) return 0;
+  if (remove(path) == 0) return 0;
   error = errno;
-  RestoreReadOnly(taken.path, cleared);
+  RestoreReadOnly(path, cleared);
   return error;
 }
 
-int PlatRenameFile(const char* from, const char* to) {
-  if (int fault = PlatFaultNext()) return fault;
-  ThreadName taken_from, taken_to;
-  if (int error = TakeThreadName(from, &taken_from)) return error;
-  if (int error = TakeThreadName(to, &taken_to)) return error;
-  return rename(taken_from.path, taken_to.path) == 0 ? 0 : errno;
-}
+int OsRenameFile(const char* from, const char* to) { return rename(from, to) == 0 ? 0 : errno; }
 
-bool PlatFileExists(const char* name) {
-  if (PlatFaultNext()) return false;
-  ThreadName taken;
-  if (TakeThreadName(name, &taken) != 0) return false;
-  DWORD attributes = GetFileAttributesA(taken.path);
+bool OsFileExists(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  FILE* file = fopen(taken.path, "rb");
+  FILE* file = fopen(path, "rb");
   if (!file) return false;
   fclose(file);
   return true;
 }
 
-bool PlatSameFile(const char* a, const char* b) {
-  if (PlatFaultNext()) return false;
-  ThreadName taken_a, taken_b;
-  if (TakeThreadName(a, &taken_a) != 0 || TakeThreadName(b, &taken_b) != 0) return false;
+bool OsSameFile(const char* a, const char* b) {
   BY_HANDLE_FILE_INFORMATION first, second;
-  if (!FileInformationOf(taken_a.path, &first) || !FileInformationOf(taken_b.path, &second)) return false;
+  if (!FileInformationOf(a, &first) || !FileInformationOf(b, &second)) return false;
   return SameIdentity(first, second);
 }
 
-int PlatCreateDirectory(const char* path) {
-  if (int fault = PlatFaultNext()) {
-    SetLastError(static_cast<DWORD>(fault));
-    return fault;
-  }
-  ThreadName taken;
-  if (TakeThreadName(path, &taken) != 0) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return kPlatErrorFilenameExcedRange;
-  }
-  if (CreateDirectoryA(taken.path, nullptr)) {
+int OsKeepLastError(int code) {
+  SetLastError(static_cast<DWORD>(code));
+  return code;
+}
+
+int OsCreateDirectory(const char* path) {
+  if (CreateDirectoryA(path, nullptr)) {
     SetLastError(0);
     return 0;
   }
@@ -96,41 +72,22 @@ int PlatCreateDirectory(const char* path) {
 
 int PlatLastError() { return static_cast<int>(GetLastError()); }
 
-int PlatChangeDirectory(const char* path) {
-  if (int fault = PlatFaultNext()) return fault;
-  if (!ThreadDirectory()) return _chdir(path) == 0 ? 0 : errno;
-  // The thread's own directory changes, never the process's.
-  ThreadName taken;
-  if (int error = TakeThreadName(path, &taken)) return error;
-  return EnterThreadDirectory(taken.path);
-}
+int OsChangeDirectory(const char* path) { return _chdir(path) == 0 ? 0 : errno; }
 
-int PlatChangeDrive(int drive) {
-  if (int fault = PlatFaultNext()) return fault;
+int OsChangeDrive(int drive) {
   if (ThreadDirectory()) return EnterThreadDrive(drive);
   // The runtime sets no errno here: a drive that cannot be made current is not there.
   return _chdrive(drive) == 0 ? 0 : ENOENT;
 }
 
-int PlatCurrentDirectory(char* out, size_t out_size) {
-  if (int fault = PlatFaultNext()) return fault;
-  if (const char* own = ThreadDirectory()) {
-    // Named as GetCurrentDirectoryA names a directory: without the separator at its end, unless it
-    // is a root ("X:\").
-    size_t length = strlen(own);
-    if (length > 3) --length;
-    if (length + 1 > out_size) return ERANGE;
-    memcpy(out, own, length);
-    out[length] = '\0';
-    return 0;
-  }
+int OsCurrentDirectory(char* out, size_t out_size) {
   DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(out_size), out);
   if (length == 0) return EIO;
   return length >= out_size ? ERANGE : 0;
 }
 
-size_t PlatFullPath(const char* name, char* out, size_t out_size) {
-  if (PlatFaultNext()) return 0;
+size_t OsFullPath(const char* name, char* out, size_t out_size) {
+  // The ANSI call is held to the thread directory's limit, which the joined name must fit.
   ThreadName taken;
   if (TakeThreadName(name, &taken) != 0) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
@@ -208,17 +165,10 @@ void CopyEntry(const PlatListing& listing, const WIN32_FIND_DATAA& found, PlatDi
 }
 }  // namespace
 
-namespace {
-// The listing of directory (a full path), or of the thread's directory when it is nullptr.
-PlatListing* ListFirstOf(const char* directory, PlatDirEntry* entry, int* error) {
-  if (error) *error = 0;
-  if (int fault = PlatFaultNext()) {
-    if (error) *error = fault;
-    return nullptr;
-  }
+PlatListing* OsListFirst(const char* directory, PlatDirEntry* entry, int* error) {
   auto* listing = new (std::nothrow) PlatListing{INVALID_HANDLE_VALUE, 0, ""};
   if (!listing) {
-    if (error) *error = ENOMEM;
+    *error = ENOMEM;
     return nullptr;
   }
   int failure = 0;
@@ -246,32 +196,14 @@ PlatListing* ListFirstOf(const char* directory, PlatDirEntry* entry, int* error)
   }
   if (listing->handle == INVALID_HANDLE_VALUE) {
     delete listing;
-    if (error) *error = failure;
+    *error = failure;
     return nullptr;
   }
   CopyEntry(*listing, found, entry);
   return listing;
 }
-}  // namespace
 
-PlatListing* PlatListFirst(PlatDirEntry* entry, int* error) { return ListFirstOf(nullptr, entry, error); }
-
-PlatListing* PlatListFirstIn(const char* directory, PlatDirEntry* entry, int* error) {
-  const bool full = (directory[0] != '\0' && directory[1] == ':' && IsPathSeparator(directory[2])) ||
-                    (IsPathSeparator(directory[0]) && IsPathSeparator(directory[1]));
-  if (!full) {
-    if (error) *error = EINVAL;
-    return nullptr;
-  }
-  return ListFirstOf(directory, entry, error);
-}
-
-bool PlatListNext(PlatListing* listing, PlatDirEntry* entry) {
-  // A failed read ends the listing; its close reports the error.
-  if (int fault = PlatFaultNext()) {
-    listing->error = fault;
-    return false;
-  }
+bool OsListNext(PlatListing* listing, PlatDirEntry* entry) {
   WIN32_FIND_DATAA found;
   if (!FindNextFileA(listing->handle, &found)) {
     listing->error = ListingErrno(GetLastError());
@@ -281,19 +213,18 @@ bool PlatListNext(PlatListing* listing, PlatDirEntry* entry) {
   return true;
 }
 
-int PlatListClose(PlatListing* listing) {
-  if (!listing) return 0;
-  int fault = PlatFaultNext();
+void OsListFailed(PlatListing* listing, int error) { listing->error = error; }
+
+int OsListClose(PlatListing* listing) {
   int error = listing->error;
   FindClose(listing->handle);
   delete listing;
-  return error != 0 ? error : fault;
+  return error;
 }
 
-int PlatCurrentDirectoryId(PlatFileId* id) {
-  if (int fault = PlatFaultNext()) return fault;
+int OsDirectoryId(const char* directory, PlatFileId* id) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!FileInformationOf(ThreadDirectoryOrDot(), &info)) {
+  if (!FileInformationOf(directory, &info)) {
     int error = ListingErrno(GetLastError());
     return error != 0 ? error : ENOENT;
   }

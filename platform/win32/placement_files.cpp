@@ -1,4 +1,4 @@
-// placement_files.cpp: the file operations that put a converted page in place safely, on Win32.
+// placement_files.cpp: the system calls that put a converted page in place safely, on Win32.
 #include <windows.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/fault_point.h"
+#include "platform/os_calls.h"
 #include "platform/platform.h"
 #include "platform/win32/file_information.h"
 #include "platform/win32/read_only.h"
@@ -26,11 +26,8 @@ void StateOf(const BY_HANDLE_FILE_INFORMATION& info, PlatFileState* state) {
 }
 }  // namespace
 
-PlatNameKind PlatKindOf(const char* name) {
-  if (PlatFaultNext()) return kPlatNameUnknown;
-  ThreadName taken;
-  if (TakeThreadName(name, &taken) != 0) return kPlatNameUnknown;
-  DWORD attributes = GetFileAttributesA(taken.path);
+PlatNameKind OsKindOf(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD code = GetLastError();
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? kPlatNameMissing : kPlatNameUnknown;
@@ -41,25 +38,11 @@ PlatNameKind PlatKindOf(const char* name) {
   return kPlatNameFile;
 }
 
-int PlatFollowLinks(const char* name, std::string* out) {
-  if (int fault = PlatFaultNext()) return fault;
-  *out = name;
-  return 0;
-}
+// A new file has its folder's rights already.
+int OsGiveUsualRights(FILE*) { return 0; }
 
-int PlatGiveUsualRights(FILE*) { return PlatFaultNext(); }
-
-FILE* PlatCreateNewFile(const char* name) {
-  if (int fault = PlatFaultNext()) {
-    errno = fault;
-    return nullptr;
-  }
-  ThreadName taken;
-  if (int error = TakeThreadName(name, &taken)) {
-    errno = error;
-    return nullptr;
-  }
-  HANDLE handle = CreateFileA(taken.path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+FILE* OsCreateNewFile(const char* path) {
+  HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     errno = LastErrno();
@@ -68,7 +51,7 @@ FILE* PlatCreateNewFile(const char* name) {
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd == -1) {
     CloseHandle(handle);
-    DeleteFileA(taken.path);
+    DeleteFileA(path);
     errno = EMFILE;
     return nullptr;
   }
@@ -76,74 +59,48 @@ FILE* PlatCreateNewFile(const char* name) {
   if (!file) {
     int error = errno;
     _close(fd);
-    DeleteFileA(taken.path);
+    DeleteFileA(path);
     errno = error;
   }
   return file;
 }
 
-int PlatReplaceFile(const char* from, const char* to) {
-  if (int fault = PlatFaultNext()) return fault;
-  ThreadName taken_from, taken_to;
-  if (int error = TakeThreadName(from, &taken_from)) return error;
-  if (int error = TakeThreadName(to, &taken_to)) return error;
-  if (MoveFileExA(taken_from.path, taken_to.path, MOVEFILE_REPLACE_EXISTING)) return 0;
+int OsReplaceFile(const char* from, const char* to) {
+  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return 0;
   const DWORD code = GetLastError();
   // A read-only file in the way is refused: it is replaced without the attribute, and the file that
   // takes its place gets it; a replacement that still fails leaves it as it was.
   if (code != ERROR_ACCESS_DENIED) return ErrnoOf(code);
-  const DWORD cleared = ClearReadOnly(taken_to.path);
+  const DWORD cleared = ClearReadOnly(to);
   if (cleared == 0) return ErrnoOf(code);
-  if (MoveFileExA(taken_from.path, taken_to.path, MOVEFILE_REPLACE_EXISTING)) {
-    MarkReadOnly(taken_to.path);
+  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) {
+    MarkReadOnly(to);
     return 0;
   }
   const int error = LastErrno();
-  RestoreReadOnly(taken_to.path, cleared);
+  RestoreReadOnly(to, cleared);
   return error;
 }
 
-int PlatLinkFile(const char* existing, const char* new_name) {
-  if (int fault = PlatFaultNext()) return fault;
-  ThreadName taken_existing, taken_new;
-  if (int error = TakeThreadName(existing, &taken_existing)) return error;
-  if (int error = TakeThreadName(new_name, &taken_new)) return error;
-  return CreateHardLinkA(taken_new.path, taken_existing.path, nullptr) ? 0 : LastErrno();
+int OsLinkFile(const char* existing, const char* new_name) {
+  return CreateHardLinkA(new_name, existing, nullptr) ? 0 : LastErrno();
 }
 
-bool PlatStateOfStream(FILE* file, PlatFileState* state) {
-  if (int fault = PlatFaultNext()) {
-    errno = fault;
-    return false;
-  }
+bool OsStateOfStream(FILE* file, PlatFileState* state) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(HandleOf(file), &info)) return false;
   StateOf(info, state);
   return true;
 }
 
-bool PlatStateOfName(const char* name, PlatFileState* state) {
-  if (int fault = PlatFaultNext()) {
-    errno = fault;
-    return false;
-  }
-  ThreadName taken;
-  if (int error = TakeThreadName(name, &taken)) {
-    errno = error;
-    return false;
-  }
+bool OsStateOfName(const char* path, PlatFileState* state) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!FileInformationOf(taken.path, &info)) return false;
+  if (!FileInformationOf(path, &info)) return false;
   StateOf(info, state);
   return true;
 }
 
-bool PlatSameState(const PlatFileState& a, const PlatFileState& b) {
-  return a.volume == b.volume && a.index == b.index && a.size == b.size && a.modified == b.modified;
-}
-
-int PlatKeepRights(FILE* page, FILE* output, bool) {
-  if (int fault = PlatFaultNext()) return fault;
+int OsKeepRights(FILE* page, FILE* output, bool) {
   // Windows has no owner to keep here; the attributes a user sets on a page are.
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(HandleOf(page), &info)) return LastErrno();
@@ -157,14 +114,11 @@ int PlatKeepRights(FILE* page, FILE* output, bool) {
   return 0;
 }
 
-bool PlatIsWithin(const char* path, const char* directory) {
-  if (PlatFaultNext()) return false;
-  ThreadName taken_path, taken_directory;
-  if (TakeThreadName(path, &taken_path) != 0 || TakeThreadName(directory, &taken_directory) != 0) return false;
+bool OsIsWithin(const char* path, const char* directory) {
   BY_HANDLE_FILE_INFORMATION target, here;
-  if (!FileInformationOf(taken_directory.path, &target)) return false;
+  if (!FileInformationOf(directory, &target)) return false;
   char full[MAX_PATH + 1];
-  DWORD length = GetFullPathNameA(taken_path.path, sizeof full, full, nullptr);
+  DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
   if (length == 0 || length >= sizeof full) return false;
   std::string at(full, length);
   // Up through the path's own parents, each compared by identity: letter case and spelling do not
@@ -186,13 +140,11 @@ bool PlatNameFits(const char* name) {
   return units > 0 && units - 1 <= kComponentUnits;
 }
 
-int PlatWriteError(int error, const char* path) {
+int OsWriteError(int error, const char* path) {
   if (error == ENOSPC || (error != EINVAL && error != EIO && error != 0)) return error;
-  ThreadName taken;
-  if (TakeThreadName(path, &taken) != 0) return error;
   char full[MAX_PATH + 1];
   char volume[MAX_PATH + 1];
-  const DWORD length = GetFullPathNameA(taken.path, sizeof full, full, nullptr);
+  const DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
   if (length == 0 || length >= sizeof full || !GetVolumePathNameA(full, volume, sizeof volume)) return error;
   ULARGE_INTEGER free_to_caller;
   if (!GetDiskFreeSpaceExA(volume, &free_to_caller, nullptr, nullptr)) return error;

@@ -8,7 +8,7 @@
 #include <errno.h>
 #include <string.h>
 
-#include "platform/fault_point.h"
+#include "platform/os_calls.h"
 #include "platform/win32/system_errors.h"
 
 static_assert(kPlatThreadPathMax == MAX_PATH - 1, "a path under a thread directory is one the ANSI calls take");
@@ -104,16 +104,4 @@ void LeaveThreadDirectory() {
   thread_directory[0] = '\0';
 }
 
-int PlatUseThreadDirectory(const char* directory) {
-  // Leaving asks nothing of the system, so it cannot fail: a thread must always get back to the
-  // process's directory, which its other names are taken against.
-  if (!directory || directory[0] == '\0') {
-    LeaveThreadDirectory();
-    return 0;
-  }
-  if (int fault = PlatFaultNext()) return fault;
-  bool full = (HasDrive(directory) && IsPathSeparator(directory[2])) ||
-              (IsPathSeparator(directory[0]) && IsPathSeparator(directory[1]));
-  if (!full) return EINVAL;
-  return EnterThreadDirectory(directory);
-}
+int OsUseThreadDirectory(const char* directory) { return EnterThreadDirectory(directory); }

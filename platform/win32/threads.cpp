@@ -4,15 +4,14 @@
 
 #include <new>
 
-#include "platform/fault_point.h"
+#include "platform/os_calls.h"
 #include "platform/platform.h"
 
 struct PlatEvent {
   HANDLE handle;
 };
 
-PlatEvent* PlatCreateEvent() {
-  if (PlatFaultNext()) return nullptr;
+PlatEvent* OsCreateEvent() {
   HANDLE handle = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (!handle) return nullptr;
   auto* event = new (std::nothrow) PlatEvent{handle};
@@ -38,11 +37,7 @@ PlatWaitResult WaitHandle(HANDLE handle, long timeout_ms) {
 }
 }  // namespace
 
-PlatWaitResult PlatWaitEvent(PlatEvent* event, long timeout_ms) {
-  if (PlatFaultNext()) return kPlatWaitFailed;
-  if (!event) return kPlatWaitFailed;
-  return WaitHandle(event->handle, timeout_ms);
-}
+PlatWaitResult OsWaitEvent(PlatEvent* event, long timeout_ms) { return WaitHandle(event->handle, timeout_ms); }
 
 void PlatCloseEvent(PlatEvent* event) {
   if (!event) return;
@@ -64,7 +59,6 @@ DWORD WINAPI ThreadStart(void* parameter) {
 }
 
 PlatThread* StartThreadRunning(PlatThread start) {
-  if (PlatFaultNext()) return nullptr;
   auto* thread = new (std::nothrow) PlatThread(start);
   if (!thread) return nullptr;
   DWORD id;
@@ -77,24 +71,19 @@ PlatThread* StartThreadRunning(PlatThread start) {
 }
 }  // namespace
 
-PlatThread* PlatStartThread(int (*routine)()) {
+PlatThread* OsStartThread(int (*routine)()) {
   return StartThreadRunning(PlatThread{nullptr, routine, nullptr, nullptr});
 }
 
-PlatThread* PlatStartThreadWith(int (*routine)(void* context), void* context) {
+PlatThread* OsStartThreadWith(int (*routine)(void* context), void* context) {
   return StartThreadRunning(PlatThread{nullptr, nullptr, routine, context});
 }
 
-PlatWaitResult PlatWaitThread(PlatThread* thread, long timeout_ms) {
-  if (PlatFaultNext()) return kPlatWaitFailed;
-  if (!thread) return kPlatWaitSignalled;
-  return WaitHandle(thread->handle, timeout_ms);
-}
+PlatWaitResult OsWaitThread(PlatThread* thread, long timeout_ms) { return WaitHandle(thread->handle, timeout_ms); }
 
-bool PlatThreadExitCode(PlatThread* thread, int* code) {
-  if (PlatFaultNext()) return false;
+bool OsThreadExitCode(PlatThread* thread, int* code) {
   DWORD exit_code;
-  if (!thread || !GetExitCodeThread(thread->handle, &exit_code) || exit_code == STILL_ACTIVE) return false;
+  if (!GetExitCodeThread(thread->handle, &exit_code) || exit_code == STILL_ACTIVE) return false;
   *code = static_cast<int>(exit_code);
   return true;
 }

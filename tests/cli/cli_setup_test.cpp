@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_settings.h"
 #include "job/activity_log.h"
 #include "job/job_state.h"
 #include "settings/settings_store.h"
@@ -40,7 +41,7 @@ TEST(CliSetup, ErrorModeFollowsWhetherAnyoneCanAnswer) {
     PreparedJob job;
     std::string message;
     EXPECT_EQ(PrepareJob(options, c.answerable, &job, &message), c.result);
-    if (c.result == 0) EXPECT_EQ(job.error_mode, c.mode);
+    if (c.result == 0) EXPECT_EQ(job.settings.corrupt_files_action, c.mode);
     else EXPECT_NE(message.find("--on-error ask"), std::string::npos) << message;
   }
 }
@@ -50,6 +51,7 @@ TEST(CliSetup, ErrorModeFollowsWhetherAnyoneCanAnswer) {
 TEST(CliSetup, RefusalsNameThePathAndTheOption) {
   TempDir temp;
   temp.Write("site/docs/index.htm", "x");
+  temp.Write("high/www.example.com/index.htm", "x");
   temp.Write("out/keep", "");
   ScopedCurrentDir in(temp.path);
   struct Case {
@@ -97,6 +99,25 @@ TEST(CliSetup, RefusalsNameThePathAndTheOption) {
        },
        "zolvane-cli: site: --redirect names the web root itself, whose pages would be overwritten while they "
        "are read; give a directory outside --web-root"},
+      {"a web root one folder above the site's own",
+       [](CliOptions& o) { o.web_root = "high"; },
+       "zolvane-cli: " + temp.Join("high") + ": holds no page matching the filter, but a folder named as the "
+       "Base URL's host (the way a mirroring tool saves a site); give --web-root " +
+           temp.Join("high/www.example.com") + Sep("/")},
+      {"redirection without a directory",
+       [](CliOptions& o) {
+         o.redirect.clear();
+         o.has_redirect = true;
+       },
+       "zolvane-cli: --redirect needs a directory"},
+      // The command line's own checks come after the site folder and before the redirection.
+      {"--alias without --extended and a redirection that does not exist",
+       [](CliOptions& o) {
+         o.aliases = {"old.example.com"};
+         o.redirect = "none/gone";
+         o.has_redirect = true;
+       },
+       "zolvane-cli: --alias needs --extended"},
       {"a log that cannot be written",
        [](CliOptions& o) {
          o.log = "missing/run.log";
@@ -167,7 +188,7 @@ TEST(CliSetup, RedirectionDirectoryMadeWhenItsParentExists) {
     EXPECT_EQ(temp.Exists(made), c.made) << c.what;
     if (c.result != 0) continue;
     EXPECT_EQ(job.redirect_created, c.made) << c.what;
-    EXPECT_EQ(job.redirect_to_be_made, c.dry_run) << c.what;
+    EXPECT_EQ(job.request.redirection_to_be_made, c.dry_run) << c.what;
     EXPECT_EQ(job.redirect_full.rfind(temp.Join(made), 0), 0u) << c.what << ": " << job.redirect_full;
   }
 }
@@ -224,9 +245,9 @@ TEST(CliSetup, LinkForms) {
       continue;
     }
     ASSERT_EQ(result, 0) << message;
-    EXPECT_EQ(job.link_forms.extended, c.extended);
-    EXPECT_EQ(job.link_forms.aliases, c.aliases);
-    EXPECT_EQ(job.link_forms.index_file, c.want_index) << c.extended << c.no_index_file;
+    EXPECT_EQ(job.request.link_forms.extended, c.extended);
+    EXPECT_EQ(job.request.link_forms.aliases, c.aliases);
+    EXPECT_EQ(job.request.link_forms.index_file, c.want_index) << c.extended << c.no_index_file;
   }
 }
 
@@ -249,31 +270,38 @@ TEST(CliSetup, SettingsOfTheRun) {
   std::string message;
   ASSERT_EQ(PrepareJob(options, true, &job, &message), 0) << message;
   EXPECT_EQ(job.dirs.starting_dir, job.dirs.web_root_dir);  // --start defaults to the web root
-  EXPECT_EQ(job.jobs, 3);
-  ApplyJobSettings(options, job);
-  EXPECT_EQ(settings_store.results_redirection, 1);
-  ASSERT_EQ(settings_store.redir_dir_history.entries.size(), 1u);
-  EXPECT_EQ(settings_store.redir_dir_history.entries[0], temp.Join("out"));
-  EXPECT_EQ(settings_store.logging, 1);
-  EXPECT_EQ(log_path, temp.Join("run.log"));
-  EXPECT_EQ(settings_store.make_baks, 0);
-  EXPECT_EQ(settings_store.include_subdirs, 0);
-  EXPECT_EQ(settings_store.corrupt_files_action, kErrorsAsk);
+  EXPECT_EQ(job.request.jobs, 3);
+  FixCommandLineSettings(job.settings);
+  LiveSettings read = job.request.read_settings();
+  EXPECT_EQ(read.results_redirection, 1);
+  EXPECT_EQ(read.redirection_directory, temp.Join("out"));
+  EXPECT_EQ(read.logging, 1);
+  EXPECT_EQ(job.request.log_path, temp.Join("run.log"));
+  EXPECT_EQ(read.make_baks, 0);
+  EXPECT_FALSE(job.request.include_subdirs);
+  EXPECT_EQ(read.corrupt_files_action, kErrorsAsk);
 
   CliOptions plain = SiteOptions(temp);
   ASSERT_EQ(PrepareJob(plain, false, &job, &message), 0) << message;
-  EXPECT_EQ(job.jobs, 0);  // one thread for each core unless --jobs says otherwise
-  ApplyJobSettings(plain, job);
-  EXPECT_EQ(settings_store.results_redirection, 0);
-  EXPECT_TRUE(settings_store.redir_dir_history.entries.empty());
-  EXPECT_EQ(settings_store.logging, 0);
-  EXPECT_EQ(settings_store.make_baks, 1);
-  EXPECT_EQ(settings_store.include_subdirs, 1);
-  EXPECT_EQ(settings_store.long_work_beep, 1);
+  EXPECT_EQ(job.request.jobs, 0);  // one thread for each core unless --jobs says otherwise
+  FixCommandLineSettings(job.settings);
+  read = job.request.read_settings();
+  EXPECT_EQ(read.results_redirection, 0);
+  EXPECT_TRUE(read.redirection_directory.empty());
+  EXPECT_EQ(read.logging, 0);
+  EXPECT_TRUE(job.request.log_path.empty());
+  EXPECT_EQ(read.make_baks, 1);
+  EXPECT_TRUE(job.request.include_subdirs);
+  EXPECT_EQ(read.long_work_beep, 1);
 
   plain.beep = false;  // --no-beep
-  ApplyJobSettings(plain, job);
-  EXPECT_EQ(settings_store.long_work_beep, 0);
+  ASSERT_EQ(PrepareJob(plain, false, &job, &message), 0) << message;
+  FixCommandLineSettings(job.settings);
+  EXPECT_EQ(job.request.read_settings().long_work_beep, 0);
+  // The command line's run leaves the window's settings and log as they were.
+  EXPECT_EQ(settings_store.results_redirection, 0);
+  EXPECT_TRUE(settings_store.redir_dir_history.entries.empty());
+  EXPECT_TRUE(log_path.empty());
 }
 
 }  // namespace

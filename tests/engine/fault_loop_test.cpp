@@ -15,11 +15,11 @@
 #include "engine/placement_errors.h"
 #include "job/job_handover.h"
 #include "job/run_values.h"
-#include "platform/faults.h"
 #include "platform/platform.h"
 #include "job/directory_scan.h"
 #include "job/placement_answers.h"
 #include "tests/engine/page_values.h"
+#include "tests/support/fault_loop.h"
 #include "tests/support/fault_modes.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/temp_dir.h"
@@ -106,19 +106,17 @@ class PageRun {
     paused_event = continue_event = nullptr;
   }
 
-  // Converts the page with platform call number call failed (0: none), and counts the calls.
-  ConvertResult Convert(long call) {
+  // Converts the page with call failed, and counts the calls.
+  ConvertResult Convert(FailedCall& call) {
     ScopedCurrentDir here(dir_.Join("web/docs"));
     int64_t url_count = 0;
     int64_t byte_count = 0;
-    PlatFaultArm(call, EIO);
+    call.Arm();
     ConvertResult result =
         ConvertFile("p.htm", page_.Context(), options_, JobPlacementQuestions(), url_count, byte_count);
     // The run's totals as the walk keeps them.
     AddPageCounts(statistics, result, url_count, byte_count);
-    calls = PlatFaultCallCount();
-    fired = PlatFaultFired();
-    PlatFaultDisarm();
+    call.Disarm();
     return result;
   }
 
@@ -126,8 +124,6 @@ class PageRun {
 
   std::vector<int> reports;
   int questions = 0;
-  long calls = 0;
-  bool fired = false;
   // The run's totals as the walk keeps them.
   JobStatistics statistics;
 
@@ -145,12 +141,15 @@ std::string Text(const std::map<std::string, std::string>& tree, const char* nam
   return it == tree.end() ? "(none)" : it->second;
 }
 
-// What a case must leave, whatever call failed.
-void ExpectWholeAndHonest(const Placing& placing, const PageRun& run, ConvertResult result) {
+// What a case must leave, whatever call failed. Where every call from the failed one on fails, a
+// working file cannot be removed again: the page itself is still whole.
+void ExpectWholeAndHonest(const Placing& placing, const PageRun& run, ConvertResult result, const FailedCall& call) {
   const auto tree = run.Tree();
   for (const auto& [name, text] : tree) {
-    EXPECT_EQ(std::string::npos, name.find("~tempfil.$$$")) << name << " left behind";
-    EXPECT_EQ(std::string::npos, name.find("~tempold.$$$")) << name << " left behind";
+    if (!call.persistent()) {
+      EXPECT_EQ(std::string::npos, name.find("~tempfil.$$$")) << name << " left behind";
+      EXPECT_EQ(std::string::npos, name.find("~tempold.$$$")) << name << " left behind";
+    }
   }
 
   const bool done = result == kConvertDone;
@@ -203,26 +202,20 @@ const Placing kPlacings[] = {
 void SurvivesEachFailedCall(bool extended, const std::vector<FaultMode>& modes) {
   for (const Placing& placing : kPlacings) {
     for (FaultMode mode : modes) {
-      long count;
-      {
-        PageRun clean(placing, mode, extended);
-        ASSERT_EQ(kConvertDone, clean.Convert(0)) << placing.what;
-        ExpectWholeAndHonest(placing, clean, kConvertDone);
-        count = clean.calls;
-        ASSERT_GT(count, 3) << placing.what << ": the conversion makes platform calls";
-      }
-      for (long call = 1; call <= count; ++call) {
-        SCOPED_TRACE(std::string(placing.what) + ", " + NameOf(mode) + ", call " + std::to_string(call) + " of " +
-                     std::to_string(count) + " failed");
+      SCOPED_TRACE(std::string(placing.what) + ", " + NameOf(mode));
+      ForEachFailedCall(FaultKindsOf(mode), [&](FailedCall& call) {
         PageRun run(placing, mode, extended);
         ConvertResult result = run.Convert(call);
-        EXPECT_TRUE(run.fired);
-        ExpectWholeAndHonest(placing, run, result);
+        if (call.number() == 0) {
+          ASSERT_EQ(kConvertDone, result);
+          ASSERT_GT(call.count(), 3) << "the conversion makes platform calls";
+        }
+        ExpectWholeAndHonest(placing, run, result, call);
         // A stop answer ends the walk before the next page.
         if (mode == FaultMode::kStop && result != kConvertDone && !run.reports.empty()) {
           EXPECT_EQ(kStopStop, decision);
         }
-      }
+      });
     }
   }
 }

@@ -17,6 +17,7 @@
 #include "job/placement_answers.h"
 #include "platform/faults.h"
 #include "tests/engine/placement_fixture.h"
+#include "tests/support/fault_loop.h"
 #include "tests/support/fault_modes.h"
 
 namespace fs = std::filesystem;
@@ -177,10 +178,9 @@ TEST_F(Restoring, APageChangedWhileTheQuestionWaitsIsLeftWithItsBackup) {
 TEST_F(Restoring, EachFailedCallKeepsBothTexts) {
   const std::string converted = Converted(1);
   PageIn("docs");
-  long count = 0;
   for (FaultMode mode : kFaultModes) {
-    for (long call = 0; call == 0 || call <= count; ++call) {
-      SCOPED_TRACE(std::string(NameOf(mode)) + ", call " + std::to_string(call) + " failed");
+    SCOPED_TRACE(NameOf(mode));
+    ForEachFailedCall(FaultKindsOf(mode), [&](FailedCall& call) {
       fs::remove_all(dir.Join("web"));
       PageIn("docs");
       dir.Write(InPage("p.htm"), converted);
@@ -193,16 +193,12 @@ TEST_F(Restoring, EachFailedCallKeepsBothTexts) {
       const int reply = mode == FaultMode::kSkip ? kIgnore : mode == FaultMode::kStop ? kAbort : kRetry;
       script.assign(8, Answer{reply, nullptr});
       file_reply = mode == FaultMode::kStop ? kAbort : kIgnore;
-      PlatFaultArm(call, EIO);
+      call.Arm();
       RestoreResult result = RestoreHere();
-      if (call == 0) count = PlatFaultCallCount();
-      const bool fired = PlatFaultFired();
-      PlatFaultDisarm();
-      if (call == 0) {
+      call.Disarm();
+      if (call.number() == 0) {
         ASSERT_EQ(kRestoreDone, result);
-        ASSERT_GT(count, 4);
-      } else {
-        EXPECT_TRUE(fired);
+        ASSERT_GT(call.count(), 4);
       }
       const std::string page = dir.Read(InPage("p.htm"));
       const bool has_bak = dir.Exists(InPage("p.htm.bak"));
@@ -224,7 +220,7 @@ TEST_F(Restoring, EachFailedCallKeepsBothTexts) {
       if (mode == FaultMode::kAskRetry && !questions.empty()) {
         EXPECT_EQ(kRestoreDone, result) << "Retry after a failed step goes through";
       }
-    }
+    });
   }
 }
 

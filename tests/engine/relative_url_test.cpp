@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/url/relative_url.h"
+#include "engine/url/site_rebase.h"
 #include "tests/engine/page_values.h"
 
 namespace {

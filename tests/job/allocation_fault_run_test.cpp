@@ -23,6 +23,7 @@
 #include "platform/platform.h"
 #include "settings/settings_store.h"
 #include "tests/job/job_test_tree.h"
+#include "tests/support/fault_loop.h"
 #include "tests/support/job_window.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/temp_dir.h"
@@ -71,8 +72,6 @@ struct RunOutcome {
   std::vector<std::string> diffs;
   std::vector<std::string> box_captions;
   bool links_checked = false;
-  long allocations = 0;
-  bool fired = false;
 };
 
 class TreeRun {
@@ -97,7 +96,7 @@ class TreeRun {
     LinkReportOff();
   }
 
-  RunOutcome Run(long allocation) {
+  RunOutcome Run(FailedCall& allocation) {
     RunOutcome outcome;
     RunRequest request = TreeRunRequest(dir.path + kPlatSeparator);
     request.link_forms.extended = true;
@@ -109,12 +108,10 @@ class TreeRun {
     }
     job_start_time = PlatNow();
     job_running = 1;
-    PlatAllocFaultArm(allocation);
+    allocation.Arm();
     const bool started = StartJob(request) == 0;
     if (started) outcome.ended = PumpUntilFinished(kBound);
-    outcome.allocations = PlatAllocFaultCount();
-    outcome.fired = PlatAllocFaultFired();
-    PlatAllocFaultDisarm();
+    allocation.Disarm();
     EXPECT_TRUE(started) << "the run starts on the window's side, where nothing failed";
     outcome.finish_reason = job_window_finish_reason;
     outcome.links_checked = job_window_results.report.checked;
@@ -260,9 +257,16 @@ TEST(AllocationFaultRun, EachFailedAllocationEndsTheRunWhole) {
   for (const RunSetup& setup : kRunSetups) {
     SCOPED_TRACE(setup.what);
     RunOutcome clean;
-    {
+    // Every allocation in turn, up to one past the last a clean run makes: a failure path may
+    // allocate more than the clean run, which the loop then fails too, until none fires.
+    ForEachFailedCall({FaultKind::kAllocation}, [&](FailedCall& allocation) {
       TreeRun run(setup);
-      clean = run.Run(0);
+      const RunOutcome outcome = run.Run(allocation);
+      if (allocation.number() != 0) {
+        ExpectWholeAndHonest(run, outcome, clean);
+        return;
+      }
+      clean = outcome;
       ASSERT_TRUE(clean.ended);
       ASSERT_EQ(kFinishAllProcessed, clean.finish_reason);
       ASSERT_NE("(none)", clean.report);
@@ -271,17 +275,7 @@ TEST(AllocationFaultRun, EachFailedAllocationEndsTheRunWhole) {
         EXPECT_EQ(sizeof kPages / sizeof kPages[0], clean.diffs.size());
       }
       ExpectWholeAndHonest(run, clean, clean);
-      ASSERT_GT(clean.allocations, 50) << "a run allocates";
-    }
-    // Every allocation in turn, up to one past the last a clean run makes: a failure path may
-    // allocate more than the clean run, which the loop then fails too, until none fires.
-    for (long allocation = 1;; ++allocation) {
-      SCOPED_TRACE("allocation " + std::to_string(allocation));
-      TreeRun run(setup);
-      const RunOutcome outcome = run.Run(allocation);
-      ExpectWholeAndHonest(run, outcome, clean);
-      if (!outcome.fired) break;
-      if (::testing::Test::HasFailure()) break;  // one failing allocation tells; the rest would repeat it
-    }
+      ASSERT_GT(allocation.count(), 50) << "a run allocates";
+    });
   }
 }

@@ -14,12 +14,12 @@
 #include "job/job_control.h"
 #include "job/job_run.h"
 #include "job/job_state.h"
-#include "platform/faults.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
 #include "tests/job/job_test_tree.h"
-#include "tests/support/job_window.h"
+#include "tests/support/fault_loop.h"
 #include "tests/support/fault_modes.h"
+#include "tests/support/job_window.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/temp_dir.h"
 
@@ -54,8 +54,6 @@ struct RunOutcome {
   int finish_reason = -1;
   std::vector<std::string> pages_done;  // full paths the run named as gone through with URLs
   std::string log;
-  long calls = 0;
-  bool fired = false;
 };
 
 // Backups are on in both: in place, or into a redirection tree that holds every page's previous
@@ -66,8 +64,7 @@ struct Placing {
 };
 const Placing kPlacings[] = {{"in place", false}, {"redirected over previous results", true}};
 
-// The tree with the log on, run as the window's Start does, with platform call number call
-// failed (0: none).
+// The tree with the log on, run as the window's Start does, with a platform call failed.
 class TreeRun {
  public:
   TreeRun(const Placing& how, FaultMode mode, int thread_count) : placing(how), jobs(thread_count) {
@@ -91,19 +88,17 @@ class TreeRun {
   // The run's worker, events and log go with it, so that the next test starts from nothing.
   ~TreeRun() { ReleaseRun(kBound); }
 
-  RunOutcome Run(long call) {
+  RunOutcome Run(FailedCall& call) {
     RunOutcome outcome;
     std::string root = dir.path + kPlatSeparator;
     job_start_time = PlatNow();
     job_running = 1;
-    PlatFaultArm(call, EIO);
+    call.Arm();
     RunRequest request = TreeRunRequest(root);
     request.jobs = jobs;
     outcome.started = StartJob(request) == 0;
     if (outcome.started) outcome.ended = PumpUntilFinished(kBound);
-    outcome.calls = PlatFaultCallCount();
-    outcome.fired = PlatFaultFired();
-    PlatFaultDisarm();
+    call.Disarm();
     outcome.finish_reason = job_window_finish_reason;
     for (const auto& call_made : HostCallsOf("page"))
       if (call_made.count > 0) outcome.pages_done.push_back(call_made.text);
@@ -214,24 +209,20 @@ TEST(FaultRun, WholeRunSurvivesEachFailedCall) {
   for (int jobs : {1, 3}) {
     for (const Placing& placing : kPlacings) {
       for (FaultMode mode : kFaultModes) {
-        long count;
-        {
-          TreeRun clean(placing, mode, jobs);
-          RunOutcome outcome = clean.Run(0);
-          ASSERT_TRUE(outcome.started && outcome.ended);
-          ASSERT_EQ(kFinishAllProcessed, outcome.finish_reason);
-          ExpectWholeAndHonest(clean, outcome);
-          count = outcome.calls;
-          ASSERT_GT(count, 20) << "a run makes platform calls";
-        }
-        for (long call = 1; call <= count; ++call) {
-          SCOPED_TRACE(std::string(placing.what) + ", " + NameOf(mode) + ", " + std::to_string(jobs) + " threads, call " +
-                       std::to_string(call) + " of " + std::to_string(count) + " failed");
+        SCOPED_TRACE(std::string(placing.what) + ", " + NameOf(mode) + ", " + std::to_string(jobs) + " threads");
+        // Each call fails once only: a question names its page by the worker's own text, which the
+        // window still reads after a failed wait has let the worker go on; only a second failure
+        // (a persistent one) reaches that wait.
+        ForEachFailedCall({FaultKind::kOnce}, [&](FailedCall& call) {
           TreeRun run(placing, mode, jobs);
           RunOutcome outcome = run.Run(call);
-          EXPECT_TRUE(outcome.fired);
+          if (call.number() == 0) {
+            ASSERT_TRUE(outcome.started && outcome.ended);
+            ASSERT_EQ(kFinishAllProcessed, outcome.finish_reason);
+            ASSERT_GT(call.count(), 20) << "a run makes platform calls";
+          }
           ExpectWholeAndHonest(run, outcome);
-        }
+        });
       }
     }
   }

@@ -17,10 +17,10 @@
 #include "job/job_control.h"
 #include "job/job_run.h"
 #include "job/job_state.h"
-#include "platform/faults.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
 #include "tests/job/job_test_tree.h"
+#include "tests/support/fault_loop.h"
 #include "tests/support/fault_modes.h"
 #include "tests/support/job_window.h"
 #include "tests/support/scripted_host.h"
@@ -77,8 +77,9 @@ class RestoreRun : public testing::Test {
     return request;
   }
   // A run or a restore as the window starts it, handled to its end; the FinishReason, or -1 when
-  // it did not start.
-  int Run(bool restore) {
+  // it did not start. A fault loop's call, armed by the caller, ends with the run: the test's own
+  // waits are not the run's calls.
+  int Run(bool restore, FailedCall* call = nullptr) {
     OpenJobWindow();
     scripted_host.on_box = AnswerBox;
     job_start_time = PlatNow();
@@ -88,9 +89,7 @@ class RestoreRun : public testing::Test {
       return -1;
     }
     EXPECT_TRUE(PumpUntilFinished(kBound)) << "the run did not end";
-    // A fault loop's count ends with the run: the test's own waits are not the run's calls.
-    calls = PlatFaultCallCount();
-    PlatFaultDisarm();
+    if (call) call->Disarm();
     EXPECT_EQ(kPlatWaitSignalled, PlatWaitThread(worker_thread, kBound));
     return job_window_finish_reason;
   }
@@ -111,7 +110,6 @@ class RestoreRun : public testing::Test {
   TempDir dir;
   TempDir log_dir;
   LinkForms forms;
-  long calls = 0;
 };
 
 }  // namespace
@@ -202,22 +200,19 @@ TEST_F(RestoreRun, EachFailedCallOfARestoreKeepsEveryText) {
 
   for (FaultMode mode : kFaultModes) {
     settings_store.corrupt_files_action = ErrorHandlingOf(mode);
-    long count = 0;
-    for (long call = 0; call == 0 || call <= count; ++call) {
-      SCOPED_TRACE(std::string(NameOf(mode)) + ", call " + std::to_string(call) + " failed");
+    SCOPED_TRACE(NameOf(mode));
+    ForEachFailedCall(FaultKindsOf(mode), [&](FailedCall& call) {
       for (const auto& [name, text] : original) dir.Write(name, text);
       for (const auto& [name, text] : converted) dir.Write(name, text);
-      PlatFaultArm(call, EIO);
-      const int reason = Run(true);
-      if (call == 0) count = calls;
-      PlatFaultDisarm();
-      if (call == 0) {
-        ASSERT_GT(count, 10);
+      call.Arm();
+      const int reason = Run(true, &call);
+      if (call.number() == 0) {
+        ASSERT_GT(call.count(), 10);
       }
       const auto now = dir.Tree();
       if (reason == -1) {
         EXPECT_EQ(converted, now) << "a restore that did not start changed the tree";
-        continue;
+        return;
       }
       int restored = 0;
       for (const auto& [name, text] : original) {
@@ -254,7 +249,7 @@ TEST_F(RestoreRun, EachFailedCallOfARestoreKeepsEveryText) {
       EXPECT_EQ(restored, job_window_results.counts.pages_restored) << "the count says what was restored";
       for (const auto& [name, text] : now)
         if (name.find("~tempold.$$$") != std::string::npos) std::filesystem::remove(dir.Join(name));
-    }
+    });
   }
 }
 

@@ -179,6 +179,25 @@ TEST(FaultInjector, FailsTheArmedCallOnceAndCountsEveryCall) {
   EXPECT_EQ(1, PlatFaultCallCount()) << "a disarmed injector counts no more";
 }
 
+// Persistently armed, the call and every later one fail, the earlier ones not; arming once again
+// ends it, and so does disarming.
+TEST(FaultInjector, FailsEveryCallFromThePersistentlyArmedOne) {
+  Disarmed disarmed;
+  PlatFileId id;
+  PlatFaultArmPersistent(3, EACCES);
+  for (long call = 1; call <= 5; ++call) {
+    SCOPED_TRACE("call " + std::to_string(call));
+    EXPECT_EQ(call >= 3 ? EACCES : 0, PlatCurrentDirectoryId(&id));
+    EXPECT_EQ(call >= 3, PlatFaultFired());
+  }
+  EXPECT_EQ(5, PlatFaultCallCount());
+  PlatFaultArm(0, EIO);
+  EXPECT_EQ(0, PlatCurrentDirectoryId(&id)) << "armed anew";
+  PlatFaultArmPersistent(1, EIO);
+  PlatFaultDisarm();
+  EXPECT_EQ(0, PlatCurrentDirectoryId(&id)) << "disarmed";
+}
+
 TEST(FaultInjector, CountsTheCallsOfEveryThread) {
   Disarmed disarmed;
   PlatFaultArm(0, EIO);

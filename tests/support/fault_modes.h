@@ -3,7 +3,10 @@
 #ifndef ZOLVANE_TESTS_SUPPORT_FAULT_MODES_H
 #define ZOLVANE_TESTS_SUPPORT_FAULT_MODES_H
 
+#include <vector>
+
 #include "job/job_state.h"
+#include "tests/support/fault_loop.h"
 
 enum class FaultMode { kSkip, kStop, kAskRetry };
 
@@ -26,6 +29,14 @@ inline int ErrorHandlingOf(FaultMode mode) {
     case FaultMode::kAskRetry: return kErrorsAsk;
   }
   return kErrorsAsk;
+}
+
+// How a fault loop fails the calls in the mode: once, and persistently where the answers end the
+// failing step. Retry answered to a call that keeps failing is asked again without end, as the
+// user would be until answering otherwise.
+inline std::vector<FaultKind> FaultKindsOf(FaultMode mode) {
+  if (mode == FaultMode::kAskRetry) return {FaultKind::kOnce};
+  return {FaultKind::kOnce, FaultKind::kPersistent};
 }
 
 #endif
