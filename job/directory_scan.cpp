@@ -220,7 +220,8 @@ PageWork WorkHere(Walk& walk, const char* name) {
   work.style_sheet = IsStyleSheet(walk, name);
   work.listed = LinkReportActive();
   work.options = PlacementOptionsNow(walk);
-  work.options.tree_folder = LearnTreeFolder(walk.tree_folders, work.options, walk.texts.web_root_dir, walk.tree_dir, name);
+  work.options.tree_folder =
+      LearnTreeFolder(walk.tree_folders, work.options, walk.texts.web_root_dir, walk.tree_dir, name);
   return work;
 }
 

@@ -227,7 +227,8 @@ int FinishProcessing(JobRun& run, ScanResult result) {
       ErrorBox("Processing aborted", "An error happened during processing! Processing is aborted.");
       return Finish(run, kFinishFailed, kWorkerFailed);
     case kScanStopped:
-      if (LiveCorruptFilesAction() == kErrorsStop) return Finish(run, kFinishStoppedAutomatically, kWorkerStoppedAutomatically);
+      if (LiveCorruptFilesAction() == kErrorsStop)
+        return Finish(run, kFinishStoppedAutomatically, kWorkerStoppedAutomatically);
       return Finish(run, kFinishStoppedByUser, kWorkerStopped);
     case kScanFileErrors:
       InformationBox("Processing is finished",

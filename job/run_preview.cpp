@@ -26,7 +26,8 @@ std::string DiffPath(const char* below, const char* name) {
 ConvertResult PreviewPage(const RunPreview& preview, const char* name, const char* below, const PageContext& context,
                           const PlacementOptions& options, const PlacementQuestions& questions, int64_t& url_count,
                           int64_t& byte_count) {
-  if (!preview.diff_sink) return PreviewFile(name, context, options, questions, url_count, byte_count, nullptr, nullptr);
+  if (!preview.diff_sink)
+    return PreviewFile(name, context, options, questions, url_count, byte_count, nullptr, nullptr);
   std::string before;
   std::string after;
   ConvertResult result = PreviewFile(name, context, options, questions, url_count, byte_count, &before, &after);

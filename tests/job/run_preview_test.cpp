@@ -118,8 +118,9 @@ class PreviewTest : public testing::Test {
     EXPECT_EQ(0, StartJob(request));
     EXPECT_TRUE(PumpUntilFinished(kBound)) << "the run did not end";
     EXPECT_EQ(kPlatWaitSignalled, PlatWaitThread(worker_thread, kBound));
-    Outcome outcome{-1, job_window_finish_reason, job_window_results.counts.files_found, job_window_results.counts.files_processed,
-                    job_window_results.counts.bytes_processed, job_window_results.counts.urls_converted, {}};
+    const JobStatistics& counts = job_window_results.counts;
+    Outcome outcome{-1, job_window_finish_reason, counts.files_found, counts.files_processed, counts.bytes_processed,
+                    counts.urls_converted, {}};
     EXPECT_TRUE(PlatThreadExitCode(worker_thread, &outcome.result));
     for (const auto& box : HostCallsOf("box")) outcome.boxes.push_back(box.caption);
     return outcome;

@@ -86,7 +86,8 @@ TEST_F(BusyWindowTest, StopClickedDuringManySmallPagesAsksBeforeTheRunEnds) {
   SetInputs("www.site.test", "*.html", site.path, site.path);
   int processed_when_asked = -1;
   boxes_->AnswerWith([&](const SeenBox& box) {
-    if (box.caption == "Processing paused, stop it?") processed_when_asked = run_in_hand->results.counts.files_processed;
+    if (box.caption == "Processing paused, stop it?")
+      processed_when_asked = run_in_hand->results.counts.files_processed;
     return box.caption == "Processing paused, stop it?" ? IDYES : IDOK;
   });
 
