@@ -73,9 +73,10 @@ void BM_PagesWithReport(benchmark::State& state) {
   const std::string web_root = tree_root + "/site/";
   const std::string report_path = tree_root + "/links.csv";
   PageListing listing;
+  LinkReport link_report;
   size_t rows = 0;
   for (auto _ : state) {
-    if (report) LinkReportStart(LinkReportRun{web_root, "www.example.com", "*.html", LinkForms()});
+    if (report) link_report.Start(LinkReportRun{web_root, "www.example.com", "*.html", LinkForms()});
     for (const Page& page : site_pages) {
       FILE* input = std::fopen(page.path.c_str(), "rb");
       if (!input) {
@@ -88,10 +89,10 @@ void BM_PagesWithReport(benchmark::State& state) {
       int64_t urls = 0, bytes = 0;
       RewritePage(context, input, output, urls, bytes);
       std::fclose(input);
-      if (report) LinkReportPage(page.below.c_str(), page.name.c_str(), listing);
+      if (report) link_report.Page(page.below.c_str(), page.name.c_str(), listing);
     }
-    if (report && LinkReportWrite(report_path, &rows) != 0) state.SkipWithError("the report was not written");
-    LinkReportOff();
+    if (report && link_report.Write(report_path, &rows) != 0) state.SkipWithError("the report was not written");
+    link_report.Off();
   }
   std::fclose(output);
   state.counters["pages"] = static_cast<double>(site_pages.size());

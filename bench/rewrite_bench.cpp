@@ -135,14 +135,14 @@ void RewriteCorpus(benchmark::State& state, const PageContext& page, const Corpu
 
 void BM_RewritePage(benchmark::State& state) { RewriteCorpus(state, kPage); }
 
-// The same pass listing its links for the link report (the converted text kept, each value's
-// place noted): beside BM_RewritePage it shows what a run with the report adds in the engine.
+// The same pass listing its links for the link report (each value's text and line taken as the
+// text streams out): beside BM_RewritePage it shows what a run with the report adds in the engine.
 void BM_RewritePageListed(benchmark::State& state) {
   PageListing listing;
   PageContext page = kPage;
   page.listing = &listing;
   RewriteCorpus(state, page);
-  state.counters["listed"] = static_cast<double>(listing.values.size());
+  state.counters["listed"] = static_cast<double>(listing.values().size());
 }
 
 // The same corpus through the extended pass (read whole, tokenized, written in one piece).
@@ -163,7 +163,7 @@ void BM_RewritePageExtendedListed(benchmark::State& state) {
   page.link_forms = &forms;
   page.listing = &listing;
   RewriteCorpus(state, page);
-  state.counters["listed"] = static_cast<double>(listing.values.size());
+  state.counters["listed"] = static_cast<double>(listing.values().size());
 }
 
 // The modern corpus through the extended pass, the site's other address among its forms.

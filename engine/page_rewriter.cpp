@@ -36,10 +36,12 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/classic/block_pass.h"
 #include "engine/extended/extended_pass.h"
+#include "engine/extended/extended_window.h"
 #include "engine/classic/output_area.h"
 #include "engine/page_listing.h"
 #include "engine/classic/rewrite_pass.h"
@@ -133,6 +135,15 @@ RewriteOutcome RewriteInto(const PageContext& context, FILE* input_file, const R
   return kRewriteEndReached;
 }
 
+// A listing for the page of input_file: the links resolve against the page's first <base href>,
+// which both passes take where the extended pass finds it, before they pass the page.
+void StartListing(PageListing& listing, FILE* input_file) {
+  listing.Start();
+  int64_t href_at = 0;
+  std::string href;
+  if (FirstBaseHrefOfFile(input_file, &href_at, &href)) listing.SetBase(href_at, std::move(href));
+}
+
 // The pass, where memory for what it keeps of the page (the link report's listing, a text in
 // memory, the extended pass's texts) may run out: the page then fails with ENOMEM, its counts
 // untouched, and the caller removes what was written.
@@ -141,15 +152,15 @@ RewriteOutcome GuardedRewrite(const PageContext& context, FILE* input_file, cons
   const int64_t urls_before = url_count;
   const auto no_memory = [&] {
     url_count = urls_before;
-    if (context.listing) {
-      std::string().swap(context.listing->text);
-      std::vector<ListedValue>().swap(context.listing->values);
-    }
+    if (context.listing) context.listing->Clear();
     errno = ENOMEM;
     return kRewriteReadFailed;
   };
   try {
-    return RewriteInto(context, input_file, target, url_count, byte_count);
+    if (context.listing) StartListing(*context.listing, input_file);
+    const RewriteOutcome outcome = RewriteInto(context, input_file, target, url_count, byte_count);
+    if (context.listing && outcome == kRewriteEndReached) context.listing->Finish();
+    return outcome;
   } catch (const std::bad_alloc&) {
     return no_memory();
   } catch (const std::length_error&) {

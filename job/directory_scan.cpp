@@ -218,7 +218,7 @@ PageWork WorkHere(Walk& walk, const char* name) {
   work.relative_dir = walk.relative_dir;
   work.tree_dir = walk.tree_dir;
   work.style_sheet = IsStyleSheet(walk, name);
-  work.listed = LinkReportActive();
+  work.report = walk.report;
   work.options = PlacementOptionsNow(walk);
   work.options.tree_folder =
       LearnTreeFolder(walk.tree_folders, work.options, walk.texts.web_root_dir, walk.tree_dir, name);
@@ -254,7 +254,12 @@ void ConvertWorkSteps(const PageWork& work, const PlacementQuestions& questions,
   const RunTexts& texts = walk.texts;
   PageContext context{texts.base_url, texts.BaseUrlPath(), texts.web_root_dir,
                       work.relative_dir.c_str(), work.tree_dir.c_str(), &walk.run.link_forms, work.style_sheet};
-  if (work.listed) context.listing = &done->listing;
+  if (work.report) {
+    context.listing = &done->listing;
+    // A page converted beside the walk is prepared where it is converted; the walk's own pages
+    // share the links their folder's pages worked out.
+    work.report->Begin(work.below.c_str(), work.name.c_str(), !work.prepare_links, &done->links, &done->listing);
+  }
   context.pass_helpers = &walk.pass_helpers;
   const RunPreview& preview = walk.run.preview;
   const bool guided = walk.guides && GuidesActive(*walk.guides) && !preview.on;
@@ -279,8 +284,8 @@ void ConvertWorkSteps(const PageWork& work, const PlacementQuestions& questions,
   done->links.ready = false;
   if (work.prepare_links && done->result == kConvertDone) {
     // The links' text work is done here, beside the other pages; the walk's thread only keeps it.
-    LinkReportPrepare(work.below.c_str(), work.name.c_str(), done->listing, &done->links);
-    std::string().swap(done->listing.text);  // no longer needed: its room goes back at once
+    work.report->Prepare(work.below.c_str(), work.name.c_str(), done->listing, &done->links);
+    done->listing.Clear();  // no longer needed: its room goes back at once
   }
 }
 
@@ -306,11 +311,11 @@ bool TellPageSteps(const PageWork& work, PageDone& done) {
   JobStatistics& statistics = walk.statistics;
   // Only a page whose converted text took its place (or would, in a preview) has links as the
   // report tells them.
-  if (work.listed && done.result == kConvertDone) {
+  if (work.report && done.result == kConvertDone) {
     if (done.links.ready) {
-      LinkReportRecord(work.name.c_str(), done.links);
+      work.report->Record(work.name.c_str(), done.links);
     } else {
-      LinkReportPage(work.below.c_str(), work.name.c_str(), done.listing);
+      work.report->Page(work.below.c_str(), work.name.c_str(), done.listing, &done.links);
     }
   }
   ++statistics.files_processed;
@@ -337,7 +342,7 @@ bool TellPage(const PageWork& work, PageDone& done) {
     return TellPageSteps(work, done);
   } catch (const std::bad_alloc&) {
     OutOfMemoryBox(kGrowthText);
-    LinkReportLost();
+    if (work.report) work.report->Lost();
     return false;
   }
 }
@@ -355,7 +360,7 @@ bool ConvertPage(Walk& walk, const char* name) {
   PageWork work = WorkHere(walk, name);
   if (PagePoolActive()) {
     if (FitsThreadDirectory(work)) {
-      work.prepare_links = work.listed;
+      work.prepare_links = work.report != nullptr;
       PagePoolAdd(std::move(work));
       return !PagePoolFailed();
     }
@@ -369,7 +374,7 @@ bool ConvertPage(Walk& walk, const char* name) {
   done.stopped_by_answer = decision != 0;
   const bool told = TellPage(work, done);
   // The room of an unusually big page's listing is given back rather than kept for the run.
-  if (done.listing.text.capacity() > kKeptListingRoom) std::string().swap(done.listing.text);
+  if (done.listing.Room() > kKeptListingRoom) done.listing.Clear();
   return told;
 }
 
@@ -844,7 +849,7 @@ ScanResult ScanDirectory(Walk& walk, int32_t* counter) {
     // conversion gives back a page it has no memory for as failed) and the pages in flight are
     // still finished below.
     OutOfMemoryBox(kGrowthText);
-    LinkReportLost();
+    if (walk.report) walk.report->Lost();
     result = kScanFailed;
   }
   if (pooled) {

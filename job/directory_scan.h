@@ -37,6 +37,9 @@ struct Walk {
   SiteGuides* guides = nullptr;
   // The run's entries passed over after an error; none for a walk that keeps no such list.
   FailedEntries* failed = nullptr;
+  // The run's link report, which the processing pass gives its converted pages' links to; none
+  // when the run has none, and in the counting pass.
+  LinkReport* report = nullptr;
   // The run's record of what a preview's pages would have had made; none for a walk without it.
   PreviewTree* preview_tree = nullptr;
   // The run's texts as the walk uses them: EnterDirectory cuts their drive prefix.

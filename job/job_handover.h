@@ -4,6 +4,7 @@
 #define ZOLVANE_JOB_JOB_HANDOVER_H
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "platform/platform.h"
@@ -27,5 +28,8 @@ extern std::unique_ptr<JobRun>& run_in_hand;
 // Worker side of a question: signal paused_event, wait for continue_event without limit, reset it,
 // and return the stop_state the window left.
 int AskAndWait();
+// A question that names a file: posts message with a copy of text as its wparam and lparam, then
+// waits as AskAndWait does. The copy outlives the wait, so text may be the caller's own buffer.
+int AskAboutText(unsigned message, const char* text, intptr_t lparam);
 
 #endif

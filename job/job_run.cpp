@@ -113,7 +113,7 @@ void StartReportIfWanted(const RunRequest& request, JobRun& run) {
   LinkReportDestination& report_destination = run.report_destination;
   report_destination = LinkReportDestination();
   if (request.report_path.empty() && !request.report_sink && !request.report_checked) {
-    LinkReportOff();
+    run.report.Off();
     return;
   }
   if (!request.report_path.empty()) {
@@ -124,18 +124,18 @@ void StartReportIfWanted(const RunRequest& request, JobRun& run) {
     report_destination.sink = request.report_sink;
     report_destination.context = request.report_context;
   }
-  LinkReportStart(LinkReportRun{request.web_root_dir, request.base_url, request.filter, request.link_forms,
-                                run.values.threads});
+  run.report.Start(LinkReportRun{request.web_root_dir, request.base_url, request.filter, request.link_forms,
+                                 run.values.threads});
 }
 
 // At the end of a run that began its walk: the report of the links gathered, whatever ended it. A
 // report file that cannot be written is said, never taken for written; a sink's owner tells of
 // its own failures.
 void WriteReportIfWanted(JobRun& run) {
-  if (!LinkReportActive()) return;
+  if (!run.report.Active()) return;
   const LinkReportDestination& report_destination = run.report_destination;
   LinkReportFigures figures;
-  const int error = LinkReportWrite(report_destination, &figures);
+  const int error = run.report.Write(report_destination, &figures);
   const std::string& path = report_destination.path;
   ReportResults& report = run.results.report;
   report.missing = figures.missing;
@@ -145,7 +145,7 @@ void WriteReportIfWanted(JobRun& run) {
   report.error = error;
   // The front end words the failure's box with it.
   if (error != 0) HostNoteReportError(error);
-  LinkReportOff();
+  run.report.Off();
   if (error == 0) {
     if (LogIsOpen() && !path.empty())
       LogAfterSummary("Link report: " + std::to_string(figures.rows) +
@@ -308,6 +308,7 @@ int RunJobSteps(JobRun& run) {
   UpdateRelativeDir(walk);
   run.results.counts.files_processed = 0;
   run.in_processing_pass = true;
+  walk.report = run.report.Active() ? &run.report : nullptr;
   ScanResult result = ScanDirectory(walk, nullptr);
   walk.copy_files.reset();
   // From here on Stop does nothing and the window may close at once.
@@ -321,11 +322,11 @@ int RunJobSteps(JobRun& run) {
 // ends as a walk without memory does; the report, which may lack pages, is not written and says so.
 int EndWithoutMemory(JobRun& run) {
   ShowWalkOutOfMemory();
-  LinkReportLost();
+  run.report.Lost();
   try {
     WriteReportIfWanted(run);
   } catch (const std::bad_alloc&) {
-    LinkReportOff();
+    run.report.Off();
   }
   stop_state.store(kStopScanDone);
   if (run.in_processing_pass) {

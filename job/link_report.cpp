@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/markup_anchors.h"
 #include "engine/url/site_address.h"
 #include "engine/text_helpers.h"
 #include "job/file_filter.h"
@@ -42,23 +43,6 @@ struct Row {
 };
 constexpr uint32_t kNoTarget = UINT32_MAX;
 
-bool active = false;
-// ENOMEM once memory ran out while links were gathered: the report then holds nothing more and is
-// not written, since it would pass the lost links by. Set on any thread; what was gathered is
-// given back on the walk's.
-std::atomic<int> gathering_error{0};
-bool gathered_dropped = false;
-LinkReportRun run;
-LinkSite site;
-std::vector<Row> rows_gathered;
-std::vector<std::string> pages;  // below the web root, '/' between names, UTF-8
-// The report's tables of link texts and targets. Pages on the pool's threads keep their links
-// there as they finish, and the walk's thread those of its own pages: each under tables_lock.
-std::mutex tables_lock;
-InternedTexts links;
-std::vector<LinkTarget> targets;
-InternedTexts target_keys;  // of each target, in the order of targets
-
 // What the links of the last pages' folder came to: pages of one folder share most of their
 // links (menus, headers, footers), which are thus worked out once for all of them.
 struct Resolved {
@@ -68,10 +52,6 @@ struct Resolved {
   uint32_t link;
   bool of_page;
 };
-InternedTexts texts_here;
-std::vector<Resolved> resolved_here;  // of each text in texts_here
-std::string resolved_folder;
-bool resolved_elsewhere = false;
 
 // The key of a target in target_keys.
 void TargetKeyOf(const LinkTarget& target, std::string* key) {
@@ -84,19 +64,6 @@ void TargetKeyOf(const LinkTarget& target, std::string* key) {
     *key += '#';
     *key += target.fragment;
   }
-}
-
-uint32_t TargetId(const LinkTarget& target, const std::string& key, uint32_t hash) {
-  bool added = false;
-  const uint32_t id = target_keys.Intern(key, hash, &added);
-  if (added) targets.push_back(target);
-  return id;
-}
-
-uint32_t TargetId(const LinkTarget& target) {
-  std::string key;
-  TargetKeyOf(target, &key);
-  return TargetId(target, key, InternedTexts::HashOf(key));
 }
 
 // A folder of the web root as its listing shows it, read once.
@@ -139,23 +106,11 @@ class FolderCache {
   Part parts_[kParts];
 };
 
-std::map<std::string, std::set<std::string>> anchors_of;  // ids and <a> names of each file read
-
-bool IsAsciiBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 std::string Lowered(const std::string& text) {
   std::string out(text);
   for (char& c : out) c = LowerAscii(c);
   return out;
-}
-
-// Whether text's [begin, end) is name (lower case), without case.
-bool NameIs(const std::string& text, size_t begin, size_t end, const char* name) {
-  const size_t length = strlen(name);
-  if (end - begin != length) return false;
-  for (size_t i = 0; i < length; ++i)
-    if (LowerAscii(text[begin + i]) != name[i]) return false;
-  return true;
 }
 
 std::string Joined(const std::string& root, const std::vector<std::string>& names, size_t count) {
@@ -225,137 +180,22 @@ const Folder::Entry* EntryOf(const Folder& folder, const std::string& name, bool
   return &folder.entries[folded->second];
 }
 
-// The line ends in text's [from, to): every LF, and every CR that no LF follows (CR LF, CR alone
-// and LF each end a line). Every byte of every listed page comes through here: blocks are counted
-// in bytes by compares without branches, which the compiler turns into vector code.
-size_t LineEndsIn(const std::string& text, size_t from, size_t to) {
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t paired_to = std::min(to, text.size() - 1);  // bytes with a next byte in text
-  constexpr size_t kBlock = 255;                           // a byte's count cannot overflow
-  size_t ends = 0;
-  size_t at = from;
-  for (; at + kBlock <= paired_to; at += kBlock) {
-    unsigned char block_ends = 0;
-    for (size_t i = at; i < at + kBlock; ++i)
-      block_ends += static_cast<unsigned char>((bytes[i] == '\n') | ((bytes[i] == '\r') & (bytes[i + 1] != '\n')));
-    ends += block_ends;
-  }
-  for (; at < paired_to; ++at) ends += (bytes[at] == '\n') | ((bytes[at] == '\r') & (bytes[at + 1] != '\n'));
-  for (; at < to; ++at) ends += bytes[at] == '\n' || bytes[at] == '\r';
-  return ends;
-}
-
-// A letter, digit, '-' or ':' of a tag's name; ASCII only, whatever the C library's locale.
-bool IsTagNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == ':';
-}
-
-// The ids, and the names of <a> and <map> elements, in a page's text.
-std::set<std::string> AnchorsInText(const std::string& text) {
-  std::set<std::string> anchors;
-  const size_t length = text.size();
-  size_t at = 0;
-  while ((at = text.find('<', at)) != std::string::npos) {
-    if (at + 3 < length && text[at + 1] == '!' && text[at + 2] == '-' && text[at + 3] == '-') {
-      const size_t end = text.find("-->", at + 4);
-      if (end == std::string::npos) break;
-      at = end + 3;
-      continue;
-    }
-    ++at;
-    const size_t name_begin = at;
-    while (at < length && IsTagNameChar(text[at])) ++at;
-    if (at == name_begin) continue;
-    // An <a> name is a fragment's target too, and a <map> name the target of a usemap's.
-    const bool named = NameIs(text, name_begin, at, "a") || NameIs(text, name_begin, at, "map");
-    // The attributes, up to the tag's '>'.
-    while (at < length && text[at] != '>') {
-      if (IsAsciiBlank(text[at]) || text[at] == '/') {
-        ++at;
-        continue;
-      }
-      const size_t attribute = at;
-      while (at < length && !IsAsciiBlank(text[at]) && text[at] != '=' && text[at] != '>' && text[at] != '/') ++at;
-      const bool is_id = NameIs(text, attribute, at, "id");
-      const bool is_name = named && NameIs(text, attribute, at, "name");
-      while (at < length && IsAsciiBlank(text[at])) ++at;
-      if (at >= length || text[at] != '=') continue;
-      ++at;
-      while (at < length && IsAsciiBlank(text[at])) ++at;
-      size_t value = at, value_end;
-      if (at < length && (text[at] == '"' || text[at] == '\'')) {
-        value = at + 1;
-        value_end = text.find(text[at], value);
-        if (value_end == std::string::npos) value_end = length;
-        at = value_end < length ? value_end + 1 : length;
-      } else {
-        while (at < length && !IsAsciiBlank(text[at]) && text[at] != '>') ++at;
-        value_end = at;
-      }
-      if (is_id || is_name)
-        anchors.insert(text.substr(value, value_end - value));
-    }
-  }
-  return anchors;
-}
-
-// The same of the file at path; a file that cannot be read has none.
+// The ids and <a> and <map> names of the file at path, read in pieces; a file that cannot be
+// read has none.
 std::set<std::string> AnchorsIn(const std::string& path) {
   FILE* file = PlatOpenFile(path.c_str(), "rb");
   if (!file) return {};
-  std::string text;
+  // The file is closed however the reading ends, a failed allocation included.
+  struct Closing {
+    FILE* file;
+    ~Closing() { fclose(file); }
+  } closing{file};
+  MarkupAnchors anchors;
   char buffer[64 * 1024];
   size_t got;
-  try {
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-  } catch (const std::bad_alloc&) {
-    fclose(file);
-    throw;
-  }
-  fclose(file);
-  return AnchorsInText(text);
-}
-
-// The problem of a gathered link whose target is to be looked up in the web root, as far as the
-// listings tell. When only the target page's anchors are left to tell, that page's full path goes
-// to *anchor_page (and the problem is none so far): pages are read for their anchors afterwards,
-// all at once.
-LinkProblem LookUp(FolderCache& folders, const LinkTarget& link, std::string* anchor_page) {
-  const std::string& root = run.web_root_dir;
-  bool cased = false;
-  std::vector<std::string> segments;  // the target's names as the link spells them
-  for (size_t start = 0, end; (end = link.path.find('/', start)) != std::string::npos; start = end + 1)
-    segments.push_back(link.path.substr(start, end - start));
-  std::vector<std::string> names;  // the target's names as the listings spell them
-  bool folder = link.folder;
-  for (size_t i = 0; i < segments.size(); ++i) {
-    const bool last = i + 1 == segments.size();
-    const Folder& listed = FolderAt(folders, Joined(root, names, names.size()));
-    const Folder::Entry* entry = EntryOf(listed, segments[i], &cased);
-    if (!entry) return kMissing;
-    if (!last || folder) {
-      if (!entry->directory) return kMissing;
-    } else if (!entry->file) {
-      // A name that is a folder serves its folder, as a server redirects to it.
-      if (!entry->directory) return kMissing;
-      folder = true;
-    }
-    names.push_back(entry->name);
-  }
-  if (folder) {
-    if (run.link_forms.index_file.empty()) return cased ? kCase : kNoProblem;
-    const Folder& listed = FolderAt(folders, Joined(root, names, names.size()));
-    const Folder::Entry* entry = EntryOf(listed, run.link_forms.index_file, &cased);
-    if (!entry || !entry->file) return kMissing;
-    names.push_back(entry->name);
-  }
-  if (cased) return kCase;
-  if (!link.has_fragment || link.fragment.empty() || names.empty()) return kNoProblem;
-  // Only a page of the run is read for its anchors: another file's fragment means what that
-  // file's kind makes it mean.
-  if (!MatchesFilter(names.back().c_str(), run.filter.c_str())) return kNoProblem;
-  *anchor_page = Joined(root, names, names.size());
-  return kNoProblem;
+  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) anchors.Feed(buffer, got);
+  anchors.End();
+  return anchors.names();
 }
 
 // Runs work(i, state) for every i below count, on the calling thread and up to threads - 1 more,
@@ -383,33 +223,6 @@ void OnThreads(size_t count, int threads, size_t per_thread, Work work) {
   if (no_room) throw std::bad_alloc();
 }
 
-// The anchors of each page in anchors_of, read on up to threads threads: the pages are many, and
-// each is read and looked through whole.
-void ReadAnchors(int threads) {
-  std::vector<std::pair<const std::string*, std::set<std::string>*>> unread;
-  for (auto& page : anchors_of) unread.emplace_back(&page.first, &page.second);
-  struct NoState {};
-  OnThreads<NoState>(unread.size(), threads, 32,
-                     [&](size_t i, NoState&) { *unread[i].second = AnchorsIn(*unread[i].first); });
-}
-
-// Each target of wanted looked up as far as the listings tell (LookUp), on up to threads
-// threads: into problems (by target), and into anchor_pages (by place in wanted) the page whose
-// anchors are still to tell. The targets go out in runs of neighbours; every folder is listed
-// once, by the first thread that needs it.
-void LookUpTargets(const std::vector<uint32_t>& wanted, int threads, std::vector<signed char>& problems,
-                   std::vector<std::string>& anchor_pages) {
-  constexpr size_t kRun = 256;
-  anchor_pages.assign(wanted.size(), std::string());
-  FolderCache folders;
-  struct NoState {};
-  OnThreads<NoState>((wanted.size() + kRun - 1) / kRun, threads, 4, [&](size_t run_number, NoState&) {
-    const size_t end = std::min(wanted.size(), (run_number + 1) * kRun);
-    for (size_t i = run_number * kRun; i < end; ++i)
-      problems[wanted[i]] = static_cast<signed char>(LookUp(folders, targets[wanted[i]], &anchor_pages[i]));
-  });
-}
-
 // text as a field of the report, appended to out (CsvField without a text of its own).
 void AppendCsvField(std::string& out, const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) {
@@ -422,52 +235,6 @@ void AppendCsvField(std::string& out, const std::string& text) {
     out += c;
   }
   out += '"';
-}
-
-// Rows [from, to) as the report's lines, appended to text.
-void FormatRows(const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems, size_t from,
-                size_t to, std::string& text) {
-  char number[16];
-  for (size_t i = from; i < to; ++i) {
-    AppendCsvField(text, pages[rows[i]->page]);
-    text += ',';
-    text.append(number, static_cast<size_t>(snprintf(number, sizeof number, "%" PRIu32, rows[i]->line)));
-    text += ',';
-    AppendCsvField(text, links[rows[i]->link]);
-    text += ',';
-    text += kProblemNames[problems[i]];
-    // RFC 4180's line end, CR LF, which every spreadsheet reads.
-    text += "\r\n";
-  }
-}
-
-// The report's text in parts (the heading first), its rows formatted on up to threads threads
-// (each row reads its page's and its link's text, wherever those lie); false, with ENOMEM, when
-// there is no room for them.
-bool FormatReport(const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems, int threads,
-                  std::vector<std::string>* parts) {
-  constexpr size_t kRowsAPart = 4096;
-  std::atomic<bool> no_room{false};
-  try {
-    parts->assign(1 + (rows.size() + kRowsAPart - 1) / kRowsAPart, std::string());
-    (*parts)[0] = "page,line,link,problem\r\n";
-  } catch (const std::bad_alloc&) {
-    no_room = true;
-  }
-  struct NoState {};
-  if (!no_room) {
-    OnThreads<NoState>(parts->size() - 1, threads, 2, [&](size_t part, NoState&) {
-      try {
-        FormatRows(rows, problems, part * kRowsAPart, std::min(rows.size(), (part + 1) * kRowsAPart),
-                   (*parts)[part + 1]);
-      } catch (const std::bad_alloc&) {
-        no_room = true;
-      }
-    });
-  }
-  if (!no_room) return true;
-  errno = ENOMEM;
-  return false;
 }
 
 // The report's parts to their destination, in order; 0, or the errno value of the failure.
@@ -485,111 +252,6 @@ int Deliver(const LinkReportDestination& to, const std::vector<std::string>& par
   return 0;
 }
 
-// Everything gathered, its room given back: a big site's links take a good deal of it. The run's
-// site stays (Clear takes it too), since the pool's threads may still be reading it.
-void ClearGathered() {
-  std::vector<Row>().swap(rows_gathered);
-  std::vector<std::string>().swap(pages);
-  links.Clear();
-  std::vector<LinkTarget>().swap(targets);
-  target_keys.Clear();
-  texts_here.Clear();
-  std::vector<Resolved>().swap(resolved_here);
-  resolved_folder.clear();
-  resolved_elsewhere = false;
-  anchors_of.clear();
-}
-
-void Clear() {
-  ClearGathered();
-  site = LinkSite();
-}
-
-// Memory ran out while a page's links were gathered: what was gathered goes, on the walk's
-// thread, and nothing more is.
-void DropGathered() {
-  gathering_error = ENOMEM;
-  gathered_dropped = true;
-  // The pool's threads may still be keeping a page's links in the tables.
-  const std::lock_guard<std::mutex> hold(tables_lock);
-  ClearGathered();
-}
-
-void GatherPage(const char* below, const char* name, const PageListing& listing);
-void PreparePage(const char* below, const char* name, const PageListing& listing, PreparedPage* out);
-int CheckAndDeliver(const LinkReportDestination& to, LinkReportFigures* figures);
-
-}  // namespace
-
-std::string CsvField(const std::string& text) {
-  std::string out;
-  AppendCsvField(out, text);
-  return out;
-}
-
-void LinkReportStart(const LinkReportRun& report_run) {
-  Clear();
-  gathering_error = 0;
-  gathered_dropped = false;
-  run = report_run;
-  active = true;
-  site = LinkSiteOf(run.base_url, run.link_forms.aliases);
-}
-
-void LinkReportOff() {
-  Clear();
-  gathering_error = 0;
-  gathered_dropped = false;
-  active = false;
-}
-
-bool LinkReportActive() { return active; }
-
-void LinkReportLost() {
-  if (active) DropGathered();
-}
-
-// The ids and names of the page at hand, read from its text on first need.
-struct PageAnchors {
-  std::set<std::string> names;
-  bool read = false;
-};
-
-// What one link text of a page comes to, gathered as a target or link text where it is a row.
-// What one link text of a page tells by itself, with the page's own anchors at hand: text work
-// only, which reads nothing but the run's site and so may be done on any thread.
-bool WorkOut(const std::string& link_text, const PageBase& where, const std::string& text, PageAnchors* anchors,
-             LinkTarget* link) {
-  bool row = ResolveLink(site, link_text, where, link);
-  if (row && link->of_page && where.self_is_page) {
-    // The page's own anchors are in its text at hand: read once, and only for such a link.
-    if (!anchors->read) anchors->names = AnchorsInText(text);
-    anchors->read = true;
-    if (anchors->names.count(link->fragment)) row = false;
-    link->known = kAnchor;
-  }
-  return row;
-}
-
-// A link worked out, kept: its target and its text each once in the report's tables.
-Resolved Kept(bool row, const LinkTarget& link, const std::string& link_text) {
-  Resolved resolved;
-  resolved.row = row;
-  resolved.known = link.known;
-  const std::lock_guard<std::mutex> hold(tables_lock);
-  resolved.target = row && link.known == kNoProblem ? TargetId(link) : kNoTarget;
-  resolved.link = row ? links.Intern(link_text) : 0;
-  resolved.of_page = link.of_page;
-  return resolved;
-}
-
-// What one link text of a page comes to, gathered as a target or link text where it is a row.
-Resolved ResolvedAnew(const std::string& link_text, const PageBase& where, const std::string& text,
-                      PageAnchors* anchors) {
-  LinkTarget link;
-  const bool row = WorkOut(link_text, where, text, anchors, &link);
-  return Kept(row, link, link_text);
-}
 
 // A page's folder below the web root, as the walk spells it, in names each followed by '/'.
 std::string PageFolderOf(const char* below) {
@@ -601,15 +263,6 @@ std::string PageFolderOf(const char* below) {
     at = *end ? end + 1 : end;
   }
   return page_folder;
-}
-
-// The listing's values in the order they stand in the page; sorted in *room when they are not.
-const std::vector<ListedValue>& ValuesInOrder(const PageListing& listing, std::vector<ListedValue>* room) {
-  const auto before = [](const ListedValue& a, const ListedValue& b) { return a.begin < b.begin; };
-  if (std::is_sorted(listing.values.begin(), listing.values.end(), before)) return listing.values;
-  *room = listing.values;
-  std::stable_sort(room->begin(), room->end(), before);
-  return *room;
 }
 
 // The length of the UTF-8 sequence at text[at] (at least one byte left), or 0 where none begins:
@@ -669,78 +322,344 @@ std::string ReportedName(const std::string& name) {
   return escaped;
 }
 
-// The page's name for the report, once it has a row.
-void KeepPageName(const std::string& page_folder, const char* name) {
+}  // namespace
+
+// The report of one run: what the walk gathered of its pages, and the run's texts it is checked
+// against.
+struct LinkReport::State {
+  bool active = false;
+  // ENOMEM once memory ran out while links were gathered: the report then holds nothing more and
+  // is not written, since it would pass the lost links by. Set on any thread; what was gathered is
+  // given back on the walk's.
+  std::atomic<int> gathering_error{0};
+  bool gathered_dropped = false;
+  LinkReportRun run;
+  LinkSite site;
+  std::vector<Row> rows_gathered;
+  std::vector<std::string> pages;  // below the web root, '/' between names, UTF-8
+  // The report's tables of link texts and targets. Pages on the pool's threads keep their links
+  // there as they finish, and the walk's thread those of its own pages: each under tables_lock.
+  std::mutex tables_lock;
+  InternedTexts links;
+  std::vector<LinkTarget> targets;
+  InternedTexts target_keys;  // of each target, in the order of targets
+  // What the links of the last pages' folder came to: pages of one folder share most of their
+  // links (menus, headers, footers), which are thus worked out once for all of them.
+  InternedTexts texts_here;
+  std::vector<Resolved> resolved_here;  // of each text in texts_here
+  std::string resolved_folder;
+  bool resolved_elsewhere = false;
+  std::map<std::string, std::set<std::string>> anchors_of;  // ids and <a> names of each file read
+
+  uint32_t TargetId(const LinkTarget& target, const std::string& key, uint32_t hash);
+
+  uint32_t TargetId(const LinkTarget& target);
+
+  // The problem of a gathered link whose target is to be looked up in the web root, as far as the
+  // listings tell. When only the target page's anchors are left to tell, that page's full path goes
+  // to *anchor_page (and the problem is none so far): pages are read for their anchors afterwards,
+  // all at once.
+  LinkProblem LookUp(FolderCache& folders, const LinkTarget& link, std::string* anchor_page);
+
+  // The anchors of each page in anchors_of, read on up to threads threads: the pages are many, and
+  // each is read and looked through whole.
+  void ReadAnchors(int threads);
+
+  // Each target of wanted looked up as far as the listings tell (LookUp), on up to threads
+  // threads: into problems (by target), and into anchor_pages (by place in wanted) the page whose
+  // anchors are still to tell. The targets go out in runs of neighbours; every folder is listed
+  // once, by the first thread that needs it.
+  void LookUpTargets(const std::vector<uint32_t>& wanted, int threads, std::vector<signed char>& problems,
+                     std::vector<std::string>& anchor_pages);
+
+  // Rows [from, to) as the report's lines, appended to text.
+  void FormatRows(const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems, size_t from,
+                  size_t to, std::string& text);
+
+  // The report's text in parts (the heading first), its rows formatted on up to threads threads
+  // (each row reads its page's and its link's text, wherever those lie); false, with ENOMEM, when
+  // there is no room for them.
+  bool FormatReport(const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems, int threads,
+                    std::vector<std::string>* parts);
+
+  // Everything gathered, its room given back: a big site's links take a good deal of it. The run's
+  // site stays (Clear takes it too), since the pool's threads may still be reading it.
+  void ClearGathered();
+
+  void Clear();
+
+  // Memory ran out while a page's links were gathered: what was gathered goes, on the walk's
+  // thread, and nothing more is.
+  void DropGathered();
+
+  // What one link text of a page tells by itself: text work only, which reads nothing but the
+  // run's site and so may be done on any thread. A fragment of the page itself is a row until
+  // the page's own anchors, known once its pass is done, are seen to hold it (kAnchor).
+  bool WorkOut(const std::string& link_text, const PageBase& where, LinkTarget* link);
+
+  // A link worked out, kept: its target and its text each once in the report's tables.
+  Resolved Kept(bool row, const LinkTarget& link, const std::string& link_text);
+
+  // What one link text of a page comes to, gathered as a target or link text where it is a row.
+  Resolved ResolvedAnew(const std::string& link_text, const PageBase& where);
+
+  // The page's name for the report, once it has a row.
+  void KeepPageName(const std::string& page_folder, const char* name);
+
+  // A page's links as its pass lists them: BeginPage readies page, TakeValues keeps the links of
+  // each batch the listing holds (the listing's taker), FinishPage takes the last and checks the
+  // page's own fragments against its anchors.
+  void BeginPage(const char* below, const char* name, bool on_walk_thread, PreparedPage* page);
+  void TakeValues(PreparedPage& page, const PageListing& listing);
+  void FinishPage(PreparedPage& page, const PageListing& listing);
+  // The batch's links, on the walk's thread: the links of the last pages' folder are worked out
+  // once for all of them.
+  void TakeWithFolderLinks(PreparedPage& page, const PageListing& listing);
+  // The same on any thread: the text work first, then the tables, once for the batch.
+  void TakeOnAnyThread(PreparedPage& page, const PageListing& listing);
+  // The row just kept names a fragment of the page itself: it is checked at the page's end.
+  static void CheckAnchor(PreparedPage& page, const std::string& link_text, const PageBase& against,
+                          const LinkSite& site);
+
+  // Write's work.
+  int CheckAndDeliver(const LinkReportDestination& to, LinkReportFigures* figures);
+};
+
+uint32_t LinkReport::State::TargetId(const LinkTarget& target, const std::string& key, uint32_t hash) {
+  bool added = false;
+  const uint32_t id = target_keys.Intern(key, hash, &added);
+  if (added) targets.push_back(target);
+  return id;
+}
+
+uint32_t LinkReport::State::TargetId(const LinkTarget& target) {
+  std::string key;
+  TargetKeyOf(target, &key);
+  return TargetId(target, key, InternedTexts::HashOf(key));
+}
+
+LinkProblem LinkReport::State::LookUp(FolderCache& folders, const LinkTarget& link, std::string* anchor_page) {
+  const std::string& root = run.web_root_dir;
+  bool cased = false;
+  std::vector<std::string> segments;  // the target's names as the link spells them
+  for (size_t start = 0, end; (end = link.path.find('/', start)) != std::string::npos; start = end + 1)
+    segments.push_back(link.path.substr(start, end - start));
+  std::vector<std::string> names;  // the target's names as the listings spell them
+  bool folder = link.folder;
+  for (size_t i = 0; i < segments.size(); ++i) {
+    const bool last = i + 1 == segments.size();
+    const Folder& listed = FolderAt(folders, Joined(root, names, names.size()));
+    const Folder::Entry* entry = EntryOf(listed, segments[i], &cased);
+    if (!entry) return kMissing;
+    if (!last || folder) {
+      if (!entry->directory) return kMissing;
+    } else if (!entry->file) {
+      // A name that is a folder serves its folder, as a server redirects to it.
+      if (!entry->directory) return kMissing;
+      folder = true;
+    }
+    names.push_back(entry->name);
+  }
+  if (folder) {
+    if (run.link_forms.index_file.empty()) return cased ? kCase : kNoProblem;
+    const Folder& listed = FolderAt(folders, Joined(root, names, names.size()));
+    const Folder::Entry* entry = EntryOf(listed, run.link_forms.index_file, &cased);
+    if (!entry || !entry->file) return kMissing;
+    names.push_back(entry->name);
+  }
+  if (cased) return kCase;
+  if (!link.has_fragment || link.fragment.empty() || names.empty()) return kNoProblem;
+  // Only a page of the run is read for its anchors: another file's fragment means what that
+  // file's kind makes it mean.
+  if (!MatchesFilter(names.back().c_str(), run.filter.c_str())) return kNoProblem;
+  *anchor_page = Joined(root, names, names.size());
+  return kNoProblem;
+}
+
+void LinkReport::State::ReadAnchors(int threads) {
+  std::vector<std::pair<const std::string*, std::set<std::string>*>> unread;
+  for (auto& page : anchors_of) unread.emplace_back(&page.first, &page.second);
+  struct NoState {};
+  OnThreads<NoState>(unread.size(), threads, 32,
+                     [&](size_t i, NoState&) { *unread[i].second = AnchorsIn(*unread[i].first); });
+}
+
+void LinkReport::State::LookUpTargets(const std::vector<uint32_t>& wanted, int threads, std::vector<signed char>& problems,
+                   std::vector<std::string>& anchor_pages) {
+  constexpr size_t kRun = 256;
+  anchor_pages.assign(wanted.size(), std::string());
+  FolderCache folders;
+  struct NoState {};
+  OnThreads<NoState>((wanted.size() + kRun - 1) / kRun, threads, 4, [&](size_t run_number, NoState&) {
+    const size_t end = std::min(wanted.size(), (run_number + 1) * kRun);
+    for (size_t i = run_number * kRun; i < end; ++i)
+      problems[wanted[i]] = static_cast<signed char>(LookUp(folders, targets[wanted[i]], &anchor_pages[i]));
+  });
+}
+
+void LinkReport::State::FormatRows(const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems, size_t from,
+                size_t to, std::string& text) {
+  char number[16];
+  for (size_t i = from; i < to; ++i) {
+    AppendCsvField(text, pages[rows[i]->page]);
+    text += ',';
+    text.append(number, static_cast<size_t>(snprintf(number, sizeof number, "%" PRIu32, rows[i]->line)));
+    text += ',';
+    AppendCsvField(text, links[rows[i]->link]);
+    text += ',';
+    text += kProblemNames[problems[i]];
+    // RFC 4180's line end, CR LF, which every spreadsheet reads.
+    text += "\r\n";
+  }
+}
+
+bool LinkReport::State::FormatReport(const std::vector<const Row*>& rows, const std::vector<LinkProblem>& problems, int threads,
+                  std::vector<std::string>* parts) {
+  constexpr size_t kRowsAPart = 4096;
+  std::atomic<bool> no_room{false};
+  try {
+    parts->assign(1 + (rows.size() + kRowsAPart - 1) / kRowsAPart, std::string());
+    (*parts)[0] = "page,line,link,problem\r\n";
+  } catch (const std::bad_alloc&) {
+    no_room = true;
+  }
+  struct NoState {};
+  if (!no_room) {
+    OnThreads<NoState>(parts->size() - 1, threads, 2, [&](size_t part, NoState&) {
+      try {
+        FormatRows(rows, problems, part * kRowsAPart, std::min(rows.size(), (part + 1) * kRowsAPart),
+                   (*parts)[part + 1]);
+      } catch (const std::bad_alloc&) {
+        no_room = true;
+      }
+    });
+  }
+  if (!no_room) return true;
+  errno = ENOMEM;
+  return false;
+}
+
+void LinkReport::State::ClearGathered() {
+  std::vector<Row>().swap(rows_gathered);
+  std::vector<std::string>().swap(pages);
+  links.Clear();
+  std::vector<LinkTarget>().swap(targets);
+  target_keys.Clear();
+  texts_here.Clear();
+  std::vector<Resolved>().swap(resolved_here);
+  resolved_folder.clear();
+  resolved_elsewhere = false;
+  anchors_of.clear();
+}
+
+void LinkReport::State::Clear() {
+  ClearGathered();
+  site = LinkSite();
+}
+
+void LinkReport::State::DropGathered() {
+  gathering_error = ENOMEM;
+  gathered_dropped = true;
+  // The pool's threads may still be keeping a page's links in the tables.
+  const std::lock_guard<std::mutex> hold(tables_lock);
+  ClearGathered();
+}
+
+bool LinkReport::State::WorkOut(const std::string& link_text, const PageBase& where, LinkTarget* link) {
+  const bool row = ResolveLink(site, link_text, where, link);
+  if (row && link->of_page && where.self_is_page) link->known = kAnchor;
+  return row;
+}
+
+Resolved LinkReport::State::Kept(bool row, const LinkTarget& link, const std::string& link_text) {
+  Resolved resolved;
+  resolved.row = row;
+  resolved.known = link.known;
+  const std::lock_guard<std::mutex> hold(tables_lock);
+  resolved.target = row && link.known == kNoProblem ? TargetId(link) : kNoTarget;
+  resolved.link = row ? links.Intern(link_text) : 0;
+  resolved.of_page = link.of_page;
+  return resolved;
+}
+
+Resolved LinkReport::State::ResolvedAnew(const std::string& link_text, const PageBase& where) {
+  LinkTarget link;
+  const bool row = WorkOut(link_text, where, &link);
+  return Kept(row, link, link_text);
+}
+
+void LinkReport::State::KeepPageName(const std::string& page_folder, const char* name) {
   std::string page_utf8;
   PlatNameToUtf8((page_folder + name).c_str(), &page_utf8);
   pages.push_back(ReportedName(page_utf8));
 }
 
-void LinkReportPage(const char* below, const char* name, const PageListing& listing) {
-  if (!active || gathering_error != 0) return;
-  try {
-    GatherPage(below, name, listing);
-  } catch (const std::bad_alloc&) {
-    DropGathered();
+void LinkReport::State::BeginPage(const char* below, const char* name, bool on_walk_thread, PreparedPage* page) {
+  page->ready = false;
+  page->begun = true;
+  page->gathering = active && gathering_error == 0;
+  page->on_walk_thread = on_walk_thread;
+  page->based = false;
+  page->page_folder = PageFolderOf(below);
+  page->name = name;
+  page->links.clear();
+  page->anchor_checks.clear();
+}
+
+void LinkReport::State::TakeValues(PreparedPage& page, const PageListing& listing) {
+  if (!page.gathering) return;
+  if (!page.based) {
+    page.where = PageBaseOf(site, page.page_folder, page.name, listing.has_base() ? &listing.base_href() : nullptr);
+    // The base's own href resolves against the page, never against itself.
+    page.unbased = PageWithoutBase(site, page.page_folder, page.name);
+    page.based = true;
+  }
+  if (page.on_walk_thread) {
+    TakeWithFolderLinks(page, listing);
+  } else {
+    TakeOnAnyThread(page, listing);
   }
 }
 
-namespace {
+void LinkReport::State::CheckAnchor(PreparedPage& page, const std::string& link_text, const PageBase& against,
+                                    const LinkSite& site) {
+  LinkTarget link;
+  ResolveLink(site, link_text, against, &link);
+  page.anchor_checks.emplace_back(static_cast<uint32_t>(page.links.size() - 1), link.fragment);
+}
 
-void GatherPage(const char* below, const char* name, const PageListing& listing) {
-  const std::string page_folder = PageFolderOf(below);
-  const uint32_t page = static_cast<uint32_t>(pages.size());
-  bool any = false;
-
-  const std::string& text = listing.text;
-  const PageBase where = PageBaseOf(site, page_folder, name, text);
+void LinkReport::State::TakeWithFolderLinks(PreparedPage& page, const PageListing& listing) {
+  const PageBase& where = page.where;
   if (where.folder != resolved_folder || where.elsewhere != resolved_elsewhere) {
     texts_here.Reset();
     resolved_here.clear();
     resolved_folder = where.folder;
     resolved_elsewhere = where.elsewhere;
   }
-  std::vector<ListedValue> sorted;
-  const std::vector<ListedValue>& values = ValuesInOrder(listing, &sorted);
-  size_t line = 1;
-  size_t counted = 0;  // line ends are counted in text before this
-  PageAnchors anchors;
+  const std::vector<ListedValue>& values = listing.values();
   std::string link_text;  // its room kept from link to link
-  for (const ListedValue& value : values) {
-    if (value.end > text.size() || value.begin > value.end) continue;
-    line += LineEndsIn(text, counted, value.begin);
-    counted = value.begin;
-    link_text.assign(text, value.begin, value.end - value.begin);
+  for (size_t i = 0; i < values.size(); ++i) {
+    link_text.assign(listing.TextOf(values[i]));
+    const bool base = listing.first_number() + i == listing.base_value();
+    const PageBase& against = base ? page.unbased : where;
     Resolved resolved;
-    if (value.begin == where.base_href_at) {
+    if (base) {
       // The base itself, against the page: its text may be a link of the base's folder too.
-      resolved = ResolvedAnew(link_text, PageWithoutBase(site, page_folder, name), text, &anchors);
+      resolved = ResolvedAnew(link_text, against);
     } else {
       bool new_here = false;
       const uint32_t here = texts_here.Intern(link_text, &new_here);
-      if (new_here) resolved_here.push_back(ResolvedAnew(link_text, where, text, &anchors));
-      // A fragment of the page itself comes to what that page holds: worked out for each page.
-      resolved = resolved_here[here].of_page && !new_here ? ResolvedAnew(link_text, where, text, &anchors)
-                                                          : resolved_here[here];
+      if (new_here) resolved_here.push_back(ResolvedAnew(link_text, where));
+      // A link without a path names what that page is: worked out for each page.
+      resolved = resolved_here[here].of_page && !new_here ? ResolvedAnew(link_text, where) : resolved_here[here];
     }
     if (!resolved.row) continue;
-    rows_gathered.push_back(Row{page, static_cast<uint32_t>(line), resolved.link, resolved.target, resolved.known});
-    any = true;
+    page.links.push_back(PreparedLink{values[i].line, resolved.link, resolved.target, resolved.known});
+    if (resolved.known == kAnchor) CheckAnchor(page, link_text, against, site);
   }
-  if (any) KeepPageName(page_folder, name);
 }
 
-void PreparePage(const char* below, const char* name, const PageListing& listing, PreparedPage* out) {
-  out->page_folder = PageFolderOf(below);
-  const std::string& text = listing.text;
-  const PageBase where = PageBaseOf(site, out->page_folder, name, text);
-  // The base's own href resolves against the page, never against itself.
-  const PageBase unbased = PageWithoutBase(site, out->page_folder, name);
-  std::vector<ListedValue> sorted;
-  size_t line = 1;
-  size_t counted = 0;  // line ends are counted in text before this
-  PageAnchors anchors;
-  // The text work first, for every link; then the tables, once for the page.
+void LinkReport::State::TakeOnAnyThread(PreparedPage& page, const PageListing& listing) {
   struct Worked {
     std::string text;
     LinkTarget target;
@@ -749,14 +668,13 @@ void PreparePage(const char* below, const char* name, const PageListing& listing
     uint32_t target_hash;
   };
   std::vector<Worked> worked;
-  for (const ListedValue& value : ValuesInOrder(listing, &sorted)) {
-    if (value.end > text.size() || value.begin > value.end) continue;
-    line += LineEndsIn(text, counted, value.begin);
-    counted = value.begin;
+  const size_t first = page.links.size();
+  const std::vector<ListedValue>& values = listing.values();
+  for (size_t i = 0; i < values.size(); ++i) {
     Worked link;
-    link.text.assign(text, value.begin, value.end - value.begin);
-    const PageBase& against = value.begin == where.base_href_at ? unbased : where;
-    if (!WorkOut(link.text, against, text, &anchors, &link.target)) continue;
+    link.text.assign(listing.TextOf(values[i]));
+    const PageBase& against = listing.first_number() + i == listing.base_value() ? page.unbased : page.where;
+    if (!WorkOut(link.text, against, &link.target)) continue;
     link.text_hash = InternedTexts::HashOf(link.text);
     link.target_hash = 0;
     if (link.target.known == kNoProblem) {
@@ -764,67 +682,42 @@ void PreparePage(const char* below, const char* name, const PageListing& listing
       link.target_hash = InternedTexts::HashOf(link.target_key);
     }
     PreparedLink prepared;
-    prepared.line = static_cast<uint32_t>(line);
+    prepared.line = values[i].line;
     prepared.known = link.target.known;
-    out->links.push_back(prepared);
+    page.links.push_back(prepared);
+    if (link.target.known == kAnchor)
+      page.anchor_checks.emplace_back(static_cast<uint32_t>(page.links.size() - 1), link.target.fragment);
     worked.push_back(std::move(link));
   }
   const std::lock_guard<std::mutex> hold(tables_lock);
   for (size_t i = 0; i < worked.size(); ++i) {
     const Worked& link = worked[i];
-    out->links[i].target =
+    PreparedLink& prepared = page.links[first + i];
+    prepared.target =
         link.target.known == kNoProblem ? TargetId(link.target, link.target_key, link.target_hash) : kNoTarget;
-    out->links[i].link = links.Intern(link.text, link.text_hash);
+    prepared.link = links.Intern(link.text, link.text_hash);
   }
 }
 
-}  // namespace
-
-void LinkReportPrepare(const char* below, const char* name, const PageListing& listing, PreparedPage* out) {
-  out->links.clear();
-  out->ready = active;
-  if (!active || gathering_error != 0) return;
-  try {
-    PreparePage(below, name, listing, out);
-  } catch (const std::bad_alloc&) {
-    // The tables are the walk's to give back (LinkReportRecord), beside the other threads' work.
-    gathering_error = ENOMEM;
-    out->ready = false;
-  }
+void LinkReport::State::FinishPage(PreparedPage& page, const PageListing& listing) {
+  TakeValues(page, listing);
+  page.begun = false;
+  page.ready = page.gathering;
+  page.gathering = false;
+  if (!page.ready || page.anchor_checks.empty()) return;
+  // A fragment that the page's own anchors hold leads somewhere: no row.
+  const std::set<std::string>& anchors = listing.anchors();
+  std::vector<bool> dropped(page.links.size(), false);
+  for (const auto& check : page.anchor_checks)
+    if (anchors.count(check.second)) dropped[check.first] = true;
+  size_t kept = 0;
+  for (size_t i = 0; i < page.links.size(); ++i)
+    if (!dropped[i]) page.links[kept++] = page.links[i];
+  page.links.resize(kept);
+  page.anchor_checks.clear();
 }
 
-void LinkReportRecord(const char* name, const PreparedPage& prepared) {
-  if (!active) return;
-  if (gathering_error != 0) {
-    if (!gathered_dropped) DropGathered();
-    return;
-  }
-  if (!prepared.ready) return;
-  try {
-    const uint32_t page = static_cast<uint32_t>(pages.size());
-    for (const PreparedLink& link : prepared.links)
-      rows_gathered.push_back(Row{page, link.line, link.link, link.target, link.known});
-    if (!prepared.links.empty()) KeepPageName(prepared.page_folder, name);
-  } catch (const std::bad_alloc&) {
-    DropGathered();
-  }
-}
-
-int LinkReportWrite(const LinkReportDestination& to, LinkReportFigures* figures) {
-  *figures = LinkReportFigures();
-  if (gathering_error != 0) return gathering_error;
-  try {
-    return CheckAndDeliver(to, figures);
-  } catch (const std::bad_alloc&) {
-    *figures = LinkReportFigures();
-    return ENOMEM;
-  }
-}
-
-namespace {
-
-// LinkReportWrite's work.
-int CheckAndDeliver(const LinkReportDestination& to, LinkReportFigures* figures) {
+int LinkReport::State::CheckAndDeliver(const LinkReportDestination& to, LinkReportFigures* figures) {
   std::vector<const Row*> listed;
   std::vector<LinkProblem> problems;
   // Each target is looked up once, however many links lead to it; the pages whose anchors its
@@ -856,7 +749,7 @@ int CheckAndDeliver(const LinkReportDestination& to, LinkReportFigures* figures)
   // The pages are put in order once, and the rows by their page's place in it.
   std::vector<uint32_t> by_name(pages.size());
   for (uint32_t i = 0; i < by_name.size(); ++i) by_name[i] = i;
-  std::sort(by_name.begin(), by_name.end(), [](uint32_t a, uint32_t b) { return pages[a] < pages[b]; });
+  std::sort(by_name.begin(), by_name.end(), [this](uint32_t a, uint32_t b) { return pages[a] < pages[b]; });
   std::vector<uint32_t> place(pages.size());
   for (uint32_t i = 0; i < by_name.size(); ++i) place[by_name[i]] = i;
   std::vector<size_t> order(listed.size());
@@ -880,13 +773,126 @@ int CheckAndDeliver(const LinkReportDestination& to, LinkReportFigures* figures)
   return Deliver(to, parts);
 }
 
-}  // namespace
+std::string CsvField(const std::string& text) {
+  std::string out;
+  AppendCsvField(out, text);
+  return out;
+}
 
-int LinkReportWrite(const std::string& path, size_t* rows) {
+LinkReport::LinkReport() : state_(new State) {}
+LinkReport::~LinkReport() = default;
+
+void LinkReport::Start(const LinkReportRun& run) {
+  State& report = *state_;
+  report.Clear();
+  report.gathering_error = 0;
+  report.gathered_dropped = false;
+  report.run = run;
+  report.active = true;
+  report.site = LinkSiteOf(report.run.base_url, report.run.link_forms.aliases);
+}
+
+void LinkReport::Off() {
+  State& report = *state_;
+  report.Clear();
+  report.gathering_error = 0;
+  report.gathered_dropped = false;
+  report.active = false;
+}
+
+bool LinkReport::Active() const { return state_->active; }
+
+void LinkReport::Lost() {
+  if (state_->active) state_->DropGathered();
+}
+
+void LinkReport::Begin(const char* below, const char* name, bool on_walk_thread, PreparedPage* page,
+                       PageListing* listing) {
+  State& report = *state_;
+  page->report = this;
+  try {
+    report.BeginPage(below, name, on_walk_thread, page);
+  } catch (const std::bad_alloc&) {
+    // The tables are the walk's to give back (Record), beside the other threads' work.
+    report.gathering_error = ENOMEM;
+    page->gathering = false;
+  }
+  listing->SetTaker(&LinkReport::Take, page);
+}
+
+void LinkReport::Take(void* context, const PageListing& listing) {
+  PreparedPage& page = *static_cast<PreparedPage*>(context);
+  State& report = *page.report->state_;
+  if (!page.gathering) return;
+  try {
+    report.TakeValues(page, listing);
+  } catch (const std::bad_alloc&) {
+    report.gathering_error = ENOMEM;
+    page.gathering = false;
+  }
+}
+
+void LinkReport::Page(const char* below, const char* name, const PageListing& listing, PreparedPage* begun) {
+  State& report = *state_;
+  if (!report.active) return;
+  PreparedPage alone;
+  PreparedPage* page = begun && begun->begun ? begun : &alone;
+  try {
+    if (page == &alone) report.BeginPage(below, name, true, &alone);
+    report.FinishPage(*page, listing);
+  } catch (const std::bad_alloc&) {
+    report.DropGathered();
+    return;
+  }
+  Record(name, *page);
+}
+
+void LinkReport::Prepare(const char* below, const char* name, const PageListing& listing, PreparedPage* out) {
+  State& report = *state_;
+  try {
+    if (!out->begun) report.BeginPage(below, name, false, out);
+    report.FinishPage(*out, listing);
+  } catch (const std::bad_alloc&) {
+    // The tables are the walk's to give back (Record), beside the other threads' work.
+    report.gathering_error = ENOMEM;
+    out->ready = false;
+  }
+}
+
+void LinkReport::Record(const char* name, const PreparedPage& prepared) {
+  State& report = *state_;
+  if (!report.active) return;
+  if (report.gathering_error != 0) {
+    if (!report.gathered_dropped) report.DropGathered();
+    return;
+  }
+  if (!prepared.ready) return;
+  try {
+    const uint32_t page = static_cast<uint32_t>(report.pages.size());
+    for (const PreparedLink& link : prepared.links)
+      report.rows_gathered.push_back(Row{page, link.line, link.link, link.target, link.known});
+    if (!prepared.links.empty()) report.KeepPageName(prepared.page_folder, name);
+  } catch (const std::bad_alloc&) {
+    report.DropGathered();
+  }
+}
+
+int LinkReport::Write(const LinkReportDestination& to, LinkReportFigures* figures) {
+  *figures = LinkReportFigures();
+  if (state_->gathering_error != 0) return state_->gathering_error;
+  try {
+    return state_->CheckAndDeliver(to, figures);
+  } catch (const std::bad_alloc&) {
+    *figures = LinkReportFigures();
+    return ENOMEM;
+  }
+}
+
+int LinkReport::Write(const std::string& path, size_t* rows) {
   LinkReportDestination to;
   to.path = path;
   LinkReportFigures figures;
-  const int error = LinkReportWrite(to, &figures);
+  const int error = Write(to, &figures);
   *rows = error == 0 ? figures.rows : 0;
   return error;
 }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/extended/extended_pass.h"
 #include "engine/url/network_path.h"
 #include "engine/url/site_address.h"
 #include "engine/text_helpers.h"
@@ -116,32 +115,6 @@ std::string Cleaned(std::string_view link) {
   return out;
 }
 
-// Whether text's [begin, end) is name (lower case), without case.
-bool NameIs(const std::string& text, size_t begin, size_t end, const char* name) {
-  return SameNoCase(std::string_view(text).substr(begin, end - begin), name);
-}
-
-// The first '<' at or after from that the letter (lower case) follows in either case; npos when
-// there is none. Every page is searched for its <base>: blocks of bytes are tested with compares
-// without branches, which the compiler turns into vector code, and only a block with a hit is
-// searched byte by byte.
-size_t FindTagOpening(const std::string& text, size_t from, char letter) {
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char wanted = static_cast<unsigned char>(letter);
-  const size_t size = text.size();
-  constexpr size_t kBlock = 64;
-  size_t at = from;
-  for (; at + kBlock < size; at += kBlock) {
-    unsigned char hits = 0;
-    for (size_t i = at; i < at + kBlock; ++i)
-      hits |= static_cast<unsigned char>((bytes[i] == '<') & ((bytes[i + 1] | 0x20) == wanted));
-    if (hits) break;
-  }
-  for (; at + 1 < size; ++at)
-    if (bytes[at] == '<' && (bytes[at + 1] | 0x20) == wanted) return at;
-  return std::string::npos;
-}
-
 }  // namespace
 
 std::string PercentDecoded(std::string_view text) {
@@ -206,21 +179,6 @@ bool ResolveLink(const LinkSite& site, std::string_view value, const PageBase& w
   return true;
 }
 
-bool BaseHrefIn(const std::string& text, std::string* href, size_t* href_at) {
-  // Most pages have no "<base" at all; only a page that has one is read as the tokenizer reads it,
-  // for the first one in the document's tree.
-  bool any = false;
-  for (size_t at = 0; !any && (at = FindTagOpening(text, at, 'b')) != std::string::npos;) {
-    ++at;
-    any = at + 4 <= text.size() && NameIs(text, at, at + 4, "base");
-  }
-  size_t begin = 0, end = 0;
-  if (!any || !FirstBaseHref(text.data(), text.size(), &begin, &end)) return false;
-  *href = text.substr(begin, end - begin);
-  if (href_at) *href_at = begin;
-  return true;
-}
-
 PageBase PageWithoutBase(const LinkSite& site, const std::string& page_folder, const std::string& page_name) {
   PageBase where;
   where.folder = site.base_path + page_folder;
@@ -229,11 +187,10 @@ PageBase PageWithoutBase(const LinkSite& site, const std::string& page_folder, c
 }
 
 PageBase PageBaseOf(const LinkSite& site, const std::string& page_folder, const std::string& page_name,
-                    const std::string& text) {
+                    const std::string* base_href) {
   PageBase where = PageWithoutBase(site, page_folder, page_name);
-  std::string href;
-  if (!BaseHrefIn(text, &href, &where.base_href_at)) return where;
-  href = Cleaned(href);
+  if (!base_href) return where;
+  const std::string href = Cleaned(*base_href);
   if (href.empty()) return where;
   std::string below;
   bool folder = false;

@@ -31,15 +31,13 @@ struct PageBase {
   std::string self;  // below the web root
   bool self_folder = false;
   bool self_is_page = true;  // no base stands for the page
-  // Where the base's own href begins in the page's text (npos without a base): that link is
-  // resolved against the page, never against itself.
-  size_t base_href_at = std::string::npos;
 };
 
 // The base of a page in page_folder (below the web root, names each followed by '/', as the file
-// system spells them) named page_name, with its text: its first <base href> considered.
+// system spells them) named page_name, whose first <base> has the href base_href as the page has
+// it (nullptr: the page has none).
 PageBase PageBaseOf(const LinkSite& site, const std::string& page_folder, const std::string& page_name,
-                    const std::string& text);
+                    const std::string* base_href);
 // The same page as though it had no <base>: what its base's own href resolves against.
 PageBase PageWithoutBase(const LinkSite& site, const std::string& page_folder, const std::string& page_name);
 
@@ -56,10 +54,6 @@ struct LinkTarget {
 // False when the link leads outside the copy (another host, another scheme, nothing at all);
 // otherwise *out says its problem or its target.
 bool ResolveLink(const LinkSite& site, std::string_view value, const PageBase& where, LinkTarget* out);
-
-// The href of the first <base> element in a page's text, as it stands, and where in the text it
-// begins (when at is given); false when there is none.
-bool BaseHrefIn(const std::string& text, std::string* href, size_t* at = nullptr);
 
 std::string PercentDecoded(std::string_view text);
 

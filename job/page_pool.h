@@ -38,7 +38,7 @@ struct PageWork {
   std::string relative_dir;
   std::string tree_dir;
   bool style_sheet = false;
-  bool listed = false;  // its links go to the link report
+  LinkReport* report = nullptr;  // the run's link report, which its links go to; none: no report
   bool prepare_links = false;  // and their text work is done where the page is converted
   PlacementOptions options;
 };

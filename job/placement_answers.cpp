@@ -15,16 +15,13 @@ static_assert(static_cast<int>(kPlacementRunOn) == kStopRun && static_cast<int>(
 namespace {
 
 int AnswerFileError(const char* full_path, int error) {
-  HostPostJobMessage(WM_JOB_FILE_ERROR, reinterpret_cast<uintptr_t>(full_path), error);
-  decision = AskAndWait();
+  decision = AskAboutText(WM_JOB_FILE_ERROR, full_path, error);
   return decision;
 }
 
 int AnswerStepFailed(const char* full_path, const char* format, int error) {
   operation_error = error;
-  HostPostJobMessage(WM_JOB_OPERATION_FAILED, reinterpret_cast<uintptr_t>(full_path),
-                     reinterpret_cast<intptr_t>(format));
-  decision = AskAndWait();
+  decision = AskAboutText(WM_JOB_OPERATION_FAILED, full_path, reinterpret_cast<intptr_t>(format));
   return decision;
 }
 

@@ -14,8 +14,9 @@
 
 struct JobRun {
   RunValues values;
-  // Where the report goes: a file by its full path (the walk moves the current directory before
-  // it is written), a sink, or nowhere.
+  // The run's link report (off when the request asks for none), and where it goes: a file by its
+  // full path (the walk moves the current directory before it is written), a sink, or nowhere.
+  LinkReport report;
   LinkReportDestination report_destination;
   // The log the run appends to with logging on: the request's, else the process's.
   std::string log_path;

@@ -1,42 +1,39 @@
 #!/usr/bin/env bash
 # cms-check.sh: a check made by hand, not by the test command: a WordPress site (Debian's package,
-# a private MariaDB and PHP-FPM, served by a private nginx on loopback) is mirrored with wget,
-# converted with --extended --alias and redirected with --copy-other-files, and every page of the
-# copy is opened from file:// in headless Chromium with no network; each load that fails is counted.
+# a private MariaDB and PHP-FPM, served by a private nginx on loopback) is crawled once with wget
+# --mirror --page-requisites --adjust-extension --convert-links --backup-converted. That one crawl
+# gives wget's own converted copy and the copy as the server sent it; zolvane-cli converts the
+# latter with the classic pass, with --extended --alias, and redirected with --copy-other-files.
+# scripts/cms_check.py then opens every page of the four copies from file:// in headless Chromium
+# with no network and follows their links on disk, and prints one table of the four.
 #
-# Installs what it needs with apt-get (wordpress, mariadb-server, php-fpm, php-mysql, php-gd, nginx,
-# wget, chromium, python3-websocket). Everything it makes lives in build/cms-check (or
-# ZOLVANE_CMS_WORK), the database files and sockets included; the system's own services are not
-# used. ZOLVANE_CMS_PORT: the loopback port (default 47820). ZOLVANE_CMS_POSTS: posts (default 40).
+# Installs what it needs through scripts/setup-cms.sh and builds the native zolvane-cli. Everything
+# it makes lives in build/cms-check (or ZOLVANE_CMS_WORK), the database files and sockets included;
+# the system's own services are not used. ZOLVANE_CMS_PORT: the loopback port (default 47820).
+# ZOLVANE_CMS_POSTS: posts (default 60).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${ZOLVANE_CMS_WORK:-$root/build/cms-check}
 port=${ZOLVANE_CMS_PORT:-47820}
-posts=${ZOLVANE_CMS_POSTS:-40}
+posts=${ZOLVANE_CMS_POSTS:-60}
 site=localhost:$port        # the site's own address, its Base URL
 other=127.0.0.1:$port       # the same server under another name: links of old posts use it
-# The pictures' URLs were made while the site's address still lacked its port: the run's guide names
+# Old posts also link the site as it was addressed before it had its port: the run's guide names
 # that host, and the conversion takes it as the site too, as the guide says.
 old=localhost
 fail() { echo "cms-check: $*" >&2; exit 1; }
 
 # --- tools ----------------------------------------------------------------------------------------
-need=(wordpress mariadb-server php-fpm php-mysql php-gd php-cli nginx wget chromium python3-websocket)
-missing=()
-for package in "${need[@]}"; do dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package"); done
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+bash "$root/scripts/setup-cms.sh"
+bash "$root/scripts/build.sh" native >/dev/null
 fpm=$(ls /usr/sbin/php-fpm* | head -n 1)
-cli=$root/build/native/cli/zolvane-cli
-[ -x "$cli" ] || fail "no native zolvane-cli: run bash scripts/build.sh native first"
+cli=$root/build/native${ZOLVANE_BUILD_SUFFIX:-}/cli/zolvane-cli
 
 pids=()
 stop_all() { local pid; for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done; }
 trap stop_all EXIT
 
-rm -rf "$work" && mkdir -p "$work"/{db,run,nginx/temp,mirror,copy}
+rm -rf "$work" && mkdir -p "$work"/{db,run,nginx/temp,mirror}
 # The database's password is made here, for this run only, and kept in files only its owner reads.
 umask 077
 password=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
@@ -62,6 +59,10 @@ define('DB_NAME', 'wordpress');
 define('DB_USER', 'wordpress');
 define('DB_PASSWORD', '$password');
 define('DB_HOST', 'localhost:$work/run/db.sock');
+// The site's address from the start: the installer would guess it without its port, and every
+// picture's URL made before a change would keep the wrong one.
+define('WP_HOME', 'http://$site');
+define('WP_SITEURL', 'http://$site');
 define('WP_CONTENT_DIR', __DIR__ . '/wp-content');
 define('FS_METHOD', 'direct');
 \$table_prefix = 'wp_';
@@ -125,10 +126,8 @@ HTTP_HOST=$site php -d display_errors=stderr -r '
   $_SERVER["HTTP_HOST"] = getenv("HTTP_HOST");
   require "'"$work"'/wp/wp-load.php";
   require_once ABSPATH . "wp-admin/includes/image.php";
-  // The installer guesses the address without its port; the site is named as it is served.
-  update_option("siteurl", "http://" . getenv("HTTP_HOST"));
-  update_option("home", "http://" . getenv("HTTP_HOST"));
-  update_option("permalink_structure", "/%year%/%monthnum%/%postname%/");
+  // Through the rewrite object, so that the rules flushed below are made for this structure.
+  $GLOBALS["wp_rewrite"]->set_permalink_structure("/%year%/%monthnum%/%postname%/");
   $posts = (int) "'"$posts"'";
   $images = array();
   for ($i = 0; $i < 6; $i++) {
@@ -144,7 +143,7 @@ HTTP_HOST=$site php -d display_errors=stderr -r '
   for ($p = 1; $p <= $posts; $p++) {
     $image = $images[$p % count($images)];
     $content = "<p>Post $p of the check, with a picture.</p>\n" . wp_get_attachment_image($image, "large") .
-      "\n<p>An older link: <a href=\"http://'"$other"'/?p=1\">the first post</a>.</p>";
+      "\n<p>Older links: <a href=\"http://'"$other"'/?p=1\">the first post</a>, <a href=\"http://'"$old"'/about/\">about</a>.</p>";
     if ($p % 5 == 0) $content .= "\n[gallery ids=\"" . implode(",", $images) . "\"]";
     $id = wp_insert_post(array("post_title" => "A slow morning number $p", "post_content" => $content,
                                "post_status" => "publish", "post_date" => sprintf("2024-%02d-%02d 10:00:00", 1 + $p % 12, 1 + $p % 28)));
@@ -154,12 +153,13 @@ HTTP_HOST=$site php -d display_errors=stderr -r '
   flush_rewrite_rules();
 '
 
-# --- mirrored, converted, redirected with the other files -------------------------------------------
-(cd "$work/mirror" && wget -o "$work/wget.log" --mirror --page-requisites --adjust-extension -e robots=off "http://$site/") || true
-web_root="$work/mirror/$site"
-[ -d "$web_root" ] || fail "wget made no $web_root"
-"$cli" --base-url "$site" --web-root "$web_root" --extended --alias "$other" --alias "$old" --redirect "$work/copy" \
-  --copy-other-files --no-backups --on-error skip | tee "$work/summary.txt"
+# --- one crawl: wget's converted copy, and beside each file it converted the file as it came ---------
+(cd "$work/mirror" && LC_ALL=C wget -o "$work/wget.log" --mirror --page-requisites --adjust-extension \
+  --convert-links --backup-converted -e robots=off "http://$site/") || true
+[ -d "$work/mirror/$site" ] || fail "wget made no $work/mirror/$site"
+# The copies are opened with no network: the servers are done.
+stop_all
+pids=()
 
-# --- every page of the copy from file://, no network: failed loads counted ---------------------------
-/usr/bin/python3 "$root/scripts/file_loads.py" "$work/copy" | tee "$work/loads.txt"
+# --- converted three ways, every page opened from file://, every link followed on disk ---------------
+/usr/bin/python3 "$root/scripts/cms_check.py" "$cli" "$work" "$site" "$other" "$old" | tee "$work/table.txt"

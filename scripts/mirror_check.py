@@ -254,8 +254,12 @@ def failed_loads(root):
             ws.send(json.dumps({"id": ids[0], "method": method, "params": params}))
             return ids[0]
 
-        send("Network.enable")
-        send("Page.enable")
+        # The first page is navigated only once the browser reports its requests: else its first
+        # loads go unseen.
+        for method in ("Network.enable", "Page.enable"):
+            number = send(method)
+            while json.loads(ws.recv()).get("id") != number:
+                pass
         failures = []
         for p in pages_of(root):
             url = "file://" + urllib.parse.quote(os.path.join(root, p))

@@ -60,10 +60,7 @@ void StartPass(PassState& state, const PageContext& context, const RewriteTarget
   }
   state.value_output_begin = 0;
   state.value_page_begin = 0;
-  if (state.listing) {
-    state.listing->text.clear();
-    state.listing->values.clear();
-  }
+  if (state.listing) state.listing->Restart();
 }
 
 bool PassBlock(PassState& state, SearchKind search) {

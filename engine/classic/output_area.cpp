@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <new>
 
+#include "engine/page_listing.h"
+
 namespace rewriter {
 
 void StartOutput(PassState& state, PassAreas& areas) {
@@ -58,7 +60,7 @@ bool FlushOutput(PassState& state) {
   state.output_piece_count = 0;
   if (used == 0) return true;
   // The link report lists the converted text, whichever way it goes.
-  if (state.listing) state.listing->text.append(reinterpret_cast<const char*>(output_area), used);
+  if (state.listing) state.listing->TakeOutput(reinterpret_cast<const char*>(output_area), used);
   if (state.output_copy && state.output_copy->whole) KeepCopy(*state.output_copy, output_area, used);
   if (state.output_in_memory) {
     if (!state.output_text) return true;

@@ -38,8 +38,8 @@ inline bool HoldBytes(PassState& state, size_t from, size_t to) {
 // The link report lists the value of length bytes just placed.
 inline void ListValue(PassState& state, size_t length) {
   if (!state.listing) return;
-  const size_t end = state.listing->text.size() + state.output_used;
-  state.listing->values.push_back(ListedValue{end - length, end});
+  const int64_t end = state.listing->streamed() + static_cast<int64_t>(state.output_used);
+  state.listing->AddValue(end - static_cast<int64_t>(length), end, state.value_page_begin);
 }
 
 // A value's text as it goes out (converted or as read): length bytes at value, placed by the
@@ -74,12 +74,12 @@ inline bool FinishValue(PassState& state, size_t position) {
   state.value_length = 0;
   state.value_too_long = false;
   state.value_has_zero = false;
+  if (state.listing) state.listing->Release();
   if (too_long) {
     // Its bytes go out as read, so it ends in the output as far from its start as in the page.
     if (state.listing) {
       const int64_t end = state.value_output_begin + (state.base + static_cast<int64_t>(position) - state.value_page_begin);
-      state.listing->values.push_back(
-          ListedValue{static_cast<size_t>(state.value_output_begin), static_cast<size_t>(end)});
+      state.listing->AddValue(state.value_output_begin, end, state.value_page_begin);
     }
     return true;  // already going out as read; the run goes on
   }
@@ -118,8 +118,10 @@ inline bool OpenValue(PassState& state, size_t position) {
   state.capture_state = kCapturing;
   state.pending = position + 1;
   if (state.listing) {
-    state.value_output_begin = static_cast<int64_t>(state.listing->text.size() + state.output_used);
+    // A value too long to hold goes out as it is read: the listing keeps its bytes from here.
+    state.value_output_begin = state.listing->streamed() + static_cast<int64_t>(state.output_used);
     state.value_page_begin = state.base + static_cast<int64_t>(position) + 1;
+    state.listing->Hold(state.value_output_begin);
   }
   return true;
 }

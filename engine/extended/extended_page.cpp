@@ -70,8 +70,7 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
     return kRewriteReadFailed;
   }
   std::string& page_text = held.areas->page_text;
-  // The link report lists the converted text: it is made there, not copied there.
-  std::string& converted_text = context.listing ? context.listing->text : held.areas->converted_text;
+  std::string& converted_text = held.areas->converted_text;
   int64_t urls = 0;
   // A page too big for memory, or for a string (a 32-bit build's), is not converted; the page
   // itself stays as it is.
@@ -83,7 +82,7 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
   };
   int64_t bytes = 0;
   // What goes to a file goes there as the window moves; a text kept in memory stays whole.
-  FILE* const written_as_made = target.in_memory || context.listing ? nullptr : target.file;
+  FILE* const written_as_made = target.in_memory ? nullptr : target.file;
   bool through_window = false;
   try {
     through_window = !context.style_sheet && BiggerThanWindow(input_file);
@@ -115,11 +114,13 @@ RewriteOutcome RewritePageExtended(const PageContext& context, FILE* input_file,
       std::string().swap(context.output_copy->text);
     }
   }
+  // The rest of the text made through the window streams through the listing too; a page read
+  // whole did so as it was made.
+  if (through_window && context.listing) context.listing->TakeOutput(converted_text.data(), converted_text.size());
   bool write_failed = false;
   if (target.in_memory) {
-    // Handed over whole where nothing else needs it (a second copy of a big page is its size again).
-    if (target.text && context.listing) target.text->assign(converted_text);
-    else if (target.text) target.text->swap(converted_text);
+    // Handed over whole (a second copy of a big page is its size again).
+    if (target.text) target.text->swap(converted_text);
   } else {
     FILE* output_file = target.file;
     const size_t written = fwrite(converted_text.data(), 1, converted_text.size(), output_file);

@@ -750,7 +750,7 @@ int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t
   // Converted links are mostly shorter than they were; the rest grows the text as it must.
   output->reserve(length + 4096);
   const size_t recorded = considered ? considered->size() : 0;
-  if (context.listing) context.listing->values.clear();
+  if (context.listing) context.listing->Restart();
   BaseContext base;
   Scan scan{page, length, &context, output, 0, 0, {}, {}, considered, {}};
   scan.page_context = &context;
@@ -764,7 +764,7 @@ int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t
   if (scan.restart) {
     output->clear();
     if (considered) considered->resize(recorded);
-    if (context.listing) context.listing->values.clear();
+    if (context.listing) context.listing->Restart();
     Scan again{page, length, &context, output, 0, 0, {}, {}, considered, {}};
     again.page_context = &context;
     again.base_context = &base;
@@ -775,8 +775,12 @@ int64_t RewriteTextExtended(const PageContext& context, const char* page, size_t
     scan.urls = again.urls;
   }
   output->append(page + scan.copied, length - scan.copied);
-  // A listing's text may be the output itself (RewritePageExtended): the page is then held once.
-  if (context.listing && output != &context.listing->text) context.listing->text = *output;
+  // The text is whole only now (a base read late has it made again): it streams through the
+  // listing in one piece.
+  if (context.listing) {
+    context.listing->TakeOutput(output->data(), output->size());
+    context.listing->Finish();
+  }
   return scan.urls;
 }
 

@@ -126,10 +126,14 @@ void ConvertSpan(Scan& scan, size_t begin, size_t end, bool never_empty, const c
   if (length == 0) return;
   if (memchr(scan.page + begin, '\0', length)) return;  // the text ConvertUrl sees would be cut
   PageListing* listing = scan.page_context ? scan.page_context->listing : nullptr;
+  // The output before scan.output has streamed through the listing already.
+  const int64_t streamed = listing ? listing->streamed() : 0;
+  const int64_t page_at = static_cast<int64_t>(begin);
   // A value left as it is stands in the output where the bytes not yet copied put it.
-  const size_t unchanged_at = scan.output->size() + (begin - scan.copied);
+  const int64_t unchanged_at = streamed + static_cast<int64_t>(scan.output->size() + (begin - scan.copied));
+  const int64_t unchanged_end = unchanged_at + static_cast<int64_t>(length);
   if (length >= static_cast<size_t>(kValueSize)) {
-    if (listing) listing->values.push_back(ListedValue{unchanged_at, unchanged_at + length});
+    if (listing) listing->AddValue(unchanged_at, unchanged_end, page_at);
     return;
   }
   char area[kValueSize];
@@ -139,13 +143,13 @@ void ConvertSpan(Scan& scan, size_t begin, size_t end, bool never_empty, const c
   ConvertUrlExtended(*scan.context, area, scan.urls);
   if (scan.urls != before && refused && strpbrk(area, refused)) scan.urls = before;
   if (scan.urls == before) {
-    if (listing) listing->values.push_back(ListedValue{unchanged_at, unchanged_at + length});
+    if (listing) listing->AddValue(unchanged_at, unchanged_end, page_at);
     return;
   }
   scan.output->append(scan.page + scan.copied, begin - scan.copied);
-  const size_t converted_at = scan.output->size();
+  const int64_t converted_at = streamed + static_cast<int64_t>(scan.output->size());
   scan.output->append(area[0] == '\0' && never_empty ? "./" : area);
-  if (listing) listing->values.push_back(ListedValue{converted_at, scan.output->size()});
+  if (listing) listing->AddValue(converted_at, streamed + static_cast<int64_t>(scan.output->size()), page_at);
   scan.copied = end;
 }
 

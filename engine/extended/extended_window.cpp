@@ -45,12 +45,20 @@ struct PageWindow {
   bool at_end;
 };
 
-// Where the converted text goes as the window moves: into file, dropped, or kept whole.
+// Where the converted text goes as the window moves: into file, dropped, or kept whole. What
+// goes to the file streams through the listing on its way, when there is one.
 struct Sink {
   FILE* file;
   bool drop;
   size_t piece;
+  PageListing* listing;
 };
+
+// The bytes go to the sink's file, through its listing.
+bool WriteOut(const Sink& sink, const char* bytes, size_t length) {
+  if (sink.listing) sink.listing->TakeOutput(bytes, length);
+  return fwrite(bytes, 1, length, sink.file) == length;
+}
 
 enum Reading { kReadAll, kReadStopped, kReadFailed, kWriteFailed, kReadTooLong };
 
@@ -100,8 +108,7 @@ bool Deliver(Scan& scan, const Sink& sink) {
     return true;
   }
   if (!sink.file || scan.output->empty() || scan.output->size() < sink.piece) return true;
-  const size_t written = fwrite(scan.output->data(), 1, scan.output->size(), sink.file);
-  if (written != scan.output->size()) return false;
+  if (!WriteOut(sink, scan.output->data(), scan.output->size())) return false;
   scan.output->clear();
   return true;
 }
@@ -120,10 +127,10 @@ bool PassOn(Scan& scan, const Sink& sink, size_t upto) {
     return true;
   }
   if (!scan.output->empty()) {
-    if (fwrite(scan.output->data(), 1, scan.output->size(), sink.file) != scan.output->size()) return false;
+    if (!WriteOut(sink, scan.output->data(), scan.output->size())) return false;
     scan.output->clear();
   }
-  return fwrite(from, 1, length, sink.file) == length;
+  return WriteOut(sink, from, length);
 }
 
 // The window moves on to keep the page from at (the next markup to read, or where the search for
@@ -273,7 +280,7 @@ Reading LearnBase(const PageContext& context, PageWindow& window, bool* base_fir
   }();
   std::string dropped;
   BaseContext base;
-  const Sink drop{nullptr, true, 0};
+  const Sink drop{nullptr, true, 0, nullptr};
   Scan finder = ScanOf(quiet, &dropped, &base);
   finder.reading_only = true;
   finder.finding_base = true;
@@ -289,7 +296,55 @@ Reading LearnBase(const PageContext& context, PageWindow& window, bool* base_fir
   return kReadAll;
 }
 
+// Whether the page of file holds "<base" in any letter case, read in pieces: most pages do not,
+// and need no reading as markup for it.
+bool MayHoldBase(FILE* file) {
+  rewind(file);
+  constexpr size_t kPiece = 64u << 10;
+  constexpr size_t kCarried = 4;  // "<bas", cut by a piece's edge
+  char bytes[kPiece + kCarried];
+  size_t carried = 0;
+  for (;;) {
+    const size_t got = fread(&bytes[carried], 1, kPiece, file);
+    const size_t have = carried + got;
+    for (size_t at = 0; at + 5 <= have; ++at) {
+      const void* found = memchr(&bytes[at], '<', have - at);
+      if (!found) break;
+      at = static_cast<size_t>(static_cast<const char*>(found) - bytes);
+      if (at + 5 > have) break;
+      if ((bytes[at + 1] | 0x20) == 'b' && (bytes[at + 2] | 0x20) == 'a' && (bytes[at + 3] | 0x20) == 's' &&
+          (bytes[at + 4] | 0x20) == 'e')
+        return true;
+    }
+    if (got < kPiece) return false;
+    carried = std::min(have, kCarried);
+    memmove(&bytes[0], &bytes[have - carried], carried);
+  }
+}
+
 }  // namespace
+
+bool FirstBaseHrefOfFile(FILE* input_file, int64_t* href_at, std::string* href) {
+  bool found = false;
+  if (MayHoldBase(input_file) && !ferror(input_file)) {
+    std::string bytes;
+    PageWindow window{input_file, bytes, ExtendedWindow(), 0, false};
+    const PageContext none{};
+    std::string dropped;
+    BaseContext base;
+    const Sink drop{nullptr, true, 0, nullptr};
+    Scan finder = ScanOf(none, &dropped, &base);
+    finder.reading_only = true;
+    finder.finding_base = true;
+    if (ReadWindowed(finder, window, drop, true) == kReadStopped && finder.base_known) {
+      *href_at = static_cast<int64_t>(finder.base_href);
+      href->assign(finder.page + finder.base_href, finder.base_href_end - finder.base_href);
+      found = true;
+    }
+  }
+  rewind(input_file);
+  return found;
+}
 
 size_t ExtendedWindow() { return window_size.load(); }
 
@@ -302,7 +357,7 @@ RewriteOutcome RewriteExtendedWindowed(const PageContext& context, FILE* input_f
   PageWindow window{input_file, window_bytes, ExtendedWindow(), 0, false};
   window_bytes.reserve(window.size);
   output.clear();
-  if (context.listing) context.listing->values.clear();
+  if (context.listing) context.listing->Restart();
   const auto outcome_of = [](Reading reading) {
     if (reading == kWriteFailed) return kRewriteWriteFailed;
     if (reading == kReadTooLong) errno = kErrorMarkupTooLong;
@@ -320,7 +375,7 @@ RewriteOutcome RewriteExtendedWindowed(const PageContext& context, FILE* input_f
     ApplyBase(scan, href.data(), href.size());
   }
   const size_t piece = std::min(kLongestPiece, window.size / 4);
-  reading = ReadWindowed(scan, window, Sink{output_file, false, piece}, false);
+  reading = ReadWindowed(scan, window, Sink{output_file, false, piece, output_file ? context.listing : nullptr}, false);
   if (reading != kReadAll) return outcome_of(reading);
   *urls = scan.urls;
   *bytes = static_cast<int64_t>(scan.length);

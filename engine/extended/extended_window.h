@@ -29,4 +29,9 @@ size_t ExtendedWindow();
 RewriteOutcome RewriteExtendedWindowed(const PageContext& context, FILE* input_file, std::string& window_bytes,
                                        std::string& output, FILE* output_file, int64_t* urls, int64_t* bytes);
 
+// The page's first <base href> as the extended pass finds it, read through the window from the
+// file's start: where its value begins in the page and its text; false when it has none (or its
+// markup is longer than the window can show). The file is rewound.
+bool FirstBaseHrefOfFile(FILE* input_file, int64_t* href_at, std::string* href);
+
 #endif

@@ -31,12 +31,11 @@ struct Converted {
   std::string output;
   int64_t urls = 0;
   int64_t bytes = 0;
-  std::string listed_text;
-  std::vector<std::pair<size_t, size_t>> listed;
+  std::vector<std::pair<std::string, uint32_t>> listed;  // each value's text and line
 
   bool operator==(const Converted& other) const {
     return outcome == other.outcome && output == other.output && urls == other.urls && bytes == other.bytes &&
-           listed_text == other.listed_text && listed == other.listed;
+           listed == other.listed;
   }
 };
 
@@ -93,8 +92,7 @@ class ConcurrentPages : public ::testing::Test {
       result.outcome = RewritePageToText(context, input, &result.output, result.urls, result.bytes);
     }
     fclose(input);
-    result.listed_text = listing.text;
-    for (const ListedValue& value : listing.values) result.listed.emplace_back(value.begin, value.end);
+    for (const ListedValue& value : listing.values()) result.listed.emplace_back(listing.TextOf(value), value.line);
     return result;
   }
 

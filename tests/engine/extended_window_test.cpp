@@ -92,8 +92,8 @@ class ExtendedWindow : public ::testing::Test {
   };
   static std::vector<std::string> Listed(const PageListing& listing) {
     std::vector<std::string> listed;
-    for (const ListedValue& value : listing.values)
-      listed.push_back(listing.text.substr(value.begin, value.end - value.begin) + "@" + std::to_string(value.begin));
+    for (const ListedValue& value : listing.values())
+      listed.push_back(std::string(listing.TextOf(value)) + "@" + std::to_string(value.line));
     return listed;
   }
   Reading Whole(const std::string& page) {
@@ -131,11 +131,15 @@ TEST_F(ExtendedWindow, SameAsWholePage) {
       int64_t urls = 0;
       int64_t bytes = 0;
       // A copy of the converted text kept beside the file is the whole text, or says it is not.
+      // The listing takes the text as it goes to the file.
       OutputCopy copy;
+      PageListing streamed;
       PageContext copying = page_.Context();
       copying.output_copy = &copy;
+      copying.listing = &streamed;
       ASSERT_EQ(kRewriteEndReached, RewritePage(copying, input, output, urls, bytes)) << what;
       EXPECT_EQ(whole.text, ReadBack(output)) << what;
+      EXPECT_EQ(whole.listed, Listed(streamed)) << what;
       EXPECT_TRUE(!copy.whole || copy.text == whole.text) << what;
       EXPECT_EQ(whole.urls, urls) << what;
       EXPECT_EQ(static_cast<int64_t>(page.size()), bytes) << what;

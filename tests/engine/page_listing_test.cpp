@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,29 @@ namespace {
 
 struct Listed {
   std::string output;
-  std::string listed_text;
   std::vector<std::string> links;
+  std::vector<uint32_t> lines;
 };
+
+// The line of text on which offset stands: one more than the line ends before it (LF, CR LF, or
+// CR alone).
+uint32_t LineAt(const std::string& text, size_t offset) {
+  uint32_t line = 1;
+  for (size_t i = 0; i < offset; ++i)
+    line += text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'));
+  return line;
+}
+
+// Each listed value stands in the output in the listing's order, on the line the listing gives.
+void ExpectValuesInOutput(const Listed& listed) {
+  size_t from = 0;
+  for (size_t i = 0; i < listed.links.size(); ++i) {
+    const size_t at = listed.output.find(listed.links[i], from);
+    ASSERT_NE(std::string::npos, at) << listed.links[i];
+    EXPECT_EQ(LineAt(listed.output, at), listed.lines[i]) << listed.links[i];
+    from = at + listed.links[i].size();
+  }
+}
 
 // The page through RewritePage with a listing, and the output of the same run without one.
 Listed RunPass(const std::string& page, const PageValues& values, std::string* output_without) {
@@ -37,11 +58,9 @@ Listed RunPass(const std::string& page, const PageValues& values, std::string* o
     fclose(input);
     fclose(output);
   }
-  result.listed_text = listing.text;
-  for (const ListedValue& value : listing.values) {
-    EXPECT_LE(value.begin, value.end);
-    EXPECT_LE(value.end, listing.text.size());
-    if (value.end <= listing.text.size()) result.links.push_back(listing.text.substr(value.begin, value.end - value.begin));
+  for (const ListedValue& value : listing.values()) {
+    result.links.emplace_back(listing.TextOf(value));
+    result.lines.push_back(value.line);
   }
   return result;
 }
@@ -90,8 +109,8 @@ TEST(PageListing, ValuesStandWhereTheOutputHasThem) {
     std::string output_without;
     const Listed listed = RunPass(c.page, values, &output_without);
     EXPECT_EQ(output_without, listed.output);
-    EXPECT_EQ(listed.output, listed.listed_text);
     EXPECT_EQ(c.links, listed.links);
+    ExpectValuesInOutput(listed);
   }
 }
 
@@ -109,8 +128,43 @@ TEST(PageListing, PageReadAgainListsOnce) {
   context.listing = &listing;
   std::string output;
   RewriteTextExtended(context, page.data(), page.size(), &output);
-  EXPECT_EQ(output, listing.text);
   Links links;
-  for (const ListedValue& value : listing.values) links.push_back(output.substr(value.begin, value.end - value.begin));
+  for (const ListedValue& value : listing.values()) links.emplace_back(listing.TextOf(value));
   EXPECT_EQ((Links{"../a.htm", "../other/", "../b.png"}), links);
+}
+
+// A page of megabytes with a few links: the listing holds their texts, not the page's, in both
+// passes, whether the extended pass reads the page whole or through its window.
+TEST(PageListing, HoldsItsValuesNotThePage) {
+  std::string page = "<a href=\"http://www.example.com/a.htm\">\n";
+  for (int i = 0; i < 3000; ++i) page += std::string(1000, 'x') + "\r\n";
+  page += "<b id=end><img src=\"/x/y.png\">";
+  LinkForms forms;
+  forms.extended = true;
+  for (const size_t window : {size_t{0}, size_t{64} << 10}) {
+    for (const bool extended : {false, true}) {
+      SCOPED_TRACE(std::string(extended ? "extended" : "classic") + (window ? ", windowed" : ""));
+      RewriteSetExtendedWindow(window);
+      PageValues values;
+      values.link_forms = extended ? &forms : nullptr;
+      std::string output_without;
+      TempDir dir;
+      PageListing listing;
+      PageContext context = values.Context();
+      context.listing = &listing;
+      FILE* input = OpenPage(dir, page);
+      FILE* output = OpenOutput(dir);
+      int64_t urls = 0, bytes = 0;
+      EXPECT_EQ(kRewriteEndReached, RewritePage(context, input, output, urls, bytes));
+      fclose(input);
+      fclose(output);
+      ASSERT_EQ(2u, listing.values().size());
+      EXPECT_EQ("a.htm", listing.TextOf(listing.values()[0]));
+      EXPECT_EQ("x/y.png", listing.TextOf(listing.values()[1]));
+      EXPECT_EQ(3002u, listing.values()[1].line);
+      EXPECT_EQ((std::set<std::string>{"end"}), listing.anchors());
+      EXPECT_LT(listing.Room(), size_t{64} << 10);
+    }
+  }
+  RewriteSetExtendedWindow(0);
 }

@@ -90,10 +90,9 @@ class TreeRun {
     log_path = log_dir.Join("zolvane.log");
     for (const TreePage& page : kPages) dir.Write(page.name, page.text);
   }
-  // The run's link report goes with it too: later tests walk without a request.
+  // The run ends with the test, so that the next one starts from nothing.
   ~TreeRun() {
     ReleaseRun(kBound);
-    LinkReportOff();
   }
 
   RunOutcome Run(FailedCall& allocation) {

@@ -160,10 +160,12 @@ bool ExpectPageWhole(const TreeRun& run, const std::map<std::string, std::string
   return converted;
 }
 
-void ExpectWholeAndHonest(const TreeRun& run, const RunOutcome& outcome) {
+void ExpectWholeAndHonest(const TreeRun& run, const RunOutcome& outcome, const FailedCall& call) {
   const auto web = run.dir.Tree();
   const auto tree = run.out.Tree();
+  // A removal that keeps failing leaves its working file behind; the pages must still be whole.
   for (const auto* files : {&web, &tree}) {
+    if (call.persistent()) break;
     for (const auto& [name, text] : *files) {
       EXPECT_EQ(std::string::npos, name.find("~tempfil.$$$")) << name << " left behind";
       EXPECT_EQ(std::string::npos, name.find("~tempold.$$$")) << name << " left behind";
@@ -210,10 +212,11 @@ TEST(FaultRun, WholeRunSurvivesEachFailedCall) {
     for (const Placing& placing : kPlacings) {
       for (FaultMode mode : kFaultModes) {
         SCOPED_TRACE(std::string(placing.what) + ", " + NameOf(mode) + ", " + std::to_string(jobs) + " threads");
-        // Each call fails once only: a question names its page by the worker's own text, which the
-        // window still reads after a failed wait has let the worker go on; only a second failure
-        // (a persistent one) reaches that wait.
-        ForEachFailedCall({FaultKind::kOnce}, [&](FailedCall& call) {
+        // A call failing for good is answered Retry for ever, so the asking mode fails each call once.
+        const std::vector<FaultKind> kinds = mode == FaultMode::kAskRetry
+                                                 ? std::vector<FaultKind>{FaultKind::kOnce}
+                                                 : std::vector<FaultKind>{FaultKind::kOnce, FaultKind::kPersistent};
+        ForEachFailedCall(kinds, [&](FailedCall& call) {
           TreeRun run(placing, mode, jobs);
           RunOutcome outcome = run.Run(call);
           if (call.number() == 0) {
@@ -221,7 +224,7 @@ TEST(FaultRun, WholeRunSurvivesEachFailedCall) {
             ASSERT_EQ(kFinishAllProcessed, outcome.finish_reason);
             ASSERT_GT(call.count(), 20) << "a run makes platform calls";
           }
-          ExpectWholeAndHonest(run, outcome);
+          ExpectWholeAndHonest(run, outcome, call);
         });
       }
     }

@@ -12,9 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/extended/extended_pass.h"
 #include "job/job_run.h"
 #include "job/job_state.h"
 #include "job/link_report.h"
+#include "job/run_record.h"
 #include "job/run_request.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
@@ -33,6 +35,7 @@ struct Options {
   bool extended = false;
   std::string index_file;
   bool report = true;
+  int jobs = 1;
 };
 
 class ReportRun : public testing::Test {
@@ -56,6 +59,7 @@ class ReportRun : public testing::Test {
     request.link_forms.extended = options.extended;
     request.link_forms.index_file = options.index_file;
     request.read_settings = StoreLiveSettings;
+    request.jobs = options.jobs;
     if (options.report) request.report_path = report_dir.Join("links.csv");
     job_start_time = PlatNow();
     job_running = 1;
@@ -192,6 +196,60 @@ TEST_F(ReportRun, EachProblemAndWhatIsNoRow) {
   }
 }
 
+// Pages many times the pass's block and the extended window, with more links than the listing
+// holds at once: the listing hands its links over as the text streams out, and the report is the
+// one a page read whole gives, on the walk's thread and beside it. Lines run on across every
+// piece's edge, anchors stand at the page's end after the links that name them, in tags longer
+// than a piece's tail, long values go out as they are read, and a base late in a page has every
+// link of it, those before it too, resolve against it (its fragments then name its folder, which
+// the copy lacks).
+TEST_F(ReportRun, PagesLongerThanEveryWindow) {
+  const std::string filler = Times("text ", 40);
+  const std::string title = std::string(1000, 't');
+  const std::string long_name = "/" + std::string(1500, 'y') + ".htm";
+  std::string page, based, anchors, rows, based_rows;
+  for (int i = 0; i < 4500; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string line = std::to_string(1 + 3 * i);
+    std::string chunk;
+    if (i % 500 == 7) {
+      chunk += "<a href=\"" + long_name + "\">";
+      rows += "p.htm," + line + "," + long_name + ",missing\r\n";
+      based_rows += "b.htm," + line + "," + long_name + ",missing\r\n";
+    }
+    if (i == 3000) {
+      based += "<base href=\"/sub/\">";
+      based_rows += "b.htm," + line + ",sub/,missing\r\n";
+    }
+    chunk += "<a href=\"/gone" + n + ".htm\">\r\n<a href=\"#x" + n + "\">\r" + filler + "\n";
+    page += chunk;
+    based += chunk;
+    rows += "p.htm," + line + ",gone" + n + ".htm,missing\r\n";
+    based_rows += "b.htm," + line + ",gone" + n + ".htm,missing\r\n";
+    based_rows += "b.htm," + std::to_string(2 + 3 * i) + ",#x" + n + ",missing\r\n";
+    if (i % 2 == 1) rows += "p.htm," + std::to_string(2 + 3 * i) + ",#x" + n + ",anchor\r\n";
+    if (i % 2 == 0) anchors += "<b title=\"" + title + "\" id=x" + n + ">";
+  }
+  TempDir tree;
+  tree.Write("p.htm", page + anchors);
+  tree.Write("b.htm", based + anchors);
+  for (const int jobs : {1, 2}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    Options options;
+    options.jobs = jobs;
+    EXPECT_EQ(kHeader + based_rows + rows, Run(tree, options));
+
+    // The extended pass through a window of 4 KiB against the pages read whole.
+    options.extended = true;
+    const std::string whole = Run(tree, options);
+    EXPECT_GT(whole.size(), rows.size() / 2);
+    RewriteSetExtendedWindow(4096);
+    const std::string windowed = Run(tree, options);
+    RewriteSetExtendedWindow(0);
+    EXPECT_EQ(whole, windowed);
+  }
+}
+
 TEST_F(ReportRun, BaseUrlWithPath) {
   TempDir tree;
   tree.Write("p.htm", "<a href=\"/docs/a.htm\"><a href=\"/other/b.htm\"><a href=\"../c.htm\">");
@@ -276,7 +334,7 @@ TEST_F(ReportRun, NoReportAskedNoneWritten) {
   options.report = false;
   Run(tree, options);
   EXPECT_EQ("<a href=\"gone.htm\">", tree.Read("p.htm"));
-  EXPECT_FALSE(LinkReportActive());
+  EXPECT_FALSE(run_in_hand->report.Active());
   EXPECT_FALSE(job_window_results.report.written);
   EXPECT_TRUE(report_dir.Tree().empty());
 }
