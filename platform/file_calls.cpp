@@ -31,6 +31,11 @@ FILE* PlatOpenFile(const char* name, const char* mode) {
   return OnName(name, NullStream, [mode](const char* path) { return OsOpenFile(path, mode); });
 }
 
+int PlatWriteAt(FILE* file, const void* data, size_t length, long long offset, size_t* written) {
+  *written = 0;
+  return Faulted(ReturnError, [=] { return OsWriteAt(file, data, length, offset, written); });
+}
+
 int PlatRemoveFile(const char* name) { return OnName(name, ReturnError, OsRemoveFile); }
 
 int PlatRenameFile(const char* from, const char* to) { return OnNames(from, to, ReturnError, OsRenameFile); }

@@ -35,6 +35,8 @@ int OsRemoveFile(const char* path);
 int OsRenameFile(const char* from, const char* to);
 bool OsFileExists(const char* path);
 bool OsSameFile(const char* a, const char* b);
+// Adds to *written (0 on entry) the bytes written at offset.
+int OsWriteAt(FILE* file, const void* data, size_t length, long long offset, size_t* written);
 
 // --- directories -------------------------------------------------------------------------------
 // Creates the directory; 0 or the Win32 code, kept as the thread's last error.

@@ -48,6 +48,15 @@ FILE* PlatOpenFile(const char* name, const char* mode);
 // Moves an open stream to offset bytes from the start of its file, past 2 GiB too (a long is 32
 // bits on Windows); 0, or the errno value of the failure.
 int PlatSeekFile(FILE* file, long long offset);
+// Where the next byte written through an open stream goes in its file, its buffered bytes
+// counted, for writes at offsets beside the stream (PlatWriteAt); -1 when the stream has no file
+// of its own whose position can be told.
+long long PlatWritingOffset(FILE* file);
+// Writes length bytes at offset of the file under an open stream, from any thread, leaving the
+// stream and its buffer alone. The stream's own writes must not run meanwhile, and it is to be
+// moved (PlatSeekFile) before it writes again: on Windows the write moves the file's position. 0,
+// or the errno value of the failure, *written then the bytes that went there before it.
+int PlatWriteAt(FILE* file, const void* data, size_t length, long long offset, size_t* written);
 // Removes a file; 0, or the errno value of the failure.
 int PlatRemoveFile(const char* name);
 // Renames a file onto a name that must not exist; 0, or the errno value of the failure.

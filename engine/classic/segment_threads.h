@@ -4,20 +4,51 @@
 #define ZOLVANE_ENGINE_SEGMENT_THREADS_H
 
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/classic/block_pass.h"
 #include "engine/page_context.h"
 #include "engine/classic/segments.h"
+#include "platform/platform.h"
 
 namespace rewriter {
 
 // How a helper passes a segment: into its output, from the guessed state, with passed and end set.
 using SegmentPass = void (*)(const PageContext& context, SearchKind search, Segment& segment);
+
+// A helper's output whose place in the output file is known, to be written there by a helper.
+struct SegmentWrite {
+  Segment* segment;
+  FILE* file;
+  long long offset;
+  int64_t url_count_before;  // the page's count before the segment
+  // The segment was passed from start, not from the guessed state.
+  bool from_start;
+  CarriedState start;
+};
+
+// The first of the page's segments whose write failed: enough to pass it again up to the failing
+// byte once its bytes are read again.
+struct FailedSegmentWrite {
+  bool failed = false;
+  int error = 0;
+  size_t output_size = 0;
+  size_t written = 0;  // of its output, before the failure
+  int64_t base = 0;
+  size_t length = 0;
+  int64_t url_count_before = 0;
+  char look_behind[kLookBehindLength + 1];
+  bool from_start = false;
+  CarriedState start;
+};
+
+class SegmentFeed;
 
 // The helpers: threads that pass the segments handed to them, in the order handed; the pass's own
 // thread awaits each, or takes one that none has begun.
@@ -64,6 +95,44 @@ class SegmentCrew {
     return true;
   }
 
+  // Hands a segment's output to be written where it belongs by a helper, who gives the segment
+  // back to feed once it is written; false when it is left to this thread.
+  bool HandWrite(const SegmentWrite& write, SegmentFeed* feed) {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      try {
+        writes_.push_back(write);
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+      feed_ = feed;
+      ++writes_pending_;
+    }
+    handed_.notify_one();
+    return true;
+  }
+
+  // Waits until every write handed is done and its segment given back; false when one failed,
+  // *failed then says which, of those of the page, came first.
+  bool AwaitWrites(FailedSegmentWrite* failed) {
+    std::unique_lock<std::mutex> hold(lock_);
+    written_.wait(hold, [this] { return writes_pending_ == 0; });
+    if (failed) *failed = first_failed_;
+    return !first_failed_.failed;
+  }
+
+  // Whether a write handed so far has failed.
+  bool WriteFailed() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return first_failed_.failed;
+  }
+
+  // A write of a segment's output, done on the pass's own thread, counts as a helper's would.
+  void NoteWrite(const SegmentWrite& write, int error, size_t written) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    NoteWriteLocked(write, error, written);
+  }
+
   // True once a helper has passed the segment; false when none had begun it, which this thread
   // then passes itself.
   bool Await(Segment* segment) {
@@ -77,21 +146,34 @@ class SegmentCrew {
   }
 
  private:
-  void Serve() {
-    std::unique_lock<std::mutex> hold(lock_);
-    for (;;) {
-      handed_.wait(hold, [this] { return quitting_ || !waiting_.empty(); });
-      if (quitting_) return;
+  void Serve();
+  // Writes are taken before segments to pass, as each frees a segment for the reading, one at a
+  // time: writers of one file at once only wait on each other in the system.
+  bool MayWrite() const { return !writes_.empty() && !writing_; }
+  void WriteOne(std::unique_lock<std::mutex>& hold);
+  void NoteWriteLocked(const SegmentWrite& write, int error, size_t written) {
+    if (error == 0 || (first_failed_.failed && first_failed_.base <= write.segment->base)) return;
+    first_failed_.failed = true;
+    first_failed_.error = error;
+    first_failed_.output_size = write.segment->output.size();
+    first_failed_.written = written;
+    first_failed_.base = write.segment->base;
+    first_failed_.length = write.segment->length;
+    first_failed_.url_count_before = write.url_count_before;
+    memcpy(first_failed_.look_behind, write.segment->look_behind, sizeof first_failed_.look_behind);
+    first_failed_.from_start = write.from_start;
+    if (write.from_start) first_failed_.start = write.start;
+  }
+  void PassOne(std::unique_lock<std::mutex>& hold) {
       Segment* const segment = waiting_.front();
       waiting_.pop_front();
-      if (segment->stage != kSegmentWaiting) continue;  // the pass's own thread took it meanwhile
+      if (segment->stage != kSegmentWaiting) return;  // the pass's own thread took it meanwhile
       segment->stage = kSegmentTaken;
       hold.unlock();
       pass_(context_, search_, *segment);
       hold.lock();
       segment->stage = kSegmentDone;
       passed_.notify_all();
-    }
   }
 
   const PageContext& context_;
@@ -101,6 +183,12 @@ class SegmentCrew {
   std::condition_variable handed_;
   std::condition_variable passed_;
   std::deque<Segment*> waiting_;
+  std::condition_variable written_;
+  std::deque<SegmentWrite> writes_;
+  size_t writes_pending_ = 0;  // handed and not yet done
+  SegmentFeed* feed_ = nullptr;
+  bool writing_ = false;  // a helper is writing
+  FailedSegmentWrite first_failed_;
   bool quitting_ = false;
   std::vector<std::thread> threads_;
 };
@@ -198,6 +286,35 @@ class SegmentFeed {
   bool quitting_ = false;
   std::thread thread_;
 };
+
+inline void SegmentCrew::Serve() {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    handed_.wait(hold, [this] { return quitting_ || MayWrite() || !waiting_.empty(); });
+    if (quitting_) return;
+    if (MayWrite()) WriteOne(hold);
+    else PassOne(hold);
+  }
+}
+
+inline void SegmentCrew::WriteOne(std::unique_lock<std::mutex>& hold) {
+  const SegmentWrite write = writes_.front();
+  writes_.pop_front();
+  writing_ = true;
+  SegmentFeed* const feed = feed_;
+  hold.unlock();
+  const std::string& output = write.segment->output;
+  size_t written = 0;
+  const int error = PlatWriteAt(write.file, output.data(), output.size(), write.offset, &written);
+  hold.lock();
+  NoteWriteLocked(write, error, written);
+  writing_ = false;
+  hold.unlock();
+  handed_.notify_one();  // the next write, for another helper
+  feed->GiveBack(write.segment);
+  hold.lock();
+  if (--writes_pending_ == 0) written_.notify_all();
+}
 
 }  // namespace rewriter
 

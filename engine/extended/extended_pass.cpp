@@ -64,14 +64,16 @@ unsigned char RoleOf(const char* name) {
 }
 
 struct Tag {
-  char name[kNameArea];  // lower case; empty when too long to be one looked for
+  char name[kNameArea];  // lower case (LowerName); empty when too long to be one looked for
   unsigned char role;    // a TagRole set
+  unsigned char kind;    // an ElementKind set
   size_t start;          // its '<'
   size_t end;            // just past its '>'
   bool self_closing;
 };
 
 void ReadPage(Scan& scan);
+void LookUpName(const char* text, size_t length, Tag* tag);
 
 // Reads the tag whose name begins at at, its attributes into scan.attributes. False when the page
 // ends inside it: the tokenizer then emits no tag, and nothing of it is converted.
@@ -82,7 +84,7 @@ bool ReadTag(Scan& scan, size_t at, Tag* tag) {
   const size_t name = at;
   while (at < length && !IsAsciiSpace(page[at]) && page[at] != '/' && page[at] != '>') ++at;
   LowerName(page + name, at - name, tag->name);
-  tag->role = RoleOf(tag->name);
+  LookUpName(page + name, at - name, tag);
   tag->self_closing = false;
   for (;;) {
     while (at < length && IsAsciiSpace(page[at])) ++at;
@@ -398,6 +400,74 @@ unsigned char KindOfElement(const char* name) {
   return 0;
 }
 
+// The role and the kind of every name either knows, in one table: every start and end tag asks,
+// and a search of the lists by strcmp cost more than the rest of the tag. Names not in it are
+// plain tags of no known kind.
+class KnownNames {
+ public:
+  KnownNames() {
+    for (const KnownElement& element : kKnownElements) Add(element.name);
+    Add("math");  // the roles' only names that are not known elements
+    Add("svg");
+  }
+  // The name is read from the page (length bytes at text, in any case), not from the area just
+  // made of it: reading those bytes back as a word at once would wait for each byte's store.
+  void Find(const char* text, size_t length, Tag* tag) const {
+    tag->role = kPlainTag;
+    tag->kind = 0;
+    if (length == 0 || length >= kNameArea) return;
+    for (size_t slot = SlotOf(text, length);; slot = (slot + 1) % kSlots) {
+      const Slot& at = slots_[slot];
+      if (!at.used) return;
+      if (at.length == length && SameLowered(at.name, text, length)) {
+        tag->role = at.role;
+        tag->kind = at.kind;
+        return;
+      }
+    }
+  }
+
+ private:
+  // Twice as many slots as names or more, so a name not in it meets an empty slot soon.
+  static constexpr size_t kSlots = 256;
+  struct Slot {
+    char name[kNameArea];
+    size_t length;
+    unsigned char role;
+    unsigned char kind;
+    bool used;
+  };
+  // From the length and the first, second and last letters, made small.
+  static size_t SlotOf(const char* text, size_t length) {
+    const unsigned first = static_cast<unsigned char>(LowerAscii(text[0]));
+    const unsigned second = length > 1 ? static_cast<unsigned char>(LowerAscii(text[1])) : 0;
+    const unsigned last = static_cast<unsigned char>(LowerAscii(text[length - 1]));
+    return (first * 7 + second * 31 + last * 3 + static_cast<unsigned>(length) * 101) % kSlots;
+  }
+  static bool SameLowered(const char* name, const char* text, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+      if (name[i] != LowerAscii(text[i])) return false;
+    return true;
+  }
+  void Add(const char* name) {
+    Slot entry{};
+    entry.length = strlen(name);
+    LowerName(name, entry.length, entry.name);
+    entry.role = RoleOf(entry.name);
+    entry.kind = KindOfElement(entry.name);
+    entry.used = true;
+    size_t slot = SlotOf(name, entry.length);
+    while (slots_[slot].used) slot = (slot + 1) % kSlots;
+    slots_[slot] = entry;
+  }
+  Slot slots_[kSlots] = {};
+};
+static_assert(sizeof kKnownElements / sizeof kKnownElements[0] + 2 <= 128, "the table of names stays half empty");
+
+const KnownNames known_names;
+
+void LookUpName(const char* text, size_t length, Tag* tag) { known_names.Find(text, length, tag); }
+
 bool HasAttribute(const Scan& scan, const char* wanted) {
   for (const Attribute& attribute : scan.attributes) {
     char name[kNameArea];
@@ -435,7 +505,7 @@ void CloseForeign(Scan& scan, size_t index) {
 // Enters an SVG or MathML element that stays open.
 void OpenForeign(Scan& scan, const char* name, bool svg) {
   ForeignElement element{};
-  strcpy(element.name, name);
+  memcpy(element.name, name, kNameArea);
   element.svg = svg;
   static const char* const kSvgPoints[] = {"foreignobject", "desc", "title", nullptr};
   static const char* const kMathPoints[] = {"mi", "mo", "mn", "ms", "mtext", nullptr};
@@ -446,12 +516,12 @@ void OpenForeign(Scan& scan, const char* name, bool svg) {
 }
 
 // Follows an HTML element opened, where the page has SVG or MathML for it to matter to.
-void OpenHtml(Scan& scan, const char* name) {
+void OpenHtml(Scan& scan, const Tag& tag) {
   if (!scan.follow_html || scan.open_html.size() >= kOpenElementsMax) return;
-  OpenElement element{};
-  element.kind = KindOfElement(name);
-  if (element.kind & kVoid) return;
-  strcpy(element.name, name);
+  if (tag.kind & kVoid) return;
+  OpenElement element;
+  memcpy(element.name, tag.name, kNameArea);
+  element.kind = tag.kind;
   scan.open_html.push_back(element);
 }
 
@@ -560,7 +630,7 @@ size_t AfterStartTag(Scan& scan, const Tag& tag) {
     if (!tag.self_closing) OpenForeign(scan, tag.name, tag.name[0] == 's');
     return tag.end;
   }
-  OpenHtml(scan, tag.name);
+  OpenHtml(scan, tag);
   if (tag.role & kTemplateTag) ++scan.open_templates;
   if ((tag.role & kNoscriptTag) && tag.end > scan.noscript_end) {
     scan.noscript_from = tag.end;
@@ -580,7 +650,7 @@ size_t AfterStartTag(Scan& scan, const Tag& tag) {
   if (tag.role & kRawTextTag) {
     if (!(tag.role & kStyleTag)) {
       scan.text_from = tag.end;
-      strcpy(scan.raw_text, tag.name);
+      memcpy(scan.raw_text, tag.name, kNameArea);
     }
     return RawTextEnd(scan, tag.end, tag.name);
   }
@@ -599,11 +669,11 @@ bool BoundsScope(const ForeignElement& element) {
 // none is in reach: tables, their cells, object, applet, marquee and template bound it as the
 // integration points do, and every special element bounds it for an end tag without a scope; a
 // table's end tags reach through its cells and rows.
-size_t FindOpenHtml(const Scan& scan, const char* name, size_t lower, size_t upper) {
-  const unsigned char kind = KindOfElement(name);
+size_t FindOpenHtml(const Scan& scan, const Tag& tag, size_t lower, size_t upper) {
+  const unsigned char kind = tag.kind;
   const unsigned char bounds = (kind & kTablePart) ? kTableBound : (kind & kScopedEnd) ? kScopeBound : kSpecial;
   for (size_t k = upper; k > lower; --k) {
-    if (strcmp(scan.open_html[k - 1].name, name) == 0) return k;
+    if (SameName(scan.open_html[k - 1].name, tag.name)) return k;
     if (scan.open_html[k - 1].kind & bounds) return 0;
   }
   return 0;
@@ -624,7 +694,7 @@ void AfterEndTag(Scan& scan, const Tag& tag) {
       size_t bottom = scan.foreign.size() - 1;
       bool bounded = false;
       for (;;) {
-        if (strcmp(scan.foreign[bottom].name, tag.name) == 0) {
+        if (SameName(scan.foreign[bottom].name, tag.name)) {
           CloseForeign(scan, bottom);
           return;
         }
@@ -634,7 +704,7 @@ void AfterEndTag(Scan& scan, const Tag& tag) {
       }
       if (bounded) return;
       const size_t lower = bottom > 0 ? scan.foreign[bottom - 1].html_depth : 0;
-      if (const size_t found = FindOpenHtml(scan, tag.name, lower, scan.foreign[bottom].html_depth)) {
+      if (const size_t found = FindOpenHtml(scan, tag, lower, scan.foreign[bottom].html_depth)) {
         scan.foreign.resize(bottom);
         scan.open_html.resize(found - 1);
       }
@@ -642,7 +712,7 @@ void AfterEndTag(Scan& scan, const Tag& tag) {
     }
   }
   const size_t lower = scan.foreign.empty() ? 0 : scan.foreign.back().html_depth;
-  if (const size_t found = FindOpenHtml(scan, tag.name, lower, scan.open_html.size()))
+  if (const size_t found = FindOpenHtml(scan, tag, lower, scan.open_html.size()))
     scan.open_html.resize(found - 1);
 }
 

@@ -120,12 +120,17 @@ struct Scan {
 // Whether a link of the page has been converted so far.
 inline bool ConvertedAny(const Scan& scan) { return scan.converted_before || scan.copied > scan.passed; }
 
-// A name in lower case, in a terminated area; an empty text when it is too long to be one looked for.
+// A name in lower case, in a terminated area of kNameArea bytes with zeros to its end; an empty
+// text when it is too long to be one looked for. The zeros let two names be compared as whole
+// areas (SameName).
 inline void LowerName(const char* text, size_t length, char* out) {
   if (length >= kNameArea) length = 0;
+  memset(out, 0, kNameArea);
   for (size_t i = 0; i < length; ++i) out[i] = LowerAscii(text[i]);
-  out[length] = '\0';
 }
+
+// Whether two names that LowerName made (or copied whole from such an area) are the same.
+inline bool SameName(const char* a, const char* b) { return memcmp(a, b, kNameArea) == 0; }
 
 inline bool SameNoCase(const char* a, size_t a_length, const char* b, size_t b_length) {
   if (a_length != b_length) return false;

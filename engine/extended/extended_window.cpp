@@ -36,12 +36,15 @@ std::atomic<size_t> window_size{kExtendedWindowDefault};
 // The output goes out in pieces of about this size when it goes to a file.
 constexpr size_t kLongestPiece = 1u << 20;
 
-// Bytes [start, start + bytes.size()) of the page; at_end once the page's end is among them.
+// Bytes [start, start + filled) of the page, the first filled bytes of bytes; at_end once the
+// page's end is among them. The storage keeps its size as the window moves, so that the room read
+// into is not cleared again for every move.
 struct PageWindow {
   FILE* file;
   std::string& bytes;
   size_t size;  // the most it holds
   size_t start;
+  size_t filled;
   bool at_end;
 };
 
@@ -71,24 +74,25 @@ bool MoveWindow(PageWindow& window, size_t from) {
     errno = EFBIG;
     return false;
   }
-  window.bytes.erase(0, from - window.start);
+  if (window.bytes.size() < window.size) window.bytes.resize(window.size);
+  const size_t dropped = from - window.start;
+  size_t have = window.filled - dropped;
+  if (dropped > 0 && have > 0) memmove(&window.bytes[0], &window.bytes[dropped], have);
   window.start = from;
-  size_t have = window.bytes.size();
-  window.bytes.resize(window.size);
   while (have < window.size && !window.at_end) {
     const size_t room = window.size - have;
     const size_t got = fread(&window.bytes[have], 1, room, window.file);
     have += got;
     if (got < room) window.at_end = true;
   }
-  window.bytes.resize(have);
+  window.filled = have;
   return !ferror(window.file);
 }
 
 bool StartWindow(PageWindow& window) {
   rewind(window.file);
-  window.bytes.clear();
   window.start = 0;
+  window.filled = 0;
   window.at_end = false;
   return MoveWindow(window, 0);
 }
@@ -98,7 +102,7 @@ bool StartWindow(PageWindow& window) {
 // window's storage and is only ever used with an offset of the window added.
 void PointScan(Scan& scan, const PageWindow& window) {
   scan.page = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(window.bytes.data()) - window.start);
-  scan.length = window.start + window.bytes.size();
+  scan.length = window.start + window.filled;
 }
 
 // The output so far goes out once it makes a piece, unless it is kept whole.
@@ -269,6 +273,60 @@ Scan ScanOf(const PageContext& context, std::string* output, BaseContext* base) 
   return scan;
 }
 
+// Whether "<base" stands in bytes [0, length), in any case: eight bytes at a time, each word
+// tested at once for a '<' followed by 'b' or 'B', and only such a word compared byte by byte.
+bool HoldsBaseOpening(const char* bytes, size_t length) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  // 0x80 in each byte of v that is zero, and only there.
+  const auto zero_bytes = [](uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); };
+  const auto opens_base = [&](size_t at) {
+    return at + 5 <= length && bytes[at] == '<' && SameNoCase(bytes + at + 1, 4, "base", 4);
+  };
+  size_t at = 0;
+  for (; at + 9 <= length; at += 8) {
+    uint64_t here, next;
+    memcpy(&here, bytes + at, 8);
+    memcpy(&next, bytes + at + 1, 8);
+    // A word with a flagged byte has its eight bytes compared, whatever order the machine
+    // keeps a word's bytes in.
+    if (zero_bytes(here ^ (kOnes * '<')) & zero_bytes((next | (kOnes * 0x20)) ^ (kOnes * 'b')))
+      for (size_t i = 0; i < 8; ++i)
+        if (opens_base(at + i)) return true;
+  }
+  for (; at < length; ++at)
+    if (opens_base(at)) return true;
+  return false;
+}
+
+// Whether the page of file may have a <base>: a start tag named base begins with "<base", in any
+// letter case, and most pages have none, which needs no reading as markup. The page is read in
+// pieces of 64 KiB on the stack (or of the window, when that is smaller), which stay in the
+// processor's cache for the search; a name cut by a piece's end is looked for again with the
+// bytes that follow.
+Reading MayHoldBase(FILE* file, size_t window_size, bool* may_hold) {
+  *may_hold = false;
+  rewind(file);
+  constexpr size_t kPiece = 64u << 10;
+  const size_t piece = std::min(kPiece, window_size);
+  constexpr size_t kCut = 4;  // "<base" less its last byte
+  char bytes[kPiece];
+  size_t kept = 0;
+  for (;;) {
+    const size_t room = piece - kept;
+    const size_t got = fread(&bytes[kept], 1, room, file);
+    if (ferror(file)) return kReadFailed;
+    const size_t have = kept + got;
+    if (HoldsBaseOpening(bytes, have)) {
+      *may_hold = true;
+      return kReadAll;
+    }
+    if (got < room) return kReadAll;
+    kept = std::min(kCut, have);
+    memmove(&bytes[0], &bytes[have - kept], kept);
+  }
+}
+
 // What the whole-page reading learns of the base before it converts: whether there is one, and,
 // when a converted link comes before it, its href (the page is then converted with it known).
 Reading LearnBase(const PageContext& context, PageWindow& window, bool* base_first, std::string* href) {
@@ -278,13 +336,18 @@ Reading LearnBase(const PageContext& context, PageWindow& window, bool* base_fir
     copy.listing = nullptr;  // these readings list nothing
     return copy;
   }();
+  // Most pages have no <base> at all, which the search for its name tells faster than the
+  // reading that looks for it.
+  bool may_hold = false;
+  Reading reading = MayHoldBase(window.file, window.size, &may_hold);
+  if (reading != kReadAll || !may_hold) return reading;
   std::string dropped;
   BaseContext base;
   const Sink drop{nullptr, true, 0, nullptr};
   Scan finder = ScanOf(quiet, &dropped, &base);
   finder.reading_only = true;
   finder.finding_base = true;
-  Reading reading = ReadWindowed(finder, window, drop, true);
+  reading = ReadWindowed(finder, window, drop, true);
   if (reading != kReadStopped) return reading;
   Scan probe = ScanOf(quiet, &dropped, &base);
   reading = ReadWindowed(probe, window, drop, true);
@@ -296,39 +359,14 @@ Reading LearnBase(const PageContext& context, PageWindow& window, bool* base_fir
   return kReadAll;
 }
 
-// Whether the page of file holds "<base" in any letter case, read in pieces: most pages do not,
-// and need no reading as markup for it.
-bool MayHoldBase(FILE* file) {
-  rewind(file);
-  constexpr size_t kPiece = 64u << 10;
-  constexpr size_t kCarried = 4;  // "<bas", cut by a piece's edge
-  char bytes[kPiece + kCarried];
-  size_t carried = 0;
-  for (;;) {
-    const size_t got = fread(&bytes[carried], 1, kPiece, file);
-    const size_t have = carried + got;
-    for (size_t at = 0; at + 5 <= have; ++at) {
-      const void* found = memchr(&bytes[at], '<', have - at);
-      if (!found) break;
-      at = static_cast<size_t>(static_cast<const char*>(found) - bytes);
-      if (at + 5 > have) break;
-      if ((bytes[at + 1] | 0x20) == 'b' && (bytes[at + 2] | 0x20) == 'a' && (bytes[at + 3] | 0x20) == 's' &&
-          (bytes[at + 4] | 0x20) == 'e')
-        return true;
-    }
-    if (got < kPiece) return false;
-    carried = std::min(have, kCarried);
-    memmove(&bytes[0], &bytes[have - carried], carried);
-  }
-}
-
 }  // namespace
 
 bool FirstBaseHrefOfFile(FILE* input_file, int64_t* href_at, std::string* href) {
   bool found = false;
-  if (MayHoldBase(input_file) && !ferror(input_file)) {
+  bool may_hold = false;
+  if (MayHoldBase(input_file, ExtendedWindow(), &may_hold) == kReadAll && may_hold) {
     std::string bytes;
-    PageWindow window{input_file, bytes, ExtendedWindow(), 0, false};
+    PageWindow window{input_file, bytes, ExtendedWindow(), 0, 0, false};
     const PageContext none{};
     std::string dropped;
     BaseContext base;
@@ -354,7 +392,7 @@ void RewriteSetExtendedWindow(size_t bytes) {
 
 RewriteOutcome RewriteExtendedWindowed(const PageContext& context, FILE* input_file, std::string& window_bytes,
                                        std::string& output, FILE* output_file, int64_t* urls, int64_t* bytes) {
-  PageWindow window{input_file, window_bytes, ExtendedWindow(), 0, false};
+  PageWindow window{input_file, window_bytes, ExtendedWindow(), 0, 0, false};
   window_bytes.reserve(window.size);
   output.clear();
   if (context.listing) context.listing->Restart();

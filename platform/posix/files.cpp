@@ -49,6 +49,26 @@ int PlatSeekFile(FILE* file, long long offset) {
   return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 ? 0 : errno;
 }
 
+long long PlatWritingOffset(FILE* file) {
+  if (fileno(file) < 0) return -1;
+  return static_cast<long long>(ftello(file));
+}
+
+int OsWriteAt(FILE* file, const void* data, size_t length, long long offset, size_t* written) {
+  const int descriptor = fileno(file);
+  if (descriptor < 0) return EBADF;
+  const char* from = static_cast<const char*>(data);
+  while (*written < length) {
+    const ssize_t wrote = pwrite(descriptor, from + *written, length - *written,
+                                 static_cast<off_t>(offset + static_cast<long long>(*written)));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) return errno;
+    if (wrote == 0) return EIO;
+    *written += static_cast<size_t>(wrote);
+  }
+  return 0;
+}
+
 int OsRemoveFile(const char* path) {
   // A directory is not a file: remove() would take an empty one away. A name that is not there
   // is not unlinked either: unlink locks the folder for writing even then, and pages converted

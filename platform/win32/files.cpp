@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/win32/file_information.h"
 #include "platform/win32/read_only.h"
+#include "platform/win32/system_errors.h"
 #include "platform/thread_directory.h"
 
 bool OsIsFullPath(const char* name) {
@@ -25,6 +26,34 @@ FILE* OsOpenFile(const char* path, const char* mode) { return fopen(path, mode);
 
 int PlatSeekFile(FILE* file, long long offset) {
   return _fseeki64(file, offset, SEEK_SET) == 0 ? 0 : errno;
+}
+
+long long PlatWritingOffset(FILE* file) {
+  const int descriptor = _fileno(file);
+  if (descriptor < 0 || _get_osfhandle(descriptor) == -1) return -1;
+  return _ftelli64(file);
+}
+
+int OsWriteAt(FILE* file, const void* data, size_t length, long long offset, size_t* written) {
+  const int descriptor = _fileno(file);
+  const intptr_t os_handle = descriptor < 0 ? -1 : _get_osfhandle(descriptor);
+  if (os_handle == -1) return EBADF;
+  const HANDLE handle = reinterpret_cast<HANDLE>(os_handle);
+  const char* from = static_cast<const char*>(data);
+  while (*written < length) {
+    // One call writes at most a DWORD's count; a gigabyte at a time stays well within it.
+    const size_t left = length - *written;
+    const DWORD part = left > (size_t{1} << 30) ? static_cast<DWORD>(1u << 30) : static_cast<DWORD>(left);
+    const unsigned long long at = static_cast<unsigned long long>(offset) + *written;
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(at & 0xFFFFFFFFull);
+    place.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD wrote = 0;
+    if (!WriteFile(handle, from + *written, part, &wrote, &place)) return ErrnoOf(GetLastError());
+    if (wrote == 0) return EIO;
+    *written += wrote;
+  }
+  return 0;
 }
 
 int OsRemoveFile(const char* path) {

@@ -160,6 +160,39 @@ TEST_F(ExtendedWindow, SameAsWholePage) {
   EXPECT_GT(converted_pages, 30);  // the pages do hold links of the site
 }
 
+// A <base> after a converted link, its name in any case, wherever the end of a piece the page is
+// searched in for it cuts it (a window this small is the size of those pieces): the page has its
+// base found before it converts, as the whole-page reading does. Without the base the links would
+// go another way, so a base missed shows.
+TEST_F(ExtendedWindow, BaseCutByTheWindowsEnd) {
+  constexpr size_t kWindow = 4096;
+  RewriteSetExtendedWindow(kWindow);
+  const std::string head = "<a href=\"/docs/first.html\">\n";
+  for (const char* base : {"<base href=/docs/sub/>", "<BaSe href=/docs/sub/>"}) {
+    // The piece's end falls before the '<', in the name at each of its letters, and after it; and
+    // so at the end of a later piece, which keeps the last bytes of the one before.
+    for (size_t window_end : {kWindow, 2 * kWindow - 4}) {
+      for (size_t cut = 0; cut <= 6; ++cut) {
+        std::string page = head + std::string(window_end - cut - head.size(), 'x') + base;
+        page += "<a href=\"/docs/after.html\">" + std::string(3 * kWindow, 'y');
+        const std::string what = std::string(base) + " cut " + std::to_string(cut) + " at " + std::to_string(window_end);
+        const Reading whole = Whole(page);
+        ASSERT_NE(std::string::npos, whole.text.find("\"../first.html\"")) << what;  // the base's effect
+        TempDir dir;
+        FILE* input = OpenPage(dir, page);
+        FILE* output = OpenOutput(dir);
+        int64_t urls = 0;
+        int64_t bytes = 0;
+        ASSERT_EQ(kRewriteEndReached, RewritePage(page_.Context(), input, output, urls, bytes)) << what;
+        EXPECT_EQ(whole.text, ReadBack(output)) << what;
+        EXPECT_EQ(whole.urls, urls) << what;
+        fclose(output);
+        fclose(input);
+      }
+    }
+  }
+}
+
 // A single piece of markup longer than the window (a comment with a server directive, a tag, a
 // style sheet) fails the page: it stays as it is, nothing is counted, and the reason says why.
 // The same page fits a window of more than twice that length.

@@ -11,6 +11,7 @@
 #include "engine/page_rewriter.h"
 #include "engine/pass_helpers.h"
 #include "engine/url/relative_url.h"
+#include "platform/faults.h"
 #include "tests/engine/page_values.h"
 #include "tests/engine/random_pages.h"
 #include "tests/engine/rewrite_streams.h"
@@ -419,6 +420,66 @@ TEST_F(RewriteSegments, FailuresPartWayInSegments) {
     ExpectSame(page, Streams::kReaderFailsAfter, limit);
     if (HasFatalFailure()) return;
   }
+}
+
+// Into a file, helpers write their outputs at their places in it while the pass goes on. Each of
+// those writes failing in turn fails the page with the write's reason; what the file holds is
+// right up to the first byte that write did not place, and the pass stops where the one pass
+// stops when the output fails at that byte.
+TEST_F(RewriteSegments, AWriteAtItsPlaceFailingFailsThePage) {
+  if (!kLimitedStreamsAvailable) GTEST_SKIP() << "no streams with limits on this platform";
+  RewriteSetSegments(kBlock, 3000);
+  // Long comments have segments begin in them, which this thread passes from the state it
+  // reached, not from the guessed one.
+  std::string comment = "<!-- ";
+  while (comment.size() < 5000) comment += "<b href=\"/docs/no.html\"> ";
+  comment += "-->\n";
+  std::string page;
+  while (page.size() < 4 * kBlock) {
+    for (int i = 0; i < 100; ++i) page += "<p><a href=\"/docs/q.html\">x</a> <img src=\"http://www.example.com/i.gif\">\n";
+    page += comment;
+  }
+  PageContext context = page_.Context();
+  context.pass_helpers = helpers_;
+  const Outcome whole = RunPass(RewritePage, context, dir_, page, Streams::kFiles, 0);
+  ASSERT_EQ(kRewriteEndReached, whole.outcome);
+  int failures = 0;
+  for (long call = 1;; ++call) {
+    SCOPED_TRACE("write " + std::to_string(call) + " fails");
+    FILE* input = OpenPage(dir_, page);
+    FILE* output = OpenOutput(dir_);
+    ASSERT_TRUE(input && output);
+    int64_t urls = 0;
+    int64_t bytes = -1;
+    PlatFaultArm(call, ENOSPC);
+    errno = 0;
+    const RewriteOutcome outcome = RewritePage(context, input, output, urls, bytes);
+    const int error = errno;
+    const bool fired = PlatFaultFired();
+    PlatFaultDisarm();
+    const long input_position = ftell(input);
+    const std::string written = ReadBack(output);
+    fclose(input);
+    fclose(output);
+    if (!fired) {
+      EXPECT_EQ(kRewriteEndReached, outcome);
+      EXPECT_TRUE(written == whole.output);
+      break;
+    }
+    ++failures;
+    ASSERT_EQ(kRewriteWriteFailed, outcome);
+    EXPECT_EQ(ENOSPC, error);
+    // Later writes may have gone through: the failed one left a hole of zero bytes, which the
+    // page does not have; else the file ends where it failed.
+    const size_t placed = std::min(written.find('\0'), written.size());
+    ASSERT_LT(placed, whole.output.size());
+    EXPECT_TRUE(whole.output.compare(0, placed, written, 0, placed) == 0);
+    const Outcome want = RunPass(BytePass, page_.Context(), dir_, page, Streams::kWriterFailsAfter, placed);
+    EXPECT_EQ(want.url_count, urls);
+    EXPECT_EQ(want.input_position, input_position) << "where the pass stopped";
+  }
+  // Which segments a helper passes depends on the threads' timing; with this many, some are.
+  EXPECT_GT(failures, 0);
 }
 
 }  // namespace

@@ -105,6 +105,13 @@ const FailingCall kCalls[] = {
        if (output) fclose(output);
        return failed;
      }},
+    {"PlatWriteAt", [] {
+       FILE* page = fopen(kFile, "r+b");
+       size_t written = 7;
+       bool failed = page && PlatWriteAt(page, "xx", 2, 0, &written) == EIO && written == 0;
+       if (page) fclose(page);
+       return failed;
+     }},
     {"PlatIsWithin", [] { return !PlatIsWithin(".", "."); }},
     {"PlatCreateEvent", [] { return PlatCreateEvent() == nullptr; }},
     {"PlatWaitEvent", [] {

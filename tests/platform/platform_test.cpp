@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tests/support/temp_dir.h"
@@ -25,6 +27,36 @@ TEST(PlatformFiles, RemoveAndRenameReportErrno) {
   EXPECT_FALSE(dir.Exists("a.htm"));
   EXPECT_TRUE(PlatFileExists("b.htm"));
   EXPECT_FALSE(PlatFileExists("a.htm"));
+}
+
+// Bytes written at offsets of a stream's file, from other threads, land there and leave the
+// stream alone: once moved past them, it writes on after them. The offset for writing counts
+// what the stream's buffer holds.
+TEST(PlatformFiles, WritesAtOffsetsBesideTheStream) {
+  TempDir dir;
+  ScopedCurrentDir here(dir.path);
+  FILE* file = PlatOpenFile("out.htm", "wb");
+  ASSERT_NE(nullptr, file);
+  ASSERT_EQ(4u, fwrite("head", 1, 4, file));
+  EXPECT_EQ(4, PlatWritingOffset(file));
+  ASSERT_EQ(0, fflush(file));
+  const std::string parts[] = {"first ", "second ", "third "};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> writers;
+  long long offset = 4;
+  for (const std::string& part : parts) {
+    writers.emplace_back([&, offset] {
+      size_t written = 0;
+      if (PlatWriteAt(file, part.data(), part.size(), offset, &written) != 0 || written != part.size()) ++failures;
+    });
+    offset += static_cast<long long>(part.size());
+  }
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(0, failures.load());
+  ASSERT_EQ(0, PlatSeekFile(file, offset));
+  ASSERT_EQ(4u, fwrite("tail", 1, 4, file));
+  ASSERT_EQ(0, fclose(file));
+  EXPECT_EQ("headfirst second third tail", dir.Read("out.htm"));
 }
 
 TEST(PlatformFiles, OpenFailureSetsErrno) {
