@@ -557,6 +557,7 @@ void extended::ApplyBase(Scan& scan, const char* href, size_t length) {
     base.links.relative_dir = base.folder;
     base.links.base_names_file = names_file;
     scan.context = &base.links;
+    scan.links_of = nullptr;
   }
   scan.keep_links = effect == kBaseElsewhere;
 }

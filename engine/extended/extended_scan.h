@@ -84,6 +84,11 @@ struct Scan {
   // context is the one of the base, once that is known.
   const PageContext* page_context = nullptr;
   BaseContext* base_context = nullptr;
+  // What converting a value needs of the page, worked out once for the context it was worked out
+  // for (links_of) rather than for each value; a base applied clears it, as the base's context is
+  // written anew in its place.
+  const PageContext* links_of = nullptr;
+  PageArithmetic links{};
   bool base_known = false;  // the first <base href> has been read, or there is none to read
   // Links are left as they are: the page's base leads elsewhere.
   bool keep_links = false;

@@ -118,6 +118,19 @@ AttributeKind KindOf(const char* text, size_t length) {
 
 // --- converting the URLs of a value ------------------------------------------------------------
 
+namespace {
+
+// What converting a value needs of the links' context, worked out again only when that changed.
+const PageArithmetic& LinksOf(Scan& scan) {
+  if (scan.links_of != scan.context) {
+    LookAtPage(*scan.context, scan.links);
+    scan.links_of = scan.context;
+  }
+  return scan.links;
+}
+
+}  // namespace
+
 // Converts the URL in [begin, end) of the page and puts the result in place of it. In a list, or
 // in a value without quotes, an empty result would join the next item or attribute: "./" (the
 // same folder) stands for it there.
@@ -140,7 +153,7 @@ void ConvertSpan(Scan& scan, size_t begin, size_t end, bool never_empty, const c
   memcpy(area, scan.page + begin, length);
   area[length] = '\0';
   const int64_t before = scan.urls;
-  ConvertUrlExtended(*scan.context, area, scan.urls);
+  ConvertUrlExtended(*scan.context, LinksOf(scan), area, length, scan.urls);
   if (scan.urls != before && refused && strpbrk(area, refused)) scan.urls = before;
   if (scan.urls == before) {
     if (listing) listing->AddValue(unchanged_at, unchanged_end, page_at);

@@ -69,6 +69,7 @@ void LookAtBaseUrl(const PageContext& context, PageArithmetic& page) {
 void LookAtPage(const PageContext& context, PageArithmetic& page) {
   LookAtBaseUrl(context, page);
   LookAtPageDirectory(context.relative_dir, page, true);
+  if (context.base_names_file) page.empty_result = "./";
   page.plain_links = !context.link_forms || context.link_forms->index_file.empty();
 }
 
@@ -80,23 +81,60 @@ int ConvertValueInto(const PageArithmetic& page, const char* value, size_t lengt
   return converted;
 }
 
-void ReplaceWithSiteLink(const PageContext& context, char* value, const char* site_path, int64_t& url_count) {
+namespace {
+
+// The rebase of a site path of site_length characters onto the page, terminated in value's area;
+// false, value as it was, when it would not fit.
+bool RebaseIntoValue(const PageArithmetic& page, const char* site_path, size_t site_length, char* value) {
+  const int length = RebaseOnto(page, site_path, site_length, value);
+  if (length < 0) return false;
+  value[length] = '\0';
+  return true;
+}
+
+// What one value's conversion needs of the page, without the table of the way upward, which pays
+// only for a page's many values.
+void LookAtPageForOneValue(const PageContext& context, PageArithmetic& page) {
+  LookAtBaseUrl(context, page);
+  LookAtPageDirectory(context.relative_dir, page, false);
+  if (context.base_names_file) page.empty_result = "./";
+  page.plain_links = !context.link_forms || context.link_forms->index_file.empty();
+}
+
+}  // namespace
+
+void ReplaceWithSiteLink(const PageContext& context, const PageArithmetic& page, char* value, const char* site_path,
+                         size_t site_length, int64_t& url_count) {
   if (FitSiteLink(context, value, site_path, url_count)) return;
-  const LinkForms* forms = context.link_forms;
-  if (!forms || forms->index_file.empty()) {
-    if (RebaseTerminated(context.relative_dir, site_path, value, context.base_names_file)) ++url_count;
+  if (page.plain_links) {
+    if (RebaseIntoValue(page, site_path, site_length, value)) ++url_count;
     return;
   }
   // The rebase overwrites the site path, which tells the folder that the index file is looked for in.
-  const std::string target(site_path);
-  if (!RebaseTerminated(context.relative_dir, target.c_str(), value, context.base_names_file)) return;
+  const std::string target(site_path, site_length);
+  if (!RebaseIntoValue(page, target.c_str(), site_length, value)) return;
   ++url_count;
   AppendIndexFile(context, target.c_str(), value);
+}
+
+void ReplaceWithSiteLink(const PageContext& context, char* value, const char* site_path, int64_t& url_count) {
+  PageArithmetic page;
+  LookAtPageForOneValue(context, page);
+  ReplaceWithSiteLink(context, page, value, site_path, strlen(site_path), url_count);
+}
+
+void ConvertUrl(const PageContext& context, const PageArithmetic& page, char* value, size_t length,
+                int64_t& url_count) {
+  if (const char* site_path = SitePathOf(page, value, length))
+    ReplaceWithSiteLink(context, page, value, site_path, length - static_cast<size_t>(site_path - value), url_count);
 }
 
 void ConvertUrl(const PageContext& context, char* value, int64_t& url_count) {
   PageArithmetic page;
   LookAtBaseUrl(context, page);
-  if (const char* site_path = SitePathOf(page, value, strlen(value)))
-    ReplaceWithSiteLink(context, value, site_path, url_count);
+  const size_t length = strlen(value);
+  if (const char* site_path = SitePathOf(page, value, length)) {
+    LookAtPageForOneValue(context, page);
+    ReplaceWithSiteLink(context, page, value, site_path, length - static_cast<size_t>(site_path - value), url_count);
+  }
 }

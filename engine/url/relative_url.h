@@ -23,6 +23,15 @@ void ReplaceWithSiteLink(const PageContext& context, char* value, const char* si
 // Works out once for a page what converting each of its values needs (PageArithmetic, rewrite_types.h).
 void LookAtPage(const PageContext& context, PageArithmetic& page);
 
+// ReplaceWithSiteLink and ConvertUrl with what depends on the page alone worked out once, by
+// LookAtPage on the same context, and the lengths up to the zero byte (site_length: site_path's,
+// length: value's) known: the same results, without working out the page's directory again for
+// each value.
+void ReplaceWithSiteLink(const PageContext& context, const PageArithmetic& page, char* value, const char* site_path,
+                         size_t site_length, int64_t& url_count);
+void ConvertUrl(const PageContext& context, const PageArithmetic& page, char* value, size_t length,
+                int64_t& url_count);
+
 // ConvertUrl for a page whose PageArithmetic has plain_links, on a value that need not be
 // terminated: length bytes at value (at most kValueSize - 1, no zero byte among them). The
 // result goes to out (kValueSize bytes, which may be value's own area) and its length is

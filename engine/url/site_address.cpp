@@ -12,9 +12,9 @@ namespace {
 
 enum Scheme { kSchemeHttp, kSchemeHttps, kSchemeRelative };
 
-// The scheme in front of value and where the host begins; false for any other value.
-bool SchemeOf(const char* value, Scheme* scheme, const char** host) {
-  const size_t length = strnlen(value, 8);
+// The scheme in front of value (length: how many of its first 8 bytes come before its zero byte)
+// and where the host begins; false for any other value.
+bool SchemeOf(const char* value, size_t length, Scheme* scheme, const char** host) {
   if (StartsWithNoCaseIn(value, length, "http://")) {
     *scheme = kSchemeHttp;
     *host = value + 7;
@@ -57,16 +57,22 @@ const char* MatchAddress(const char* host, Scheme scheme, const char* address) {
   return EndsAddress(*after) ? after : nullptr;
 }
 
-}  // namespace
-
-const char* ExtendedSitePath(const char* value, const char* base_url, const std::vector<std::string>& aliases) {
+// ExtendedSitePath, the value's length known (of its first 8 bytes, at least).
+const char* ExtendedSitePathIn(const char* value, size_t length, const char* base_url,
+                               const std::vector<std::string>& aliases) {
   Scheme scheme;
   const char* host;
-  if (!SchemeOf(value, &scheme, &host)) return nullptr;
+  if (!SchemeOf(value, length < 8 ? length : 8, &scheme, &host)) return nullptr;
   if (const char* site_path = MatchAddress(host, scheme, base_url)) return site_path;
   for (const std::string& alias : aliases)
     if (const char* site_path = MatchAddress(host, scheme, alias.c_str())) return site_path;
   return nullptr;
+}
+
+}  // namespace
+
+const char* ExtendedSitePath(const char* value, const char* base_url, const std::vector<std::string>& aliases) {
+  return ExtendedSitePathIn(value, strnlen(value, 8), base_url, aliases);
 }
 
 const char* NetworkSitePath(const char* value, const char* base_url, const std::vector<std::string>& aliases) {
@@ -82,20 +88,29 @@ const char* NetworkSitePath(const char* value, const char* base_url, const std::
   return site_path ? value + host + (site_path - (spelled + 2)) : nullptr;
 }
 
-void ConvertUrlExtended(const PageContext& context, char* value, int64_t& url_count) {
+void ConvertUrlExtended(const PageContext& context, const PageArithmetic& page, char* value, size_t length,
+                        int64_t& url_count) {
   static const std::vector<std::string> kNoAliases;
   const std::vector<std::string>& aliases = context.link_forms ? context.link_forms->aliases : kNoAliases;
-  if (const char* site_path = ExtendedSitePath(value, context.base_url, aliases)) {
-    ReplaceWithSiteLink(context, value, site_path, url_count);
+  // The site path lies in value: its length is what is left of value's.
+  const auto rest = [value, length](const char* site_path) { return length - static_cast<size_t>(site_path - value); };
+  if (const char* site_path = ExtendedSitePathIn(value, length, context.base_url, aliases)) {
+    ReplaceWithSiteLink(context, page, value, site_path, rest(site_path), url_count);
     return;
   }
   // A link to another host stays as it is, in whatever spelling: it is not a root-relative one.
-  if (NetworkPathHost(value, strlen(value))) {
+  if (NetworkPathHost(value, length)) {
     if (const char* site_path = NetworkSitePath(value, context.base_url, aliases))
-      ReplaceWithSiteLink(context, value, site_path, url_count);
+      ReplaceWithSiteLink(context, page, value, site_path, rest(site_path), url_count);
     return;
   }
   // A relative link is right as it is, unless the copy saved its file under another name.
   if (FitRelativeLink(context, value, url_count)) return;
-  ConvertUrl(context, value, url_count);
+  ConvertUrl(context, page, value, length, url_count);
+}
+
+void ConvertUrlExtended(const PageContext& context, char* value, int64_t& url_count) {
+  PageArithmetic page;
+  LookAtPage(context, page);
+  ConvertUrlExtended(context, page, value, strlen(value), url_count);
 }

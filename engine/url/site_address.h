@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/page_context.h"
+#include "engine/rewrite_types.h"
 
 // Where the site path of value begins (a separator or the end of value) when value names the
 // site in one of the extended spellings; nullptr otherwise. An address is a host, compared
@@ -26,5 +27,10 @@ const char* NetworkSitePath(const char* value, const char* base_url, const std::
 // another host, in any spelling a browser reads as "//", stays as it is: it is not a root-relative
 // one.
 void ConvertUrlExtended(const PageContext& context, char* value, int64_t& url_count);
+// The same with what depends on the page alone worked out once for it, by LookAtPage on the same
+// context (relative_url.h), and value's length up to its zero byte: a pass converting many values
+// hands them to each.
+void ConvertUrlExtended(const PageContext& context, const PageArithmetic& page, char* value, size_t length,
+                        int64_t& url_count);
 
 #endif

@@ -299,6 +299,11 @@ TEST_F(ExtendedPass, BaseHref) {
       {"a directive is resolved by the server, against the page",
        "<base href=\"/x/\"><!--#exec cgi=\"/docs/c.cgi\" -->",
        "<base href=\"../x/\"><!--#exec cgi=\"c.cgi\" -->", 2},
+      {"links and directives in turns, each against its own",
+       "<base href=\"/x/y/\"><a href=\"/x/y/a.html\"><!--#exec cgi=\"/docs/c.cgi\" --><a href=\"/x/b.html\">"
+       "<!--#exec cgi=\"/d.cgi\" --><img src=\"/x/y/z/i.gif\">",
+       "<base href=\"../x/y/\"><a href=\"a.html\"><!--#exec cgi=\"c.cgi\" --><a href=\"../b.html\">"
+       "<!--#exec cgi=\"../d.cgi\" --><img src=\"z/i.gif\">", 6},
       {"a base on another host", "<base href=\"https://cdn.other.org/\"><a href=\"/docs/a.html\"><a href=\"https://www.example.com/b\">",
        "", 0},
       {"a directive still converted under a base elsewhere",
