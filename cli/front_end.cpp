@@ -128,9 +128,9 @@ RunRequest RequestFor(const PreparedJob& job) {
 bool DrainQueue(RunResults* results) {
   JobMessage message;
   bool finished = false;
-  while (!finished && QueueTake(&message, 0)) {
+  while (!finished && TerminalQueue().Take(&message, 0)) {
     finished = DispatchJobMessage(message, results);
-    QueueHandled();
+    TerminalQueue().Handled();
   }
   return finished;
 }
@@ -141,7 +141,7 @@ int FilesPassedOver() { return loop.files_passed_over; }
 
 int RunJobFromTerminal(const PreparedJob& job, RunResults* results) {
   *results = RunResults{};
-  QueueReset(DispatchSentOnLoop);
+  TerminalQueue().Reset(DispatchSentOnLoop);
   loop.stop_pending = false;
   loop.files_passed_over = 0;
   loop.end_request_taken = false;
@@ -155,9 +155,9 @@ int RunJobFromTerminal(const PreparedJob& job, RunResults* results) {
   bool finished = false;
   while (!finished) {
     JobMessage message;
-    if (QueueTake(&message, kLoopTickMs)) {
+    if (TerminalQueue().Take(&message, kLoopTickMs)) {
       finished = DispatchJobMessage(message, results);
-      QueueHandled();
+      TerminalQueue().Handled();
     }
     if (finished) break;
     int interrupts = TermInterruptCount();

@@ -252,6 +252,11 @@ bool TerminalEndStopCommand() {
   return terminal.stop_question_asked;
 }
 
+JobQueue& TerminalQueue() {
+  static JobQueue queue;
+  return queue;
+}
+
 // --- job/host.h ---------------------------------------------------------------------------------
 
 void HostPostJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
@@ -259,12 +264,12 @@ void HostPostJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
   // line each would be a line of its own, one for every page that went well: they are left out,
   // and the phases, sent by the worker, still show.
   if (message == WM_JOB_STATUS && !terminal.live) return;
-  QueuePost(JobMessage{message, wparam, lparam});
+  TerminalQueue().Post(JobMessage{message, wparam, lparam});
 }
 
 // A send from the loop itself goes straight to the loop's handler, as the queue was opened with.
 void HostSendJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
-  QueueSend(JobMessage{message, wparam, lparam});
+  TerminalQueue().Send(JobMessage{message, wparam, lparam});
 }
 
 void HostSetProgressRange(int maximum) { terminal.progress_max.store(maximum); }

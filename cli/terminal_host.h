@@ -7,6 +7,11 @@
 
 #include "cli/box_words.h"
 #include "cli/run_summary.h"
+#include "job/job_queue.h"
+
+// The terminal's queue of the job's messages: the host posts and sends to it, the run's loop takes
+// from it. One for the process, as a window has one message queue.
+JobQueue& TerminalQueue();
 
 // quiet: only errors and questions; verbose: each page that went through named as well;
 // answerable: someone can type answers on standard input; live: the status is one line redrawn in

@@ -52,6 +52,10 @@ Walk::Walk(const RunValues& values, JobStatistics& counts)
 namespace {
 constexpr int kFullPathSize = 1024;
 
+// The processing pass's pool of threads, while it has one (see ScanDirectory): the walk's steps
+// and the stop's wake-up reach it here.
+PagePool* pool = nullptr;
+
 // The entry list of one directory level: only what the walk uses of each entry.
 struct EntryList {
   PlatDirEntry* entries = nullptr;
@@ -85,23 +89,22 @@ const char kGrowthText[] =
 // The stop and question hand-over between entries: true when the walk must stop here. With the
 // pool, its finished pages are told here, and a stop pauses every thread before it is asked about.
 bool Checkpoint() {
-  const bool pooled = PagePoolActive();
-  if (pooled) PagePoolServe();
+  if (pool) pool->Serve();
   if (stop_state.load() != kStopRun && decision == 0) {
-    if (pooled) PagePoolPause();
+    if (pool) pool->Pause();
     // A page's question put during the pause may have settled the stop already.
     if (stop_state.load() != kStopRun && decision == 0) decision = AskAndWait();
-    if (pooled) PagePoolResume();
+    if (pool) pool->Resume();
   }
-  return decision != 0 || (pooled && PagePoolFailed());
+  return decision != 0 || (pool && pool->Failed());
 }
 
 // What the walk says of its own is said after the pages it reached before are told, which pages
 // converted on other threads may not be yet: the front end's lines and the log keep the walk's order.
 template <typename Words>
 void InWalkOrder(Words words) {
-  if (PagePoolActive()) {
-    PagePoolAddNote(std::move(words));
+  if (pool) {
+    pool->AddNote(std::move(words));
   } else {
     words();
   }
@@ -152,7 +155,7 @@ void LeaveOutTooLong(Walk& walk, int32_t* counter, const char* name) {
     return;
   }
   // The pages handed to the pool before it ask their questions first, in the walk's order.
-  if (PagePoolActive()) PagePoolDrain();
+  if (pool) pool->Drain();
   char full_path[kFullPathSize];  // read by the window while the walk waits for the answer
   ReportedPathOf(name, full_path);
   ++walk.statistics.files_processed;
@@ -358,15 +361,15 @@ bool FitsThreadDirectory(const PageWork& work) {
 // the walk's own. False when the run must end as failed.
 bool ConvertPage(Walk& walk, const char* name) {
   PageWork work = WorkHere(walk, name);
-  if (PagePoolActive()) {
+  if (pool) {
     if (FitsThreadDirectory(work)) {
       work.prepare_links = work.report != nullptr;
-      PagePoolAdd(std::move(work));
-      return !PagePoolFailed();
+      pool->Add(std::move(work));
+      return !pool->Failed();
     }
     // Converted here, in the walk's directory, once every page before it is told.
-    PagePoolDrain();
-    if (PagePoolFailed()) return false;
+    pool->Drain();
+    if (pool->Failed()) return false;
     if (decision != 0) return true;  // the run stops at the next checkpoint
   }
   PageDone& done = walk.kept_done;
@@ -841,8 +844,11 @@ ScanResult ScanDirectory(Walk& walk, int32_t* counter) {
   // A long page may share its pass with as many threads as the pool has beside the one it is on.
   walk.pass_helpers.Set(pooled ? threads - 1 : 0);
   ScanResult result;
+  std::unique_ptr<PagePool> pass_pool;
   try {
-    if (pooled) PagePoolStart(threads, ConvertWork, TellPage, JobPlacementQuestions());
+    if (pooled)
+      pass_pool.reset(new PagePool(threads, PoolWindowFor(threads), ConvertWork, TellPage, JobPlacementQuestions()));
+    pool = pass_pool.get();
     result = ScanLevel(walk, counter);
   } catch (const std::bad_alloc&) {
     // The walk ends as when its entry list finds no memory; every page is whole (a page's
@@ -851,22 +857,26 @@ ScanResult ScanDirectory(Walk& walk, int32_t* counter) {
     OutOfMemoryBox(kGrowthText);
     if (walk.report) walk.report->Lost();
     result = kScanFailed;
+  } catch (...) {
+    pool = nullptr;
+    throw;
   }
-  if (pooled) {
+  if (pool) {
     // The pages still in flight are finished and told (or, after a stop, left untouched when
     // not begun) before the walk's result is known. A stop asked for meanwhile is asked about as
     // at the walk's checkpoints, so that it takes effect within a page of each thread, and once
     // more after the last page, as when the walk leaves its last folder.
     if (result != kScanFailed) {
-      while (PagePoolDrainUnlessStopped() && !Checkpoint()) {
+      while (pool->DrainUnlessStopped() && !Checkpoint()) {
       }
       if (decision == 0) Checkpoint();
     }
-    PagePoolEnd();
+    pool->End();
     // A stop answered at a page told only now is a stop all the same, as at the walk's last
     // checkpoint.
     if (decision != 0 && result != kScanFailed) result = kScanStopped;
-    if (PagePoolFailed()) result = kScanFailed;
+    if (pool->Failed()) result = kScanFailed;
+    pool = nullptr;
   }
   if (result == kScanDone && walk.page_file_errors > 0) result = kScanFileErrors;
   walk.walked_directories.clear();

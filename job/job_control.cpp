@@ -11,7 +11,6 @@
 #include "job/job_handover.h"
 #include "job/job_messages.h"
 #include "job/live_settings.h"
-#include "job/page_pool.h"
 #include "job/run_record.h"
 #include "job/run_results.h"
 #include "job/window_state.h"
@@ -143,7 +142,7 @@ void OnStopCommand() {
   stop_state.store(kStopStop);
   // The worker parks at its next checkpoint, after the file it is converting (with the pool, once
   // every thread has finished its page); it may be waiting on the pool for room.
-  PagePoolWake();
+  WakeForStop();
   if (PlatWaitEvent(paused_event, job_waits.pause_ms) != kPlatWaitSignalled) {
     HostMessageBox(
         "Failed to pause the processing engine. Please try again or if you keep getting this error please "

@@ -1,4 +1,4 @@
-// job_handover.cpp: the worker's side of a question.
+// job_handover.cpp: the worker's side of a question, and the wake-up a Stop calls.
 #include "job/job_handover.h"
 
 #include <cstring>
@@ -10,6 +10,10 @@
 #include "job/host.h"
 
 namespace {
+// The wake-up a Stop calls, and its lock, which keeps the wake's owner from going while it runs.
+std::mutex stop_wake_lock;
+void (*stop_wake)(void*) = nullptr;
+void* stop_wake_context = nullptr;
 
 // Question texts whose wait failed: the window may still read them, so they are kept to the
 // process's end rather than freed while it does.
@@ -60,4 +64,20 @@ int AskAboutText(unsigned message, const char* text, intptr_t lparam) {
   HostPostJobMessage(message, reinterpret_cast<uintptr_t>(named), lparam);
   if (!WaitForAnswer() && copy) Retire(std::move(copy));
   return stop_state.load();
+}
+
+void SetStopWake(void (*wake)(void* context), void* context) {
+  std::lock_guard<std::mutex> hold(stop_wake_lock);
+  stop_wake = wake;
+  stop_wake_context = context;
+}
+
+void WakeForStop() {
+  std::lock_guard<std::mutex> hold(stop_wake_lock);
+  if (stop_wake) stop_wake(stop_wake_context);
+}
+
+bool StopWakeSet() {
+  std::lock_guard<std::mutex> hold(stop_wake_lock);
+  return stop_wake != nullptr;
 }

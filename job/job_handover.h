@@ -1,5 +1,6 @@
 // job_handover.h: the hand-over between the window thread and the worker: the stop request, the
-// answer to a question, and the two events the worker parks and goes on by.
+// answer to a question, the two events the worker parks and goes on by, and the wake-up of the
+// worker's wait on its pages' threads.
 #ifndef ZOLVANE_JOB_JOB_HANDOVER_H
 #define ZOLVANE_JOB_JOB_HANDOVER_H
 
@@ -31,5 +32,13 @@ int AskAndWait();
 // A question that names a file: posts message with a copy of text as its wparam and lparam, then
 // waits as AskAndWait does. The copy outlives the wait, so text may be the caller's own buffer.
 int AskAboutText(unsigned message, const char* text, intptr_t lparam);
+
+// The worker's wait that a stop must cut short (the walk's wait on its page pool): the worker sets
+// wake (nullptr: none) for as long as it may wait so; the window's Stop calls WakeForStop after it
+// sets stop_state. Setting returns once no call of the previous wake is under way.
+void SetStopWake(void (*wake)(void* context), void* context);
+void WakeForStop();
+// Whether a wake is set: only while a pass's pool runs.
+bool StopWakeSet();
 
 #endif

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # bench.sh [PART...]: builds a Release build in build/bench, makes the seeded data in build/bench-data
 # (kept for the next run while its recipe is unchanged), runs the benchmarks and prints each ratio of
-# two things measured side by side in this run. PARTs: rewrite, runs, wget, scale, jobs, limit, complete,
-# guides (default all).
+# two things measured side by side in this run. PARTs: rewrite, runs, wget, scale, jobs, limit, locks,
+# complete, guides (default all).
 #
 # Environment: ZOLVANE_BENCH_REPS (repetitions of each timed pair, default 5), ZOLVANE_BENCH_BIG_REPS
 # (of the larger tree, default 3), ZOLVANE_BENCH_PORT (loopback port of the private web server,
@@ -17,7 +17,7 @@ reps=${ZOLVANE_BENCH_REPS:-5}
 big_reps=${ZOLVANE_BENCH_BIG_REPS:-3}
 port=${ZOLVANE_BENCH_PORT:-47813}
 host=127.0.0.1:$port
-parts=${*:-rewrite runs wget scale jobs limit complete guides}
+parts=${*:-rewrite runs wget scale jobs limit locks complete guides}
 cores=$(nproc)
 summary=$data/summary.txt
 
@@ -29,11 +29,11 @@ fail() { echo "bench: $*" >&2; exit 1; }
 [ "${ZOLVANE_BENCH_SETUP:-1}" = 0 ] || bash "$root/scripts/setup-bench.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 targets=(zolvane-bench-generate zolvane_bench_rewrite)
-if want runs || want wget || want scale || want jobs || want limit || want complete || want guides; then
+if want runs || want wget || want scale || want jobs || want limit || want locks || want complete || want guides; then
   # wget alone can be measured before the program exists; the runs cannot.
   if cmake --build "$build" --target help | grep -q '^zolvane-cli:'; then targets+=(zolvane-cli); fi
 fi
-want limit && targets+=(zolvane-bench-limit)
+if want limit || want locks; then targets+=(zolvane-bench-limit); fi
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null || fail "the Release build failed"
 gen=$build/bench/zolvane-bench-generate
 cli=$(find "$build" -name zolvane-cli -type f -perm -u+x | head -n 1)
@@ -866,8 +866,50 @@ bench_limit() {
   limit_call_rows
 }
 
+# --- the share of time spent waiting on folders' locks -----------------------------------------
+# perf's cpu-clock samples of a --jobs 0 run over the 20,000-page tree, zolvane-cli beside the limit
+# (and beside ZOLVANE_BENCH_BASELINE_CLI, a build of another commit, when it is set): the share of
+# the samples in the kernel's spinning on a folder's lock (osq_lock, rwsem_spin_on_owner), which
+# threads creating and renaming files in the same folder meet. Medians of 3 rounds, interleaved.
+lock_share() {  # perf data file
+  perf report -i "$1" --no-children --sort sym --stdio -g none 2>/dev/null |
+    awk '/^ +[0-9.]+%/ { share = $1; sub(/%/, "", share); if ($0 ~ /osq_lock|rwsem_spin_on_owner/) spin += share } END { printf "%.1f", spin }'
+}
+
+bench_locks() {
+  command -v perf >/dev/null || { say "Locks: left out (perf is not installed; scripts/setup-bench.sh installs linux-perf)"; return 0; }
+  gen_tree tree 20000 400
+  local sides=(cli limit) round side mode
+  [ -n "${ZOLVANE_BENCH_BASELINE_CLI:-}" ] && sides+=(baseline)
+  declare -A shares=()
+  for (( round = 0; round < 3; round++ )); do
+    for mode in redirect in-place; do
+      for side in "${sides[@]}"; do
+        local program_side=$side
+        [ "$side" = baseline ] && program_side=cli
+        limit_prepare "$program_side" "$mode" tree 0
+        [ "$side" = baseline ] && limit_command[0]=$ZOLVANE_BENCH_BASELINE_CLI
+        sync
+        perf record -q -e cpu-clock -F 4999 -g -o "$data/locks.perf" -- "${limit_command[@]}" >"$data/last-run.log" 2>&1 ||
+          fail "'${limit_command[*]}' failed under perf"
+        check_limit_output "$program_side" "$mode" tree "$data/limit-out"
+        rm -rf "$data/limit-out"
+        shares["$side $mode"]+="$(lock_share "$data/locks.perf") "
+      done
+    done
+  done
+  say ""
+  say "Share of cpu-clock samples spinning on folders' locks (osq_lock, rwsem_spin_on_owner), --jobs 0, $(tree_shape tree | cut -d, -f1), median of 3 (all 3):"
+  for side in "${sides[@]}"; do
+    for mode in redirect in-place; do
+      local values=${shares["$side $mode"]}
+      say "$(printf '  %-9s %-9s %6s %%   (%s)' "$side" "$mode" "$(printf '%s\n' $values | median)" "${values% }")"
+    done
+  done
+}
+
 want rewrite && bench_rewrite
-if want runs || want scale || want jobs || want limit || want complete || want guides; then
+if want runs || want scale || want jobs || want limit || want locks || want complete || want guides; then
   [ -n "$cli" ] || fail "the build has no zolvane-cli"
 fi
 want runs && bench_runs
@@ -875,6 +917,7 @@ want wget && bench_wget
 want scale && bench_scale
 want jobs && bench_jobs
 want limit && bench_limit
+want locks && bench_locks
 want complete && bench_complete
 want guides && bench_guides
 echo ""

@@ -14,10 +14,10 @@
 #include "job/directory_scan.h"
 #include "job/host.h"
 #include "job/job_control.h"
+#include "job/job_handover.h"
 #include "job/job_run.h"
 #include "job/job_state.h"
 #include "job/link_report.h"
-#include "job/page_pool.h"
 #include "job/run_preview.h"
 #include "platform/faults.h"
 #include "platform/platform.h"
@@ -158,7 +158,7 @@ std::string RowsOf(const std::string& report, const std::set<std::string>& pages
 void ExpectWholeAndHonest(const TreeRun& run, const RunOutcome& outcome, const RunOutcome& clean) {
   ASSERT_TRUE(outcome.ended) << "the run did not end";
   EXPECT_EQ(0, job_running);
-  EXPECT_FALSE(PagePoolActive()) << "the run's threads outlive it";
+  EXPECT_FALSE(StopWakeSet()) << "the run's pool outlives it";
   const auto tree = run.dir.Tree();
   const auto results = run.out.Tree();
   std::set<std::string> converted;

@@ -11,32 +11,33 @@
 namespace {
 
 TEST(JobQueue, OrderAndTheSendersWait) {
-  QueueReset(nullptr);
+  JobQueue queue;
+  queue.Reset(nullptr);
   JobMessage taken;
-  EXPECT_FALSE(QueueTake(&taken, 0));
-  EXPECT_TRUE(QueueOnLoopThread());
+  EXPECT_FALSE(queue.Take(&taken, 0));
+  EXPECT_TRUE(queue.OnLoopThread());
 
   std::atomic<bool> send_returned{false};
   std::thread worker([&] {
-    EXPECT_FALSE(QueueOnLoopThread());
-    QueuePost(JobMessage{1, 10, 0});
-    QueueSend(JobMessage{2, 20, 0});
+    EXPECT_FALSE(queue.OnLoopThread());
+    queue.Post(JobMessage{1, 10, 0});
+    queue.Send(JobMessage{2, 20, 0});
     send_returned = true;
-    QueuePost(JobMessage{3, 30, 0});
+    queue.Post(JobMessage{3, 30, 0});
   });
-  ASSERT_TRUE(QueueTake(&taken, 10000));
+  ASSERT_TRUE(queue.Take(&taken, 10000));
   EXPECT_EQ(taken.message, 1u);
-  QueueHandled();
-  ASSERT_TRUE(QueueTake(&taken, 10000));
+  queue.Handled();
+  ASSERT_TRUE(queue.Take(&taken, 10000));
   EXPECT_EQ(taken.message, 2u);
   EXPECT_EQ(taken.wparam, 20u);
   // The send is taken but not yet handled: its sender is still held, so nothing follows it.
   EXPECT_FALSE(send_returned.load());
-  EXPECT_FALSE(QueueTake(&taken, 0));
-  QueueHandled();
-  ASSERT_TRUE(QueueTake(&taken, 10000));
+  EXPECT_FALSE(queue.Take(&taken, 0));
+  queue.Handled();
+  ASSERT_TRUE(queue.Take(&taken, 10000));
   EXPECT_EQ(taken.message, 3u);
-  QueueHandled();
+  queue.Handled();
   worker.join();
   EXPECT_TRUE(send_returned.load());
 }
@@ -49,33 +50,34 @@ void HandleOnLoop(const JobMessage& message) {
 
 TEST(JobQueue, ASendFromTheLoopIsHandledAtOnceAndClosingLetsTheSendersGo) {
   handled_on_loop.clear();
-  QueueReset(HandleOnLoop);
-  QueueSend(JobMessage{7, 0, 0});
+  JobQueue queue;
+  queue.Reset(HandleOnLoop);
+  queue.Send(JobMessage{7, 0, 0});
   EXPECT_EQ(std::vector<unsigned>{7}, handled_on_loop);
   JobMessage taken;
-  EXPECT_FALSE(QueueTake(&taken, 0)) << "nothing was queued for it";
+  EXPECT_FALSE(queue.Take(&taken, 0)) << "nothing was queued for it";
 
   // A sender the loop never answers returns once the loop has gone.
   std::atomic<bool> send_returned{false};
   std::thread worker([&] {
-    QueueSend(JobMessage{8, 0, 0});
+    queue.Send(JobMessage{8, 0, 0});
     send_returned = true;
   });
-  ASSERT_TRUE(QueueTake(&taken, 10000));
+  ASSERT_TRUE(queue.Take(&taken, 10000));
   EXPECT_EQ(8u, taken.message);
   EXPECT_TRUE(taken.sent);
-  QueueClose();
+  queue.Close();
   worker.join();
   EXPECT_TRUE(send_returned.load());
   // Closed, it takes nothing in until it is opened again.
-  QueuePost(JobMessage{9, 0, 0});
-  EXPECT_FALSE(QueueTake(&taken, 0));
-  QueueReset(nullptr);
-  QueuePost(JobMessage{10, 0, 0});
-  ASSERT_TRUE(QueueTake(&taken, 0));
+  queue.Post(JobMessage{9, 0, 0});
+  EXPECT_FALSE(queue.Take(&taken, 0));
+  queue.Reset(nullptr);
+  queue.Post(JobMessage{10, 0, 0});
+  ASSERT_TRUE(queue.Take(&taken, 0));
   EXPECT_EQ(10u, taken.message);
   EXPECT_FALSE(taken.sent);
-  QueueHandled();
+  queue.Handled();
 }
 
 }  // namespace

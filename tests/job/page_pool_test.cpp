@@ -1,5 +1,6 @@
 // page_pool_test.cpp: the pool's threads take pages of folders the others do not work in, and
-// whatever they take, the pages are told and their questions put in the walk's order.
+// whatever they take, the pages are told and their questions put in the walk's order; a stop leaves
+// no page converted beyond the pool's window.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -7,8 +8,10 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "job/job_handover.h"
 #include "job/page_pool.h"
 #include "platform/platform.h"
 #include "tests/job/job_test_tree.h"
@@ -78,15 +81,15 @@ TEST(PagePool, QuestionOfALaterFolderWaitsForTheEarlierPagesNotBegun) {
   seen.clear();
   b1_asked = false;
   const PlacementQuestions asked = {AskFileError, AskStep, Nothing, Nothing};
-  PagePoolStart(2, Convert, Tell, asked);
+  PagePool pool(2, PoolWindow{}, Convert, Tell, asked);
   // Handed in while no page may start, so that the threads choose among all of them.
-  PagePoolPause();
-  for (const char* name : {"a1", "a2", "a3", "a4"}) PagePoolAdd(Page(temp, "a", name));
-  for (const char* name : {"b1", "b2", "b3"}) PagePoolAdd(Page(temp, "b", name));
-  PagePoolResume();
+  pool.Pause();
+  for (const char* name : {"a1", "a2", "a3", "a4"}) pool.Add(Page(temp, "a", name));
+  for (const char* name : {"b1", "b2", "b3"}) pool.Add(Page(temp, "b", name));
+  pool.Resume();
   // The second thread takes the other folder's first page, which asks while a2 to a4, before it
   // in the walk, have not begun: they must still be converted, told, and come first.
-  PagePoolEnd();
+  pool.End();
   const std::vector<std::string> expected = {"a1", "a2", "a3", "a4", "?b1", "b1", "b2", "b3"};
   EXPECT_EQ(expected, events);
   ASSERT_GE(seen.size(), 2u);
@@ -104,24 +107,117 @@ TEST(PagePool, TheWalksOwnWordsComeInTheWalksOrder) {
   seen.clear();
   b1_asked = false;
   const PlacementQuestions asked = {AskFileError, AskStep, Nothing, Nothing};
-  PagePoolStart(2, Convert, Tell, asked);
-  // a1 is converted only once b1 has asked, so it is still in flight as the note is handed in.
-  PagePoolAdd(Page(temp, "a", "a1"));
-  PagePoolAddNote([] {
-    std::lock_guard<std::mutex> hold(events_lock);
-    events.push_back("note");
-  });
-  PagePoolAdd(Page(temp, "b", "b1"));
-  PagePoolEnd();
+  {
+    PagePool pool(2, PoolWindow{}, Convert, Tell, asked);
+    // a1 is converted only once b1 has asked, so it is still in flight as the note is handed in.
+    pool.Add(Page(temp, "a", "a1"));
+    pool.AddNote([] {
+      std::lock_guard<std::mutex> hold(events_lock);
+      events.push_back("note");
+    });
+    pool.Add(Page(temp, "b", "b1"));
+  }
   const std::vector<std::string> expected = {"a1", "note", "?b1", "b1"};
   EXPECT_EQ(expected, events);
 
   // With no page in flight, the words are said at once.
   events.clear();
-  PagePoolStart(2, Convert, Tell, asked);
-  PagePoolAddNote([] { events.push_back("at once"); });
+  PagePool pool(2, PoolWindow{}, Convert, Tell, asked);
+  pool.AddNote([] { events.push_back("at once"); });
   EXPECT_EQ(std::vector<std::string>{"at once"}, events);
-  PagePoolEnd();
+  pool.End();
+}
+
+// A stop while the oldest page in the walk is still being converted: the pages converted by then
+// all lie within the window from it (its pages and its folders, each bound in its turn), and once
+// the stop is answered Yes no page beyond them is begun; the pages converted are told, in the walk's
+// order.
+TEST(PagePool, AStopLeavesNoPageConvertedBeyondTheWindow) {
+  constexpr int kFolders = 6, kPagesEach = 3;
+  struct Case {
+    const char* what;
+    PoolWindow window;
+    size_t within;  // the pages beyond the oldest one that the window holds
+  } cases[] = {
+      {"the pages bound", {5, 100}, 4},
+      {"the folders bound: the rest of the oldest page's folder and the next one", {100, 2}, 2 * kPagesEach - 1},
+  };
+  struct Shared {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool first_may_end = false;
+    std::vector<int> converted;  // walk indexes, as their conversions ended
+    std::vector<int> told;
+  };
+  static Shared shared;
+  const auto index_of = [](const PageWork& work) { return std::stoi(work.name); };
+  const auto convert = [index_of](const PageWork& work, const PlacementQuestions&, PageDone* done) {
+    const int index = index_of(work);
+    std::unique_lock<std::mutex> hold(shared.lock);
+    if (index == 0) shared.changed.wait(hold, [] { return shared.first_may_end; });
+    shared.converted.push_back(index);
+    done->result = kConvertDone;
+  };
+  const auto tell = [index_of](const PageWork& work, PageDone&) {
+    std::lock_guard<std::mutex> hold(shared.lock);
+    shared.told.push_back(index_of(work));
+    return true;
+  };
+  const PlacementQuestions asked = {AskFileError, AskStep, Nothing, Nothing};
+  TempDir temp;
+  for (int f = 0; f < kFolders; ++f) temp.Write("f" + std::to_string(f) + "/page", "");
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetJobSignals();
+    shared.first_may_end = false;
+    shared.converted.clear();
+    shared.told.clear();
+    PagePool pool(4, c.window, convert, tell, asked);
+    // The walk hands its pages in on a thread of its own, as the worker does, waiting for room
+    // while a page lies beyond the window.
+    std::thread walk([&pool, &temp] {
+      for (int f = 0; f < kFolders; ++f)
+        for (int p = 0; p < kPagesEach; ++p)
+          pool.Add(Page(temp, ("f" + std::to_string(f)).c_str(), std::to_string(f * kPagesEach + p)));
+      pool.DrainUnlessStopped();
+    });
+    // Every thread but the oldest page's has begun all it may, and the walk waits.
+    pool.WaitUntilIdle(3);
+    std::vector<int> converted_beyond;
+    {
+      std::lock_guard<std::mutex> hold(shared.lock);
+      converted_beyond = shared.converted;
+    }
+    // The user's Stop, as the window's Stop command asks for it: no page begins any more, and the
+    // walk hands in what it reached without waiting for room and comes to its checkpoint.
+    stop_state.store(kStopStop);
+    WakeForStop();
+    walk.join();
+    {
+      std::lock_guard<std::mutex> hold(shared.lock);
+      shared.first_may_end = true;
+      shared.changed.notify_all();
+    }
+    for (int index : converted_beyond) {
+      const size_t pages_beyond = static_cast<size_t>(index);
+      const size_t folders_beyond = static_cast<size_t>(index / kPagesEach);
+      EXPECT_TRUE(pages_beyond < c.window.pages && folders_beyond < c.window.folders)
+          << "page " << index << " was converted beyond the window";
+    }
+    EXPECT_EQ(c.within, converted_beyond.size()) << "the threads begin every page within the window";
+
+    // The checkpoint: every thread pauses, the stop is answered Yes, the pages not begun are dropped.
+    pool.Pause();
+    decision = kStopStop;
+    pool.Resume();
+    pool.End();
+    std::vector<int> expected_told;
+    for (size_t i = 0; i <= c.within; ++i) expected_told.push_back(static_cast<int>(i));
+    EXPECT_EQ(expected_told, shared.told) << "the pages converted are those told, in the walk's order, and no others";
+    EXPECT_EQ(c.within + 1, shared.converted.size()) << "no page was begun after the stop was answered";
+  }
+  ResetJobSignals();
 }
 
 }  // namespace

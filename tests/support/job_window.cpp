@@ -12,6 +12,12 @@ int job_window_finish_reason = -1;
 RunResults job_window_results;
 
 namespace {
+// The test window's message queue, as the window has one for the process.
+JobQueue& WindowQueue() {
+  static JobQueue queue;
+  return queue;
+}
+
 void RecordFinish(const JobMessage& message) {
   if (message.message != WM_JOB_FINISHED) return;
   job_window_finish_reason = static_cast<int>(message.wparam);
@@ -30,7 +36,7 @@ void Dispatch(const JobMessage& message) { HandleJobMessage(message, kTestFrontE
 
 void OpenJobWindow() {
   ResetScriptedHost();
-  QueueReset(Dispatch);
+  WindowQueue().Reset(Dispatch);
   job_window_after = nullptr;
   job_window_finish_reason = -1;
   job_window_results = RunResults{};
@@ -38,9 +44,9 @@ void OpenJobWindow() {
   scripted_host.to_window = [](unsigned message, uintptr_t wparam, intptr_t lparam, bool sent) {
     JobMessage job_message{message, wparam, lparam, sent};
     if (sent)
-      QueueSend(job_message);
+      WindowQueue().Send(job_message);
     else
-      QueuePost(job_message);
+      WindowQueue().Post(job_message);
   };
 }
 
@@ -49,15 +55,15 @@ void CloseJobWindow() {
     std::lock_guard<std::mutex> hold(scripted_host.lock);
     scripted_host.to_window = nullptr;
   }
-  QueueClose();
+  WindowQueue().Close();
   job_window_after = nullptr;
 }
 
 bool PumpJobMessage(long bound_ms) {
   JobMessage message;
-  if (!QueueTake(&message, bound_ms)) return false;
+  if (!WindowQueue().Take(&message, bound_ms)) return false;
   Dispatch(message);
-  QueueHandled();
+  WindowQueue().Handled();
   return true;
 }
 
