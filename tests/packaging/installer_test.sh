@@ -31,7 +31,10 @@ fi
 
 export WINEPREFIX=$work/prefix
 drive=$WINEPREFIX/drive_c
-fail() { echo "FAILED: $*" >&2; wineserver -k >/dev/null 2>&1 || true; exit 1; }
+# The step the checks follow (set by install and uninstall), named in a failure: the rounds repeat
+# the same checks.
+stage="setting up" installs=0
+fail() { echo "FAILED ($stage): $*" >&2; wineserver -k >/dev/null 2>&1 || true; exit 1; }
 # Every wait is bounded: a program that hangs fails the test instead of stalling it.
 bounded() { timeout 120 "$@"; }
 # Waits until every process of the prefix has ended: the uninstaller runs from a copy of itself
@@ -59,10 +62,33 @@ shortcut_of() { if [ "$1" = user ]; then echo "$user_shortcut"; else echo "$all_
 other_kind() { if [ "$1" = user ]; then echo all; else echo user; fi; }
 unix_dir() { local dir; dir=$(winepath -u "$1"); echo "${dir%/}"; }
 
-reg_value() {
-  wine_tool reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+# reg always answers: the key's name when it found what was asked, "Unable to find" when it did not.
+# Silence is a reg that did not run (a program started while the prefix's server is ending can fail
+# to start without a word): it is asked once more when that server has ended, and a second silence
+# fails the test, so that a read that never happened is neither taken for an absent key nor compared
+# as an empty value.
+reg_answer() {
+  local answer try
+  for try in 1 2; do
+    [ "$try" = 1 ] || { echo "reg query $* gave no answer; asking again" >&2; settle; }
+    answer=$(wine_tool reg query "$@" 2>&1 | tr -d '\r') || true
+    if grep -q -e '^HKEY_' -e 'Unable to find' <<<"$answer"; then
+      printf '%s\n' "$answer"
+      return 0
+    fi
+  done
+  fail "reg query $* gave no answer, twice: $answer"
 }
-has_key() { wine_tool reg query "$1" >/dev/null 2>&1; }
+reg_value() {
+  local answer
+  answer=$(reg_answer "$1" /v "$2") || exit 1
+  sed -n "s/^ *$2 *REG_[A-Z_]* *//p" <<<"$answer"
+}
+has_key() {
+  local answer
+  answer=$(reg_answer "$1") || exit 1
+  grep -q '^HKEY_' <<<"$answer"
+}
 
 width_bits=${ZOLVANE_WIDTH_BITS:-64}
 # The width of the Windows program FILE (32 or 64), from the machine field of its PE header; "none"
@@ -176,12 +202,15 @@ check_installer_itself() {
 }
 
 install() {
+  installs=$((installs + 1))
+  stage="after installation $installs, with $*"
   bounded wine "$installer" "$@" || fail "the installer ($*) ended with exit status $?"
   settle
 }
 
 uninstall() {
   local windows_dir=$1; shift
+  stage="after uninstalling $windows_dir with $*"
   bounded wine "$windows_dir\\uninstall.exe" "$@" || fail "the uninstaller ($*) ended with exit status $?"
   settle
 }
@@ -204,17 +233,21 @@ check_installed() {
   check_installed_size "$dir"
   [ -f "$(shortcut_of "$kind")" ] || fail "$kind: no Start-menu shortcut"
   [ ! -e "$(shortcut_of "$other")" ] || fail "$kind: a shortcut for $other stayed"
-  [ "$(reg_value "$key" DisplayName)" = "The Zolvane" ] || fail "$kind: no uninstall key $key"
+  local value
+  value=$(reg_value "$key" DisplayName)
+  [ "$value" = "The Zolvane" ] || fail "$kind: no uninstall key $key"
   ! has_key "$(key_of "$other")" || fail "$kind: an uninstall key for $other stayed"
   # On a 64-bit system the entry is in the registry's 64-bit view, where an earlier 64-bit installer
   # left its own: none in the 32-bit view, where a 32-bit installer writes by default.
   ! has_key "$wow64_uninstall_key" ||
     fail "$kind: an uninstall key in the registry's 32-bit view"
-  [ "$(reg_value "$key" DisplayVersion)" = "$version" ] || fail "DisplayVersion is $(reg_value "$key" DisplayVersion)"
-  [ "$(reg_value "$key" UninstallString)" = "\"$windows_dir\\uninstall.exe\"" ] ||
-    fail "UninstallString is $(reg_value "$key" UninstallString)"
-  [ "$(reg_value "$key" InstallLocation)" = "$windows_dir" ] ||
-    fail "InstallLocation is $(reg_value "$key" InstallLocation)"
+  # Each message shows the value that was compared, not a second read of it.
+  value=$(reg_value "$key" DisplayVersion)
+  [ "$value" = "$version" ] || fail "$kind: DisplayVersion is $value"
+  value=$(reg_value "$key" UninstallString)
+  [ "$value" = "\"$windows_dir\\uninstall.exe\"" ] || fail "$kind: UninstallString is $value"
+  value=$(reg_value "$key" InstallLocation)
+  [ "$value" = "$windows_dir" ] || fail "$kind: InstallLocation is $value, not $windows_dir"
   [ "$(execution_level "$windows_dir\\uninstall.exe")" = asInvoker ] || fail "the uninstaller asks for rights"
 }
 
