@@ -52,10 +52,6 @@ Walk::Walk(const RunValues& values, JobStatistics& counts)
 namespace {
 constexpr int kFullPathSize = 1024;
 
-// The processing pass's pool of threads, while it has one (see ScanDirectory): the walk's steps
-// and the stop's wake-up reach it here.
-PagePool* pool = nullptr;
-
 // The entry list of one directory level: only what the walk uses of each entry.
 struct EntryList {
   PlatDirEntry* entries = nullptr;
@@ -88,7 +84,8 @@ const char kGrowthText[] =
 
 // The stop and question hand-over between entries: true when the walk must stop here. With the
 // pool, its finished pages are told here, and a stop pauses every thread before it is asked about.
-bool Checkpoint() {
+bool Checkpoint(const Walk& walk) {
+  PagePool* pool = walk.pool;
   if (pool) pool->Serve();
   if (stop_state.load() != kStopRun && decision == 0) {
     if (pool) pool->Pause();
@@ -102,7 +99,8 @@ bool Checkpoint() {
 // What the walk says of its own is said after the pages it reached before are told, which pages
 // converted on other threads may not be yet: the front end's lines and the log keep the walk's order.
 template <typename Words>
-void InWalkOrder(Words words) {
+void InWalkOrder(const Walk& walk, Words words) {
+  PagePool* pool = walk.pool;
   if (pool) {
     pool->AddNote(std::move(words));
   } else {
@@ -124,7 +122,7 @@ void ReportFailedDirectory(const Walk& walk, const int32_t* counter, const char*
   if (counter) return;
   char full_path[kFullPathSize];
   ReportedPathOf(name, full_path);
-  InWalkOrder([failed = walk.failed, path = std::string(full_path), error_number] {
+  InWalkOrder(walk, [failed = walk.failed, path = std::string(full_path), error_number] {
     if (LiveLogging()) LogFileError(path.c_str(), error_number);
     if (failed) failed->Record(path.c_str());
     HostNoteFailed(path.c_str(), error_number);
@@ -132,11 +130,11 @@ void ReportFailedDirectory(const Walk& walk, const int32_t* counter, const char*
 }
 
 // An entry left out that is not an error is only named to the front end, once per run as well.
-void ReportSkipped(const int32_t* counter, const char* name, const char* reason) {
+void ReportSkipped(const Walk& walk, const int32_t* counter, const char* name, const char* reason) {
   if (counter) return;
   char full_path[kFullPathSize];
   ReportedPathOf(name, full_path);
-  InWalkOrder([path = std::string(full_path), reason] { HostNoteSkipped(path.c_str(), reason); });
+  InWalkOrder(walk, [path = std::string(full_path), reason] { HostNoteSkipped(path.c_str(), reason); });
 }
 
 // The counting pass's share of a matching file.
@@ -155,7 +153,7 @@ void LeaveOutTooLong(Walk& walk, int32_t* counter, const char* name) {
     return;
   }
   // The pages handed to the pool before it ask their questions first, in the walk's order.
-  if (pool) pool->Drain();
+  if (walk.pool) walk.pool->Drain();
   char full_path[kFullPathSize];  // read by the window while the walk waits for the answer
   ReportedPathOf(name, full_path);
   ++walk.statistics.files_processed;
@@ -361,7 +359,7 @@ bool FitsThreadDirectory(const PageWork& work) {
 // the walk's own. False when the run must end as failed.
 bool ConvertPage(Walk& walk, const char* name) {
   PageWork work = WorkHere(walk, name);
-  if (pool) {
+  if (PagePool* pool = walk.pool) {
     if (FitsThreadDirectory(work)) {
       work.prepare_links = work.report != nullptr;
       pool->Add(std::move(work));
@@ -674,7 +672,7 @@ ScanResult ReadListing(const Walk& walk, int32_t* counter, EntryList& list, bool
   // The directory is listed completely before any entry is handled, so files the conversion
   // creates here are not part of this walk.
   for (bool more = true; more; more = PlatListNext(listing, &entry)) {
-    if (Checkpoint()) {
+    if (Checkpoint(walk)) {
       PlatListClose(listing);
       ReleaseList(list);
       return kScanStopped;
@@ -725,7 +723,7 @@ ScanResult EnterLevel(Walk& walk, int32_t* counter, bool& entered) {
       entered = true;
       return kScanDone;
     case kVisitAgain:
-      ReportSkipped(counter, current_dir, "a directory reached before by another path");
+      ReportSkipped(walk, counter, current_dir, "a directory reached before by another path");
       return kScanDone;
     case kVisitNoMemory:
       OutOfMemoryBox(kGrowthText);
@@ -738,14 +736,14 @@ ScanResult EnterLevel(Walk& walk, int32_t* counter, bool& entered) {
 // list. kScanDone to finish this directory, or how the walk must end.
 ScanResult WalkEntries(Walk& walk, int32_t* counter, const EntryList& list, int& file_errors) {
   for (size_t i = 0; i < list.count; ++i) {
-    if (Checkpoint()) return kScanStopped;
+    if (Checkpoint(walk)) return kScanStopped;
     const PlatDirEntry& element = list.entries[i];
     EntryVerdict verdict = ClassifyEntry(walk, element);
     switch (verdict.role) {
       case kRoleIgnored:
         break;
       case kRoleSkipped:
-        ReportSkipped(counter, element.name, verdict.reason);
+        ReportSkipped(walk, counter, element.name, verdict.reason);
         break;
       case kRolePage:
         if (!HandlePage(walk, counter, element.name, file_errors)) return kScanFailed;
@@ -769,17 +767,16 @@ bool IsPageOrBackup(const Walk& walk, const PlatDirEntry& entry) {
 }
 
 // A leftover that was a copy is named, with the file it repeats, and logged once it is gone.
-void NoteLeftover(const char* leftover, const char* same_as, bool dry_run) {
+void NoteLeftover(const Walk& walk, const char* leftover, const char* same_as, bool dry_run) {
   char full_path[kFullPathSize];
   ReportedPathOf(leftover, full_path);
   const std::string reason = std::string("a working file left by an interrupted run, byte for byte the same as ") +
                              same_as + (dry_run ? ": the run would remove it" : ": removed");
-  InWalkOrder([path = std::string(full_path), reason, dry_run] {
+  InWalkOrder(walk, [path = std::string(full_path), reason, dry_run] {
     if (!dry_run && LiveLogging()) LogPageNote(path.c_str(), reason.c_str());
     HostNoteSkipped(path.c_str(), reason.c_str());
   });
 }
-void NoNote(const char*, const char*, bool) {}
 
 // What the working files of the current directory's listing mean for its pages. In the processing
 // pass of a walk in place, each that repeats a page or backup of the folder goes (a preview and a
@@ -797,8 +794,11 @@ void LookAtWorkingFiles(Walk& walk, const int32_t* counter, const EntryList& lis
   const bool counting = walk.run.walk_mode == kWalkRestoreCount;
   const bool dry_run = counting || walk.run.preview.on;
   const auto is_copy = [&walk](const PlatDirEntry& entry) { return IsPageOrBackup(walk, entry); };
-  const LeftoverLook look =
-      ClearLeftovers(list.entries, list.count, is_copy, dry_run, counting ? NoNote : NoteLeftover);
+  // The counting pass names nothing: the processing pass names what it finds.
+  const auto note = [&walk, counting](const char* leftover, const char* same_as, bool dry) {
+    if (!counting) NoteLeftover(walk, leftover, same_as, dry);
+  };
+  const LeftoverLook look = ClearLeftovers(list.entries, list.count, is_copy, dry_run, note);
   walk.working_file_here = look.converted_text_left;
   if (look.converted_text_left) walk.working_file_error = look.error;
   walk.leftovers_removable = dry_run && !look.any_left;
@@ -828,7 +828,7 @@ ScanResult ScanLevel(Walk& walk, int32_t* counter) {
   // One more checkpoint as the directory is left: a stop answered at its last file, or asked
   // for while that file was converted, is a stop all the same (and the Stop command's wait for
   // the worker to park does not run out).
-  if (Checkpoint()) return kScanStopped;
+  if (Checkpoint(walk)) return kScanStopped;
   return file_errors != 0 ? kScanFileErrors : kScanDone;
 }
 }  // namespace
@@ -848,7 +848,7 @@ ScanResult ScanDirectory(Walk& walk, int32_t* counter) {
   try {
     if (pooled)
       pass_pool.reset(new PagePool(threads, PoolWindowFor(threads), ConvertWork, TellPage, JobPlacementQuestions()));
-    pool = pass_pool.get();
+    walk.pool = pass_pool.get();
     result = ScanLevel(walk, counter);
   } catch (const std::bad_alloc&) {
     // The walk ends as when its entry list finds no memory; every page is whole (a page's
@@ -858,25 +858,25 @@ ScanResult ScanDirectory(Walk& walk, int32_t* counter) {
     if (walk.report) walk.report->Lost();
     result = kScanFailed;
   } catch (...) {
-    pool = nullptr;
+    walk.pool = nullptr;
     throw;
   }
-  if (pool) {
+  if (PagePool* pool = walk.pool) {
     // The pages still in flight are finished and told (or, after a stop, left untouched when
     // not begun) before the walk's result is known. A stop asked for meanwhile is asked about as
     // at the walk's checkpoints, so that it takes effect within a page of each thread, and once
     // more after the last page, as when the walk leaves its last folder.
     if (result != kScanFailed) {
-      while (pool->DrainUnlessStopped() && !Checkpoint()) {
+      while (pool->DrainUnlessStopped() && !Checkpoint(walk)) {
       }
-      if (decision == 0) Checkpoint();
+      if (decision == 0) Checkpoint(walk);
     }
     pool->End();
     // A stop answered at a page told only now is a stop all the same, as at the walk's last
     // checkpoint.
     if (decision != 0 && result != kScanFailed) result = kScanStopped;
     if (pool->Failed()) result = kScanFailed;
-    pool = nullptr;
+    walk.pool = nullptr;
   }
   if (result == kScanDone && walk.page_file_errors > 0) result = kScanFileErrors;
   walk.walked_directories.clear();

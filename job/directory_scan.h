@@ -53,6 +53,9 @@ struct Walk {
   char tree_dir[kDirSize] = {};
 
   std::unique_ptr<CopyFiles> copy_files;
+  // The processing pass's pool of threads while it has one (ScanDirectory makes and ends it):
+  // the walk's steps hand it pages and serve it at their checkpoints.
+  PagePool* pool = nullptr;
   // The pool's threads that a long page's pass may take beside its own (none without a pool).
   PassHelpers pass_helpers;
   // The pages of the processing pass that were file errors; the walk's result says so at its end.

@@ -57,7 +57,7 @@ const PlatDirEntry* CopyOf(const PlatDirEntry& leftover, const PlatDirEntry* ent
 
 LeftoverLook ClearLeftovers(const PlatDirEntry* entries, size_t count,
                             const std::function<bool(const PlatDirEntry& entry)>& is_copy, bool dry_run,
-                            void (*note)(const char* leftover, const char* same_as, bool dry_run)) {
+                            const std::function<void(const char* leftover, const char* same_as, bool dry_run)>& note) {
   LeftoverLook look;
   for (size_t i = 0; i < count; ++i) {
     const PlatDirEntry& entry = entries[i];

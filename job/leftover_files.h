@@ -23,6 +23,6 @@ struct LeftoverLook {
 // dry_run, which only says so) and told to note with that file's name.
 LeftoverLook ClearLeftovers(const PlatDirEntry* entries, size_t count,
                             const std::function<bool(const PlatDirEntry& entry)>& is_copy, bool dry_run,
-                            void (*note)(const char* leftover, const char* same_as, bool dry_run));
+                            const std::function<void(const char* leftover, const char* same_as, bool dry_run)>& note);
 
 #endif
