@@ -15,6 +15,7 @@
 #include "job/job_handover.h"
 #include "job/job_messages.h"
 #include "job/job_queue.h"
+#include "job/run_results.h"
 #include "job/window_side.h"
 #include "job/window_state.h"
 #include "platform/platform.h"
@@ -26,17 +27,21 @@ constexpr long kLoopTickMs = 100;
 // Room for the full path of a reported page: more than any path the walk can make.
 constexpr size_t kReportedPathSize = 4096;
 
-// A Stop whose pause ran out: the worker parks at its next checkpoint, and nobody may be there to
-// press Ctrl+C again, so the loop asks as soon as it has parked.
-bool stop_pending = false;
-
-// Files that failed and were passed over. The walk counts the pages it could not process, but a
-// page left unchanged after an ignored placement step counts there as done; the exit status counts
-// both, so that a script never reads such a run as a clean success.
-int files_passed_over = 0;
-
-// A request to end the process has been turned into a stop (or found the run past stopping).
-bool end_request_taken = false;
+// The loop's side of the one run a zolvane-cli process makes, reached from the window side's
+// hooks (kTerminalFrontEnd), which carry no context. Written on the loop's thread only, reset when
+// the run starts.
+struct LoopState {
+  // A Stop whose pause ran out: the worker parks at its next checkpoint, and nobody may be there to
+  // press Ctrl+C again, so the loop asks as soon as it has parked.
+  bool stop_pending = false;
+  // Files that failed and were passed over. The walk counts the pages it could not process, but a
+  // page left unchanged after an ignored placement step counts there as done; the exit status
+  // counts both, so that a script never reads such a run as a clean success.
+  int files_passed_over = 0;
+  // A request to end the process has been turned into a stop (or found the run past stopping).
+  bool end_request_taken = false;
+};
+LoopState loop;
 
 // The failing page or directory by its full path: the worker is parked at its question, so the
 // current directory is the one its name was given in. Only the bare name where no full path fits.
@@ -72,7 +77,7 @@ void StopCommand() {
   TerminalBeginStopCommand();
   OnStopCommand();
   bool asked = TerminalEndStopCommand();
-  stop_pending = stop_state.load() == kStopStop && !asked && !WorkerEnded();
+  loop.stop_pending = stop_state.load() == kStopStop && !asked && !WorkerEnded();
   if (stop_state.load() == kStopRun) TerminalRunGoesOn();
 }
 
@@ -87,17 +92,22 @@ void NameFailure(const JobMessage& message) {
 }
 
 void CountPassedOver(const JobMessage& message) {
-  if (message.message == WM_JOB_FILE_ERROR) ++files_passed_over;
+  if (message.message == WM_JOB_FILE_ERROR) ++loop.files_passed_over;
   // Ignore leaves the page as it was (or without its backup); Retry and Abort are not that.
-  if (message.message == WM_JOB_OPERATION_FAILED && stop_state.load() == kStopRun) ++files_passed_over;
+  if (message.message == WM_JOB_OPERATION_FAILED && stop_state.load() == kStopRun) ++loop.files_passed_over;
 }
 
 const JobFrontEnd kTerminalFrontEnd = {nullptr, NameFailure, CountPassedOver};
 
-bool DispatchJobMessage(const JobMessage& message) { return HandleJobMessage(message, kTerminalFrontEnd); }
+// True for the run's end, whose results go to *results.
+bool DispatchJobMessage(const JobMessage& message, RunResults* results) {
+  const bool finished = HandleJobMessage(message, kTerminalFrontEnd);
+  if (finished && results) *results = ResultsOf(message);
+  return finished;
+}
 
 // A message sent from the loop's own thread.
-void DispatchSentOnLoop(const JobMessage& message) { DispatchJobMessage(message); }
+void DispatchSentOnLoop(const JobMessage& message) { DispatchJobMessage(message, nullptr); }
 
 // A page's unified diff, written on standard output as the preview goes. A failed write ends the
 // run at its next safe point (the loop sees it), and the diffs after it are not written.
@@ -115,11 +125,11 @@ RunRequest RequestFor(const PreparedJob& job) {
 }
 
 // Handles whatever is queued, without waiting; true once the end of the run has been handled.
-bool DrainQueue() {
+bool DrainQueue(RunResults* results) {
   JobMessage message;
   bool finished = false;
   while (!finished && TerminalQueue().Take(&message, 0)) {
-    finished = DispatchJobMessage(message);
+    finished = DispatchJobMessage(message, results);
     TerminalQueue().Handled();
   }
   return finished;
@@ -127,13 +137,14 @@ bool DrainQueue() {
 
 }  // namespace
 
-int FilesPassedOver() { return files_passed_over; }
+int FilesPassedOver() { return loop.files_passed_over; }
 
-int RunJobFromTerminal(const PreparedJob& job) {
+int RunJobFromTerminal(const PreparedJob& job, RunResults* results) {
+  *results = RunResults{};
   TerminalQueue().Reset(DispatchSentOnLoop);
-  stop_pending = false;
-  files_passed_over = 0;
-  end_request_taken = false;
+  loop.stop_pending = false;
+  loop.files_passed_over = 0;
+  loop.end_request_taken = false;
   TerminalSetInterruptsHandled(TermInterruptCount());
   TerminalRunGoesOn();
 
@@ -145,24 +156,24 @@ int RunJobFromTerminal(const PreparedJob& job) {
   while (!finished) {
     JobMessage message;
     if (TerminalQueue().Take(&message, kLoopTickMs)) {
-      finished = DispatchJobMessage(message);
+      finished = DispatchJobMessage(message, results);
       TerminalQueue().Handled();
     }
     if (finished) break;
     int interrupts = TermInterruptCount();
-    bool can_stop = stop_state.load() == kStopRun || stop_pending;
-    if (TerminalEndWanted() && !end_request_taken) {
+    bool can_stop = stop_state.load() == kStopRun || loop.stop_pending;
+    if (TerminalEndWanted() && !loop.end_request_taken) {
       // Like a confirmed stop: the page under way is finished, the log gets its summary.
-      end_request_taken = true;
+      loop.end_request_taken = true;
       TerminalSetInterruptsHandled(interrupts);
       if (can_stop) StopCommand();
     } else if (interrupts > TerminalInterruptsHandled()) {
       TerminalSetInterruptsHandled(interrupts);
       if (can_stop) StopCommand();
-    } else if (stop_pending && stop_state.load() == kStopStop &&
+    } else if (loop.stop_pending && stop_state.load() == kStopStop &&
                PlatWaitEvent(paused_event, 0) == kPlatWaitSignalled) {
       // A question the worker posted before it parked is handled first; it may take the signal.
-      finished = DrainQueue();
+      finished = DrainQueue(results);
       if (!finished && PlatWaitEvent(paused_event, 0) == kPlatWaitSignalled) StopCommand();
     }
     TerminalRedraw(false);
@@ -174,8 +185,8 @@ int RunJobFromTerminal(const PreparedJob& job) {
   PlatWaitThread(worker_thread, kPlatInfinite);
   int code = kWorkerFailed;
   if (!PlatThreadExitCode(worker_thread, &code)) code = kWorkerFailed;
-  if (code == kWorkerFinished && files_passed_over > 0) code = kWorkerFileErrors;
+  if (code == kWorkerFinished && loop.files_passed_over > 0) code = kWorkerFileErrors;
   // Asked to end, the run ends as stopped, whichever question the stop answered.
-  if (end_request_taken && code == kWorkerStoppedAutomatically) code = kWorkerStopped;
+  if (loop.end_request_taken && code == kWorkerStoppedAutomatically) code = kWorkerStopped;
   return code;
 }

@@ -4,10 +4,12 @@
 #define ZOLVANE_CLI_FRONT_END_H
 
 #include "cli/cli_setup.h"
+#include "job/run_results.h"
 
 // Starts the job the way the window's Start does and runs the loop until the end of the run has
-// been handled and the worker has ended. Returns the run's WorkerResult (1 when it never started).
-int RunJobFromTerminal(const PreparedJob& job);
+// been handled and the worker has ended, with what the run came to in *results (empty when it
+// never started). Returns the run's WorkerResult (1 when it never started).
+int RunJobFromTerminal(const PreparedJob& job, RunResults* results);
 
 // The files of the last run that failed and were passed over.
 int FilesPassedOver();

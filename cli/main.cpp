@@ -14,8 +14,7 @@
 #include "cli/terminal_io.h"
 #include "cli/usage_text.h"
 #include "job/job_messages.h"
-#include "job/job_run.h"
-#include "job/run_values.h"
+#include "job/run_results.h"
 
 namespace {
 // A failed write to standard output named on standard error, once; a reader that went away is not.
@@ -33,11 +32,11 @@ int WriteAlone(const char* text) {
 
 // The run's result as the exit status: an output that failed fails the run, and a finished run
 // whose links lead to files that are not there says so when asked to.
-int ExitStatusOf(int result, const PreparedJob& job) {
+int ExitStatusOf(int result, const PreparedJob& job, const ReportResults& report) {
   if (OutputFailure() != 0) return kExitOutputFailed;
   // Links that could not be checked are no proof that none is dead: the run then fails.
-  if (result == kWorkerFinished && job.fail_on_dead_links && !link_report_checked) return kWorkerFailed;
-  if (result == kWorkerFinished && job.fail_on_dead_links && link_report_missing > 0) return kExitDeadLinks;
+  if (result == kWorkerFinished && job.fail_on_dead_links && !report.checked) return kWorkerFailed;
+  if (result == kWorkerFinished && job.fail_on_dead_links && report.missing > 0) return kExitDeadLinks;
   return result;
 }
 }  // namespace
@@ -98,27 +97,29 @@ int main(int argc, char** argv) {
   box_places.log_path = job.request.log_path;
   box_places.report_path = job.request.report_path;
   TerminalSetBoxPlaces(box_places);
-  int result = RunJobFromTerminal(job);
+  RunResults results;
+  int result = RunJobFromTerminal(job, &results);
   // A directory made for a run that could not start is taken away again while it is still empty.
   if (job.redirect_created && result == kWorkerFailed) RemoveEmptyDirectory(job.redirect_full);
 
   const std::string end_line = EndOfRunLine(result);
   if (!end_line.empty() && !options.quiet) fprintf(stderr, "%s\n", end_line.c_str());
 
+  const JobStatistics& counts = results.counts;
   RunFigures figures;
-  figures.files_found = job_statistics.files_found;
-  figures.files_processed = job_statistics.files_processed;
-  figures.bytes_processed = job_statistics.bytes_processed;
-  figures.urls_converted = job_statistics.urls_converted;
-  figures.pages_restored = job_statistics.pages_restored;
-  figures.pages_left = job_statistics.pages_left;
-  figures.backups_replaced = job_statistics.backups_replaced;
-  figures.report_written = link_report_written;
-  figures.report_rows = static_cast<int64_t>(link_report_rows);
-  figures.files_copied = job_statistics.files_copied;
-  figures.copies_current = job_statistics.copies_current;
-  figures.links_in_extended_forms = job_statistics.links_in_extended_forms;
-  figures.lookalike_hosts = lookalike_hosts;
+  figures.files_found = counts.files_found;
+  figures.files_processed = counts.files_processed;
+  figures.bytes_processed = counts.bytes_processed;
+  figures.urls_converted = counts.urls_converted;
+  figures.pages_restored = counts.pages_restored;
+  figures.pages_left = counts.pages_left;
+  figures.backups_replaced = counts.backups_replaced;
+  figures.report_written = results.report.written;
+  figures.report_rows = static_cast<int64_t>(results.report.rows);
+  figures.files_copied = counts.files_copied;
+  figures.copies_current = counts.copies_current;
+  figures.links_in_extended_forms = counts.links_in_extended_forms;
+  figures.lookalike_hosts = results.lookalike_hosts;
   figures.other_host_spelling = other_host_spelling;
   RunTally tally = TerminalTally();
   tally.pages_failed = FilesPassedOver();
@@ -131,5 +132,5 @@ int main(int argc, char** argv) {
   }
   NameOutputFailure();
   TermEndHandled();
-  return ExitStatusOf(result, job);
+  return ExitStatusOf(result, job, results.report);
 }

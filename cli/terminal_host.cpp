@@ -25,40 +25,49 @@
 #include "platform/platform.h"
 
 namespace {
-bool quiet = false;
-bool verbose = false;
-bool answerable = false;
-bool live = false;
-bool phase_lines = false;
-bool input_ended = false;
+// The terminal's side of the one run a zolvane-cli process makes: the job reaches it through the
+// free functions of job/host.h, which carry no context, so there is one, here. The loop's thread
+// sets it up before the run (TerminalHostInit and the Set functions); then the loop and the worker
+// write what out_lock guards, and the loop alone the rest.
+struct TerminalState {
+  bool quiet = false;
+  bool verbose = false;
+  bool answerable = false;
+  bool live = false;
+  bool phase_lines = false;
+  bool input_ended = false;
 
-// What the run did, counted as the job names its pages.
-RunTally tally;
-ResultsPlace results_place;
-BoxPlaces box_places;
-// The box lines already printed in this run: a failure the job reports again (the log's summary
-// on the same full disk) is said once.
-std::vector<std::string> box_lines_said;
+  // What the run did, counted as the job names its pages.
+  RunTally tally;
+  ResultsPlace results_place;
+  BoxPlaces box_places;
+  // The errno value of the link report the run could not write, told by the worker before its box.
+  std::atomic<int> report_error{0};
+  // The box lines already printed in this run: a failure the job reports again (the log's summary
+  // on the same full disk) is said once.
+  std::vector<std::string> box_lines_said;
 
-// Standard error is written by the loop and, for the worker's own closing boxes, by the worker.
-std::mutex out_lock;
-std::string status;
-std::string last_plain;
-size_t drawn_length = 0;
-bool dirty = false;
-long long drawn_elapsed = -1;
-std::chrono::steady_clock::time_point drawn_at;
+  // Standard error is written by the loop and, for the worker's own closing boxes, by the worker.
+  std::mutex out_lock;
+  std::string status;
+  std::string last_plain;
+  size_t drawn_length = 0;
+  bool dirty = false;
+  long long drawn_elapsed = -1;
+  std::chrono::steady_clock::time_point drawn_at;
 
-std::atomic<int> progress_max{0};
-std::atomic<int> progress_pos{0};
+  std::atomic<int> progress_max{0};
+  std::atomic<int> progress_pos{0};
 
-int interrupts_handled = 0;
-// The Ctrl+C count when the run last went on: the presses since then decide the Stop question.
-int presses_at_resume = 0;
-bool in_stop_command = false;
-bool stop_question_asked = false;
+  int interrupts_handled = 0;
+  // The Ctrl+C count when the run last went on: the presses since then decide the Stop question.
+  int presses_at_resume = 0;
+  bool in_stop_command = false;
+  bool stop_question_asked = false;
+};
+TerminalState terminal;
 
-int StopPresses() { return TermInterruptCount() - presses_at_resume; }
+int StopPresses() { return TermInterruptCount() - terminal.presses_at_resume; }
 
 // A stop that is no longer asked about: the process is to end, or Ctrl+C came three times.
 bool StopWithoutAsking() {
@@ -69,33 +78,33 @@ long long Elapsed() { return static_cast<long long>(PlatNow() - job_start_time);
 
 // With out_lock held.
 void ClearLine() {
-  if (!live || drawn_length == 0) return;
-  fprintf(stderr, "\r%*s\r", static_cast<int>(drawn_length), "");
-  drawn_length = 0;
+  if (!terminal.live || terminal.drawn_length == 0) return;
+  fprintf(stderr, "\r%*s\r", static_cast<int>(terminal.drawn_length), "");
+  terminal.drawn_length = 0;
 }
 
 void DrawLine() {
-  if (!live) return;
-  std::string line = FormatProgressLine(progress_pos.load(), progress_max.load(), Elapsed(), status, TermWidth());
+  if (!terminal.live) return;
+  std::string line = FormatProgressLine(terminal.progress_pos.load(), terminal.progress_max.load(), Elapsed(), terminal.status, TermWidth());
   std::string padded = "\r" + line;
-  if (line.size() < drawn_length) padded.append(drawn_length - line.size(), ' ');
+  if (line.size() < terminal.drawn_length) padded.append(terminal.drawn_length - line.size(), ' ');
   fputs(padded.c_str(), stderr);
   fflush(stderr);
-  drawn_length = line.size();
-  dirty = false;
-  drawn_elapsed = Elapsed();
-  drawn_at = std::chrono::steady_clock::now();
+  terminal.drawn_length = line.size();
+  terminal.dirty = false;
+  terminal.drawn_elapsed = Elapsed();
+  terminal.drawn_at = std::chrono::steady_clock::now();
 }
 
 // A message of the job's boxes, one line in this program's form; nothing when the run's own lines
 // say it already.
 void PrintBoxLine(FILE* out, const char* text, const char* caption) {
-  BoxPlaces places = box_places;
-  places.report_error = link_report_error;
+  BoxPlaces places = terminal.box_places;
+  places.report_error = terminal.report_error;
   const std::string line = BoxLine(text, caption, places);
   if (line.empty()) return;
-  if (std::find(box_lines_said.begin(), box_lines_said.end(), line) != box_lines_said.end()) return;
-  box_lines_said.push_back(line);
+  if (std::find(terminal.box_lines_said.begin(), terminal.box_lines_said.end(), line) != terminal.box_lines_said.end()) return;
+  terminal.box_lines_said.push_back(line);
   if (out == stderr) ClearLine();
   fprintf(out, "%s\n", line.c_str());
   fflush(out);
@@ -122,29 +131,29 @@ int Ask(unsigned type, FILE* out, const char** why) {
       *why = OutputFailure() != 0     ? " (standard output failed)"
              : TermEndRequested() ? " (the program was asked to end)"
                                   : " (Ctrl+C three times)";
-      return InterruptAnswer(type, in_stop_command);
+      return InterruptAnswer(type, terminal.in_stop_command);
     }
-    if (in_stop_command && StopAnswerWayFor(StopPresses(), false) == kStopYesByCtrlC) {
+    if (terminal.in_stop_command && StopAnswerWayFor(StopPresses(), false) == kStopYesByCtrlC) {
       *why = " (Ctrl+C)";
       return kAnswerYes;
     }
-    if (!answerable || input_ended || !out) {
+    if (!terminal.answerable || terminal.input_ended || !out) {
       *why = " (nobody can answer)";
       return UnattendedAnswer(type);
     }
     fputs(AnswerPrompt(type), out);
     fflush(out);
     std::string line;
-    TermReadResult read = TermReadLine(&line, interrupts_handled);
+    TermReadResult read = TermReadLine(&line, terminal.interrupts_handled);
     if (read == kTermInterrupted) {
       fputc('\n', out);
       if (TerminalEndWanted()) continue;
-      interrupts_handled = TermInterruptCount();
+      terminal.interrupts_handled = TermInterruptCount();
       *why = " (Ctrl+C)";
-      return InterruptAnswer(type, in_stop_command);
+      return InterruptAnswer(type, terminal.in_stop_command);
     }
     if (read == kTermEnd) {
-      input_ended = true;
+      terminal.input_ended = true;
       fputc('\n', out);
       continue;
     }
@@ -156,7 +165,7 @@ int Ask(unsigned type, FILE* out, const char** why) {
 // A question: asked on the terminal, and recorded on standard error too when that is not the
 // terminal (a log of the run then shows every question and its answer).
 int AskQuestion(const char* text, unsigned type) {
-  FILE* out = answerable && !StopWithoutAsking() ? TermQuestionStream() : stderr;
+  FILE* out = terminal.answerable && !StopWithoutAsking() ? TermQuestionStream() : stderr;
   if (!out) out = stderr;
   PrintQuestion(out, text);
   const char* why = "";
@@ -171,76 +180,76 @@ int AskQuestion(const char* text, unsigned type) {
 }  // namespace
 
 void TerminalHostInit(bool quiet_output, bool verbose_output, bool can_answer, bool live_line, bool phases) {
-  quiet = quiet_output;
-  verbose = verbose_output;
-  answerable = can_answer;
-  live = live_line;
-  phase_lines = phases;
+  terminal.quiet = quiet_output;
+  terminal.verbose = verbose_output;
+  terminal.answerable = can_answer;
+  terminal.live = live_line;
+  terminal.phase_lines = phases;
 }
 
 bool TerminalEndWanted() { return TermEndRequested() || OutputFailure() != 0; }
 
 void TerminalRedraw(bool force) {
-  std::lock_guard<std::mutex> hold(out_lock);
-  if (!live) return;
-  bool due = std::chrono::steady_clock::now() - drawn_at >= std::chrono::milliseconds(100);
-  if (force || (dirty && due) || Elapsed() != drawn_elapsed) DrawLine();
+  std::lock_guard<std::mutex> hold(terminal.out_lock);
+  if (!terminal.live) return;
+  bool due = std::chrono::steady_clock::now() - terminal.drawn_at >= std::chrono::milliseconds(100);
+  if (force || (terminal.dirty && due) || Elapsed() != terminal.drawn_elapsed) DrawLine();
 }
 
 void TerminalFinishLine() {
-  std::lock_guard<std::mutex> hold(out_lock);
-  if (!live) return;
+  std::lock_guard<std::mutex> hold(terminal.out_lock);
+  if (!terminal.live) return;
   DrawLine();
   fputc('\n', stderr);
   fflush(stderr);
-  drawn_length = 0;
+  terminal.drawn_length = 0;
 }
 
 void TerminalPrintError(const char* text) {
-  std::lock_guard<std::mutex> hold(out_lock);
+  std::lock_guard<std::mutex> hold(terminal.out_lock);
   ClearLine();
   fprintf(stderr, "%s\n", text);
   fflush(stderr);
-  if (live) DrawLine();
+  if (terminal.live) DrawLine();
 }
 
-int TerminalInterruptsHandled() { return interrupts_handled; }
-void TerminalSetInterruptsHandled(int count) { interrupts_handled = count; }
+int TerminalInterruptsHandled() { return terminal.interrupts_handled; }
+void TerminalSetInterruptsHandled(int count) { terminal.interrupts_handled = count; }
 
-void TerminalRunGoesOn() { presses_at_resume = TermInterruptCount(); }
+void TerminalRunGoesOn() { terminal.presses_at_resume = TermInterruptCount(); }
 
 void TerminalSetResultsPlace(const ResultsPlace& place) {
-  results_place = place;
-  tally = RunTally();
+  terminal.results_place = place;
+  terminal.tally = RunTally();
 }
 
 void TerminalSetBoxPlaces(const BoxPlaces& places) {
-  std::lock_guard<std::mutex> hold(out_lock);
-  box_places = places;
-  box_lines_said.clear();
+  std::lock_guard<std::mutex> hold(terminal.out_lock);
+  terminal.box_places = places;
+  terminal.box_lines_said.clear();
 }
 
 RunTally TerminalTally() {
-  std::lock_guard<std::mutex> hold(out_lock);
-  return tally;
+  std::lock_guard<std::mutex> hold(terminal.out_lock);
+  return terminal.tally;
 }
 
 void TerminalNameFailure(const char* path, const std::string& reason) {
-  std::lock_guard<std::mutex> hold(out_lock);
+  std::lock_guard<std::mutex> hold(terminal.out_lock);
   ClearLine();
   fprintf(stderr, "%s\n", PageFailedLine(path, reason).c_str());
   fflush(stderr);
-  if (live) DrawLine();
+  if (terminal.live) DrawLine();
 }
 
 void TerminalBeginStopCommand() {
-  in_stop_command = true;
-  stop_question_asked = false;
+  terminal.in_stop_command = true;
+  terminal.stop_question_asked = false;
 }
 
 bool TerminalEndStopCommand() {
-  in_stop_command = false;
-  return stop_question_asked;
+  terminal.in_stop_command = false;
+  return terminal.stop_question_asked;
 }
 
 JobQueue& TerminalQueue() {
@@ -254,7 +263,7 @@ void HostPostJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
   // The worker posts only its running counts as status texts ("file 3 of 40"). Without the live
   // line each would be a line of its own, one for every page that went well: they are left out,
   // and the phases, sent by the worker, still show.
-  if (message == WM_JOB_STATUS && !live) return;
+  if (message == WM_JOB_STATUS && !terminal.live) return;
   TerminalQueue().Post(JobMessage{message, wparam, lparam});
 }
 
@@ -263,55 +272,55 @@ void HostSendJobMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
   TerminalQueue().Send(JobMessage{message, wparam, lparam});
 }
 
-void HostSetProgressRange(int maximum) { progress_max.store(maximum); }
-void HostStepProgress() { progress_pos.fetch_add(1); }
+void HostSetProgressRange(int maximum) { terminal.progress_max.store(maximum); }
+void HostStepProgress() { terminal.progress_pos.fetch_add(1); }
 // The emptied bar of the window: on the terminal the final line then shows no stale count.
 void HostResetProgress() {
-  progress_pos.store(0);
-  progress_max.store(0);
+  terminal.progress_pos.store(0);
+  terminal.progress_max.store(0);
 }
 
 void HostSetStatusLine(const char* text) {
-  std::lock_guard<std::mutex> hold(out_lock);
-  status = text ? text : "";
-  if (quiet) return;
-  if (live) {
-    dirty = true;
+  std::lock_guard<std::mutex> hold(terminal.out_lock);
+  terminal.status = text ? text : "";
+  if (terminal.quiet) return;
+  if (terminal.live) {
+    terminal.dirty = true;
     // Texts of the handlers (pausing, errors, the end) are shown at once; the worker's per-file
     // texts at most ten times a second.
-    if (std::chrono::steady_clock::now() - drawn_at >= std::chrono::milliseconds(100)) DrawLine();
+    if (std::chrono::steady_clock::now() - terminal.drawn_at >= std::chrono::milliseconds(100)) DrawLine();
     return;
   }
   // Plain lines show the run's phases; the handlers' texts (skipping, pausing, the end) are the
   // window's status bar, and the messages and the summary tell the same.
-  if (phase_lines && !status.empty() && status != last_plain && IsPhaseStatus(status)) {
-    fprintf(stderr, "%s\n", status.c_str());
+  if (terminal.phase_lines && !terminal.status.empty() && terminal.status != terminal.last_plain && IsPhaseStatus(terminal.status)) {
+    fprintf(stderr, "%s\n", terminal.status.c_str());
     fflush(stderr);
-    last_plain = status;
+    terminal.last_plain = terminal.status;
   }
 }
 
 int HostMessageBox(const char* text, const char* caption, unsigned type) {
   bool question = IsQuestion(type);
   // Quiet shows errors and questions; notices such as "No URLs converted" are left out.
-  if (quiet && !question && !(type & kBoxIconError)) return kAnswerOk;
-  std::unique_lock<std::mutex> hold(out_lock);
+  if (terminal.quiet && !question && !(type & kBoxIconError)) return kAnswerOk;
+  std::unique_lock<std::mutex> hold(terminal.out_lock);
   if (!question) {
     PrintBoxLine(stderr, text, caption);
-    if (live) DrawLine();
+    if (terminal.live) DrawLine();
     return kAnswerOk;
   }
-  if (in_stop_command) stop_question_asked = true;
+  if (terminal.in_stop_command) terminal.stop_question_asked = true;
   int answer = AskQuestion(text, type);
-  if (live) DrawLine();
+  if (terminal.live) DrawLine();
   return answer;
 }
 
 // The bell after a long run (the job asks for it only when the run's settings keep it on): on a
 // terminal alone, where someone may have turned away; never into a file or pipe.
 void HostBeep() {
-  if (quiet || !TermStderrIsTerminal()) return;
-  std::lock_guard<std::mutex> hold(out_lock);
+  if (terminal.quiet || !TermStderrIsTerminal()) return;
+  std::lock_guard<std::mutex> hold(terminal.out_lock);
   fputc('\a', stderr);
   fflush(stderr);
 }
@@ -319,41 +328,43 @@ void HostBeep() {
 void HostSetIdleState(int) {}
 
 void HostNoteSkipped(const char* path, const char* reason) {
-  if (quiet) return;
-  std::lock_guard<std::mutex> hold(out_lock);
+  if (terminal.quiet) return;
+  std::lock_guard<std::mutex> hold(terminal.out_lock);
   ClearLine();
   fprintf(stderr, "%s\n", PageSkippedLine(path, reason).c_str());
   fflush(stderr);
-  if (live) DrawLine();
+  if (terminal.live) DrawLine();
 }
 
 // Failures are named also with --quiet: they change the exit status.
 void HostNoteFailed(const char* path, int error_number) {
-  std::lock_guard<std::mutex> hold(out_lock);
-  ++tally.folders_failed;
+  std::lock_guard<std::mutex> hold(terminal.out_lock);
+  ++terminal.tally.folders_failed;
   ClearLine();
   fprintf(stderr, "%s\n", PageFailedLine(path, ErrorInWords(error_number)).c_str());
   fflush(stderr);
-  if (live) DrawLine();
+  if (terminal.live) DrawLine();
 }
 
+void HostNoteReportError(int error_number) { terminal.report_error = error_number; }
+
 void HostNotePageRestored(const char* path) {
-  if (!verbose) return;
-  std::lock_guard<std::mutex> hold(out_lock);
+  if (!terminal.verbose) return;
+  std::lock_guard<std::mutex> hold(terminal.out_lock);
   ClearLine();
   fprintf(stderr, "%s\n", PageRestoredLine(path).c_str());
   fflush(stderr);
-  if (live) DrawLine();
+  if (terminal.live) DrawLine();
 }
 
 void HostNotePageDone(const char* path, int64_t url_count, bool previous_kept) {
-  const bool backup = BackupWritten(results_place, path, static_cast<long long>(url_count), previous_kept);
-  std::lock_guard<std::mutex> hold(out_lock);
-  ++(url_count > 0 ? tally.pages_converted : tally.pages_unchanged);
-  if (backup) ++tally.backups;
-  if (!verbose) return;
+  const bool backup = BackupWritten(terminal.results_place, path, static_cast<long long>(url_count), previous_kept);
+  std::lock_guard<std::mutex> hold(terminal.out_lock);
+  ++(url_count > 0 ? terminal.tally.pages_converted : terminal.tally.pages_unchanged);
+  if (backup) ++terminal.tally.backups;
+  if (!terminal.verbose) return;
   ClearLine();
   fprintf(stderr, "%s\n", PageDoneLine(path, static_cast<long long>(url_count)).c_str());
   fflush(stderr);
-  if (live) DrawLine();
+  if (terminal.live) DrawLine();
 }

@@ -27,9 +27,8 @@ ConvertResult ConvertFile(const char* name, const PageContext& context, const Pl
 // a refused renaming or directory). No file or directory is created, changed or removed. before
 // and after (each may be nullptr) get the page's text and its conversion once the pass reached
 // the end, for a page that went through.
-// Forgets what an earlier preview's pages would have had made; called as a preview starts.
-// tree_root_to_be_made: the redirection directory itself is one the real run would have made first.
-void PreviewStartRun(bool tree_root_to_be_made = false);
+// A redirected page's preview notes in options.preview_tree the directories it would have had
+// made, and finds there those that earlier pages would have.
 ConvertResult PreviewFile(const char* name, const PageContext& context, const PlacementOptions& options,
                           const PlacementQuestions& questions, int64_t& url_count, int64_t& byte_count,
                           std::string* before, std::string* after);

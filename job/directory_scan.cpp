@@ -44,48 +44,14 @@ int (*scan_directory_id)(PlatFileId* id) = PlatCurrentDirectoryId;
 
 static_assert(kDirSize == kPageDirSize, "the walk's directory texts are the ones a page is handed");
 
+Walk::Walk(const RunValues& values, JobStatistics& counts)
+    : run(values), statistics(counts), texts(values.texts), working_file_error(kErrorLeftoverTemporary) {
+  if (run.link_forms.extended)
+    copy_files.reset(new CopyFiles(run.texts.web_root_dir, run.texts.base_url, run.link_forms.aliases));
+}
+
 namespace {
 constexpr int kFullPathSize = 1024;
-
-// Position of the walk; only the walk changes it. current_dir: the directory being walked,
-// without drive prefix, ending in the file system's separator. relative_dir and tree_dir:
-// current_dir below the web root in the two forms a page is handed (see PageContext).
-char current_dir[kDirSize];
-char relative_dir[kDirSize];
-char tree_dir[kDirSize];
-
-// The run's link forms, handed to every page; the worker only reads them.
-LinkForms link_forms;
-// The copy's files that the extended forms fit links to: made anew for each run, so that each
-// run reads the listings and canonical links of the copy as it is then.
-std::unique_ptr<CopyFiles> copy_files;
-
-// What the processing pass does with a page; set before the walk starts.
-WalkMode walk_mode = kWalkConvert;
-
-// The threads that convert pages, as the request asked (see RunRequest::jobs).
-int walk_jobs = 1;
-
-// The pool's threads that a long page's pass may take beside its own (none without a pool).
-PassHelpers pass_helpers;
-
-// The pages of the processing pass that were file errors; the walk's result says so at its end.
-int page_file_errors = 0;
-
-// The processing pass's pool of threads, while it has one (see ScanDirectory).
-PagePool* pool = nullptr;
-
-// The current directory's listing showed a working file of the conversion (of any thread) that
-// stays, and the error that names it.
-bool working_file_here = false;
-// What the current directory's listing says is not there, for its pages in place.
-FolderNames folder_names;
-int working_file_error = kErrorLeftoverTemporary;
-// A preview: every working file the listing showed is a copy the real run removes.
-bool leftovers_removable = false;
-
-// errno of the last failed EnterDirectory, for the log line of a directory that was skipped.
-int enter_error = 0;
 
 // The entry list of one directory level: only what the walk uses of each entry.
 struct EntryList {
@@ -119,7 +85,8 @@ const char kGrowthText[] =
 
 // The stop and question hand-over between entries: true when the walk must stop here. With the
 // pool, its finished pages are told here, and a stop pauses every thread before it is asked about.
-bool Checkpoint() {
+bool Checkpoint(const Walk& walk) {
+  PagePool* pool = walk.pool;
   if (pool) pool->Serve();
   if (stop_state.load() != kStopRun && decision == 0) {
     if (pool) pool->Pause();
@@ -133,7 +100,8 @@ bool Checkpoint() {
 // What the walk says of its own is said after the pages it reached before are told, which pages
 // converted on other threads may not be yet: the front end's lines and the log keep the walk's order.
 template <typename Words>
-void InWalkOrder(Words words) {
+void InWalkOrder(const Walk& walk, Words words) {
+  PagePool* pool = walk.pool;
   if (pool) {
     pool->AddNote(std::move(words));
   } else {
@@ -151,23 +119,23 @@ void ReportedPathOf(const char* name, char* out) {
 
 // A directory the walk fails on is logged and named to the front end, in the processing pass
 // only, so that each run reports it once.
-void ReportFailedDirectory(const int32_t* counter, const char* name, int error_number) {
+void ReportFailedDirectory(const Walk& walk, const int32_t* counter, const char* name, int error_number) {
   if (counter) return;
   char full_path[kFullPathSize];
   ReportedPathOf(name, full_path);
-  InWalkOrder([path = std::string(full_path), error_number] {
+  InWalkOrder(walk, [failed = walk.failed, path = std::string(full_path), error_number] {
     if (LiveLogging()) LogFileError(path.c_str(), error_number);
-    RecordFailedEntry(path.c_str());
+    if (failed) failed->Record(path.c_str());
     HostNoteFailed(path.c_str(), error_number);
   });
 }
 
 // An entry left out that is not an error is only named to the front end, once per run as well.
-void ReportSkipped(const int32_t* counter, const char* name, const char* reason) {
+void ReportSkipped(const Walk& walk, const int32_t* counter, const char* name, const char* reason) {
   if (counter) return;
   char full_path[kFullPathSize];
   ReportedPathOf(name, full_path);
-  InWalkOrder([path = std::string(full_path), reason] { HostNoteSkipped(path.c_str(), reason); });
+  InWalkOrder(walk, [path = std::string(full_path), reason] { HostNoteSkipped(path.c_str(), reason); });
 }
 
 // The counting pass's share of a matching file.
@@ -180,61 +148,64 @@ void CountFile(int32_t* counter) {
 // another one; but as a file error the user sees: one entry of the count and of the progress ("file
 // N of M"), asked about or passed over by the error-handling mode as a page that cannot be opened is,
 // logged by the window side, and named at the end. name is relative to the current directory or full.
-void LeaveOutTooLong(int32_t* counter, const char* name) {
+void LeaveOutTooLong(Walk& walk, int32_t* counter, const char* name) {
   if (counter) {
     CountFile(counter);
     return;
   }
   // The pages handed to the pool before it ask their questions first, in the walk's order.
-  if (pool) pool->Drain();
+  if (walk.pool) walk.pool->Drain();
   char full_path[kFullPathSize];  // read by the window while the walk waits for the answer
   ReportedPathOf(name, full_path);
-  ++job_statistics.files_processed;
+  ++walk.statistics.files_processed;
   JobPlacementQuestions().file_error(full_path, ENAMETOOLONG);
   HostStepProgress();
-  PostStatusText("Processing files... (file %d of %d)...", job_statistics.files_processed,
-                 job_statistics.files_found);
+  PostStatusText("Processing files... (file %d of %d)...", walk.statistics.files_processed,
+                 walk.statistics.files_found);
 }
 
 // The settings of a page's placement, read afresh for every page: the window may change them
 // during the run, and the change holds from the next page placed.
-PlacementOptions PlacementOptionsNow() {
+PlacementOptions PlacementOptionsNow(const Walk& walk) {
   PlacementOptions options;
   options.redirecting = LiveResultsRedirection() != 0;
   options.make_baks = LiveMakeBaks() != 0;
   if (options.redirecting) options.redirection_directory = LiveRedirectionDirectory();
   options.user_answers = LiveCorruptFilesAction() == kErrorsAsk;
-  options.working_file_left = working_file_here && !options.redirecting;
-  options.working_file_error = working_file_error;
-  options.leftovers_removable = leftovers_removable;
+  options.working_file_left = walk.working_file_here && !options.redirecting;
+  options.working_file_error = walk.working_file_error;
+  options.leftovers_removable = walk.leftovers_removable;
+  options.preview_tree = walk.preview_tree;
   return options;
 }
 
 // With the extended forms on, a style sheet is taken whatever the filter and converted as CSS.
 // Letter case is ignored, as Windows ignores it in a name.
-bool IsStyleSheet(const char* name) { return link_forms.extended && EndsWithNoCase(name, ".css"); }
+bool IsStyleSheet(const Walk& walk, const char* name) {
+  return walk.run.link_forms.extended && EndsWithNoCase(name, ".css");
+}
 
 // The current directory's full path, ending in the separator ("" when it cannot be had); asked of
 // the system once for each directory the walk enters, not for each page.
-const std::string& WalkDirectoryNow() {
-  static std::string known_for;  // current_dir when it was asked
-  static std::string directory;
-  if (known_for == current_dir && !directory.empty()) return directory;
+const std::string& WalkDirectoryNow(Walk& walk) {
+  std::string& directory = walk.directory;
+  if (walk.directory_known_for == walk.current_dir && !directory.empty()) return directory;
   char full[kFullPathSize];
   directory.clear();
   if (PlatCurrentDirectory(full, sizeof full) == 0) {
     directory = full;
     if (directory.empty() || directory.back() != kPlatSeparator) directory += kPlatSeparator;
   }
-  known_for = current_dir;
+  walk.directory_known_for = walk.current_dir;
   return directory;
 }
 
 // What the walk knows of the page name of the current directory as it reaches it: everything its
 // conversion and its telling need, the settings of its placement read now.
-PageWork WorkHere(const char* name, LinkReport* report) {
+PageWork WorkHere(Walk& walk, const char* name) {
   PageWork work;
-  work.directory = WalkDirectoryNow();
+  work.walk = &walk;
+  work.directory = WalkDirectoryNow(walk);
   work.name = name;
   if (!work.directory.empty() && work.directory.size() + work.name.size() < kFullPathSize) {
     work.full_path = work.directory + work.name;
@@ -244,15 +215,16 @@ PageWork WorkHere(const char* name, LinkReport* report) {
     work.full_path = full_path;
   }
   char below[kDirSize];
-  StripWebRoot(current_dir, below);
+  StripWebRoot(walk, walk.current_dir, below);
   work.below = below;
-  work.relative_dir = relative_dir;
-  work.tree_dir = tree_dir;
-  work.style_sheet = IsStyleSheet(name);
-  work.report = report;
-  work.options = PlacementOptionsNow();
-  NoteAbsentNames(folder_names, name, work.options);
-  work.options.tree_folder = LearnTreeFolder(work.options, job_settings.web_root_dir, tree_dir, name);
+  work.relative_dir = walk.relative_dir;
+  work.tree_dir = walk.tree_dir;
+  work.style_sheet = IsStyleSheet(walk, name);
+  work.report = walk.report;
+  work.options = PlacementOptionsNow(walk);
+  NoteAbsentNames(walk.folder_names, name, work.options);
+  work.options.tree_folder =
+      LearnTreeFolder(walk.tree_folders, work.options, walk.texts.web_root_dir, walk.tree_dir, name);
   return work;
 }
 
@@ -264,12 +236,12 @@ constexpr size_t kKeptListingRoom = 128u << 20;
 void LookAtResult(const PageWork& work, PageDone* done) {
   OutputCopy& copy = done->output_copy;
   if (copy.whole) {
-    GuidesLookAtPage(copy.text.data(), copy.text.size(), &done->guides);
+    GuidesLookAtPage(*work.walk->guides, copy.text.data(), copy.text.size(), &done->guides);
   } else {
     std::string result = work.full_path;
     if (work.options.redirecting)
       result = TreeFolderOf(work.options.redirection_directory, work.tree_dir.c_str()) + kPlatSeparator + work.name;
-    GuidesLookAtFile(result.c_str(), &done->guides);
+    GuidesLookAtFile(*work.walk->guides, result.c_str(), &done->guides);
   }
 }
 
@@ -281,18 +253,21 @@ void ReleaseCopy(OutputCopy& copy) {
 
 // Converts a page as the walk reached it, on whichever thread; a preview only on the walk's own.
 void ConvertWorkSteps(const PageWork& work, const PlacementQuestions& questions, PageDone* done) {
-  PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
-                      work.relative_dir.c_str(), work.tree_dir.c_str(), &link_forms, work.style_sheet};
+  Walk& walk = *work.walk;
+  const RunTexts& texts = walk.texts;
+  PageContext context{texts.base_url, texts.BaseUrlPath(), texts.web_root_dir,
+                      work.relative_dir.c_str(), work.tree_dir.c_str(), &walk.run.link_forms, work.style_sheet};
   if (work.report) {
     context.listing = &done->listing;
     // A page converted beside the walk is prepared where it is converted; the walk's own pages
     // share the links their folder's pages worked out.
     work.report->Begin(work.below.c_str(), work.name.c_str(), !work.prepare_links, &done->links, &done->listing);
   }
-  context.pass_helpers = &pass_helpers;
-  const bool guided = GuidesActive() && !PreviewRun();
+  context.pass_helpers = &walk.pass_helpers;
+  const RunPreview& preview = walk.run.preview;
+  const bool guided = walk.guides && GuidesActive(*walk.guides) && !preview.on;
   if (guided) context.output_copy = &done->output_copy;
-  context.site_files = copy_files.get();
+  context.site_files = walk.copy_files.get();
   done->url_count = done->byte_count = 0;
   done->stopped_by_answer = false;
   done->previous_kept = false;
@@ -300,10 +275,10 @@ void ConvertWorkSteps(const PageWork& work, const PlacementQuestions& questions,
   PlacementOptions options = work.options;
   options.previous_kept = &done->previous_kept;
   options.backup_replaced = &done->backup_replaced;
-  done->result = PreviewRun() ? PreviewPage(work.name.c_str(), context, options, questions, done->url_count,
-                                            done->byte_count)
-                              : ConvertFile(work.name.c_str(), context, options, questions, done->url_count,
-                                            done->byte_count);
+  done->result = preview.on ? PreviewPage(preview, work.name.c_str(), work.below.c_str(), context, options,
+                                          questions, done->url_count, done->byte_count)
+                            : ConvertFile(work.name.c_str(), context, options, questions, done->url_count,
+                                          done->byte_count);
   done->guides = PageGuides{};
   if (guided) {
     if (done->result == kConvertDone) LookAtResult(work, done);
@@ -335,6 +310,8 @@ void ConvertWork(const PageWork& work, const PlacementQuestions& questions, Page
 // (neither a file error nor ended by a stop answer at one of its questions). Always true: no page
 // of a conversion ends with its texts apart.
 bool TellPageSteps(const PageWork& work, PageDone& done) {
+  Walk& walk = *work.walk;
+  JobStatistics& statistics = walk.statistics;
   // Only a page whose converted text took its place (or would, in a preview) has links as the
   // report tells them.
   if (work.report && done.result == kConvertDone) {
@@ -344,18 +321,17 @@ bool TellPageSteps(const PageWork& work, PageDone& done) {
       work.report->Page(work.below.c_str(), work.name.c_str(), done.listing, &done.links);
     }
   }
-  ++job_statistics.files_processed;
-  AddPageCounts(done.result, done.url_count, done.byte_count);
-  if (done.result == kConvertDone && done.backup_replaced) ++job_statistics.backups_replaced;
-  if (done.result == kConvertDone) GuidesRecord(done.guides);
+  ++statistics.files_processed;
+  AddPageCounts(statistics, done.result, done.url_count, done.byte_count);
+  if (done.result == kConvertDone && done.backup_replaced) ++statistics.backups_replaced;
+  if (done.result == kConvertDone && walk.guides) GuidesRecord(*walk.guides, done.guides);
   if (LiveLogging() && done.result == kConvertDone) LogFileLine(work.full_path.c_str(), done.byte_count, done.url_count);
   // Counted with the log off too: a skipped file must not end the run as a clean finish. A page
   // left unchanged because its converted text could not take its name is not converted either.
   const bool file_error = done.result == kConvertFailed || done.result == kConvertUnchanged;
-  if (file_error) ++page_file_errors;
+  if (file_error) ++walk.page_file_errors;
   HostStepProgress();
-  PostStatusText("Processing files... (file %d of %d)...", job_statistics.files_processed,
-                 job_statistics.files_found);
+  PostStatusText("Processing files... (file %d of %d)...", statistics.files_processed, statistics.files_found);
   if (!file_error && !done.stopped_by_answer)
     HostNotePageDone(work.full_path.c_str(), done.result == kConvertDone ? done.url_count : 0, done.previous_kept);
   return true;
@@ -383,9 +359,9 @@ bool FitsThreadDirectory(const PageWork& work) {
 
 // Converts the page name of the current directory, on a pool thread when there is a pool, else on
 // the walk's own. False when the run must end as failed.
-bool ConvertPage(const char* name, LinkReport* report) {
-  PageWork work = WorkHere(name, report);
-  if (pool) {
+bool ConvertPage(Walk& walk, const char* name) {
+  PageWork work = WorkHere(walk, name);
+  if (PagePool* pool = walk.pool) {
     if (FitsThreadDirectory(work)) {
       work.prepare_links = work.report != nullptr;
       pool->Add(std::move(work));
@@ -396,8 +372,7 @@ bool ConvertPage(const char* name, LinkReport* report) {
     if (pool->Failed()) return false;
     if (decision != 0) return true;  // the run stops at the next checkpoint
   }
-  // Kept from page to page: its converted text's room is reused.
-  static PageDone done;
+  PageDone& done = walk.kept_done;
   ConvertWork(work, JobPlacementQuestions(), &done);
   done.stopped_by_answer = decision != 0;
   const bool told = TellPage(work, done);
@@ -417,26 +392,27 @@ const PlacementQuestions kCountQuestions = {NoteCountError, NoStep, NoAnswer, No
 
 // Restores the page name of the current directory from its backup, or with kWalkRestoreCount only
 // counts what that would do. Always true: a restore in one step never puts a page's texts apart.
-bool RestorePageHere(const char* name, int& file_errors) {
-  PageContext context{job_settings.base_url, job_settings.base_url_path, job_settings.web_root_dir,
-                      relative_dir, tree_dir, &link_forms, IsStyleSheet(name)};
-  context.site_files = copy_files.get();
-  const bool counting = walk_mode == kWalkRestoreCount;
+bool RestorePageHere(Walk& walk, const char* name, int& file_errors) {
+  PageContext context{walk.texts.base_url, walk.texts.BaseUrlPath(), walk.texts.web_root_dir,
+                      walk.relative_dir, walk.tree_dir, &walk.run.link_forms, IsStyleSheet(walk, name)};
+  context.site_files = walk.copy_files.get();
+  const bool counting = walk.run.walk_mode == kWalkRestoreCount;
   // A preview of a restore looks as the restore would, asks as it would, and changes nothing.
-  const bool changes_nothing = counting || PreviewRun();
-  RestoreResult result = RestorePage(name, context, PlacementOptionsNow(),
+  const bool changes_nothing = counting || walk.run.preview.on;
+  RestoreResult result = RestorePage(name, context, PlacementOptionsNow(walk),
                                      counting ? kCountQuestions : JobPlacementQuestions(), changes_nothing);
-  ++job_statistics.files_processed;
+  JobStatistics& statistics = walk.statistics;
+  ++statistics.files_processed;
   char full_path[kFullPathSize];
   FormFullPath(name, full_path, sizeof full_path);
   switch (result) {
     case kRestoreDone:
-      ++job_statistics.pages_restored;
+      ++statistics.pages_restored;
       if (!changes_nothing && LiveLogging()) LogPageNote(full_path, "restored from its backup");
       if (!counting) HostNotePageRestored(full_path);
       break;
     case kRestoreLeft:
-      ++job_statistics.pages_left;
+      ++statistics.pages_left;
       if (!changes_nothing && LiveLogging()) LogPageNote(full_path, kLeftPageReason);
       HostNoteSkipped(full_path, kLeftPageReason);
       break;
@@ -450,8 +426,7 @@ bool RestorePageHere(const char* name, int& file_errors) {
   }
   if (counting) return true;
   HostStepProgress();
-  PostStatusText("Processing files... (file %d of %d)...", job_statistics.files_processed,
-                 job_statistics.files_found);
+  PostStatusText("Processing files... (file %d of %d)...", statistics.files_processed, statistics.files_found);
   return true;
 }
 }  // namespace
@@ -460,27 +435,15 @@ const char kLeftPageReason[] =
     "left as it is: its backup does not convert to its present text (edited since it was converted, or "
     "another backup)";
 
-void UseWalkMode(WalkMode mode) { walk_mode = mode; }
-
 void ShowWalkOutOfMemory() { OutOfMemoryBox(kGrowthText); }
 
-void UseJobs(int jobs) { walk_jobs = jobs; }
-
-void UseLinkForms(const LinkForms& forms) {
-  link_forms = forms;
-  copy_files.reset(forms.extended ? new CopyFiles(job_settings.web_root_dir, job_settings.base_url, forms.aliases)
-                                  : nullptr);
+void AddPageCounts(JobStatistics& statistics, ConvertResult result, int64_t url_count, int64_t byte_count) {
+  statistics.bytes_processed += byte_count;
+  if (result == kConvertDone) statistics.urls_converted += url_count;
 }
 
-void ForgetCopyFiles() { copy_files.reset(); }
-
-void AddPageCounts(ConvertResult result, int64_t url_count, int64_t byte_count) {
-  job_statistics.bytes_processed += byte_count;
-  if (result == kConvertDone) job_statistics.urls_converted += url_count;
-}
-
-void StripWebRoot(const char* dir, char* out) {
-  size_t cut = strlen(job_settings.web_root_dir);
+void StripWebRoot(const Walk& walk, const char* dir, char* out) {
+  size_t cut = strlen(walk.texts.web_root_dir);
   if (cut > 0) --cut;
   if (strlen(dir) < cut) cut = 0;  // not below the web root: never read past the text
   memmove(out, dir + cut, strlen(dir + cut) + 1);
@@ -500,20 +463,24 @@ const char* RelativeForm(char c, char* single) {
 }
 }  // namespace
 
-int StartWalkAt(const char* dir) {
+int StartWalkAt(Walk& walk, const char* dir) {
   size_t length = strlen(dir);
-  if (length >= sizeof current_dir) return 1;
-  memcpy(current_dir, dir, length + 1);
-  return EnterDirectory(current_dir);
+  if (length >= sizeof walk.current_dir) return 1;
+  memcpy(walk.current_dir, dir, length + 1);
+  return EnterDirectory(walk, walk.current_dir);
 }
 
-const char* WalkCurrentDir() { return current_dir; }
-const char* WalkRelativeDir() { return relative_dir; }
-const char* WalkTreeDir() { return tree_dir; }
+int StartWalk(Walk& walk) {
+  const int entered = StartWalkAt(walk, walk.texts.starting_dir);
+  EnterDirectory(walk, walk.texts.web_root_dir);
+  return entered;
+}
 
-bool UpdateRelativeDir() {
+bool UpdateRelativeDir(Walk& walk) {
+  char* relative_dir = walk.relative_dir;
+  char* tree_dir = walk.tree_dir;
   char below[kDirSize];
-  StripWebRoot(current_dir, below);
+  StripWebRoot(walk, walk.current_dir, below);
   char form[kDirSize];
   size_t length = 0;
   for (const char* c = below; *c; ++c) {
@@ -534,14 +501,14 @@ bool UpdateRelativeDir() {
   return true;
 }
 
-int EnterDirectory(char* path) {
+int EnterDirectory(Walk& walk, char* path) {
   if (isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
     PlatChangeDrive(tolower(static_cast<unsigned char>(path[0])) - 'a' + 1);
     memmove(path, path + 2, strlen(path + 2) + 1);
   }
   int error = PlatChangeDirectory(path);
   if (error == 0) return 0;
-  enter_error = error;
+  walk.enter_error = error;
   return 1;
 }
 
@@ -562,8 +529,8 @@ struct EntryVerdict {
 
 // A converting run that redirects its results with the other files copied: each regular file
 // that is not a page goes into the tree too.
-bool CopyingOtherFiles() {
-  if (walk_mode != kWalkConvert) return false;
+bool CopyingOtherFiles(const Walk& walk) {
+  if (walk.run.walk_mode != kWalkConvert) return false;
   const LiveSettings live = ReadLiveSettings();
   return live.results_redirection != 0 && live.copy_other_files != 0;
 }
@@ -571,21 +538,21 @@ bool CopyingOtherFiles() {
 // Copies the other file name of the current directory into the tree in the processing pass. One
 // that cannot be copied is a file error put as a page's is (logged, answered by the error-handling
 // mode or the user); the walk acts on the answer at its next checkpoint.
-void CopyOtherFileHere(const int32_t* counter, const char* name) {
+void CopyOtherFileHere(Walk& walk, const int32_t* counter, const char* name) {
   if (counter) return;
-  PlacementOptions options = PlacementOptionsNow();
+  PlacementOptions options = PlacementOptionsNow(walk);
   int error = 0;
-  switch (CopyOtherFile(name, tree_dir, job_settings.web_root_dir, options, PreviewRun(), &error)) {
+  switch (CopyOtherFile(walk.tree_folders, name, walk.tree_dir, walk.texts.web_root_dir, options, walk.run.preview.on, &error)) {
     case kCopyMade:
-      ++job_statistics.files_copied;
+      ++walk.statistics.files_copied;
       break;
     case kCopyCurrent:
-      ++job_statistics.copies_current;
+      ++walk.statistics.copies_current;
       break;
     case kCopyFailed: {
       char full_path[kFullPathSize];
       FormFullPath(name, full_path, sizeof full_path);
-      ++page_file_errors;
+      ++walk.page_file_errors;
       JobPlacementQuestions().file_error(full_path, error);
       break;
     }
@@ -596,17 +563,17 @@ void CopyOtherFileHere(const int32_t* counter, const char* name) {
 // links to directories are not followed, so that the walk stays inside the web root and never
 // loops. A link to a page is converted only where its text goes elsewhere: in place, the
 // conversion would put a file in the link's place, and so would a restore, which is always in place.
-EntryVerdict ClassifyEntry(const PlatDirEntry& entry) {
+EntryVerdict ClassifyEntry(const Walk& walk, const PlatDirEntry& entry) {
   if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) return {kRoleIgnored, nullptr};
   if (EndsWithNoCase(entry.name, ".bak")) return {kRoleIgnored, nullptr};
-  const bool subdirs = strcmp(job_settings.scan_subdirs, "y") == 0;
+  const bool subdirs = walk.texts.include_subdirs;
   if (entry.type == kPlatEntryDirectory) return {subdirs ? kRoleSubdirectory : kRoleIgnored, nullptr};
   if (entry.type == kPlatEntryLink && entry.target == kPlatEntryDirectory) {
     if (!subdirs) return {kRoleIgnored, nullptr};
     return {kRoleSkipped, "a symbolic link to a directory, which is not followed"};
   }
-  if (!MatchesFilter(entry.name, job_settings.filter) && !IsStyleSheet(entry.name)) {
-    const bool copied = entry.target == kPlatEntryFile && !IsWorkingName(entry.name) && CopyingOtherFiles();
+  if (!MatchesFilter(entry.name, walk.texts.filter) && !IsStyleSheet(walk, entry.name)) {
+    const bool copied = entry.target == kPlatEntryFile && !IsWorkingName(entry.name) && CopyingOtherFiles(walk);
     return {copied ? kRoleOtherFile : kRoleIgnored, nullptr};
   }
   if (IsWorkingName(entry.name)) return {kRoleSkipped, "a working file of the conversion, never taken as a page"};
@@ -614,49 +581,46 @@ EntryVerdict ClassifyEntry(const PlatDirEntry& entry) {
     if (entry.type == kPlatEntryLink) return {kRoleSkipped, "a symbolic link to something that is not a regular file"};
     return {kRoleSkipped, "not a regular file"};
   }
-  if (entry.type == kPlatEntryLink && (walk_mode != kWalkConvert || !LiveResultsRedirection()))
+  if (entry.type == kPlatEntryLink && (walk.run.walk_mode != kWalkConvert || !LiveResultsRedirection()))
     return {kRoleSkipped, "a symbolic link, left as it is when pages are converted in place"};
   return {kRolePage, nullptr};
 }
 
-// The directories this pass has walked, by identity: one reached again by another path (a bind
-// mount, a hard-linked directory) is walked once.
-std::set<std::pair<unsigned long long, unsigned long long>> walked_directories;
-
 enum FirstVisit { kVisitFirst, kVisitAgain, kVisitNoMemory };
 
-FirstVisit NoteWalked() {
+FirstVisit NoteWalked(Walk& walk) {
   PlatFileId id;
   if (scan_directory_id(&id) != 0) return kVisitFirst;  // unknown identity: walked as before
   try {
-    return walked_directories.insert({id.volume, id.index}).second ? kVisitFirst : kVisitAgain;
+    return walk.walked_directories.insert({id.volume, id.index}).second ? kVisitFirst : kVisitAgain;
   } catch (const std::bad_alloc&) {
     return kVisitNoMemory;
   }
 }
 
-ScanResult ScanLevel(int32_t* counter, LinkReport* report);
+ScanResult ScanLevel(Walk& walk, int32_t* counter);
 
 // A page of either pass. In the processing pass it is named to the front end once it went
 // through: neither counted as a file error nor ended by a stop answer at one of its questions.
 // Its URLs are the ones the conversion added to the run's total. False when the run must end as
 // failed.
-bool HandlePage(int32_t* counter, LinkReport* report, const char* name, int& file_errors) {
+bool HandlePage(Walk& walk, int32_t* counter, const char* name, int& file_errors) {
   if (counter) {
     CountFile(counter);
     return true;
   }
-  if (walk_mode != kWalkConvert) return RestorePageHere(name, file_errors);
-  return ConvertPage(name, report);
+  if (walk.run.walk_mode != kWalkConvert) return RestorePageHere(walk, name, file_errors);
+  return ConvertPage(walk, name);
 }
 
 // Walks the subdirectory name of the current directory and comes back; file_errors gains one
 // when it had file errors. kScanDone to go on with this directory's list.
-ScanResult Descend(int32_t* counter, LinkReport* report, const char* name, int& file_errors) {
+ScanResult Descend(Walk& walk, int32_t* counter, const char* name, int& file_errors) {
+  char* current_dir = walk.current_dir;
   size_t length = strlen(current_dir);
   size_t name_length = strlen(name);
-  if (length + name_length + 2 > sizeof current_dir) {
-    LeaveOutTooLong(counter, name);
+  if (length + name_length + 2 > sizeof walk.current_dir) {
+    LeaveOutTooLong(walk, counter, name);
     ++file_errors;
     return kScanDone;
   }
@@ -666,23 +630,23 @@ ScanResult Descend(int32_t* counter, LinkReport* report, const char* name, int& 
   current_dir[length + name_length] = kPlatSeparator;
   current_dir[length + name_length + 1] = '\0';
 
-  const bool saved_working_file = working_file_here;
-  const int saved_working_file_error = working_file_error;
-  const bool saved_removable = leftovers_removable;
-  FolderNames saved_names = std::move(folder_names);
-  ScanResult result = ScanLevel(counter, report);
-  working_file_here = saved_working_file;
-  working_file_error = saved_working_file_error;
-  leftovers_removable = saved_removable;
-  folder_names = std::move(saved_names);
+  const bool saved_working_file = walk.working_file_here;
+  const int saved_working_file_error = walk.working_file_error;
+  const bool saved_removable = walk.leftovers_removable;
+  FolderNames saved_names = std::move(walk.folder_names);
+  ScanResult result = ScanLevel(walk, counter);
+  walk.working_file_here = saved_working_file;
+  walk.working_file_error = saved_working_file_error;
+  walk.leftovers_removable = saved_removable;
+  walk.folder_names = std::move(saved_names);
 
-  memcpy(current_dir, saved_dir, sizeof current_dir);
-  UpdateRelativeDir();  // this directory's own form fitted when it was entered
-  int lost = EnterDirectory(current_dir);
+  memcpy(current_dir, saved_dir, sizeof walk.current_dir);
+  UpdateRelativeDir(walk);  // this directory's own form fitted when it was entered
+  int lost = EnterDirectory(walk, current_dir);
   if (result == kScanFailed || result == kScanStopped) return result;
   if (lost) {
     // This directory went away meanwhile: its remaining files would be looked for elsewhere.
-    ReportFailedDirectory(counter, current_dir, enter_error);
+    ReportFailedDirectory(walk, counter, current_dir, walk.enter_error);
     return kScanFileErrors;
   }
   if (result == kScanFileErrors) ++file_errors;
@@ -691,14 +655,15 @@ ScanResult Descend(int32_t* counter, LinkReport* report, const char* name, int& 
 
 // Reads the whole listing of the current directory into list. kScanDone when it was read (a
 // listing that failed is logged and named, and listing_failed set), or how the walk must end.
-ScanResult ReadListing(int32_t* counter, EntryList& list, bool& listing_failed) {
+ScanResult ReadListing(const Walk& walk, int32_t* counter, EntryList& list, bool& listing_failed) {
+  const char* current_dir = walk.current_dir;
   PlatDirEntry entry;
   int error = 0;
   PlatListing* listing = PlatListFirst(&entry, &error);
   if (!listing) {
     if (error != 0) {
       // Entered but not listed: every page in it is missed, which is a file error.
-      ReportFailedDirectory(counter, current_dir, error);
+      ReportFailedDirectory(walk, counter, current_dir, error);
       listing_failed = true;
     }
     return kScanDone;
@@ -711,7 +676,7 @@ ScanResult ReadListing(int32_t* counter, EntryList& list, bool& listing_failed) 
   // The directory is listed completely before any entry is handled, so files the conversion
   // creates here are not part of this walk.
   for (bool more = true; more; more = PlatListNext(listing, &entry)) {
-    if (Checkpoint()) {
+    if (Checkpoint(walk)) {
       PlatListClose(listing);
       ReleaseList(list);
       return kScanStopped;
@@ -727,12 +692,12 @@ ScanResult ReadListing(int32_t* counter, EntryList& list, bool& listing_failed) 
   error = PlatListClose(listing);
   if (error != 0) {
     // The entries read so far are handled; the rest are missed.
-    ReportFailedDirectory(counter, current_dir, error);
+    ReportFailedDirectory(walk, counter, current_dir, error);
     listing_failed = true;
   }
   // A diff reads the same for the same tree, whatever order the file system lists it in; it is
   // still printed as the walk goes, a folder at a time.
-  if (PreviewPrintsDiffs()) {
+  if (walk.run.preview.diff_sink) {
     std::sort(list.entries, list.entries + list.count, [](const PlatDirEntry& a, const PlatDirEntry& b) {
       return strcmp(a.name, b.name) < 0;
     });
@@ -743,25 +708,26 @@ ScanResult ReadListing(int32_t* counter, EntryList& list, bool& listing_failed) 
 // Makes the current directory the walk's next level: its place in the URL arithmetic, entered,
 // and not walked before in this pass. kScanDone with entered set when its entries are to be
 // walked; a directory left out is reported here.
-ScanResult EnterLevel(int32_t* counter, bool& entered) {
+ScanResult EnterLevel(Walk& walk, int32_t* counter, bool& entered) {
   entered = false;
+  char* current_dir = walk.current_dir;
   // One whose form does not fit the URL arithmetic is left out whole.
-  if (!UpdateRelativeDir()) {
-    LeaveOutTooLong(counter, current_dir);
+  if (!UpdateRelativeDir(walk)) {
+    LeaveOutTooLong(walk, counter, current_dir);
     return kScanFileErrors;
   }
   // One that cannot be entered is left out, so that no other directory is ever listed under its
   // name; the caller counts it as a file error.
-  if (EnterDirectory(current_dir) != 0) {
-    ReportFailedDirectory(counter, current_dir, enter_error);
+  if (EnterDirectory(walk, current_dir) != 0) {
+    ReportFailedDirectory(walk, counter, current_dir, walk.enter_error);
     return kScanFileErrors;
   }
-  switch (NoteWalked()) {
+  switch (NoteWalked(walk)) {
     case kVisitFirst:
       entered = true;
       return kScanDone;
     case kVisitAgain:
-      ReportSkipped(counter, current_dir, "a directory reached before by another path");
+      ReportSkipped(walk, counter, current_dir, "a directory reached before by another path");
       return kScanDone;
     case kVisitNoMemory:
       OutOfMemoryBox(kGrowthText);
@@ -772,25 +738,25 @@ ScanResult EnterLevel(int32_t* counter, bool& entered) {
 
 // The entries of the listing in listing order; a subdirectory is walked at its place in the
 // list. kScanDone to finish this directory, or how the walk must end.
-ScanResult WalkEntries(int32_t* counter, LinkReport* report, const EntryList& list, int& file_errors) {
+ScanResult WalkEntries(Walk& walk, int32_t* counter, const EntryList& list, int& file_errors) {
   for (size_t i = 0; i < list.count; ++i) {
-    if (Checkpoint()) return kScanStopped;
+    if (Checkpoint(walk)) return kScanStopped;
     const PlatDirEntry& element = list.entries[i];
-    EntryVerdict verdict = ClassifyEntry(element);
+    EntryVerdict verdict = ClassifyEntry(walk, element);
     switch (verdict.role) {
       case kRoleIgnored:
         break;
       case kRoleSkipped:
-        ReportSkipped(counter, element.name, verdict.reason);
+        ReportSkipped(walk, counter, element.name, verdict.reason);
         break;
       case kRolePage:
-        if (!HandlePage(counter, report, element.name, file_errors)) return kScanFailed;
+        if (!HandlePage(walk, counter, element.name, file_errors)) return kScanFailed;
         break;
       case kRoleOtherFile:
-        CopyOtherFileHere(counter, element.name);
+        CopyOtherFileHere(walk, counter, element.name);
         break;
       case kRoleSubdirectory: {
-        ScanResult result = Descend(counter, report, element.name, file_errors);
+        ScanResult result = Descend(walk, counter, element.name, file_errors);
         if (result != kScanDone) return result;
         break;
       }
@@ -800,60 +766,63 @@ ScanResult WalkEntries(int32_t* counter, LinkReport* report, const EntryList& li
 }
 
 // A page of this walk or a page's backup: what a working file left over may be a copy of.
-bool IsPageOrBackup(const PlatDirEntry& entry) {
-  return EndsWithNoCase(entry.name, kBakSuffix) || ClassifyEntry(entry).role == kRolePage;
+bool IsPageOrBackup(const Walk& walk, const PlatDirEntry& entry) {
+  return EndsWithNoCase(entry.name, kBakSuffix) || ClassifyEntry(walk, entry).role == kRolePage;
 }
 
 // A leftover that was a copy is named, with the file it repeats, and logged once it is gone.
-void NoteLeftover(const char* leftover, const char* same_as, bool dry_run) {
+void NoteLeftover(const Walk& walk, const char* leftover, const char* same_as, bool dry_run) {
   char full_path[kFullPathSize];
   ReportedPathOf(leftover, full_path);
   const std::string reason = std::string("a working file left by an interrupted run, byte for byte the same as ") +
                              same_as + (dry_run ? ": the run would remove it" : ": removed");
-  InWalkOrder([path = std::string(full_path), reason, dry_run] {
+  InWalkOrder(walk, [path = std::string(full_path), reason, dry_run] {
     if (!dry_run && LiveLogging()) LogPageNote(path.c_str(), reason.c_str());
     HostNoteSkipped(path.c_str(), reason.c_str());
   });
 }
-void NoNote(const char*, const char*, bool) {}
 
 // What the working files of the current directory's listing mean for its pages. In the processing
 // pass of a walk in place, each that repeats a page or backup of the folder goes (a preview and a
 // restore's count only say so); any other stays and keeps the pages from being converted.
-void LookAtWorkingFiles(const int32_t* counter, const EntryList& list) {
-  working_file_error = kErrorLeftoverTemporary;
-  leftovers_removable = false;
-  const bool in_place = walk_mode != kWalkConvert || !LiveResultsRedirection();
+void LookAtWorkingFiles(Walk& walk, const int32_t* counter, const EntryList& list) {
+  walk.working_file_error = kErrorLeftoverTemporary;
+  walk.leftovers_removable = false;
+  const bool in_place = walk.run.walk_mode != kWalkConvert || !LiveResultsRedirection();
   if (counter || !in_place) {
     const char* listed = WorkingFileListed(list);
-    working_file_here = listed != nullptr;
-    if (listed) working_file_error = LeftoverErrorOf(listed);
+    walk.working_file_here = listed != nullptr;
+    if (listed) walk.working_file_error = LeftoverErrorOf(listed);
     return;
   }
-  const bool counting = walk_mode == kWalkRestoreCount;
-  const bool dry_run = counting || PreviewRun();
-  const LeftoverLook look =
-      ClearLeftovers(list.entries, list.count, IsPageOrBackup, dry_run, counting ? NoNote : NoteLeftover);
-  working_file_here = look.converted_text_left;
-  if (look.converted_text_left) working_file_error = look.error;
-  leftovers_removable = dry_run && !look.any_left;
+  const bool counting = walk.run.walk_mode == kWalkRestoreCount;
+  const bool dry_run = counting || walk.run.preview.on;
+  const auto is_copy = [&walk](const PlatDirEntry& entry) { return IsPageOrBackup(walk, entry); };
+  // The counting pass names nothing: the processing pass names what it finds.
+  const auto note = [&walk, counting](const char* leftover, const char* same_as, bool dry) {
+    if (!counting) NoteLeftover(walk, leftover, same_as, dry);
+  };
+  const LeftoverLook look = ClearLeftovers(list.entries, list.count, is_copy, dry_run, note);
+  walk.working_file_here = look.converted_text_left;
+  if (look.converted_text_left) walk.working_file_error = look.error;
+  walk.leftovers_removable = dry_run && !look.any_left;
 }
 
-ScanResult ScanLevel(int32_t* counter, LinkReport* report) {
+ScanResult ScanLevel(Walk& walk, int32_t* counter) {
   bool entered = false;
-  ScanResult level = EnterLevel(counter, entered);
+  ScanResult level = EnterLevel(walk, counter, entered);
   if (!entered) return level;
 
   EntryList list;
   bool listing_failed = false;
-  ScanResult read = ReadListing(counter, list, listing_failed);
+  ScanResult read = ReadListing(walk, counter, list, listing_failed);
   if (read != kScanDone) return read;
   int file_errors = listing_failed ? 1 : 0;
   ScanResult walked;
   try {
-    LookAtWorkingFiles(counter, list);
-    folder_names = listing_failed ? FolderNames{} : NamesOfListing(list.entries, list.count);
-    walked = WalkEntries(counter, report, list, file_errors);
+    LookAtWorkingFiles(walk, counter, list);
+    walk.folder_names = listing_failed ? FolderNames{} : NamesOfListing(list.entries, list.count);
+    walked = WalkEntries(walk, counter, list, file_errors);
   } catch (const std::bad_alloc&) {
     ReleaseList(list);
     throw;
@@ -864,57 +833,57 @@ ScanResult ScanLevel(int32_t* counter, LinkReport* report) {
   // One more checkpoint as the directory is left: a stop answered at its last file, or asked
   // for while that file was converted, is a stop all the same (and the Stop command's wait for
   // the worker to park does not run out).
-  if (Checkpoint()) return kScanStopped;
+  if (Checkpoint(walk)) return kScanStopped;
   return file_errors != 0 ? kScanFileErrors : kScanDone;
 }
 }  // namespace
 
-ScanResult ScanDirectory(int32_t* counter, LinkReport* report) {
+ScanResult ScanDirectory(Walk& walk, int32_t* counter) {
   // Each pass walks every directory once, whatever the other pass saw.
-  walked_directories.clear();
-  page_file_errors = 0;
-  ForgetTreeFolder();
+  walk.walked_directories.clear();
+  walk.page_file_errors = 0;
+  ForgetTreeFolder(walk.tree_folders);
   // Conversions go to the pool; a restore and a preview stay on the walk's thread.
-  const int threads = PoolThreadsFor(walk_jobs);
-  const bool pooled = !counter && walk_mode == kWalkConvert && !PreviewRun() && threads > 1;
+  const int threads = walk.run.threads;
+  const bool pooled = !counter && walk.run.walk_mode == kWalkConvert && !walk.run.preview.on && threads > 1;
   // A long page may share its pass with as many threads as the pool has beside the one it is on.
-  pass_helpers.Set(pooled ? threads - 1 : 0);
+  walk.pass_helpers.Set(pooled ? threads - 1 : 0);
   ScanResult result;
   std::unique_ptr<PagePool> pass_pool;
   try {
     if (pooled)
       pass_pool.reset(new PagePool(threads, PoolWindowFor(threads), ConvertWork, TellPage, JobPlacementQuestions()));
-    pool = pass_pool.get();
-    result = ScanLevel(counter, report);
+    walk.pool = pass_pool.get();
+    result = ScanLevel(walk, counter);
   } catch (const std::bad_alloc&) {
     // The walk ends as when its entry list finds no memory; every page is whole (a page's
     // conversion gives back a page it has no memory for as failed) and the pages in flight are
     // still finished below.
     OutOfMemoryBox(kGrowthText);
-    if (report) report->Lost();
+    if (walk.report) walk.report->Lost();
     result = kScanFailed;
   } catch (...) {
-    pool = nullptr;
+    walk.pool = nullptr;
     throw;
   }
-  if (pool) {
+  if (PagePool* pool = walk.pool) {
     // The pages still in flight are finished and told (or, after a stop, left untouched when
     // not begun) before the walk's result is known. A stop asked for meanwhile is asked about as
     // at the walk's checkpoints, so that it takes effect within a page of each thread, and once
     // more after the last page, as when the walk leaves its last folder.
     if (result != kScanFailed) {
-      while (pool->DrainUnlessStopped() && !Checkpoint()) {
+      while (pool->DrainUnlessStopped() && !Checkpoint(walk)) {
       }
-      if (decision == 0) Checkpoint();
+      if (decision == 0) Checkpoint(walk);
     }
     pool->End();
     // A stop answered at a page told only now is a stop all the same, as at the walk's last
     // checkpoint.
     if (decision != 0 && result != kScanFailed) result = kScanStopped;
     if (pool->Failed()) result = kScanFailed;
-    pool = nullptr;
+    walk.pool = nullptr;
   }
-  if (result == kScanDone && page_file_errors > 0) result = kScanFileErrors;
-  walked_directories.clear();
+  if (result == kScanDone && walk.page_file_errors > 0) result = kScanFileErrors;
+  walk.walked_directories.clear();
   return result;
 }

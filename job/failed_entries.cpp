@@ -4,32 +4,20 @@
 
 #include <mutex>
 
-namespace {
-std::mutex failed_lock;
-size_t failed_count = 0;
-std::vector<std::string> first_failed;
-}  // namespace
-
-void ClearFailedEntries() {
-  std::lock_guard<std::mutex> hold(failed_lock);
-  failed_count = 0;
-  first_failed.clear();
+void FailedEntries::Record(const char* full_path) {
+  std::lock_guard<std::mutex> hold(lock_);
+  ++count_;
+  if (first_.size() < kFailedNamesShown) first_.emplace_back(full_path ? full_path : "");
 }
 
-void RecordFailedEntry(const char* full_path) {
-  std::lock_guard<std::mutex> hold(failed_lock);
-  ++failed_count;
-  if (first_failed.size() < kFailedNamesShown) first_failed.emplace_back(full_path ? full_path : "");
+size_t FailedEntries::Count() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return count_;
 }
 
-size_t FailedEntryCount() {
-  std::lock_guard<std::mutex> hold(failed_lock);
-  return failed_count;
-}
-
-std::vector<std::string> FirstFailedEntries() {
-  std::lock_guard<std::mutex> hold(failed_lock);
-  return first_failed;
+std::vector<std::string> FailedEntries::First() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return first_;
 }
 
 std::string FilesFailedText(size_t count, const std::vector<std::string>& first, bool logging,

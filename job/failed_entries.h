@@ -4,19 +4,27 @@
 #define ZOLVANE_JOB_FAILED_ENTRIES_H
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <vector>
 
 // How many names the closing box shows; the log names the rest.
 constexpr size_t kFailedNamesShown = 5;
 
-// Called by the window side as each failure is passed over, and by the walk for a directory it could
-// not read; cleared when a run starts. Safe from any thread.
-void ClearFailedEntries();
-void RecordFailedEntry(const char* full_path);
-size_t FailedEntryCount();
-// The first kFailedNamesShown names, in the order they failed.
-std::vector<std::string> FirstFailedEntries();
+// A run's own list: recorded by the window side as each failure is passed over, and by the walk
+// for a directory it could not read. Safe from any thread.
+class FailedEntries {
+ public:
+  void Record(const char* full_path);
+  size_t Count() const;
+  // The first kFailedNamesShown names, in the order they failed.
+  std::vector<std::string> First() const;
+
+ private:
+  mutable std::mutex lock_;
+  size_t count_ = 0;
+  std::vector<std::string> first_;
+};
 
 // The closing box of a run with errors: its fixed first sentence, then how many failed, the first
 // names, and where the rest are (the log when logging is on and open at log_file).

@@ -57,5 +57,8 @@ void HostNotePageDone(const char* path, int64_t url_count, bool previous_kept);
 // A page a restore gave its backup's text back (or, in a preview, would give); named with
 // --verbose as the other pages are.
 void HostNotePageRestored(const char* path);
+// The link report could not be written or checked, with the errno value of why; told before the
+// box that says so, for a front end that words the reason itself.
+void HostNoteReportError(int error_number);
 
 #endif

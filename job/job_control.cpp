@@ -11,7 +11,8 @@
 #include "job/job_handover.h"
 #include "job/job_messages.h"
 #include "job/live_settings.h"
-#include "job/run_values.h"
+#include "job/run_record.h"
+#include "job/run_results.h"
 #include "job/window_state.h"
 #include "platform/platform.h"
 
@@ -126,7 +127,7 @@ void AnswerQuestion(const QuestionKind& kind, const char* path, int error_number
   for (int i = 0; i < kind.going_on_count; ++i)
     if (kind.going_on[i].answer == answer) outcome = kind.going_on[i];
   // A file passed over is named in the run's closing box.
-  if (outcome.stop_state == kStopRun) RecordFailedEntry(path);
+  if (outcome.stop_state == kStopRun && run_in_hand) run_in_hand->failed.Record(path);
   stop_state.store(outcome.stop_state);
   HostSetStatusLine(outcome.status);
   PlatSetEvent(continue_event);
@@ -171,7 +172,7 @@ void OnOperationFailed(const char* path, const char* format) {
   AnswerQuestion(kOperationFailedQuestion, path, operation_error, format);
 }
 
-void OnJobFinished(int reason) {
+void OnJobFinished(int reason, const RunResults& results) {
   // The worker posts this as its last act.
   int exit_code = kWorkerDidNotEnd;
   if (PlatWaitThread(worker_thread, job_waits.finish_ms) == kPlatWaitSignalled) {
@@ -181,8 +182,8 @@ void OnJobFinished(int reason) {
 
   // Only a log this run opened gets its summary.
   if (LogIsOpen()) {
-    int error = LogStop(reason, job_statistics.files_found, job_statistics.bytes_processed,
-                        job_statistics.urls_converted);
+    const JobStatistics& counts = results.counts;
+    int error = LogStop(reason, counts.files_found, counts.bytes_processed, counts.urls_converted);
     if (error == ENOSPC) {
       HostMessageBox(
           "Out of disk space while writing to the log file. Please free up the disk space (e.g. delete unused "

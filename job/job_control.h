@@ -10,9 +10,11 @@ struct JobWaits {
 };
 extern JobWaits job_waits;
 
+struct RunResults;
+
 void OnStopCommand();
 void OnFileError(const char* path, int error_number);
 void OnOperationFailed(const char* path, const char* format);
-void OnJobFinished(int reason);
+void OnJobFinished(int reason, const RunResults& results);
 
 #endif

@@ -1,6 +1,4 @@
-// job_handover.cpp: the single instance of the hand-over state, and the worker's side of a question.
-// Written by the window's thread (stop_state, the answer's events) and the worker (decision,
-// operation_error, the stop's wake-up), once per process: there is one worker at a time.
+// job_handover.cpp: the worker's side of a question, and the wake-up a Stop calls.
 #include "job/job_handover.h"
 
 #include <cstring>
@@ -10,12 +8,6 @@
 #include <vector>
 
 #include "job/host.h"
-
-std::atomic<int> stop_state{0};
-int decision;
-int operation_error;
-PlatEvent* paused_event;
-PlatEvent* continue_event;
 
 namespace {
 // The wake-up a Stop calls, and its lock, which keeps the wake's owner from going while it runs.

@@ -6,8 +6,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "platform/platform.h"
+
+struct JobRun;
 
 // stop_state is read by the worker while the window writes it. The worker writes decision and
 // operation_error before it posts a question; the window reads them while the worker is parked.
@@ -17,6 +20,11 @@ extern int decision;
 extern int operation_error;
 extern PlatEvent* paused_event;
 extern PlatEvent* continue_event;
+// The run StartJob built and handed to the worker it started: the window side reads its results
+// after the worker has posted its end, and records the failures it passes over in it. It stays
+// until the next StartJob replaces it, and is never destroyed: a worker still running as the
+// process ends keeps reading its run.
+extern std::unique_ptr<JobRun>& run_in_hand;
 
 // Worker side of a question: signal paused_event, wait for continue_event without limit, reset it,
 // and return the stop_state the window left.

@@ -1,15 +1,12 @@
-// job_run.h: the start of a run on the window thread and the worker thread's routine.
+// job_run.h: the start of a run on the window thread, whose worker ends it by posting
+// WM_JOB_FINISHED with the run's results (job/run_results.h).
 #ifndef ZOLVANE_JOB_JOB_RUN_H
 #define ZOLVANE_JOB_JOB_RUN_H
 
 #include <cstdint>
 #include <cstddef>
 
-#include <vector>
-
 #include "job/run_request.h"
-#include "job/link_report.h"
-#include "job/site_guides.h"
 
 // Starts the worker on the request's inputs, with the request's reader for the settings. The run
 // comes as one value, so that what a run reads shows in its signature and the job reads no
@@ -30,25 +27,4 @@ enum RestoreCountResult {
 };
 // The current directory is the same afterwards. A RestoreCountResult.
 int CountRestorablePages(const RunRequest& request, RestoreCounts& counts);
-// The last run's link report, for the front ends' summaries: written (to the request's
-// report_path or sink), how many links it lists, and how many of them lead to nothing (the
-// "missing" rows; also of a report only checked). Set by the worker before its end is posted.
-extern size_t link_report_rows;
-extern bool link_report_written;
-extern size_t link_report_missing;
-// False when the links were to be checked and memory ran out for it: link_report_missing then
-// tells nothing.
-extern bool link_report_checked;
-// The errno value of the report that could not be written; 0 when it was, or none was asked for.
-extern int link_report_error;
-// The last run's hosts that look like the site's, with their links that name files of the copy;
-// set by the worker before its end is posted (the count of links in the extended forms is in
-// JobStatistics).
-extern std::vector<LookalikeHost> lookalike_hosts;
-// The worker's routine; returns a WorkerResult.
-int RunJob();
-// The run's link report, which StartJob begins when the request asks for one and the worker
-// hands to the walk; the last run's stays until the next one begins.
-const LinkReport& RunLinkReport();
-
 #endif

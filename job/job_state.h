@@ -1,12 +1,11 @@
-// job_state.h: the shared state of one run, gathered from its owners' headers: the run's values
-// and statistics, the messages and end reasons, the hand-over between the threads, and what the
-// window side owns.
+// job_state.h: what there is one of in a process (defined in job_state.cpp): the window's state
+// and the hand-over between the window thread and the worker, with the messages and end reasons
+// they pass. A run's own values and results are records of the run (job/run_record.h).
 #ifndef ZOLVANE_JOB_JOB_STATE_H
 #define ZOLVANE_JOB_JOB_STATE_H
 
 #include "job/job_handover.h"
 #include "job/job_messages.h"
-#include "job/run_values.h"
 #include "job/window_state.h"
 
 #endif

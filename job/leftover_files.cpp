@@ -40,7 +40,7 @@ bool SameBytes(const char* a, const char* b) {
 // The listed file that holds the same bytes as leftover, or nullptr. Sizes are compared first, so
 // that only a file of its size is read.
 const PlatDirEntry* CopyOf(const PlatDirEntry& leftover, const PlatDirEntry* entries, size_t count,
-                           bool (*is_copy)(const PlatDirEntry&)) {
+                           const std::function<bool(const PlatDirEntry&)>& is_copy) {
   PlatFileState state;
   if (!PlatStateOfName(leftover.name, &state)) return nullptr;
   for (size_t i = 0; i < count; ++i) {
@@ -55,8 +55,9 @@ const PlatDirEntry* CopyOf(const PlatDirEntry& leftover, const PlatDirEntry* ent
 
 }  // namespace
 
-LeftoverLook ClearLeftovers(const PlatDirEntry* entries, size_t count, bool (*is_copy)(const PlatDirEntry& entry),
-                            bool dry_run, void (*note)(const char* leftover, const char* same_as, bool dry_run)) {
+LeftoverLook ClearLeftovers(const PlatDirEntry* entries, size_t count,
+                            const std::function<bool(const PlatDirEntry& entry)>& is_copy, bool dry_run,
+                            const std::function<void(const char* leftover, const char* same_as, bool dry_run)>& note) {
   LeftoverLook look;
   for (size_t i = 0; i < count; ++i) {
     const PlatDirEntry& entry = entries[i];

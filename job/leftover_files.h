@@ -5,6 +5,7 @@
 #define ZOLVANE_JOB_LEFTOVER_FILES_H
 
 #include <cstddef>
+#include <functional>
 
 #include "platform/platform.h"
 
@@ -20,7 +21,8 @@ struct LeftoverLook {
 // Looks at the working files among the count entries listed of the current directory. A regular
 // file among them with the bytes of a listed regular file that is_copy accepts is removed (unless
 // dry_run, which only says so) and told to note with that file's name.
-LeftoverLook ClearLeftovers(const PlatDirEntry* entries, size_t count, bool (*is_copy)(const PlatDirEntry& entry),
-                            bool dry_run, void (*note)(const char* leftover, const char* same_as, bool dry_run));
+LeftoverLook ClearLeftovers(const PlatDirEntry* entries, size_t count,
+                            const std::function<bool(const PlatDirEntry& entry)>& is_copy, bool dry_run,
+                            const std::function<void(const char* leftover, const char* same_as, bool dry_run)>& note);
 
 #endif

@@ -44,14 +44,14 @@ int KeepPrevious(const std::string& tree_file) {
 
 }  // namespace
 
-CopyOutcome CopyOtherFile(const char* name, const char* tree_dir, const char* web_root_dir,
+CopyOutcome CopyOtherFile(TreeFolderMemory& memory, const char* name, const char* tree_dir, const char* web_root_dir,
                           const PlacementOptions& options, bool write_nothing, int* error) {
   *error = 0;
   if (options.redirection_directory.empty()) {
     *error = ENOENT;  // without a redirection directory the tree would start at the root
     return kCopyFailed;
   }
-  const TreeFolderFacts facts = LearnTreeFolder(options, web_root_dir, tree_dir, name);
+  const TreeFolderFacts facts = LearnTreeFolder(memory, options, web_root_dir, tree_dir, name);
   const std::string folder = TreeFolderOf(options.redirection_directory, tree_dir);
   const std::string tree_file = folder + kPlatSeparator + name;
   const std::string working = folder + kPlatSeparator + kCopyWorkingName;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/placement/placement_options.h"
+#include "job/tree_folder_facts.h"
 
 // The working name a copy is made under beside its place in the tree; only ever created anew.
 extern const char kCopyWorkingName[];
@@ -20,8 +21,8 @@ enum CopyOutcome {
 // (PageContext::tree_dir) as options say (redirection directory, backups), refusing a folder
 // that lands in web_root_dir. A differing file already there is replaced in one step, kept as its
 // .bak with backups on; a link there is replaced, never written through. With write_nothing the
-// outcome is told and nothing is made.
-CopyOutcome CopyOtherFile(const char* name, const char* tree_dir, const char* web_root_dir,
+// outcome is told and nothing is made. The tree's folder is learnt into the walk's memory of it.
+CopyOutcome CopyOtherFile(TreeFolderMemory& memory, const char* name, const char* tree_dir, const char* web_root_dir,
                           const PlacementOptions& options, bool write_nothing, int* error);
 
 #endif

@@ -32,8 +32,13 @@
 #include "job/link_report.h"
 #include "job/site_guides.h"
 
+struct Walk;
+
 // A page as the walk reached it: everything its conversion and its telling need, fixed then.
 struct PageWork {
+  // The walk it belongs to: its conversion reads the run's texts, link forms and the copy's files
+  // there, and its telling adds to the walk's counts on the walk's thread.
+  Walk* walk = nullptr;
   std::string directory;  // the page's folder, a full path ending in the separator
   std::string name;       // the page's name in it
   std::string full_path;  // as messages and the log name it

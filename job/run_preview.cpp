@@ -9,21 +9,12 @@
 
 #include "engine/placement/full_path.h"
 #include "engine/text_helpers.h"
-#include "job/directory_scan.h"
-#include "job/run_values.h"
 #include "job/unified_diff.h"
 #include "platform/platform.h"
 
 namespace {
-// Read by the worker only; set before it starts.
-bool preview_on = false;
-DiffSink diff_sink = nullptr;
-void* diff_context = nullptr;
-
 // The page's path below the web root as a diff names it.
-std::string DiffPath(const char* name) {
-  char below[kDirSize];
-  StripWebRoot(WalkCurrentDir(), below);
+std::string DiffPath(const char* below, const char* name) {
   std::string path = below;
   for (char& c : path)
     if (IsPlatformSeparator(c)) c = '/';
@@ -32,20 +23,11 @@ std::string DiffPath(const char* name) {
 }
 }  // namespace
 
-void UsePreview(bool dry_run, DiffSink sink, void* context, bool tree_root_to_be_made) {
-  preview_on = dry_run || sink != nullptr;
-  PreviewStartRun(tree_root_to_be_made);
-  diff_sink = sink;
-  diff_context = context;
-}
-
-bool PreviewRun() { return preview_on; }
-
-bool PreviewPrintsDiffs() { return diff_sink != nullptr; }
-
-ConvertResult PreviewPage(const char* name, const PageContext& context, const PlacementOptions& options,
-                          const PlacementQuestions& questions, int64_t& url_count, int64_t& byte_count) {
-  if (!diff_sink) return PreviewFile(name, context, options, questions, url_count, byte_count, nullptr, nullptr);
+ConvertResult PreviewPage(const RunPreview& preview, const char* name, const char* below, const PageContext& context,
+                          const PlacementOptions& options, const PlacementQuestions& questions, int64_t& url_count,
+                          int64_t& byte_count) {
+  if (!preview.diff_sink)
+    return PreviewFile(name, context, options, questions, url_count, byte_count, nullptr, nullptr);
   std::string before;
   std::string after;
   ConvertResult result = PreviewFile(name, context, options, questions, url_count, byte_count, &before, &after);
@@ -60,12 +42,12 @@ ConvertResult PreviewPage(const char* name, const PageContext& context, const Pl
     return kConvertFailed;
   };
   try {
-    AppendUnifiedDiff(before, after, DiffPath(name), diff);
+    AppendUnifiedDiff(before, after, DiffPath(below, name), diff);
   } catch (const std::bad_alloc&) {
     return no_memory();
   } catch (const std::length_error&) {
     return no_memory();  // a diff longer than a string can hold
   }
-  if (!diff.empty()) diff_sink(diff.data(), diff.size(), diff_context);
+  if (!diff.empty()) preview.diff_sink(diff.data(), diff.size(), preview.diff_context);
   return result;
 }

@@ -5,20 +5,14 @@
 #include <cstdint>
 
 #include "engine/output_placement.h"
-#include "job/run_request.h"
-
-// Set before the worker starts, from the request: a diff sink makes the run a preview too.
-void UsePreview(bool dry_run, DiffSink sink, void* context, bool tree_root_to_be_made = false);
-// True while the run in hand writes nothing.
-bool PreviewRun();
-// True while the run in hand prints the diff of its pages: the walk then takes each folder's
-// entries in the byte order of their names, so that the same tree always prints the same text.
-bool PreviewPrintsDiffs();
+#include "job/run_values.h"
 
 // The preview of the page name of the walk's current directory (PreviewFile), handing its diff,
-// when it would change, to the sink with the page's path below the web root ('/' separators, in
-// the file system's own letter case).
-ConvertResult PreviewPage(const char* name, const PageContext& context, const PlacementOptions& options,
-                          const PlacementQuestions& questions, int64_t& url_count, int64_t& byte_count);
+// when it would change, to the preview's sink with the page's path below the web root: below is
+// its folder there as the file system spells it (separators of either kind), and the diff names
+// it with '/' separators, in the file system's own letter case.
+ConvertResult PreviewPage(const RunPreview& preview, const char* name, const char* below, const PageContext& context,
+                          const PlacementOptions& options, const PlacementQuestions& questions, int64_t& url_count,
+                          int64_t& byte_count);
 
 #endif

@@ -17,28 +17,6 @@
 
 namespace {
 
-// The run's addresses, set before the walk and only read while it goes.
-struct GuideRun {
-  bool active = false;
-  bool classic = false;
-  std::string base_url;        // as the run has it
-  std::string base_url_path;   // from its first '/', or empty
-  std::string base_name;       // its host without port, lower case
-  std::string base_port;       // digits, or empty
-  std::string core;            // base_name without a leading "www."
-  // The core is looked for by its rarest letter (memchr runs far ahead over the bytes between):
-  // most of a page's letters are the core's own, which a search by its first one stops at often.
-  size_t anchor = 0;
-  std::vector<std::string> aliases;  // lower case
-  std::string web_root_dir;
-};
-GuideRun run;
-
-// The walk thread's totals.
-int64_t extended_total = 0;
-std::map<std::string, int64_t> lookalike_counts;
-// Whether a site path names a file of the copy, as found before; bounded.
-std::unordered_map<std::string, bool> named_files;
 constexpr size_t kNamedFilesKept = 100000;
 
 std::string Lower(std::string text) {
@@ -62,7 +40,7 @@ bool SamePort(const std::string& a, const std::string& b) {
   return normal(a) == normal(b);
 }
 
-bool IsAlias(const std::string& name, const std::string& port) {
+bool IsAlias(const GuideRun& run, const std::string& name, const std::string& port) {
   const std::string host = port.empty() ? name : name + ":" + port;
   return std::find(run.aliases.begin(), run.aliases.end(), host) != run.aliases.end() ||
          std::find(run.aliases.begin(), run.aliases.end(), name) != run.aliases.end();
@@ -73,7 +51,7 @@ size_t LinkStart(const char* text, size_t host_start);
 
 // One mention of the core at hit: a link "//NAME[:PORT]/path" whose NAME is the core or "www." and
 // the core, another than the Base URL's host (letter case aside) and no alias.
-void LookAtMention(const char* text, size_t length, size_t hit, PageGuides* found) {
+void LookAtMention(const GuideRun& run, const char* text, size_t length, size_t hit, PageGuides* found) {
   size_t start = hit;
   while (start > 0 && IsHostChar(text[start - 1])) --start;
   size_t end = hit + run.core.size();
@@ -95,7 +73,7 @@ void LookAtMention(const char* text, size_t length, size_t hit, PageGuides* foun
       ++found->links_in_extended_forms;
     return;
   }
-  if (IsAlias(name, port)) return;
+  if (IsAlias(run, name, port)) return;
   if (end < length && text[end] != '/' && !EndsPath(text[end])) return;
   size_t path_end = end;
   while (path_end < length && !EndsPath(text[path_end])) ++path_end;
@@ -223,7 +201,7 @@ int HexValue(char c) {
 
 // The file a site path names below the web root, percent-decoded, in the platform's spelling; empty
 // when it leaves the web root.
-std::string FileOfPath(std::string path) {
+std::string FileOfPath(const GuideRun& run, std::string path) {
   if (!run.base_url_path.empty() && run.base_url_path != "/") {
     std::string prefix = run.base_url_path;
     if (prefix.back() != '/') prefix += '/';
@@ -245,10 +223,11 @@ std::string FileOfPath(std::string path) {
   return file;
 }
 
-bool NamesFileOfCopy(const std::string& path) {
+bool NamesFileOfCopy(SiteGuides& guides, const std::string& path) {
+  std::unordered_map<std::string, bool>& named_files = guides.named_files;
   auto known = named_files.find(path);
   if (known != named_files.end()) return known->second;
-  const std::string file = FileOfPath(path);
+  const std::string file = FileOfPath(guides.run, path);
   bool names = false;
   if (!file.empty()) {
     const PlatNameKind kind = PlatKindOf(file.c_str());
@@ -267,8 +246,10 @@ bool NamesFileOfCopy(const std::string& path) {
 
 }  // namespace
 
-void GuidesStart(const std::string& base_url, const LinkForms& forms, const std::string& web_root_dir) {
-  GuidesOff();
+void GuidesStart(SiteGuides& guides, const std::string& base_url, const LinkForms& forms,
+                 const std::string& web_root_dir) {
+  GuidesOff(guides);
+  GuideRun& run = guides.run;
   run.active = true;
   run.classic = !forms.extended;
   run.base_url = base_url;
@@ -297,20 +278,21 @@ void GuidesStart(const std::string& base_url, const LinkForms& forms, const std:
   run.web_root_dir = web_root_dir;
 }
 
-void GuidesOff() {
-  run = GuideRun{};
-  extended_total = 0;
-  lookalike_counts.clear();
-  named_files.clear();
+void GuidesOff(SiteGuides& guides) {
+  guides.run = GuideRun{};
+  guides.extended_total = 0;
+  guides.lookalike_counts.clear();
+  guides.named_files.clear();
 }
 
-bool GuidesActive() { return run.active && !run.core.empty(); }
+bool GuidesActive(const SiteGuides& guides) { return guides.run.active && !guides.run.core.empty(); }
 
 namespace {
 
 // Looks at the mentions of the core that begin in [from, to) of text; the bytes around them, up to
 // the whole text's length, are read as the link's context.
-void LookAtMentions(const char* text, size_t length, size_t from, size_t to, PageGuides* found) {
+void LookAtMentions(const GuideRun& run, const char* text, size_t length, size_t from, size_t to,
+                    PageGuides* found) {
   const std::string& core = run.core;
   const size_t anchor = run.anchor;
   for (size_t at = from; at < to && at + core.size() <= length;) {
@@ -322,7 +304,7 @@ void LookAtMentions(const char* text, size_t length, size_t from, size_t to, Pag
       continue;
     }
     if (start >= to) break;
-    LookAtMention(text, length, start, found);
+    LookAtMention(run, text, length, start, found);
     at = start + core.size();
   }
 }
@@ -335,19 +317,19 @@ constexpr size_t kPieceLookBack = kTagLookBack + 256;
 constexpr size_t kPieceTail = 64u << 10;
 // A piece always reaches past the look-back and the tail it keeps; tests make pieces small.
 constexpr size_t kSmallestPiece = 2 * (kPieceLookBack + kPieceTail);
-size_t piece_size = kPieceSize;
 
 }  // namespace
 
-void GuidesLookAtPage(const char* text, size_t length, PageGuides* found) {
+void GuidesLookAtPage(const SiteGuides& guides, const char* text, size_t length, PageGuides* found) {
   *found = PageGuides{};
-  if (!GuidesActive()) return;
-  LookAtMentions(text, length, 0, length, found);
+  if (!GuidesActive(guides)) return;
+  LookAtMentions(guides.run, text, length, 0, length, found);
 }
 
-bool GuidesLookAtFile(const char* full_path, PageGuides* found) {
+bool GuidesLookAtFile(const SiteGuides& guides, const char* full_path, PageGuides* found) {
   *found = PageGuides{};
-  if (!GuidesActive()) return true;
+  if (!GuidesActive(guides)) return true;
+  const size_t piece_size = guides.piece_size == 0 ? kPieceSize : std::max(guides.piece_size, kSmallestPiece);
   FILE* file = PlatOpenFile(full_path, "rb");
   if (!file) return false;
   // Only pages whose copy was not kept are read back: their room is taken for each, never kept per
@@ -368,7 +350,7 @@ bool GuidesLookAtFile(const char* full_path, PageGuides* found) {
       const size_t length = held + got;
       const bool last = got < piece_size;
       const size_t to = last ? length : length - kPieceTail;
-      LookAtMentions(buffer.data(), length, from, to, found);
+      LookAtMentions(guides.run, buffer.data(), length, from, to, found);
       if (last) break;
       // Keep the unlooked tail and the look-back before it for the next piece.
       const size_t keep_from = to > kPieceLookBack ? to - kPieceLookBack : 0;
@@ -383,19 +365,17 @@ bool GuidesLookAtFile(const char* full_path, PageGuides* found) {
   return read;
 }
 
-void GuidesSetPieceSize(size_t bytes) { piece_size = bytes == 0 ? kPieceSize : std::max(bytes, kSmallestPiece); }
-
-void GuidesRecord(const PageGuides& found) {
-  extended_total += found.links_in_extended_forms;
+void GuidesRecord(SiteGuides& guides, const PageGuides& found) {
+  guides.extended_total += found.links_in_extended_forms;
   for (const auto& link : found.lookalike_links)
-    if (NamesFileOfCopy(link.second)) ++lookalike_counts[link.first];
+    if (NamesFileOfCopy(guides, link.second)) ++guides.lookalike_counts[link.first];
 }
 
-int64_t GuidesLinksInExtendedForms() { return extended_total; }
+int64_t GuidesLinksInExtendedForms(const SiteGuides& guides) { return guides.extended_total; }
 
-std::vector<LookalikeHost> GuidesLookalikeHosts() {
+std::vector<LookalikeHost> GuidesLookalikeHosts(const SiteGuides& guides) {
   std::vector<LookalikeHost> hosts;
-  for (const auto& counted : lookalike_counts) hosts.push_back(LookalikeHost{counted.first, counted.second});
+  for (const auto& counted : guides.lookalike_counts) hosts.push_back(LookalikeHost{counted.first, counted.second});
   std::stable_sort(hosts.begin(), hosts.end(),
                    [](const LookalikeHost& a, const LookalikeHost& b) { return a.links > b.links; });
   return hosts;

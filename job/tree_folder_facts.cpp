@@ -17,22 +17,7 @@
 
 namespace {
 
-struct KnownFolder {
-  std::string folder;    // the tree's folder, as TreeFolderOf names it
-  std::string web_root;  // what it was looked at against
-  bool outside_web_root = false;
-  // Its names are known: it was listed whole, or is not there yet.
-  bool listed = false;
-  bool working_file = false;  // a working file of a converted text, by any thread's name, is there
-  bool there = false;         // a directory: entered to be listed, or an earlier page went into it
-  // Letter case folded (ASCII): what the listing showed, and the pages handed out since.
-  std::unordered_set<std::string> names;
-};
-
-// The folders learnt most recently, the latest first. The walk comes back to a folder after each
-// of its subfolders, and its pages handed out before must still count as there. Belongs to the
-// walk's thread, the only one that reaches pages.
-std::deque<KnownFolder> recent;
+using KnownFolder = KnownTreeFolder;
 // Enough for the folders above the deepest of most trees; each holds one folder's names.
 constexpr size_t kRecentFolders = 16;
 
@@ -96,7 +81,7 @@ KnownFolder Learn(const std::string& folder, const char* web_root_dir) {
 }
 
 // The folder as learnt, first among the recent ones; learnt now when it is not among them.
-KnownFolder& Known(const std::string& folder, const char* web_root_dir) {
+KnownFolder& Known(std::deque<KnownFolder>& recent, const std::string& folder, const char* web_root_dir) {
   for (auto at = recent.begin(); at != recent.end(); ++at) {
     if (at->folder != folder || at->web_root != web_root_dir) continue;
     if (at != recent.begin()) {
@@ -113,11 +98,11 @@ KnownFolder& Known(const std::string& folder, const char* web_root_dir) {
 
 }  // namespace
 
-TreeFolderFacts LearnTreeFolder(const PlacementOptions& options, const char* web_root_dir, const char* tree_dir,
-                                const char* name) {
+TreeFolderFacts LearnTreeFolder(TreeFolderMemory& memory, const PlacementOptions& options, const char* web_root_dir,
+                                const char* tree_dir, const char* name) {
   TreeFolderFacts facts;
   if (!options.redirecting || options.redirection_directory.empty()) return facts;
-  KnownFolder& known = Known(TreeFolderOf(options.redirection_directory, tree_dir), web_root_dir);
+  KnownFolder& known = Known(memory.recent, TreeFolderOf(options.redirection_directory, tree_dir), web_root_dir);
   facts.outside_web_root = known.outside_web_root;
   facts.folder_there = known.there;
   // The pages after this one find it made by this one, or look again.
@@ -129,4 +114,4 @@ TreeFolderFacts LearnTreeFolder(const PlacementOptions& options, const char* web
   return facts;
 }
 
-void ForgetTreeFolder() { recent.clear(); }
+void ForgetTreeFolder(TreeFolderMemory& memory) { memory.recent.clear(); }

@@ -5,12 +5,9 @@
 #include "job/job_control.h"
 #include "job/job_messages.h"
 #include "job/job_run.h"
+#include "job/run_results.h"
 #include "job/status_text.h"
 #include "job/window_state.h"
-
-PlatThread* worker_thread;
-int job_running;
-time_t job_start_time;
 
 namespace {
 constexpr int kStatusReadSize = 256;  // a status text and its terminator, with room to spare
@@ -40,7 +37,7 @@ bool HandleJobMessage(const JobMessage& message, const JobFrontEnd& front_end) {
       OnOperationFailed(reinterpret_cast<const char*>(message.wparam), reinterpret_cast<const char*>(message.lparam));
       break;
     case WM_JOB_FINISHED:
-      OnJobFinished(static_cast<int>(message.wparam));
+      OnJobFinished(static_cast<int>(message.wparam), ResultsOf(message));
       finished = true;
       break;
     default:

@@ -83,6 +83,7 @@ PlatEvent* OsCreateEvent();
 // event is never null.
 PlatWaitResult OsWaitEvent(PlatEvent* event, long timeout_ms);
 PlatThread* OsStartThread(int (*routine)());
+PlatThread* OsStartThreadWith(int (*routine)(void* context), void* context);
 // thread is never null.
 PlatWaitResult OsWaitThread(PlatThread* thread, long timeout_ms);
 bool OsThreadExitCode(PlatThread* thread, int* code);

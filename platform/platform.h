@@ -243,6 +243,8 @@ void PlatCloseEvent(PlatEvent* event);
 struct PlatThread;
 // Starts routine at once on a new thread; nullptr when it cannot be started.
 PlatThread* PlatStartThread(int (*routine)());
+// The same for a routine handed context, which must outlive the thread.
+PlatThread* PlatStartThreadWith(int (*routine)(void* context), void* context);
 // Waits for the thread's end; a null thread counts as ended.
 PlatWaitResult PlatWaitThread(PlatThread* thread, long timeout_ms);
 // The routine's result once the thread has ended; false while it runs.

@@ -24,6 +24,11 @@ PlatThread* PlatStartThread(int (*routine)()) {
   return Faulted([](int) -> PlatThread* { return nullptr; }, [routine] { return OsStartThread(routine); });
 }
 
+PlatThread* PlatStartThreadWith(int (*routine)(void* context), void* context) {
+  return Faulted([](int) -> PlatThread* { return nullptr; },
+                 [routine, context] { return OsStartThreadWith(routine, context); });
+}
+
 PlatWaitResult PlatWaitThread(PlatThread* thread, long timeout_ms) {
   return Faulted(WaitFailed, [=] { return thread ? OsWaitThread(thread, timeout_ms) : kPlatWaitSignalled; });
 }

@@ -26,6 +26,8 @@ run_tsan_tests() {
   return $failed
 }
 
+# No two modules (a header and its source) include each other, and no longer circle of includes.
+python3 "$root/scripts/include_cycles.py" engine job cli ui settings platform || status=1
 for build in native asan tsan windows windows32; do
   started=$SECONDS
   echo "== $build build"

@@ -9,7 +9,7 @@
 
 #include "job/host.h"
 #include "job/job_run.h"
-#include "job/run_values.h"
+#include "job/run_results.h"
 #include "job/window_side.h"
 #include "job/window_state.h"
 #include "platform/platform.h"
@@ -177,21 +177,22 @@ bool report_asked = false;
 void StartProcessing() { StartRun(false); }
 void PreviewProcessing() { StartRun(true); }
 
-void ShowPreviewCounts() {
+void ShowPreviewCounts(const RunResults& results) {
+  const JobStatistics& counts = results.counts;
   // The numbers are grouped by the user's locale, as in the status bar's line.
   const std::string text = "The preview wrote nothing. With these settings a run would find " +
-                           GroupedNumber(job_statistics.files_found) + " files and go through " +
-                           GroupedNumber(job_statistics.files_processed) + " of them, " +
-                           GroupedNumber(job_statistics.bytes_processed) + " bytes, converting " +
-                           GroupedNumber(job_statistics.urls_converted) + " URLs.";
+                           GroupedNumber(counts.files_found) + " files and go through " +
+                           GroupedNumber(counts.files_processed) + " of them, " +
+                           GroupedNumber(counts.bytes_processed) + " bytes, converting " +
+                           GroupedNumber(counts.urls_converted) + " URLs.";
   MessageBoxA(main_window, text.c_str(), "Preview", MB_OK | MB_ICONINFORMATION);
 }
 
-void ShowReportFound() {
-  if (!link_report_written || link_report_rows == 0) return;
+void ShowReportFound(const RunResults& results) {
+  const size_t rows = results.report.rows;
+  if (!results.report.written || rows == 0) return;
   const std::string report = WindowReportPath();
-  const std::string text = std::to_string(link_report_rows) +
-                           (link_report_rows == 1 ? " link leads" : " links lead") +
+  const std::string text = std::to_string(rows) + (rows == 1 ? " link leads" : " links lead") +
                            " to no file of the copy. The link report " + report +
                            " lists them.\n\nOpen the report?";
   if (MessageBoxA(main_window, text.c_str(), "Link report", MB_YESNO | MB_ICONINFORMATION) == IDYES)

@@ -59,12 +59,14 @@ const char* MenuHelpText(int command_id);
 void StartProcessing();
 void PreviewProcessing();
 void RestoreBackups();
+struct RunResults;
+
 // Once a preview's run has ended: the box of what it counted.
-void ShowPreviewCounts();
+void ShowPreviewCounts(const RunResults& results);
 extern bool preview_running;  // the run going on is a preview
 extern bool report_asked;     // the run going on writes the link report
 // Once a run with the link report has ended: a box when it lists any link, offering to open it.
-void ShowReportFound();
+void ShowReportFound(const RunResults& results);
 void BrowseWebRoot(HWND owner);
 void BrowseStartingDir(HWND owner);
 void ToggleMenuSetting(int command_id, int32_t* setting);

@@ -9,9 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "job/failed_entries.h"
 #include "job/job_messages.h"
-#include "job/run_values.h"
+#include "job/run_results.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -109,18 +108,19 @@ std::string RunResultLine(RunKind kind, int reason, const RunCounts& counts) {
   return line + seconds;
 }
 
-void ShowRunResult(int reason) {
+void ShowRunResult(const RunResults& results) {
+  const JobStatistics& statistics = results.counts;
   RunCounts counts;
-  counts.pages = job_statistics.files_processed;
+  counts.pages = statistics.files_processed;
   counts.converted = pages_converted.load();
   counts.unchanged = pages_unchanged.load();
-  counts.failed = static_cast<long long>(FailedEntryCount());
-  counts.urls = job_statistics.urls_converted;
-  counts.restored = job_statistics.pages_restored;
-  counts.left = job_statistics.pages_left;
-  counts.backups_replaced = job_statistics.backups_replaced;
+  counts.failed = static_cast<long long>(results.entries_failed);
+  counts.urls = statistics.urls_converted;
+  counts.restored = statistics.pages_restored;
+  counts.left = statistics.pages_left;
+  counts.backups_replaced = statistics.backups_replaced;
   counts.elapsed_ms = GetTickCount64() - launched_at;
-  const std::string line = RunResultLine(launched_kind, reason, counts);
+  const std::string line = RunResultLine(launched_kind, results.reason, counts);
   HWND status_bar = ControlHandle(kStatusBarId);
   if (status_bar) SendMessageA(status_bar, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(line.c_str()));
 }

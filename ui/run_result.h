@@ -32,7 +32,8 @@ struct RunCounts {
   unsigned long long elapsed_ms = 0;
 };
 std::string RunResultLine(RunKind kind, int reason, const RunCounts& counts);
+struct RunResults;
 // At the run's end: the line for the run the window launched, into the status bar.
-void ShowRunResult(int reason);
+void ShowRunResult(const RunResults& results);
 
 #endif

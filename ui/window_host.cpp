@@ -54,3 +54,5 @@ void HostNoteFailed(const char*, int) {}
 // The pages that went well are counted for the status bar's line at the run's end.
 void HostNotePageDone(const char*, int64_t url_count, bool) { TallyPageDone(url_count); }
 void HostNotePageRestored(const char*) {}
+// The window shows the report's failure in the job's own box.
+void HostNoteReportError(int) {}

@@ -9,7 +9,7 @@
 #include "job/job_handover.h"
 #include "job/job_messages.h"
 #include "job/job_run.h"
-#include "job/run_values.h"
+#include "job/run_results.h"
 #include "job/site_guides.h"
 #include "job/status_text.h"
 #include "job/window_side.h"
@@ -171,10 +171,11 @@ void OnJobStatus(uintptr_t text) {
 
 // After a run, the options that would convert the links it left, in one box when there are any.
 // The No URLs converted box has said the extended forms' part already when that is why nothing was.
-void ShowGuides() {
+void ShowGuides(const RunResults& results) {
   std::string text;
-  if (job_statistics.urls_converted != 0) text = ExtendedFormsGuide(job_statistics.links_in_extended_forms, kGuideWindow);
-  for (const LookalikeHost& host : lookalike_hosts) {
+  if (results.counts.urls_converted != 0)
+    text = ExtendedFormsGuide(results.counts.links_in_extended_forms, kGuideWindow);
+  for (const LookalikeHost& host : results.lookalike_hosts) {
     if (!text.empty()) text += "\n\n";
     text += LookalikeHostGuide(host, kGuideWindow);
   }
@@ -186,17 +187,18 @@ void ShowGuides() {
 // links other options would convert, when it left some.
 void AfterJobMessage(const JobMessage& message) {
   if (message.message != WM_JOB_FINISHED) return;
+  const RunResults& results = ResultsOf(message);
   // The status line keeps its end text; the bar below it says what the run did.
-  ShowRunResult(static_cast<int>(message.wparam));
+  ShowRunResult(results);
   if (preview_running) {
     preview_running = false;
-    ShowPreviewCounts();
+    ShowPreviewCounts(results);
   }
   if (report_asked) {
     report_asked = false;
-    ShowReportFound();
+    ShowReportFound(results);
   }
-  ShowGuides();
+  ShowGuides(results);
 }
 
 // The window's own part in the job's messages: its status line, and the end of a preview.

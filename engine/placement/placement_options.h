@@ -2,9 +2,22 @@
 #ifndef ZOLVANE_ENGINE_PLACEMENT_OPTIONS_H
 #define ZOLVANE_ENGINE_PLACEMENT_OPTIONS_H
 
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "engine/placement_errors.h"
+
+// The redirection directories a preview's earlier pages would have had made (with the tree's
+// directories below them), so that a later page of the web root is not refused for want of one.
+// It belongs to the whole preview, whose pages may be previewed on several threads: the lock
+// guards it. Which pages come before another is the walk's order, kept by the caller.
+struct PreviewTree {
+  std::set<std::string> made;
+  std::mutex lock;
+  // The redirection directory itself is one the real run would have made before its first page.
+  bool root_made = false;
+};
 
 // What the caller learnt of the page's folder in the redirection tree once for all of that
 // folder's pages (one listing, one look at where the folder lies) rather than by look-ups for
@@ -56,6 +69,8 @@ struct PlacementOptions {
   // Set to true when the page's new backup (in place, or in the tree) took the place of a backup
   // an earlier run had left there (or, in a preview, would); nullptr when the caller does not ask.
   bool* backup_replaced = nullptr;
+  // A preview's record of the directories its pages would have had made; nullptr: none yet.
+  PreviewTree* preview_tree = nullptr;
 };
 
 #endif

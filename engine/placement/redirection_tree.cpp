@@ -14,15 +14,6 @@
 
 namespace {
 
-// The redirection directories a preview's earlier pages would have had made (with the tree's
-// directories below them), so that a later page of the web root is not refused for want of one.
-// The set belongs to the whole run, whose pages may be previewed on several threads: the lock
-// guards it. Which pages come before another is the walk's order, kept by the job.
-std::set<std::string> preview_made;
-std::mutex preview_made_lock;
-// The redirection directory is made before the real run's first page; set as the preview starts.
-bool preview_root_made = false;
-
 const char kAskCreateDirectory[] =
     "Cannot create the following directory:\n\n%s\nError: %s\n\nAbort processing, try again, or ignore "
     "the error and continue skipping the file of this directory?";
@@ -224,16 +215,19 @@ ConvertResult PreviewRedirectedOutput(const OpenedPage& page) {
     }
     if (IsRegularOrLink(older) && page.options.backup_replaced) *page.options.backup_replaced = true;
   }
+  PreviewTree* tree = page.options.preview_tree;
   if (!below.empty()) {
-    const std::lock_guard<std::mutex> hold(preview_made_lock);
-    preview_made.insert(directory.substr(0, directory.size() - below.size()));
+    if (tree) {
+      const std::lock_guard<std::mutex> hold(tree->lock);
+      tree->made.insert(directory.substr(0, directory.size() - below.size()));
+    }
     return kConvertDone;
   }
-  if (!preview_root_made && PlatKindOf(directory.c_str()) == kPlatNameMissing) {
-    bool made;
-    {
-      const std::lock_guard<std::mutex> hold(preview_made_lock);
-      made = preview_made.count(directory) != 0;
+  if (!(tree && tree->root_made) && PlatKindOf(directory.c_str()) == kPlatNameMissing) {
+    bool made = false;
+    if (tree) {
+      const std::lock_guard<std::mutex> hold(tree->lock);
+      made = tree->made.count(directory) != 0;
     }
     if (!made) {
       ReportPage(page, ENOENT);
@@ -241,10 +235,4 @@ ConvertResult PreviewRedirectedOutput(const OpenedPage& page) {
     }
   }
   return kConvertDone;
-}
-
-void PreviewStartRun(bool tree_root_to_be_made) {
-  const std::lock_guard<std::mutex> hold(preview_made_lock);
-  preview_made.clear();
-  preview_root_made = tree_root_to_be_made;
 }

@@ -55,7 +55,10 @@ struct PlatThread {
   int exit_code = 0;
 };
 
-PlatThread* OsStartThread(int (*routine)()) {
+namespace {
+// Runs body on a new thread, which sets the handle's event once body has returned.
+template <typename Body>
+PlatThread* StartThreadRunning(Body body) {
   auto* handle = new (std::nothrow) PlatThread;
   if (!handle) return nullptr;
   handle->ended = new (std::nothrow) PlatEvent;
@@ -64,8 +67,8 @@ PlatThread* OsStartThread(int (*routine)()) {
     return nullptr;
   }
   try {
-    handle->thread = std::thread([handle, routine] {
-      handle->exit_code = routine();
+    handle->thread = std::thread([handle, body] {
+      handle->exit_code = body();
       PlatSetEvent(handle->ended);
     });
   } catch (...) {
@@ -74,6 +77,13 @@ PlatThread* OsStartThread(int (*routine)()) {
     return nullptr;
   }
   return handle;
+}
+}  // namespace
+
+PlatThread* OsStartThread(int (*routine)()) { return StartThreadRunning(routine); }
+
+PlatThread* OsStartThreadWith(int (*routine)(void* context), void* context) {
+  return StartThreadRunning([routine, context] { return routine(context); });
 }
 
 PlatWaitResult OsWaitThread(PlatThread* thread, long timeout_ms) { return WaitFor(thread->ended, timeout_ms); }

@@ -48,17 +48,18 @@ void PlatCloseEvent(PlatEvent* event) {
 struct PlatThread {
   HANDLE handle;
   int (*routine)();
+  int (*routine_with)(void* context);
+  void* context;
 };
 
 namespace {
 DWORD WINAPI ThreadStart(void* parameter) {
   auto* thread = static_cast<PlatThread*>(parameter);
-  return static_cast<DWORD>(thread->routine());
+  return static_cast<DWORD>(thread->routine ? thread->routine() : thread->routine_with(thread->context));
 }
-}  // namespace
 
-PlatThread* OsStartThread(int (*routine)()) {
-  auto* thread = new (std::nothrow) PlatThread{nullptr, routine};
+PlatThread* StartThreadRunning(PlatThread start) {
+  auto* thread = new (std::nothrow) PlatThread(start);
   if (!thread) return nullptr;
   DWORD id;
   thread->handle = CreateThread(nullptr, 0, ThreadStart, thread, 0, &id);
@@ -67,6 +68,15 @@ PlatThread* OsStartThread(int (*routine)()) {
     return nullptr;
   }
   return thread;
+}
+}  // namespace
+
+PlatThread* OsStartThread(int (*routine)()) {
+  return StartThreadRunning(PlatThread{nullptr, routine, nullptr, nullptr});
+}
+
+PlatThread* OsStartThreadWith(int (*routine)(void* context), void* context) {
+  return StartThreadRunning(PlatThread{nullptr, nullptr, routine, context});
 }
 
 PlatWaitResult OsWaitThread(PlatThread* thread, long timeout_ms) { return WaitHandle(thread->handle, timeout_ms); }

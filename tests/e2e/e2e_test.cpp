@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -690,6 +692,24 @@ TEST(EndToEnd, AnUnwritableLogIsRefusedBeforeTheRun) {
   EXPECT_EQ(result.exit_code, 64);
   EXPECT_FALSE(refused.temp.Exists("new.log"));
 }
+
+#ifndef _WIN32
+// A report that the run could not write at its end is named with the system's reason for it, which
+// the worker hands the terminal before its box; the conversion itself still went through.
+TEST(EndToEnd, ReportThatCannotBeWrittenAtTheEndNamesWhy) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no device that is always full";
+  CliRun run;
+  std::vector<std::string> args = run.SiteArgs();
+  args.insert(args.end(), {"--report", "/dev/full"});
+  ProcessRun result = run.Cli(args);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.err.find("zolvane-cli: /dev/full: the link report (--report) cannot be written: " +
+                            std::string(strerror(ENOSPC)) + "; the conversion itself is not affected"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.out.find("Link report: not written"), std::string::npos) << result.out;
+}
+#endif
 
 #ifndef _WIN32
 // Entries the walk leaves out are named on standard error with the reason, unless --quiet; a

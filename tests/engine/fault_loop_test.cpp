@@ -13,7 +13,8 @@
 
 #include "engine/output_placement.h"
 #include "engine/placement_errors.h"
-#include "job/job_state.h"
+#include "job/job_handover.h"
+#include "job/run_values.h"
 #include "platform/platform.h"
 #include "job/directory_scan.h"
 #include "job/placement_answers.h"
@@ -69,7 +70,7 @@ class PageRun {
     stop_state = kStopRun;
     decision = 0;
     operation_error = 0;
-    job_statistics = JobStatistics{};
+    statistics = JobStatistics{};
     page_.web_root_dir = dir_.Join("web") + kPlatSeparator;
     page_.relative_dir = "\\docs\\";
 #ifdef _WIN32
@@ -114,7 +115,7 @@ class PageRun {
     ConvertResult result =
         ConvertFile("p.htm", page_.Context(), options_, JobPlacementQuestions(), url_count, byte_count);
     // The run's totals as the walk keeps them.
-    AddPageCounts(result, url_count, byte_count);
+    AddPageCounts(statistics, result, url_count, byte_count);
     call.Disarm();
     return result;
   }
@@ -123,6 +124,8 @@ class PageRun {
 
   std::vector<int> reports;
   int questions = 0;
+  // The run's totals as the walk keeps them.
+  JobStatistics statistics;
 
  private:
   Placing placing_;
@@ -181,7 +184,7 @@ void ExpectWholeAndHonest(const Placing& placing, const PageRun& run, ConvertRes
     }
   }
   // Only a page that went through keeps its URL in the run's total.
-  EXPECT_EQ(done ? 1 : 0, job_statistics.urls_converted);
+  EXPECT_EQ(done ? 1 : 0, run.statistics.urls_converted);
   // A page that did not go through was reported or asked about.
   if (!done) {
     EXPECT_TRUE(!run.reports.empty() || run.questions > 0) << "result " << result << " without a word";

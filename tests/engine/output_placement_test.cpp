@@ -61,7 +61,7 @@ TEST_P(PlacementSequence, LeavesTheTreeAsTheSettingsSay) {
   EXPECT_EQ(expected, dir.Tree());
   EXPECT_EQ(c.urls, url_count);
   EXPECT_EQ(static_cast<int64_t>(std::string(c.page).size()), byte_count);
-  EXPECT_EQ(c.urls, job_statistics.urls_converted);
+  EXPECT_EQ(c.urls, statistics.urls_converted);
   EXPECT_TRUE(questions.empty());
   EXPECT_TRUE(reports.empty());
   EXPECT_EQ(0, decision);
@@ -429,7 +429,7 @@ TEST_P(PageChanged, KeepsTheOtherProgramsText) {
   EXPECT_TRUE(questions.empty());
   Tree expected{{"web/p.htm", changed}, {"web/p.htm.bak", "older"}};
   EXPECT_EQ(expected, dir.Tree());
-  EXPECT_EQ(0, job_statistics.urls_converted) << "the run's total has no URLs of a page left as it was";
+  EXPECT_EQ(0, statistics.urls_converted) << "the run's total has no URLs of a page left as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(

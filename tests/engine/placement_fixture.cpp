@@ -6,7 +6,8 @@
 #include <filesystem>
 
 #include "job/directory_scan.h"
-#include "job/job_state.h"
+#include "job/job_handover.h"
+#include "job/job_messages.h"
 #include "job/placement_answers.h"
 #include "tests/support/scripted_host.h"
 
@@ -102,7 +103,7 @@ void Placement::SetUp() {
   stop_state = 0;
   decision = 0;
   operation_error = 0;
-  job_statistics = JobStatistics{};
+  statistics = JobStatistics{};
   page_values = PageValues{};
   options = PlacementOptions{};
 #ifndef _WIN32
@@ -198,6 +199,6 @@ ConvertResult Placement::ConvertHere(const std::string& name) {
   byte_count = -1;
   ConvertResult result =
       ConvertFile(name.c_str(), page_values.Context(), options, JobPlacementQuestions(), url_count, byte_count);
-  AddPageCounts(result, url_count, byte_count);
+  AddPageCounts(statistics, result, url_count, byte_count);
   return result;
 }

@@ -15,6 +15,7 @@
 
 #include "engine/output_placement.h"
 #include "engine/placement/placement_options.h"
+#include "job/run_values.h"
 #include "tests/engine/page_values.h"
 #include "tests/support/temp_dir.h"
 
@@ -89,6 +90,8 @@ class Placement : public ::testing::Test {
   int file_reply = 0;
   int64_t url_count = 0;
   int64_t byte_count = 0;
+  // The run's totals as the walk keeps them.
+  JobStatistics statistics;
   FileLock lock;
   size_t answered = 0;  // answers of the script used so far
 

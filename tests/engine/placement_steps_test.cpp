@@ -233,7 +233,7 @@ TEST_P(LockedTemporary, PageIsNeverLeftWithoutItsText) {
     EXPECT_EQ(kPage, dir.Read("web/p.htm")) << "the page gets its own text back";
     EXPECT_FALSE(dir.Exists("web/p.htm.bak"));
     EXPECT_EQ(c.reply, decision);
-    EXPECT_EQ(c.result == kConvertDone ? 1 : 0, job_statistics.urls_converted)
+    EXPECT_EQ(c.result == kConvertDone ? 1 : 0, statistics.urls_converted)
         << "only a page counted as converted keeps its URLs in the run's total";
   }
 }

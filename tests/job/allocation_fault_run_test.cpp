@@ -90,11 +90,9 @@ class TreeRun {
     log_path = log_dir.Join("zolvane.log");
     for (const TreePage& page : kPages) dir.Write(page.name, page.text);
   }
-  // The run's preview, diff and link forms go with it too: later tests walk without a request.
+  // The run ends with the test, so that the next one starts from nothing.
   ~TreeRun() {
     ReleaseRun(kBound);
-    UsePreview(false, nullptr, nullptr);
-    UseLinkForms(LinkForms{});
   }
 
   RunOutcome Run(FailedCall& allocation) {
@@ -115,7 +113,7 @@ class TreeRun {
     allocation.Disarm();
     EXPECT_TRUE(started) << "the run starts on the window's side, where nothing failed";
     outcome.finish_reason = job_window_finish_reason;
-    outcome.links_checked = link_report_checked;
+    outcome.links_checked = job_window_results.report.checked;
     outcome.log = log_dir.Read("zolvane.log");
     const auto reports = report_dir.Tree();
     outcome.report = reports.count("links.csv") ? reports.at("links.csv") : "(none)";

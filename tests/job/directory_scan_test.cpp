@@ -14,7 +14,8 @@
 #include "job/activity_log.h"
 #include "job/directory_scan.h"
 #include "job/host.h"
-#include "job/job_state.h"
+#include "job/job_handover.h"
+#include "job/job_messages.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
 #include "tests/job/job_test_tree.h"
@@ -22,6 +23,9 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
+// The walk the test prepared last (PrepareWalk).
+Walk* walk = nullptr;
+
 std::string CurrentDirectory() {
   char cwd[1024];
   return PlatCurrentDirectory(cwd, sizeof cwd) == 0 ? std::string(cwd) : std::string();
@@ -73,12 +77,12 @@ TEST_F(ScanTest, CountingPassFollowsTheBakRuleAndTheSubdirectoryOption) {
       {"*.bak", true, 0},
   };
   for (const Case& c : cases) {
-    PrepareWalk(dir, "", c.filter, c.subdirs);
-    std::string before = WalkCurrentDir();
+    walk = &PrepareWalk(dir, "", c.filter, c.subdirs);
+    std::string before = walk->current_dir;
     int32_t count = 0;
-    EXPECT_EQ(kScanDone, ScanDirectory(&count)) << c.filter << " " << c.subdirs;
+    EXPECT_EQ(kScanDone, ScanDirectory(*walk, &count)) << c.filter << " " << c.subdirs;
     EXPECT_EQ(c.expected, count) << c.filter << " " << c.subdirs;
-    EXPECT_EQ(before, WalkCurrentDir());
+    EXPECT_EQ(before, walk->current_dir);
     EXPECT_EQ(dir.path, CurrentDirectory()) << "the pass ends in its starting directory";
   }
 }
@@ -97,9 +101,9 @@ TEST_F(ScanTest, CountingPassPostsItsTextAtEveryFifteenthFile) {
     // Spread over two directories: the count runs on across levels.
     for (int i = 0; i < c.files; ++i) tree.Write((i % 2 ? "sub/f" : "f") + std::to_string(i) + ".htm", "");
     ResetScriptedHost();
-    PrepareWalk(tree, "", "*.htm", true);
+    walk = &PrepareWalk(tree, "", "*.htm", true);
     int32_t count = 0;
-    EXPECT_EQ(kScanDone, ScanDirectory(&count));
+    EXPECT_EQ(kScanDone, ScanDirectory(*walk, &count));
     EXPECT_EQ(c.files, count);
     EXPECT_EQ(c.texts, PostedStatusTexts()) << c.files << " files";
   }
@@ -108,35 +112,35 @@ TEST_F(ScanTest, CountingPassPostsItsTextAtEveryFifteenthFile) {
 TEST_F(ScanTest, WalkStartsBelowTheWebRootWithItsRelativeDirectory) {
   dir.Write("Docs/Sub/x.htm", "");
   dir.Write("top.htm", "");
-  PrepareWalk(dir, "Docs", "*.htm", true);
-  EXPECT_STREQ("\\docs\\", WalkRelativeDir());
+  walk = &PrepareWalk(dir, "Docs", "*.htm", true);
+  EXPECT_STREQ("\\docs\\", walk->relative_dir);
 #ifdef _WIN32
-  EXPECT_STREQ("\\docs\\", WalkTreeDir());
+  EXPECT_STREQ("\\docs\\", walk->tree_dir);
 #else
-  EXPECT_STREQ("/Docs/", WalkTreeDir());
+  EXPECT_STREQ("/Docs/", walk->tree_dir);
 #endif
   int32_t count = 0;
-  EXPECT_EQ(kScanDone, ScanDirectory(&count));
+  EXPECT_EQ(kScanDone, ScanDirectory(*walk, &count));
   EXPECT_EQ(1, count) << "only the starting directory's subtree is walked";
-  EXPECT_STREQ("\\docs\\", WalkRelativeDir()) << "the position is put back after the descent";
+  EXPECT_STREQ("\\docs\\", walk->relative_dir) << "the position is put back after the descent";
 }
 
 TEST_F(ScanTest, DirectoryThatCannotBeEnteredIsNeverListedUnderItsName) {
   // The process stands in a directory full of matches; the walk must not count them instead.
   dir.Write("a.htm", "");
   dir.Write("b.htm", "");
-  PrepareWalk(dir, "", "*.htm", true);
+  walk = &PrepareWalk(dir, "", "*.htm", true);
   std::string missing = dir.Join("missing") + kPlatSeparator;
-  StartWalkAt(missing.c_str());
+  StartWalkAt(*walk, missing.c_str());
   int32_t count = 0;
-  EXPECT_EQ(kScanFileErrors, ScanDirectory(&count));
+  EXPECT_EQ(kScanFileErrors, ScanDirectory(*walk, &count));
   EXPECT_EQ(0, count);
 }
 
 TEST_F(ScanTest, SubdirectoryPathThatOutgrowsItsBufferIsSkippedAsAnError) {
   // Two levels of long names reach the end of the 256-byte buffer; the third does not fit.
-  PrepareWalk(dir, "", "*.htm", true);
-  size_t room = kDirSize - 1 - strlen(WalkCurrentDir());  // characters left for "one/two/"
+  walk = &PrepareWalk(dir, "", "*.htm", true);
+  size_t room = kDirSize - 1 - strlen(walk->current_dir);  // characters left for "one/two/"
   std::string one(room / 2 - 1, 'o');
   std::string two(room - one.size() - 2, 't');
   std::error_code error;
@@ -146,9 +150,9 @@ TEST_F(ScanTest, SubdirectoryPathThatOutgrowsItsBufferIsSkippedAsAnError) {
   dir.Write("top.htm", "");
   dir.Write(one + "/in.htm", "");
 
-  PrepareWalk(dir, "", "*.htm", true);
+  walk = &PrepareWalk(dir, "", "*.htm", true);
   int32_t count = 0;
-  EXPECT_EQ(kScanFileErrors, ScanDirectory(&count));
+  EXPECT_EQ(kScanFileErrors, ScanDirectory(*walk, &count));
   // The files above the long directory, and the directory itself as one entry: the progress and the
   // closing box show it as a file error (job_run_test.cpp).
   EXPECT_EQ(3, count) << "the files above the long directory are counted, and the directory left out";
@@ -173,12 +177,12 @@ void* FailingRealloc(void* block, size_t size) {
 TEST_F(ScanTest, OutOfMemoryShowsItsBoxAndEndsEveryLevel) {
   for (int i = 0; i < 4; ++i) dir.Write("sub/f" + std::to_string(i) + ".htm", "");
   dir.Write("top.htm", "");
-  PrepareWalk(dir, "", "*.htm", true);
+  walk = &PrepareWalk(dir, "", "*.htm", true);
   int32_t count = 0;
   scan_realloc = FailingRealloc;
   allocation_calls = 0;
   failing_call = -1;
-  ASSERT_EQ(kScanDone, ScanDirectory(&count));
+  ASSERT_EQ(kScanDone, ScanDirectory(*walk, &count));
   const int calls_of_a_walk = allocation_calls;
   ASSERT_GE(calls_of_a_walk, 3) << "first list, its growth, and the subdirectory's list";
 
@@ -186,11 +190,11 @@ TEST_F(ScanTest, OutOfMemoryShowsItsBoxAndEndsEveryLevel) {
   // growth with the other, and the walk ends at once with result 1.
   for (int fail = 1; fail <= calls_of_a_walk; ++fail) {
     ResetScriptedHost();
-    PrepareWalk(dir, "", "*.htm", true);
+    walk = &PrepareWalk(dir, "", "*.htm", true);
     allocation_calls = 0;
     failing_call = fail;
     count = 0;
-    EXPECT_EQ(kScanFailed, ScanDirectory(&count)) << "failing allocation " << fail;
+    EXPECT_EQ(kScanFailed, ScanDirectory(*walk, &count)) << "failing allocation " << fail;
     auto boxes = HostCallsOf("box");
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ("Out of memory", boxes[0].caption);
@@ -199,22 +203,22 @@ TEST_F(ScanTest, OutOfMemoryShowsItsBoxAndEndsEveryLevel) {
     EXPECT_EQ(fail, allocation_calls) << "nothing is allocated after the failure";
   }
   ResetScriptedHost();
-  PrepareWalk(dir, "", "*.htm", true);
+  walk = &PrepareWalk(dir, "", "*.htm", true);
   allocation_calls = 0;
   failing_call = 2;
-  ScanDirectory(&count);
+  ScanDirectory(*walk, &count);
   EXPECT_EQ(kGrowthText, HostCallsOf("box").at(0).text) << "the second entry of the first level needs room";
   ResetScriptedHost();
-  PrepareWalk(dir, "", "*.htm", true);
+  walk = &PrepareWalk(dir, "", "*.htm", true);
   allocation_calls = 0;
   failing_call = 1;
-  ScanDirectory(&count);
+  ScanDirectory(*walk, &count);
   EXPECT_EQ(kFirstListText, HostCallsOf("box").at(0).text);
 }
 
 namespace {
 int32_t threaded_count = 0;
-int CountingPass() { return ScanDirectory(&threaded_count); }
+int CountingPass() { return ScanDirectory(*walk, &threaded_count); }
 }  // namespace
 
 TEST_F(ScanTest, DirectoryRemovedAfterItsParentWasListedIsSkippedAsAnError) {
@@ -222,7 +226,7 @@ TEST_F(ScanTest, DirectoryRemovedAfterItsParentWasListedIsSkippedAsAnError) {
   dir.Write("gone/x.htm", "");
   dir.Write("gone/y.htm", "");
   dir.Write("kept/z.htm", "");
-  PrepareWalk(dir, "", "*.htm", true);
+  walk = &PrepareWalk(dir, "", "*.htm", true);
   threaded_count = 0;
   // A pause requested before the walk parks it at its first checkpoint, in the middle of listing.
   stop_state.store(kStopStop);
@@ -256,7 +260,7 @@ class ProcessingPassTest : public ScanTest {
   }
   std::string RunPass(ScanResult expected) {
     EXPECT_EQ(0, LogStart());
-    EXPECT_EQ(expected, ScanDirectory(nullptr));
+    EXPECT_EQ(expected, ScanDirectory(*walk, nullptr));
     LogStop(0, 0, 0, 0);
     return log_dir.Read("zolvane.log");
   }
@@ -268,8 +272,8 @@ TEST_F(ProcessingPassTest, SubdirectoryIsHandledAtItsPlaceInTheListing) {
   dir.Write("sub/x.htm", "<p>");
   dir.Write("sub/y.htm", "<p>");
   dir.Write("skip.bak", "<p>");
-  PrepareWalk(dir, "", "*", true);
-  job_statistics.files_found = 8;
+  walk = &PrepareWalk(dir, "", "*", true);
+  walk->statistics.files_found = 8;
 
   std::vector<std::string> logged = LoggedPaths(RunPass(kScanDone));
 
@@ -284,7 +288,7 @@ TEST_F(ProcessingPassTest, SubdirectoryIsHandledAtItsPlaceInTheListing) {
     }
   }
   EXPECT_EQ(expected, logged);
-  EXPECT_EQ(8, job_statistics.files_processed);
+  EXPECT_EQ(8, walk->statistics.files_processed);
   EXPECT_EQ(8u, HostCallsOf("step").size());
   auto texts = PostedStatusTexts();
   ASSERT_EQ(8u, texts.size());
@@ -298,7 +302,7 @@ TEST_F(ProcessingPassTest, EachPageIsConvertedAgainstItsOwnDirectory) {
   const std::string page = "<a href=\"http://www.example.com/x.htm\">";
   dir.Write("top.htm", page);
   dir.Write("Sub/Deeper/low.htm", page);
-  PrepareWalk(dir, "", "*.htm", true);
+  walk = &PrepareWalk(dir, "", "*.htm", true);
   RunPass(kScanDone);
   EXPECT_EQ("<a href=\"x.htm\">", dir.Read("top.htm"));
   EXPECT_EQ("<a href=\"../../x.htm\">", dir.Read("Sub/Deeper/low.htm"));
@@ -310,7 +314,7 @@ TEST_F(ProcessingPassTest, PlacementSettingsChangedDuringThePassHoldFromTheNextP
   dir.Write("p1.htm", page);
   dir.Write("p2.htm", page);
   TempDir out;
-  PrepareWalk(dir, "", "*.htm", true);
+  walk = &PrepareWalk(dir, "", "*.htm", true);
   const std::vector<std::string> order = ListingOrder(dir.path);
   ASSERT_EQ(2u, order.size());
   // Redirection is switched on while the first page's progress text goes out.
@@ -342,7 +346,7 @@ TEST_F(ProcessingPassTest, TotalsHaveTheBytesOfEveryPassAndTheUrlsOfPagesThatWen
   const std::string page = "<a href=\"/a.htm\"><a href=\"/b.htm\">";
   dir.Write("p1.htm", page);
   dir.Write("p2.htm", page + "<p>");
-  PrepareWalk(dir, "", "*.htm", true);
+  walk = &PrepareWalk(dir, "", "*.htm", true);
   const std::vector<std::string> order = ListingOrder(dir.path);
   ASSERT_EQ(2u, order.size());
   int file_errors = 0;
@@ -360,26 +364,23 @@ TEST_F(ProcessingPassTest, TotalsHaveTheBytesOfEveryPassAndTheUrlsOfPagesThatWen
   placement_check_hook = nullptr;
   EXPECT_EQ(1, file_errors);
   EXPECT_EQ(std::vector<std::string>{dir.Join(order[1])}, LoggedPaths(log));
-  EXPECT_EQ(static_cast<int64_t>(2 * page.size() + 3), job_statistics.bytes_processed)
+  EXPECT_EQ(static_cast<int64_t>(2 * page.size() + 3), walk->statistics.bytes_processed)
       << "a page whose pass reached its end counts its bytes";
-  EXPECT_EQ(2, job_statistics.urls_converted) << "only the page that went through counts its URLs";
-  EXPECT_EQ(2, job_statistics.files_processed);
+  EXPECT_EQ(2, walk->statistics.urls_converted) << "only the page that went through counts its URLs";
+  EXPECT_EQ(2, walk->statistics.files_processed);
 }
 
 namespace {
 // Walks with the extended link forms on: style sheets are taken whatever the filter.
 class StyleSheetWalkTest : public ProcessingPassTest {
  protected:
-  void UseExtended(bool on) {
-    LinkForms forms;
-    forms.extended = on;
-    UseLinkForms(forms);
-  }
+  void UseExtended(bool on) { forms.extended = on; }
   void TearDown() override {
-    UseLinkForms(LinkForms{});
     ReplaceRedirectionHistory(HistoryList{});
     ProcessingPassTest::TearDown();
   }
+  // The link forms the next walk is prepared with.
+  LinkForms forms;
 };
 }  // namespace
 
@@ -407,9 +408,9 @@ TEST_F(StyleSheetWalkTest, StyleSheetsAreFoundWhateverTheFilterWithinTheWalksRea
   };
   for (const Case& c : cases) {
     UseExtended(c.extended);
-    PrepareWalk(dir, c.start, c.filter, c.subdirs);
+    walk = &PrepareWalk(dir, c.start, c.filter, c.subdirs, forms);
     int32_t count = 0;
-    EXPECT_EQ(kScanDone, ScanDirectory(&count)) << c.filter << " " << c.subdirs << " " << c.start;
+    EXPECT_EQ(kScanDone, ScanDirectory(*walk, &count)) << c.filter << " " << c.subdirs << " " << c.start;
     EXPECT_EQ(c.expected, count) << c.filter << " " << c.subdirs << " '" << c.start << "' " << c.extended;
   }
 }
@@ -433,8 +434,8 @@ TEST_F(StyleSheetWalkTest, StyleSheetsAreConvertedAgainstTheirFolderAndPlacedLik
     HistoryList history;
     if (redirecting) history.entries.push_back(out.path);
     ReplaceRedirectionHistory(std::move(history));
-    PrepareWalk(tree, "", "*.htm", true);
-    job_statistics.files_found = 3;
+    walk = &PrepareWalk(tree, "", "*.htm", true, forms);
+    walk->statistics.files_found = 3;
     log_dir.Write("zolvane.log", "");  // each round reads its own lines
     const std::vector<std::string> logged = LoggedPaths(RunPass(kScanDone));
 
@@ -442,7 +443,7 @@ TEST_F(StyleSheetWalkTest, StyleSheetsAreConvertedAgainstTheirFolderAndPlacedLik
     EXPECT_EQ("@import \"Sub/u.css\";", result.Read("top.css")) << redirecting;
     EXPECT_EQ("a{background:url(../img/x.png)}/* url(/img/y.png) */", result.Read("Sub/u.css")) << redirecting;
     EXPECT_EQ("<p style=\"background:url('img/x.png')\">", result.Read("a.htm")) << redirecting;
-    EXPECT_EQ(3, job_statistics.urls_converted) << redirecting;
+    EXPECT_EQ(3, walk->statistics.urls_converted) << redirecting;
     EXPECT_EQ(3u, logged.size()) << redirecting;
     EXPECT_NE(logged.end(), std::find(logged.begin(), logged.end(), tree.Join("Sub/u.css"))) << redirecting;
     if (redirecting) {

@@ -200,7 +200,7 @@ void ExpectWholeAndHonest(const TreeRun& run, const RunOutcome& outcome, const F
     EXPECT_EQ(static_cast<int>(sizeof kPages / sizeof kPages[0]), converted);
   }
   EXPECT_NE(kFinishNoFiles, outcome.finish_reason) << "a failed call is no empty tree";
-  EXPECT_EQ(converted, job_statistics.urls_converted) << "the run's total counts converted pages only";
+  EXPECT_EQ(converted, job_window_results.counts.urls_converted) << "the run's total counts converted pages only";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "job/host.h"
 #include "job/job_control.h"
 #include "job/job_state.h"
+#include "job/run_results.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
 #include "tests/job/job_test_tree.h"
@@ -302,7 +303,7 @@ TEST_F(ControlTest, EndOfRunStatusFollowsTheWorkersResult) {
     job_waits.finish_ms = c.ends ? kBound : 0;
     worker_thread = PlatStartThread(StandInWorker);
     ASSERT_NE(nullptr, worker_thread);
-    OnJobFinished(kFinishAllProcessed);
+    OnJobFinished(kFinishAllProcessed, RunResults{});
     EXPECT_EQ(c.calls, HostSequence());
     EXPECT_EQ(0, job_running);
     if (gate) PlatSetEvent(gate);
@@ -327,19 +328,20 @@ TEST_F(ControlTest, LongWorkBeepsAfterMoreThanThirtySeconds) {
     ResetScriptedHost();
     settings_store.long_work_beep = c.setting;
     fixed_now = job_start_time + c.seconds;
-    OnJobFinished(kFinishAllProcessed);  // no worker: it counts as ended
+    OnJobFinished(kFinishAllProcessed, RunResults{});  // no worker: it counts as ended
     EXPECT_EQ(c.beeps, HostSequence({"beep"}).size());
   }
 }
 
 TEST_F(ControlTest, SummaryGoesOnlyIntoALogThisRunOpened) {
   settings_store.logging = 1;
-  job_statistics = JobStatistics{3, 3, 2048, 7};
-  OnJobFinished(kFinishStoppedByUser);
+  RunResults results;
+  results.counts = JobStatistics{3, 3, 2048, 7};
+  OnJobFinished(kFinishStoppedByUser, results);
   EXPECT_FALSE(log_dir.Exists("zolvane.log")) << "no log was opened: none is made";
 
   ASSERT_EQ(0, LogStart());
-  OnJobFinished(kFinishStoppedByUser);
+  OnJobFinished(kFinishStoppedByUser, results);
   EXPECT_FALSE(LogIsOpen());
   std::string log = log_dir.Read("zolvane.log");
   EXPECT_NE(std::string::npos, log.find("] - Stopped by user")) << log;
@@ -353,7 +355,7 @@ TEST_F(ControlTest, SummaryOnAFullDiskHasItsBox) {
   log_path = "/dev/full";
   LogStart();  // opened, though its first line could not be written
   if (!LogIsOpen()) GTEST_SKIP() << "the log keeps no stream open after a failed first line";
-  OnJobFinished(kFinishAllProcessed);
+  OnJobFinished(kFinishAllProcessed, RunResults{});
   EXPECT_EQ(std::vector<std::string>{BoxCall("Out of disk space", kBoxOk | kBoxIconError)}, HostSequence({"box"}));
   EXPECT_FALSE(LogIsOpen());
 }

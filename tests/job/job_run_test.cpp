@@ -22,6 +22,7 @@
 #include "job/job_run.h"
 #include "job/run_request.h"
 #include "job/job_state.h"
+#include "job/run_record.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
 #include "tests/job/job_test_tree.h"
@@ -143,7 +144,7 @@ TEST_F(RunTest, FinishedRunShowsEveryStatusTextInOrder) {
   // The bar: its range, a step per page, empty at the end; no box, and the window idle again.
   EXPECT_EQ((std::vector<std::string>{"range: 2", "step", "step", "reset", "idle: 1"}),
             HostSequence({"range", "step", "box", "reset", "idle"}));
-  EXPECT_EQ(2, job_statistics.urls_converted);
+  EXPECT_EQ(2, job_window_results.counts.urls_converted);
   EXPECT_EQ("<a href=\"../x.htm\">", dir.Read("sub/page.htm"));
 }
 
@@ -425,8 +426,8 @@ TEST_F(RunTest, StartJobRefusesWhatWouldNotFitAndASecondWorker) {
   filter.replace(filter.size() - 4, 4, ".htm");
   dir.Write("a.htm", "");
   ASSERT_EQ(0, StartJob(Request(filter.c_str(), root.c_str(), root.c_str(), "www.example.com/docs", 1)));
-  EXPECT_STREQ(filter.c_str(), job_settings.filter);
-  EXPECT_STREQ("/docs", job_settings.base_url_path);
+  EXPECT_STREQ(filter.c_str(), run_in_hand->values.texts.filter);
+  EXPECT_STREQ("/docs", run_in_hand->values.texts.BaseUrlPath());
   // That worker now waits for its first text to be shown: a second one must not start beside it.
   EXPECT_EQ(1, StartJob(Request("*.htm", root.c_str(), root.c_str(), "www.example.com", 1)));
   ASSERT_TRUE(PumpUntilFinished(kBound));
@@ -454,12 +455,12 @@ TEST(EndBoxTexts, FailedFilesAndLinksInTodaysForms) {
   };
   for (const auto& c : kCases) EXPECT_EQ(c.expected, FilesFailedText(c.count, c.first, c.logging, "L")) << c.count;
 
-  ClearFailedEntries();
-  for (int i = 0; i < 7; ++i) RecordFailedEntry(("p" + std::to_string(i)).c_str());
-  EXPECT_EQ(7u, FailedEntryCount());
-  EXPECT_EQ((std::vector<std::string>{"p0", "p1", "p2", "p3", "p4"}), FirstFailedEntries());
-  ClearFailedEntries();
-  EXPECT_EQ(0u, FailedEntryCount());
+  FailedEntries failed;
+  for (int i = 0; i < 7; ++i) failed.Record(("p" + std::to_string(i)).c_str());
+  EXPECT_EQ(7u, failed.Count());
+  EXPECT_EQ((std::vector<std::string>{"p0", "p1", "p2", "p3", "p4"}), failed.First());
+  // Each run starts a list of its own.
+  EXPECT_EQ(0u, FailedEntries().Count());
 
   const std::string kNone = "No URLs were converted because no absolute URLs matching the given criteria were found.";
   EXPECT_EQ(kNone, NoUrlsConvertedText(0));

@@ -5,38 +5,57 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <system_error>
 
 #include "job/activity_log.h"
 #include "job/directory_scan.h"
 #include "job/job_handover.h"
+#include "job/window_state.h"
 #include "job/job_run.h"
-#include "job/job_state.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
 #include "tests/support/job_window.h"
 #include "tests/support/temp_dir.h"
 
-void PrepareWalk(const TempDir& dir, const std::string& start, const char* filter, bool subdirs) {
-  PrepareWalkAt(dir.path, start.empty() ? start : dir.Join(start).substr(dir.path.size() + 1), filter, subdirs);
+namespace {
+// The walk PrepareWalk made last, with the values and counts it reads and writes.
+struct PreparedWalk {
+  RunValues values;
+  JobStatistics statistics;
+  std::unique_ptr<Walk> walk;
+};
+PreparedWalk prepared;
+}  // namespace
+
+Walk& PrepareWalk(const TempDir& dir, const std::string& start, const char* filter, bool subdirs,
+                  const LinkForms& forms, WalkMode mode) {
+  return PrepareWalkAt(dir.path, start.empty() ? start : dir.Join(start).substr(dir.path.size() + 1), filter,
+                       subdirs, forms, mode);
 }
 
-void PrepareWalkAt(const std::string& web_root, const std::string& start, const char* filter, bool subdirs) {
+Walk& PrepareWalkAt(const std::string& web_root, const std::string& start, const char* filter, bool subdirs,
+                    const LinkForms& forms, WalkMode mode) {
   std::string root = web_root + kPlatSeparator;
   std::string starting = start.empty() ? root : root + start + kPlatSeparator;
-  strcpy(job_settings.filter, filter);
-  strcpy(job_settings.web_root_dir, root.c_str());
-  strcpy(job_settings.starting_dir, starting.c_str());
-  strcpy(job_settings.base_url, "www.example.com");
-  job_settings.base_url_path = nullptr;
-  strcpy(job_settings.scan_subdirs, subdirs ? "y" : "n");
-  // The walk on its own, as a run of one thread makes it, whatever an earlier run asked for.
-  UseJobs(1);
-  StartWalkAt(starting.c_str());
-  EnterDirectory(job_settings.web_root_dir);
-  UpdateRelativeDir();
-  job_statistics = JobStatistics{};
+  RunRequest request;
+  request.filter = filter;
+  request.web_root_dir = root;
+  request.starting_dir = starting;
+  request.base_url = "www.example.com";
+  request.include_subdirs = subdirs;
+  prepared.walk.reset();
+  prepared.values = RunValues{};
+  EXPECT_TRUE(RunTextsFor(request, &prepared.values.texts));
+  prepared.values.link_forms = forms;
+  prepared.values.walk_mode = mode;
+  prepared.statistics = JobStatistics{};
+  prepared.walk.reset(new Walk(prepared.values, prepared.statistics));
+  Walk& walk = *prepared.walk;
+  StartWalk(walk);
+  UpdateRelativeDir(walk);
+  return walk;
 }
 
 void ResetJobSignals() {

@@ -6,14 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "job/directory_scan.h"
 #include "job/run_request.h"
 #include "tests/support/temp_dir.h"
 
-// Job settings, walk position and control state for a walk of dir (starting in start, a relative
-// directory or ""), with the current directory set as RunJob sets it.
-void PrepareWalk(const TempDir& dir, const std::string& start, const char* filter, bool subdirs);
+// A walk of dir (starting in start, a relative directory or ""), on one thread, with the run's
+// values built as StartJob builds them and counts of its own, the current directory set as the
+// worker sets it. It stays until the next PrepareWalk.
+Walk& PrepareWalk(const TempDir& dir, const std::string& start, const char* filter, bool subdirs,
+                  const LinkForms& forms = LinkForms{}, WalkMode mode = kWalkConvert);
 // The same for a web root given by its path (without a trailing separator).
-void PrepareWalkAt(const std::string& web_root, const std::string& start, const char* filter, bool subdirs);
+Walk& PrepareWalkAt(const std::string& web_root, const std::string& start, const char* filter, bool subdirs,
+                    const LinkForms& forms = LinkForms{}, WalkMode mode = kWalkConvert);
 // Fresh events and a clear control state.
 void ResetJobSignals();
 // The full paths of the file lines of a log, in order.

@@ -16,6 +16,7 @@
 #include "job/job_run.h"
 #include "job/job_state.h"
 #include "job/link_report.h"
+#include "job/run_record.h"
 #include "job/run_request.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
@@ -188,10 +189,10 @@ TEST_F(ReportRun, EachProblemAndWhatIsNoRow) {
     TempDir tree;
     for (const auto& file : c.files) tree.Write(file.first, file.second);
     EXPECT_EQ(kHeader + c.rows, Run(tree, c.options));
-    EXPECT_TRUE(link_report_written);
+    EXPECT_TRUE(job_window_results.report.written);
     size_t lines = 0;
     for (size_t at = c.rows.find("\r\n"); at != std::string::npos; at = c.rows.find("\r\n", at + 2)) ++lines;
-    EXPECT_EQ(lines, link_report_rows);
+    EXPECT_EQ(lines, job_window_results.report.rows);
   }
 }
 
@@ -311,7 +312,7 @@ TEST_F(ReportRun, ReportThatCannotBeWrittenIsSaid) {
   bool said = false;
   for (const auto& box : HostCallsOf("box")) said = said || box.caption == "Link report not written";
   EXPECT_TRUE(said);
-  EXPECT_FALSE(link_report_written);
+  EXPECT_FALSE(job_window_results.report.written);
   EXPECT_EQ((std::map<std::string, std::string>{{"links.csv/keep.txt", "a folder in the report's place"}}),
             report_dir.Tree());
 }
@@ -322,8 +323,8 @@ TEST_F(ReportRun, RunWithoutPagesWritesAnEmptyReport) {
   tree.Write("notes.txt", "<a href=\"/gone.htm\">");
   EXPECT_EQ(kHeader, Run(tree));
   EXPECT_EQ(kFinishNoFiles, job_window_finish_reason);
-  EXPECT_TRUE(link_report_written);
-  EXPECT_EQ(0u, link_report_rows);
+  EXPECT_TRUE(job_window_results.report.written);
+  EXPECT_EQ(0u, job_window_results.report.rows);
 }
 
 TEST_F(ReportRun, NoReportAskedNoneWritten) {
@@ -333,8 +334,8 @@ TEST_F(ReportRun, NoReportAskedNoneWritten) {
   options.report = false;
   Run(tree, options);
   EXPECT_EQ("<a href=\"gone.htm\">", tree.Read("p.htm"));
-  EXPECT_FALSE(RunLinkReport().Active());
-  EXPECT_FALSE(link_report_written);
+  EXPECT_FALSE(run_in_hand->report.Active());
+  EXPECT_FALSE(job_window_results.report.written);
   EXPECT_TRUE(report_dir.Tree().empty());
 }
 

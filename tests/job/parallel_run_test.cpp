@@ -160,8 +160,8 @@ class ParallelRun : public testing::Test {
     seen.log = std::regex_replace(masked(log_dir.Read("zolvane.log")), std::regex(R"(\[[^\]\n]*\])"), "[T]");
     for (const std::string& call : HostSequence({"page", "failed", "skipped", "box"})) seen.calls.push_back(masked(call));
     seen.pages_at_boxes = pages_at_boxes;
-    seen.urls = job_statistics.urls_converted;
-    seen.processed = job_statistics.files_processed;
+    seen.urls = job_window_results.counts.urls_converted;
+    seen.processed = job_window_results.counts.files_processed;
     seen.steps = static_cast<int>(HostCallsOf("step").size());
     return seen;
   }

@@ -63,7 +63,6 @@ class RestoreRun : public testing::Test {
     PlatWaitThread(worker_thread, kBound);
     if (LogIsOpen()) LogStop(0, 0, 0, 0);
     ReplaceRedirectionHistory(HistoryList{});
-    UseWalkMode(kWalkConvert);  // the walk tests call the walk without StartJob
   }
   RunRequest Request(bool restore) const {
     RunRequest request;
@@ -134,8 +133,8 @@ TEST_F(RestoreRun, RestoreAfterARunGivesTheTreeBeforeIt) {
 
     EXPECT_EQ(kFinishAllProcessed, Run(true));
     EXPECT_EQ(before, dir.Tree());
-    EXPECT_EQ(backups, job_statistics.pages_restored);
-    EXPECT_EQ(0, job_statistics.pages_left);
+    EXPECT_EQ(backups, job_window_results.counts.pages_restored);
+    EXPECT_EQ(0, job_window_results.counts.pages_left);
     EXPECT_TRUE(HostCallsOf("box").empty()) << "a restore converts nothing, and says no such thing";
   }
 }
@@ -156,8 +155,8 @@ TEST_F(RestoreRun, PagesThatAreNotTheirBackupsConversionAreLeftAndNamed) {
 
   EXPECT_EQ(kFinishAllProcessed, Run(true));
   EXPECT_EQ(left_as_they_were, dir.Tree());
-  EXPECT_EQ(0, job_statistics.pages_restored);
-  EXPECT_EQ(3, job_statistics.pages_left);
+  EXPECT_EQ(0, job_window_results.counts.pages_restored);
+  EXPECT_EQ(3, job_window_results.counts.pages_left);
   std::vector<std::string> named = Skipped();
   std::sort(named.begin(), named.end());
   std::vector<std::string> expected = {FullPath("docs/guide.htm"), FullPath("docs/plain.htm"), FullPath("index.htm")};
@@ -247,7 +246,7 @@ TEST_F(RestoreRun, EachFailedCallOfARestoreKeepsEveryText) {
       if (reason == kFinishAllProcessed) {
         EXPECT_EQ(2, restored);
       }
-      EXPECT_EQ(restored, job_statistics.pages_restored) << "the count says what was restored";
+      EXPECT_EQ(restored, job_window_results.counts.pages_restored) << "the count says what was restored";
       for (const auto& [name, text] : now)
         if (name.find("~tempold.$$$") != std::string::npos) std::filesystem::remove(dir.Join(name));
     });
@@ -274,5 +273,5 @@ TEST_F(RestoreRun, LeftoverHoldingFileKeepsItsFolderFromTheRestore) {
   EXPECT_EQ(converted_guide, dir.Read("docs/guide.htm"));
   EXPECT_EQ(original.at("docs/guide.htm"), dir.Read("docs/guide.htm.bak"));
   EXPECT_EQ("only copy of something", dir.Read("docs/~tempold.$$$"));
-  EXPECT_EQ(1, job_statistics.pages_restored);
+  EXPECT_EQ(1, job_window_results.counts.pages_restored);
 }

@@ -101,8 +101,6 @@ class PreviewTest : public testing::Test {
     PlatWaitThread(worker_thread, kBound);
     if (LogIsOpen()) LogStop(0, 0, 0, 0);
     ReplaceRedirectionHistory(HistoryList{});
-    // The walk's own tests run it without StartJob: they must not inherit a preview.
-    UsePreview(false, nullptr, nullptr);
   }
   // A run over the tree as the window's Start makes it, handled to its end.
   Outcome Run(const TempDir& tree, bool dry_run, std::vector<std::string>* diffs = nullptr, bool extended = false) {
@@ -120,8 +118,9 @@ class PreviewTest : public testing::Test {
     EXPECT_EQ(0, StartJob(request));
     EXPECT_TRUE(PumpUntilFinished(kBound)) << "the run did not end";
     EXPECT_EQ(kPlatWaitSignalled, PlatWaitThread(worker_thread, kBound));
-    Outcome outcome{-1, job_window_finish_reason, job_statistics.files_found, job_statistics.files_processed,
-                    job_statistics.bytes_processed, job_statistics.urls_converted, {}};
+    const JobStatistics& counts = job_window_results.counts;
+    Outcome outcome{-1, job_window_finish_reason, counts.files_found, counts.files_processed, counts.bytes_processed,
+                    counts.urls_converted, {}};
     EXPECT_TRUE(PlatThreadExitCode(worker_thread, &outcome.result));
     for (const auto& box : HostCallsOf("box")) outcome.boxes.push_back(box.caption);
     return outcome;

@@ -73,7 +73,7 @@ class SecondRun : public testing::Test {
     EXPECT_EQ(0, StartJob(request));
     EXPECT_TRUE(PumpUntilFinished(kBound)) << "the run did not end";
     EXPECT_EQ(kPlatWaitSignalled, PlatWaitThread(worker_thread, kBound));
-    return job_statistics.urls_converted;
+    return job_window_results.counts.urls_converted;
   }
 
   KeepCurrentDir kept;

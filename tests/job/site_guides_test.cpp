@@ -23,14 +23,15 @@ int64_t ExtendedPassCount(const std::string& text) {
   return RewriteTextExtended(context, text.data(), text.size(), &output);
 }
 
-int64_t GuideCount(const std::string& text) {
+int64_t GuideCount(const SiteGuides& guides, const std::string& text) {
   PageGuides found;
-  GuidesLookAtPage(text.data(), text.size(), &found);
+  GuidesLookAtPage(guides, text.data(), text.size(), &found);
   return found.links_in_extended_forms;
 }
 
 TEST(SiteGuides, LinksInTheExtendedFormsAreCountedAsTheExtendedPassConvertsThem) {
-  GuidesStart("www.ex.test", LinkForms{}, "/site/");
+  SiteGuides guides;
+  GuidesStart(guides, "www.ex.test", LinkForms{}, "/site/");
   const struct {
     const char* page;
     int64_t links;
@@ -56,26 +57,25 @@ TEST(SiteGuides, LinksInTheExtendedFormsAreCountedAsTheExtendedPassConvertsThem)
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ExtendedPassCount(c.page), c.links) << c.page;
-    EXPECT_EQ(GuideCount(c.page), c.links) << c.page;
+    EXPECT_EQ(GuideCount(guides, c.page), c.links) << c.page;
   }
-  GuidesOff();
 }
 
 TEST(SiteGuides, AnExtendedRunCountsNoneAndLookAlikesAreFoundByHostAndPath) {
   LinkForms forms;
   forms.extended = true;
   forms.aliases = {"old.ex.test"};
-  GuidesStart("www.ex.test", forms, "/site/");
+  SiteGuides guides;
+  GuidesStart(guides, "www.ex.test", forms, "/site/");
   const std::string page =
       "<a href='https://www.ex.test/x'>x</a><a href=\"http://ex.test/a/b.html?q#f\">x</a>"
       "<img src=//ex.test:8080/p.png><a href='http://WWW.EX.TEST/case'>x</a><a href='http://old.ex.test/x'>x</a>";
   PageGuides found;
-  GuidesLookAtPage(page.data(), page.size(), &found);
+  GuidesLookAtPage(guides, page.data(), page.size(), &found);
   EXPECT_EQ(found.links_in_extended_forms, 0);
   const std::vector<std::pair<std::string, std::string>> expected = {{"ex.test", "/a/b.html"},
                                                                      {"ex.test:8080", "/p.png"}};
   EXPECT_EQ(found.lookalike_links, expected);
-  GuidesOff();
 }
 
 // A result read back from its file is looked at in pieces, so that a long page never costs its
@@ -83,7 +83,8 @@ TEST(SiteGuides, AnExtendedRunCountsNoneAndLookAlikesAreFoundByHostAndPath) {
 // must be found exactly as in the whole text. Links stand every few dozen bytes, and the pieces'
 // sizes vary by a byte, so links meet the edges at every offset near them.
 TEST(SiteGuides, AResultReadBackInPiecesIsFoundAsTheWholeText) {
-  GuidesStart("www.ex.test", LinkForms{}, "/site/");
+  SiteGuides guides;
+  GuidesStart(guides, "www.ex.test", LinkForms{}, "/site/");
   std::string page;
   const std::string links[] = {"<img srcset='http://www.ex.test/a.png 1x, http://www.ex.test/b.png 2x'>",
                                "<a href='http://ex.test/look/alike.html'>x</a>",
@@ -94,19 +95,17 @@ TEST(SiteGuides, AResultReadBackInPiecesIsFoundAsTheWholeText) {
     page.append(i % 13, i % 2 ? ' ' : 'x');
   }
   PageGuides whole;
-  GuidesLookAtPage(page.data(), page.size(), &whole);
+  GuidesLookAtPage(guides, page.data(), page.size(), &whole);
   ASSERT_GT(whole.links_in_extended_forms, 10000);
   TempDir dir;
   dir.Write("long.html", page);
   for (size_t piece = 150000; piece < 150000 + 64; piece += 7) {
-    GuidesSetPieceSize(piece);
+    guides.piece_size = piece;
     PageGuides pieces;
-    ASSERT_TRUE(GuidesLookAtFile(dir.Join("long.html").c_str(), &pieces));
+    ASSERT_TRUE(GuidesLookAtFile(guides, dir.Join("long.html").c_str(), &pieces));
     EXPECT_EQ(pieces.links_in_extended_forms, whole.links_in_extended_forms) << piece;
     EXPECT_EQ(pieces.lookalike_links, whole.lookalike_links) << piece;
   }
-  GuidesSetPieceSize(0);
-  GuidesOff();
 }
 
 TEST(SiteGuides, TheSentencesNameTheOptionsOfEachFrontEnd) {

@@ -13,9 +13,6 @@ namespace {
 
 class TreeFolderFactsTest : public testing::Test {
  protected:
-  void SetUp() override { ForgetTreeFolder(); }
-  void TearDown() override { ForgetTreeFolder(); }
-
   PlacementOptions Redirected(const std::string& directory) const {
     PlacementOptions options;
     options.redirecting = true;
@@ -25,10 +22,12 @@ class TreeFolderFactsTest : public testing::Test {
   }
   std::string WebRoot() const { return temp.Join("site") + kPlatSeparator; }
   TreeFolderFacts Facts(const PlacementOptions& options, const char* tree_dir, const char* name) {
-    return LearnTreeFolder(options, WebRoot().c_str(), Sep(tree_dir).c_str(), name);
+    return LearnTreeFolder(memory, options, WebRoot().c_str(), Sep(tree_dir).c_str(), name);
   }
 
   TempDir temp;
+  // The walk's memory of the tree's folders.
+  TreeFolderMemory memory;
 };
 
 TEST_F(TreeFolderFactsTest, ProvesOnlyWhatTheFolderShowed) {
@@ -78,7 +77,7 @@ TEST_F(TreeFolderFactsTest, APageHandedOutCountsAsThereAfterSubfolders) {
   EXPECT_FALSE(Facts(options, "/docs/", "PAGE.html").copy_absent);
   EXPECT_TRUE(Facts(options, "/docs/", "other.html").copy_absent);
   // A new walk learns the folders afresh.
-  ForgetTreeFolder();
+  ForgetTreeFolder(memory);
   EXPECT_TRUE(Facts(options, "/docs/", "page.html").copy_absent);
 }
 

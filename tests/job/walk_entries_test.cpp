@@ -19,8 +19,8 @@
 
 #include "job/activity_log.h"
 #include "job/directory_scan.h"
+#include "job/job_handover.h"
 #include "job/job_messages.h"
-#include "job/job_state.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
 #include "tests/job/job_test_tree.h"
@@ -30,6 +30,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+// The walk the test prepared last (PrepareWalk).
+Walk* walk = nullptr;
+
 constexpr long kBound = 10000;  // only keeps a broken walk from hanging the test program
 const std::string kLinkPage = "<a href=\"/docs/x.html\">";
 
@@ -58,16 +61,16 @@ class WalkEntries : public testing::Test {
   }
   // The counting pass's count; it names nothing.
   int32_t Count(const std::string& web_root, const char* filter, ScanResult expected = kScanDone) {
-    PrepareWalkAt(web_root, "", filter, true);
+    walk = &PrepareWalkAt(web_root, "", filter, true);
     int32_t count = 0;
-    EXPECT_EQ(expected, ScanDirectory(&count));
+    EXPECT_EQ(expected, ScanDirectory(*walk, &count));
     EXPECT_TRUE(HostCallsOf("skipped").empty() && HostCallsOf("failed").empty())
         << "the counting pass names nothing: each entry is named once per run";
     return count;
   }
   ScanResult Process(const std::string& web_root, const char* filter) {
-    PrepareWalkAt(web_root, "", filter, true);
-    return ScanDirectory(nullptr);
+    walk = &PrepareWalkAt(web_root, "", filter, true);
+    return ScanDirectory(*walk, nullptr);
   }
   void RedirectInto(const std::string& directory) {
     settings_store.results_redirection = 1;
@@ -132,7 +135,7 @@ TEST_F(WalkEntries, WorkingNamesAreNeverPagesWhateverTheFilter) {
   EXPECT_EQ("left by a crash", dir.Read("crashed/~tempfil.$$$"));
   EXPECT_EQ("may be the only copy of a page", dir.Read("crashed/~TEMPOLD.$$$"));
   EXPECT_EQ("<a href=\"docs/x.html\">", dir.Read("a.htm"));
-  EXPECT_EQ(1, job_statistics.files_processed);
+  EXPECT_EQ(1, walk->statistics.files_processed);
   const std::string reason = "a working file of the conversion, never taken as a page";
   EXPECT_EQ((std::set<std::pair<std::string, std::string>>{{dir.Join("crashed/~tempfil.$$$"), reason},
                                                            {dir.Join("crashed/~TEMPOLD.$$$"), reason}}),
@@ -171,7 +174,7 @@ namespace {
 ScanResult ProcessWithin(const std::vector<std::string>& pipes) {
   static ScanResult result;
   PlatThread* worker = PlatStartThread([] {
-    result = ScanDirectory(nullptr);
+    result = ScanDirectory(*walk, nullptr);
     return 0;
   });
   if (!worker) return kScanFailed;
@@ -202,9 +205,9 @@ TEST_F(WalkEntries, OnlyRegularFilesArePages) {
     ResetScriptedHost();
     dir.Write("a.htm", kLinkPage);
     if (redirecting) RedirectInto(out.path);
-    PrepareWalkAt(dir.path, "", "*.htm", true);
+    walk = &PrepareWalkAt(dir.path, "", "*.htm", true);
     EXPECT_EQ(kScanDone, ProcessWithin({dir.Join("fifo.htm")}));
-    EXPECT_EQ(1, job_statistics.files_processed);
+    EXPECT_EQ(1, walk->statistics.files_processed);
     EXPECT_EQ("<a href=\"docs/x.html\">", redirecting ? out.Read("a.htm") : dir.Read("a.htm"));
     const std::string to_other = "a symbolic link to something that is not a regular file";
     EXPECT_EQ((std::set<std::pair<std::string, std::string>>{{dir.Join("fifo.htm"), "not a regular file"},
@@ -302,9 +305,9 @@ TEST_F(WalkEntries, BackslashOrQuestionMarkInAFolderNameKeepsItsDepth) {
   }
   // The arithmetic's form: separators '\', the name's own '\' and '?' as a URL writes them; the
   // tree's form keeps the name as it is.
-  PrepareWalkAt(dir.path, "Mixed\\Case?/deeper", "*.html", true);
-  EXPECT_STREQ("\\mixed%5ccase%3f\\deeper\\", WalkRelativeDir());
-  EXPECT_STREQ("/Mixed\\Case?/deeper/", WalkTreeDir());
+  walk = &PrepareWalkAt(dir.path, "Mixed\\Case?/deeper", "*.html", true);
+  EXPECT_STREQ("\\mixed%5ccase%3f\\deeper\\", walk->relative_dir);
+  EXPECT_STREQ("/Mixed\\Case?/deeper/", walk->tree_dir);
 }
 
 TEST_F(WalkEntries, FolderWhoseUrlFormDoesNotFitIsAFileError) {
@@ -325,8 +328,8 @@ TEST_F(WalkEntries, FolderWhoseUrlFormDoesNotFitIsAFileError) {
   EXPECT_EQ(kScanFileErrors, Process(dir.path, "*.html"));
   EXPECT_EQ(kLinkPage, ReadRaw(dir.path + "/" + folder + "/p.html")) << "never converted at a wrong depth";
   EXPECT_EQ((std::vector<std::pair<std::string, int>>{{dir.path + "/" + folder, ENAMETOOLONG}}), asked);
-  EXPECT_EQ(2, job_statistics.files_processed);
-  EXPECT_STREQ("\\", WalkRelativeDir()) << "the web root's form is back";
+  EXPECT_EQ(2, walk->statistics.files_processed);
+  EXPECT_STREQ("\\", walk->relative_dir) << "the web root's form is back";
 }
 
 namespace {
@@ -392,12 +395,12 @@ TEST_F(WalkEntries, DirectoryThatCanBeEnteredButNotListedIsAFileError) {
     if (probe != 0 || listing || error != EACCES) GTEST_SKIP() << "this process can list a directory of mode 0300";
 
     int32_t count = 0;
-    PrepareWalkAt(base.path, "", "*.htm", true);
-    EXPECT_EQ(kScanFileErrors, ScanDirectory(&count));
+    walk = &PrepareWalkAt(base.path, "", "*.htm", true);
+    EXPECT_EQ(kScanFileErrors, ScanDirectory(*walk, &count));
     EXPECT_EQ(1, count);
     ResetScriptedHost();
-    PrepareWalkAt(base.path, "", "*.htm", true);
-    EXPECT_EQ(kScanFileErrors, ScanDirectory(nullptr)) << "never a clean finish";
+    walk = &PrepareWalkAt(base.path, "", "*.htm", true);
+    EXPECT_EQ(kScanFileErrors, ScanDirectory(*walk, nullptr)) << "never a clean finish";
   }
   LogStop(0, 0, 0, 0);
   EXPECT_EQ("<a href=\"docs/x.html\">", ReadRaw(base.path + "/a.htm")) << "the walk goes on after it";

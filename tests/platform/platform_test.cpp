@@ -162,6 +162,43 @@ TEST(PlatformThreads, ExitCodeOnlyOnceEnded) {
 }
 
 namespace {
+// Waits for the event of the record it is handed, then gives back the record's result.
+struct WorkerContext {
+  PlatEvent* release;
+  int result;
+};
+int ContextRoutine(void* context) {
+  auto* handed = static_cast<WorkerContext*>(context);
+  PlatWaitEvent(handed->release, kPlatInfinite);
+  return handed->result;
+}
+}  // namespace
+
+TEST(PlatformThreads, RoutineIsHandedItsContext) {
+  // Two threads, each with its own record: neither reads the other's.
+  WorkerContext first{PlatCreateEvent(), 11};
+  WorkerContext second{PlatCreateEvent(), 22};
+  PlatThread* one = PlatStartThreadWith(ContextRoutine, &first);
+  PlatThread* two = PlatStartThreadWith(ContextRoutine, &second);
+  ASSERT_NE(nullptr, one);
+  ASSERT_NE(nullptr, two);
+  PlatSetEvent(second.release);
+  EXPECT_EQ(kPlatWaitSignalled, PlatWaitThread(two, kPlatInfinite));
+  EXPECT_EQ(kPlatWaitTimeout, PlatWaitThread(one, 0)) << "the first still waits on its own event";
+  PlatSetEvent(first.release);
+  EXPECT_EQ(kPlatWaitSignalled, PlatWaitThread(one, kPlatInfinite));
+  int code = -1;
+  ASSERT_TRUE(PlatThreadExitCode(one, &code));
+  EXPECT_EQ(11, code);
+  ASSERT_TRUE(PlatThreadExitCode(two, &code));
+  EXPECT_EQ(22, code);
+  PlatCloseThread(one);
+  PlatCloseThread(two);
+  PlatCloseEvent(first.release);
+  PlatCloseEvent(second.release);
+}
+
+namespace {
 time_t FixedClock() { return 914252645; }
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include "job/job_control.h"
 #include "job/job_state.h"
+#include "job/run_results.h"
 #include "platform/platform.h"
 #include "settings/help_topics.h"
 #include "tests/support/scripted_host.h"
@@ -70,7 +71,7 @@ std::string EndOfRunStatus(int exit_code) {
   worker_exit_code = exit_code;
   worker_thread = PlatStartThread(StandInWorker);
   job_running = 1;
-  OnJobFinished(kFinishAllProcessed);
+  OnJobFinished(kFinishAllProcessed, RunResults{});
   PlatCloseThread(worker_thread);
   worker_thread = nullptr;
   PlatSetClock(nullptr);

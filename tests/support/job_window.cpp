@@ -9,6 +9,7 @@
 
 std::function<void(const JobMessage&)> job_window_after;
 int job_window_finish_reason = -1;
+RunResults job_window_results;
 
 namespace {
 // The test window's message queue, as the window has one for the process.
@@ -18,7 +19,9 @@ JobQueue& WindowQueue() {
 }
 
 void RecordFinish(const JobMessage& message) {
-  if (message.message == WM_JOB_FINISHED) job_window_finish_reason = static_cast<int>(message.wparam);
+  if (message.message != WM_JOB_FINISHED) return;
+  job_window_finish_reason = static_cast<int>(message.wparam);
+  job_window_results = ResultsOf(message);
 }
 
 void AfterHandled(const JobMessage& message) {
@@ -36,6 +39,7 @@ void OpenJobWindow() {
   WindowQueue().Reset(Dispatch);
   job_window_after = nullptr;
   job_window_finish_reason = -1;
+  job_window_results = RunResults{};
   std::lock_guard<std::mutex> hold(scripted_host.lock);
   scripted_host.to_window = [](unsigned message, uintptr_t wparam, intptr_t lparam, bool sent) {
     JobMessage job_message{message, wparam, lparam, sent};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "job/job_messages.h"
+#include "job/run_results.h"
 
 // The test thread becomes the window thread; the scripted host's messages go to the queue.
 // Resets the scripted host too.
@@ -21,6 +22,8 @@ void CloseJobWindow();
 extern std::function<void(const JobMessage&)> job_window_after;
 // The FinishReason that WM_JOB_FINISHED carried, -1 until it was handled.
 extern int job_window_finish_reason;
+// The results it carried, empty until it was handled.
+extern RunResults job_window_results;
 
 // Handles the next message; false when none came within bound_ms.
 bool PumpJobMessage(long bound_ms);

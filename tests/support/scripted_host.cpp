@@ -184,6 +184,9 @@ void HostNoteFailed(const char* path, int error_number) {
   Record(call);
 }
 
+// The scripted window shows the report's failure in the job's own box, as the window does.
+void HostNoteReportError(int) {}
+
 void HostNotePageRestored(const char* path) {
   const PlatAllocFaultHold held;  // the window's side asks nothing of the run's memory
   HostCall call;

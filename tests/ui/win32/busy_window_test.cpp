@@ -8,6 +8,7 @@
 
 #include "job/job_control.h"
 #include "job/job_state.h"
+#include "job/run_record.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/win32/window_fixture.h"
 #include "ui/main_window.h"
@@ -85,7 +86,8 @@ TEST_F(BusyWindowTest, StopClickedDuringManySmallPagesAsksBeforeTheRunEnds) {
   SetInputs("www.site.test", "*.html", site.path, site.path);
   int processed_when_asked = -1;
   boxes_->AnswerWith([&](const SeenBox& box) {
-    if (box.caption == "Processing paused, stop it?") processed_when_asked = job_statistics.files_processed;
+    if (box.caption == "Processing paused, stop it?")
+      processed_when_asked = run_in_hand->results.counts.files_processed;
     return box.caption == "Processing paused, stop it?" ? IDYES : IDOK;
   });
 

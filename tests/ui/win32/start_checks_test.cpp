@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "job/job_state.h"
+#include "job/run_record.h"
 #include "settings/settings_store.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/win32/window_fixture.h"
@@ -263,9 +264,9 @@ TEST_F(StartChecksTest, RelativeDirectoriesBecomeFullPathsInTheBoxes) {
   ASSERT_TRUE(WaitForIdle());
   EXPECT_EQ(TextOf(kWebRootComboId), site.Join("Homepage"));
   EXPECT_EQ(TextOf(kStartingDirComboId), site.Join("Homepage\\news"));
-  // The job got the full path with its closing backslash (the worker has cut the drive since).
+  // The run got the full path with its closing backslash.
   const std::string given = site.Join("Homepage") + "\\";
-  const std::string kept = job_settings.web_root_dir;
+  const std::string kept = run_in_hand->values.texts.web_root_dir;
   ASSERT_GE(given.size(), kept.size());
   EXPECT_EQ(given.substr(given.size() - kept.size()), kept);
   EXPECT_GT(kept.size(), std::string("Homepage\\").size());
