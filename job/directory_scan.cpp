@@ -23,6 +23,7 @@
 #include "job/copy_files.h"
 #include "job/failed_entries.h"
 #include "job/file_filter.h"
+#include "job/folder_names.h"
 #include "job/host.h"
 #include "job/job_state.h"
 #include "job/leftover_files.h"
@@ -221,6 +222,7 @@ PageWork WorkHere(Walk& walk, const char* name) {
   work.style_sheet = IsStyleSheet(walk, name);
   work.report = walk.report;
   work.options = PlacementOptionsNow(walk);
+  NoteAbsentNames(walk.folder_names, name, work.options);
   work.options.tree_folder =
       LearnTreeFolder(walk.tree_folders, work.options, walk.texts.web_root_dir, walk.tree_dir, name);
   return work;
@@ -631,10 +633,12 @@ ScanResult Descend(Walk& walk, int32_t* counter, const char* name, int& file_err
   const bool saved_working_file = walk.working_file_here;
   const int saved_working_file_error = walk.working_file_error;
   const bool saved_removable = walk.leftovers_removable;
+  FolderNames saved_names = std::move(walk.folder_names);
   ScanResult result = ScanLevel(walk, counter);
   walk.working_file_here = saved_working_file;
   walk.working_file_error = saved_working_file_error;
   walk.leftovers_removable = saved_removable;
+  walk.folder_names = std::move(saved_names);
 
   memcpy(current_dir, saved_dir, sizeof walk.current_dir);
   UpdateRelativeDir(walk);  // this directory's own form fitted when it was entered
@@ -817,6 +821,7 @@ ScanResult ScanLevel(Walk& walk, int32_t* counter) {
   ScanResult walked;
   try {
     LookAtWorkingFiles(walk, counter, list);
+    walk.folder_names = listing_failed ? FolderNames{} : NamesOfListing(list.entries, list.count);
     walked = WalkEntries(walk, counter, list, file_errors);
   } catch (const std::bad_alloc&) {
     ReleaseList(list);

@@ -13,6 +13,7 @@
 #include "engine/pass_helpers.h"
 #include "job/copy_files.h"
 #include "job/failed_entries.h"
+#include "job/folder_names.h"
 #include "job/page_pool.h"
 #include "job/run_values.h"
 #include "job/site_guides.h"
@@ -66,6 +67,8 @@ struct Walk {
   int working_file_error = 0;
   // A preview: every working file the listing showed is a copy the real run removes.
   bool leftovers_removable = false;
+  // What the current directory's listing says is not there, for its pages in place.
+  FolderNames folder_names;
   // errno of the last failed EnterDirectory, for the log line of a directory that was skipped.
   int enter_error = 0;
   // The directories this pass has walked, by identity: one reached again by another path (a bind

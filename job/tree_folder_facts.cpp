@@ -41,6 +41,7 @@ bool ListFolder(const std::string& folder, KnownFolder& into) {
     PlatUseThreadDirectory(nullptr);
     return entered == ENOENT && PlatKindOf(folder.c_str()) == kPlatNameMissing;
   }
+  into.there = true;
   PlatDirEntry entry;
   int error = 0;
   bool whole = true;
@@ -103,6 +104,9 @@ TreeFolderFacts LearnTreeFolder(TreeFolderMemory& memory, const PlacementOptions
   if (!options.redirecting || options.redirection_directory.empty()) return facts;
   KnownFolder& known = Known(memory.recent, TreeFolderOf(options.redirection_directory, tree_dir), web_root_dir);
   facts.outside_web_root = known.outside_web_root;
+  facts.folder_there = known.there;
+  // The pages after this one find it made by this one, or look again.
+  known.there = true;
   if (!known.listed) return facts;
   facts.no_working_file = !known.working_file;
   std::string folded;

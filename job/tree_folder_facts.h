@@ -18,6 +18,7 @@ struct KnownTreeFolder {
   // Its names are known: it was listed whole, or is not there yet.
   bool listed = false;
   bool working_file = false;  // a working file of a converted text, by any thread's name, is there
+  bool there = false;         // a directory: entered to be listed, or an earlier page went into it
   // Letter case folded (ASCII): what the listing showed, and the pages handed out since.
   std::unordered_set<std::string> names;
 };

@@ -144,6 +144,10 @@ bool PlatStateOfStream(FILE* file, PlatFileState* state) {
   return Faulted(FalseWithErrno, [=] { return OsStateOfStream(file, state); });
 }
 
+FILE* PlatOpenPage(const char* name, PlatFileState* state) {
+  return OnName(name, NullStream, [state](const char* path) { return OsOpenPage(path, state); });
+}
+
 bool PlatStateOfName(const char* name, PlatFileState* state) {
   return OnName(name, FalseWithErrno, [state](const char* path) { return OsStateOfName(path, state); });
 }
@@ -154,6 +158,10 @@ bool PlatSameState(const PlatFileState& a, const PlatFileState& b) {
 
 int PlatKeepRights(FILE* page, FILE* output, bool keep_owner) {
   return Faulted(ReturnError, [=] { return OsKeepRights(page, output, keep_owner); });
+}
+
+int PlatKeepRightsOf(const PlatFileState& page, FILE* output, bool keep_owner) {
+  return Faulted(ReturnError, [&] { return OsKeepRightsOf(page, output, keep_owner); });
 }
 
 bool PlatIsWithin(const char* path, const char* directory) {

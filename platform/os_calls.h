@@ -71,8 +71,10 @@ int OsReplaceFile(const char* from, const char* to);
 int OsLinkFile(const char* existing, const char* new_name);
 int OsCopyNewFile(const char* from, const char* to);
 bool OsStateOfStream(FILE* file, PlatFileState* state);
+FILE* OsOpenPage(const char* path, PlatFileState* state);
 bool OsStateOfName(const char* path, PlatFileState* state);
 int OsKeepRights(FILE* page, FILE* output, bool keep_owner);
+int OsKeepRightsOf(const PlatFileState& page, FILE* output, bool keep_owner);
 bool OsIsWithin(const char* path, const char* directory);
 int OsWriteError(int error, const char* path);
 

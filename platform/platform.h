@@ -73,8 +73,12 @@ int PlatCreateDirectory(const char* path);
 // The calling thread's last system error code, in the Win32 numbering.
 int PlatLastError();
 // Makes path the current directory (the thread's own where it has one, see below); 0, or the
-// errno value of the failure.
+// errno value of the failure. The name of the process's directory is kept from one change to the
+// next: a change made past this layer is told with PlatDirectoryChangedElsewhere.
 int PlatChangeDirectory(const char* path);
+// The process's current directory was changed by other means than PlatChangeDirectory; its name
+// is asked of the system again. Never fails.
+void PlatDirectoryChangedElsewhere();
 // Makes the drive current (1 = a:); with a thread directory, that drive's current directory
 // becomes the thread's. 0, or the errno value of the failure. Always succeeds where there are no
 // drives.
@@ -166,7 +170,8 @@ enum PlatNameKind {
 PlatNameKind PlatKindOf(const char* name);
 // Creates name for binary writing only where nothing of that name exists (a dangling link
 // included), so that nothing is ever written through an existing name or a link. Until
-// PlatKeepRights only its owner may read it. nullptr with errno set (EEXIST when taken).
+// PlatKeepRights only its owner may read it. Unbuffered (setvbuf _IONBF), each write is one system
+// call of the caller's whole area. nullptr with errno set (EEXIST when taken).
 FILE* PlatCreateNewFile(const char* name);
 // The name a chain of symbolic links beginning at name leads to, into out: name itself when it is
 // no link, and the last link's target (which need not exist) otherwise. 0, or the errno value of
@@ -188,21 +193,32 @@ int PlatLinkFile(const char* existing, const char* new_name);
 // name of the same file: an edit of the copy must not change the original. 0, or the errno value
 // of the failure, with nothing left under to.
 int PlatCopyNewFile(const char* from, const char* to);
-// What tells that another program changed a file: its identity, size and modification time.
+// What tells that another program changed a file: its identity, size and modification time; and
+// the rights it has, taken in the same look (PlatSameState does not compare them).
 struct PlatFileState {
   unsigned long long volume;
   unsigned long long index;
   unsigned long long size;
   unsigned long long modified;  // in the file system's own unit
+  unsigned long rights;         // the POSIX mode; on Windows the file's attributes
+  unsigned long owner;          // POSIX user and group; 0 on Windows
+  unsigned long group;
 };
 // The state of an open stream, or of the file a name leads to; false when it cannot be had.
 bool PlatStateOfStream(FILE* file, PlatFileState* state);
+// Opens a page for reading, with its state from one look at the open file. On POSIX its reads go
+// into an area as long as the pass's block in one system call each, and a read that reaches the
+// size the page had when opened is at the end without asking again (a page that grew meanwhile
+// has another state); on Windows it is the C runtime's stream. nullptr with errno set on failure.
+FILE* PlatOpenPage(const char* name, PlatFileState* state);
 bool PlatStateOfName(const char* name, PlatFileState* state);
 bool PlatSameState(const PlatFileState& a, const PlatFileState& b);
 // Gives output the page's permissions (the POSIX mode; on Windows the read-only, hidden, system and
 // archive attributes) and, with keep_owner, its owner and group where the process may set them. Called
 // after the last write; 0, or the errno value of the failure.
 int PlatKeepRights(FILE* page, FILE* output, bool keep_owner);
+// The same from the page's state as it was taken when the page was opened (PlatOpenPage).
+int PlatKeepRightsOf(const PlatFileState& page, FILE* output, bool keep_owner);
 // The errno value a failed write to the file at path comes to: ENOSPC when its volume is full,
 // even where the C runtime numbers that otherwise (a write cut short by a full disk comes back from
 // it as EINVAL), else error itself.

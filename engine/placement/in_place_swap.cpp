@@ -136,14 +136,26 @@ ConvertResult SwapLinkedPage(const OpenedPage& page, const std::string& backup_p
   return KeepPageUnchanged(page, placed);
 }
 
+// The backup is made as a second name of the page where it can be, else as a copy, and the
+// converted text takes the page's name; older_removed: an older backup went first.
+ConvertResult PlaceWithNewBackup(const OpenedPage& page, const std::string& backup_path, bool older_removed) {
+  ConvertResult placed = placement_hard_link(page.name, backup_path.c_str()) == 0 ? SwapLinkedPage(page, backup_path)
+                                                                                   : BackUpByCopying(page, backup_path);
+  if (placed == kConvertDone && older_removed && page.options.backup_replaced) *page.options.backup_replaced = true;
+  return placed;
+}
+
 }  // namespace
 
 ConvertResult PlaceConvertedPage(const OpenedPage& page) {
   if (!page.options.make_baks) return ReplaceWithoutBackup(page);
+  const std::string backup_path = std::string(page.name) + kBakSuffix;
+  // No older backup in the folder's listing: none to remove, nor to look at the page for first. One
+  // that came since makes the second name and the copy fail, never lost.
+  if (page.options.backup_absent) return PlaceWithNewBackup(page, backup_path, false);
   // Looked at before the older backup goes, so that a changed page leaves that backup too.
   if (!PageUnchanged(page, page.name)) return DropForChangedPage(page, WorkingNameOf(page));
 
-  const std::string backup_path = std::string(page.name) + kBakSuffix;
   bool older_removed = false;
   StepOutcome removed = RemoveOlderBackup(page, backup_path, kAskRemoveOlderBackup, &older_removed);
   if (removed == kStepAborted || removed == kStepRefused) {
@@ -153,8 +165,5 @@ ConvertResult PlaceConvertedPage(const OpenedPage& page) {
   // Ignored by the user asked: the page is replaced without a new backup; the older backup stays.
   if (removed == kStepIgnored) return ReplaceWithoutBackup(page);
 
-  ConvertResult placed = placement_hard_link(page.name, backup_path.c_str()) == 0 ? SwapLinkedPage(page, backup_path)
-                                                                                   : BackUpByCopying(page, backup_path);
-  if (placed == kConvertDone && older_removed && page.options.backup_replaced) *page.options.backup_replaced = true;
-  return placed;
+  return PlaceWithNewBackup(page, backup_path, older_removed);
 }

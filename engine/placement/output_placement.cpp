@@ -33,7 +33,7 @@ bool RefusedBeforeOpening(const OpenedPage& page) {
     refusal = kErrorNameTooLong;
   } else if (!redirecting && make_baks && (backup_path.size() > kPathMax || !FullPathFits(backup_path))) {
     refusal = ENAMETOOLONG;
-  } else if (!redirecting && !page.options.leftovers_removable && IsTaken(kHoldName)) {
+  } else if (!redirecting && !page.options.leftovers_removable && !page.options.hold_absent && IsTaken(kHoldName)) {
     refusal = kErrorLeftoverHolding;
   }
   if (refusal != 0) ReportPage(page, refusal);
@@ -44,12 +44,8 @@ bool RefusedBeforeOpening(const OpenedPage& page) {
 // cannot be read.
 FILE* OpenInput(OpenedPage& page) {
   errno = 0;
-  FILE* input_file = PlatOpenFile(page.name, "rb");
-  if (!input_file || !PlatStateOfStream(input_file, &page.state)) {
-    ReportPage(page, ErrnoOr(EIO));
-    if (input_file) fclose(input_file);
-    return nullptr;
-  }
+  FILE* input_file = PlatOpenPage(page.name, &page.state);
+  if (!input_file) ReportPage(page, ErrnoOr(EIO));
   return input_file;
 }
 
@@ -60,36 +56,49 @@ const char* BareName(const std::string& path) {
   return path.c_str() + at;
 }
 
-// The working file, created anew; one of that name already there is left as it is.
-FILE* CreateOutput(const OpenedPage& page, const std::string& output_path) {
+// The working file, created anew; one of that name already there is left as it is. 0, or the
+// error of the creation.
+int CreateOutput(const std::string& output_path, FILE*& output_file) {
   errno = 0;
-  FILE* output_file = placement_create_output(output_path.c_str());
-  if (!output_file) {
-    int error = ErrnoOr(EIO);
-    ReportPage(page, error == EEXIST ? LeftoverErrorOf(BareName(output_path)) : error);
-  }
-  return output_file;
+  output_file = placement_create_output(output_path.c_str());
+  return output_file ? 0 : ErrnoOr(EIO);
 }
+
+// A working file that could not be created, reported.
+void ReportCreateFailure(const OpenedPage& page, const std::string& output_path, int error) {
+  ReportPage(page, error == EEXIST ? LeftoverErrorOf(BareName(output_path)) : error);
+}
+
+// A folder that is not there (or no folder) where the tree's folder was said to be.
+bool FolderGone(int error) { return error == ENOENT || error == ENOTDIR; }
 
 // The output: the temporary file beside the page, or a working file beside the tree's copy
 // (tree_copy names that copy; it stays empty in place). kConvertDone with output_file open, or
 // what became of the page.
 ConvertResult OpenOutput(const OpenedPage& page, FILE*& output_file, std::string& output_path,
                          std::string& tree_copy) {
+  // The stream is unbuffered (PlatCreateNewFile): the pass hands over its output area whole, so
+  // a page that fits it goes out in one write.
   output_path = WorkingNameOf(page);
-  if (page.options.redirecting) {
-    ConvertResult chosen = ChooseRedirectedOutput(page, tree_copy, output_path);
+  if (!page.options.redirecting) {
+    if (page.options.working_file_left) {
+      ReportPage(page, page.options.working_file_error);
+      return kConvertFailed;
+    }
+    const int error = CreateOutput(output_path, output_file);
+    if (error != 0) ReportCreateFailure(page, output_path, error);
+    return error == 0 ? kConvertDone : kConvertFailed;
+  }
+  for (bool look_at_folder = false;; look_at_folder = true) {
+    ConvertResult chosen = ChooseRedirectedOutput(page, look_at_folder, tree_copy, output_path);
     if (chosen != kConvertDone) return chosen;
-  } else if (page.options.working_file_left) {
-    ReportPage(page, page.options.working_file_error);
+    const int error = CreateOutput(output_path, output_file);
+    if (error == 0) return kConvertDone;
+    // The walk took the tree's folder for there: it is looked at, and made, once more.
+    if (FolderGone(error) && page.options.tree_folder.folder_there && !look_at_folder) continue;
+    ReportCreateFailure(page, output_path, error);
     return kConvertFailed;
   }
-  output_file = CreateOutput(page, output_path);
-  if (!output_file) return kConvertFailed;
-  // The page goes out in one write where it fits. The stream gets a buffer of its own, given back
-  // when it is closed: pages on other threads write at the same time.
-  setvbuf(output_file, nullptr, _IOFBF, 64 * 1024);
-  return kConvertDone;
 }
 
 // The rewriting pass. False, with the page reported and the output gone, when it did not reach
@@ -117,7 +126,7 @@ int FinishStreams(const OpenedPage& page, FILE* input_file, FILE* output_file, b
   errno = 0;
   int write_error = 0;
   if (fflush(output_file) != 0 || ferror(output_file)) write_error = ErrnoOr(EIO);
-  if (write_error == 0) write_error = PlatKeepRights(input_file, output_file, keep_owner);
+  if (write_error == 0) write_error = PlatKeepRightsOf(page.state, output_file, keep_owner);
   // Every stream of the process is flushed, the log's among them. A page converted beside others
   // at the same time leaves theirs alone: they are other pages' half-written outputs, and the log
   // flushes itself after each line.

@@ -30,6 +30,9 @@ struct TreeFolderFacts {
   bool copy_absent = false;
   // No working file of a converted text, by any thread's name, is there.
   bool no_working_file = false;
+  // The folder is there as a directory: the walk entered it to list it, or an earlier page went
+  // into it. A page that finds it gone all the same looks at it and makes it again.
+  bool folder_there = false;
 };
 
 // Read by the caller afresh for every page: a change made during a run holds from the next page.
@@ -53,6 +56,11 @@ struct PlacementOptions {
   // A preview: every working file the caller found beside the page is a copy of a page or backup
   // there, which the real run removes before its pages; none of them refuses the page.
   bool leftovers_removable = false;
+  // In place: the caller's listing of the page's folder holds no holding file (kHoldName), and no
+  // backup of this page; the page's placement does not look for them again. A backup that came
+  // since is never written over all the same.
+  bool hold_absent = false;
+  bool backup_absent = false;
   // Redirected: what the caller already knows of the tree's folder.
   TreeFolderFacts tree_folder;
   // Redirected: set to true when the page's previous result in the tree was kept as its .bak;

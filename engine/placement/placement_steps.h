@@ -105,8 +105,10 @@ ConvertResult DropForChangedPage(const OpenedPage& page, const std::string& outp
 ConvertResult PlaceConvertedPage(const OpenedPage& page);
 
 // Redirection: names the tree's copy and the working file beside it, makes the tree's directory
-// and backs up a previous result; kConvertDone when the output may be created.
-ConvertResult ChooseRedirectedOutput(const OpenedPage& page, std::string& tree_copy, std::string& output_path);
+// and backs up a previous result; kConvertDone when the output may be created. The folder is
+// taken to be there where the walk says so (TreeFolderFacts::folder_there), unless look_at_folder.
+ConvertResult ChooseRedirectedOutput(const OpenedPage& page, bool look_at_folder, std::string& tree_copy,
+                                     std::string& output_path);
 // Redirection, in a run that writes nothing: the refusals ChooseRedirectedOutput makes before it
 // writes, and a missing redirection directory that the web root's pages would need.
 ConvertResult PreviewRedirectedOutput(const OpenedPage& page);

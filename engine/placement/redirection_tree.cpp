@@ -84,10 +84,12 @@ ConvertResult BackUpPreviousResult(const OpenedPage& page, const std::string& tr
 
 // What is in the way of the copy where no writing can help, told before anything is made: a
 // folder in the copy's place (no file can take its name; not looked for where the caller knows
-// the name is free), or a file where a folder of the tree goes (no folder can be made there). 0
+// the name is free), or a file where a folder of the tree goes (no folder can be made there; not
+// looked for where the folder is known to be there). 0
 // when nothing is; a name that cannot be looked at, or a link, is left for the file operations.
-int TreeBlockage(const std::string& directory, const std::string& tree_copy, bool copy_absent) {
+int TreeBlockage(const std::string& directory, const std::string& tree_copy, bool copy_absent, bool folder_there) {
   if (!copy_absent && PlatKindOf(tree_copy.c_str()) == kPlatNameDirectory) return EISDIR;
+  if (folder_there) return 0;
   std::string folder = directory;
   for (;;) {
     const PlatNameKind kind = PlatKindOf(folder.c_str());
@@ -100,8 +102,8 @@ bool IsRegularOrLink(PlatNameKind kind) { return kind == kPlatNameFile || kind =
 
 // Names the tree's copy, its working file and its directory (below: the page's directory below the
 // web root, "" for the web root itself), and refuses what can be told without writing.
-ConvertResult NameTreeCopy(const OpenedPage& page, std::string& tree_copy, std::string& output_path,
-                           std::string& directory, std::string& below) {
+ConvertResult NameTreeCopy(const OpenedPage& page, bool folder_there, std::string& tree_copy,
+                           std::string& output_path, std::string& directory, std::string& below) {
   if (page.options.redirection_directory.empty()) {
     // Without a redirection directory the tree would start at the file system's root.
     ReportPage(page, ENOENT);
@@ -123,8 +125,9 @@ ConvertResult NameTreeCopy(const OpenedPage& page, std::string& tree_copy, std::
     ReportPage(page, kErrorTreeInWebRoot);
     return kConvertFailed;
   }
-  // A folder not there yet counts as free of the page's name, whatever lies above it.
-  if (int blocked = TreeBlockage(directory, tree_copy, known.copy_absent)) {
+  // A folder not there yet counts as free of the page's name, whatever lies above it; one known
+  // to be there has nothing in its way.
+  if (int blocked = TreeBlockage(directory, tree_copy, known.copy_absent, folder_there)) {
     ReportPage(page, blocked);
     return kConvertFailed;
   }
@@ -157,14 +160,16 @@ bool TreeFolderLandsInWebRoot(const char* web_root_dir, std::string folder) {
   return PlatIsWithin(folder.c_str(), web_root_dir);
 }
 
-ConvertResult ChooseRedirectedOutput(const OpenedPage& page, std::string& tree_copy, std::string& output_path) {
+ConvertResult ChooseRedirectedOutput(const OpenedPage& page, bool look_at_folder, std::string& tree_copy,
+                                     std::string& output_path) {
   std::string directory;
   std::string below;
-  ConvertResult named = NameTreeCopy(page, tree_copy, output_path, directory, below);
+  const bool folder_there = !look_at_folder && page.options.tree_folder.folder_there;
+  ConvertResult named = NameTreeCopy(page, folder_there, tree_copy, output_path, directory, below);
   if (named != kConvertDone) return named;
 
   // Directories of the tree, for pages below the web root.
-  if (!below.empty()) {
+  if (!below.empty() && !folder_there) {
     StepOutcome made = GuardedStep(page, [&] { return CreateDirectoryOperation(directory); }, directory.c_str(),
                                    kAskCreateDirectory);
     if (made == kStepAborted) return kConvertAborted;
@@ -195,7 +200,8 @@ ConvertResult PreviewRedirectedOutput(const OpenedPage& page) {
   std::string output_path;
   std::string directory;
   std::string below;
-  ConvertResult named = NameTreeCopy(page, tree_copy, output_path, directory, below);
+  // The real run's earlier pages would have made the folder; here it is looked at.
+  ConvertResult named = NameTreeCopy(page, false, tree_copy, output_path, directory, below);
   if (named != kConvertDone) return named;
   // The tree's directories would be made for pages below the web root; the web root's own pages go
   // straight into the redirection directory, which must be there already or made for such a page.

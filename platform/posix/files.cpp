@@ -8,12 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "platform/os_calls.h"
 #include "platform/platform.h"
+#include "platform/posix/process_directory.h"
+#include "platform/posix/raw_stream.h"
 #include "platform/thread_directory.h"
 
 namespace {
@@ -50,12 +54,12 @@ int PlatSeekFile(FILE* file, long long offset) {
 }
 
 long long PlatWritingOffset(FILE* file) {
-  if (fileno(file) < 0) return -1;
+  if (DescriptorOf(file) < 0) return -1;
   return static_cast<long long>(ftello(file));
 }
 
 int OsWriteAt(FILE* file, const void* data, size_t length, long long offset, size_t* written) {
-  const int descriptor = fileno(file);
+  const int descriptor = DescriptorOf(file);
   if (descriptor < 0) return EBADF;
   const char* from = static_cast<const char*>(data);
   while (*written < length) {
@@ -113,13 +117,48 @@ int OsCreateDirectory(const char* path) { return OsKeepLastError(mkdir(path, 077
 
 int PlatLastError() { return last_error; }
 
-int OsChangeDirectory(const char* path) { return chdir(path) == 0 ? 0 : errno; }
+namespace {
+// The process's current directory as getcwd named it, asked once after each change: the full
+// path of every page's names is formed from it, and the directory changes only through this
+// layer. Empty until asked.
+std::mutex process_directory_lock;
+char process_directory[PATH_MAX];
+size_t process_directory_length = 0;
+std::atomic<unsigned long> process_directory_changes{0};
+
+// Copies the process's current directory into out; 0, or the errno value. Called with the lock held.
+int CopyProcessDirectory(char* out, size_t out_size) {
+  if (process_directory_length == 0) {
+    if (!getcwd(process_directory, sizeof process_directory)) return errno != 0 ? errno : ERANGE;
+    process_directory_length = strlen(process_directory);
+  }
+  if (process_directory_length + 1 > out_size) return ERANGE;
+  memcpy(out, process_directory, process_directory_length + 1);
+  return 0;
+}
+}  // namespace
+
+int OsChangeDirectory(const char* path) {
+  const std::lock_guard<std::mutex> hold(process_directory_lock);
+  if (chdir(path) != 0) return errno;
+  process_directory_length = 0;
+  process_directory_changes.fetch_add(1, std::memory_order_relaxed);
+  return 0;
+}
+
+unsigned long ProcessDirectoryChanges() { return process_directory_changes.load(std::memory_order_relaxed); }
+
+void PlatDirectoryChangedElsewhere() {
+  const std::lock_guard<std::mutex> hold(process_directory_lock);
+  process_directory_length = 0;
+  process_directory_changes.fetch_add(1, std::memory_order_relaxed);
+}
 
 int OsChangeDrive(int) { return 0; }
 
 int OsCurrentDirectory(char* out, size_t out_size) {
-  if (getcwd(out, out_size)) return 0;
-  return errno != 0 ? errno : ERANGE;
+  const std::lock_guard<std::mutex> hold(process_directory_lock);
+  return CopyProcessDirectory(out, out_size);
 }
 
 size_t OsFullPath(const char* name, char* out, size_t out_size) {
@@ -130,7 +169,10 @@ size_t OsFullPath(const char* name, char* out, size_t out_size) {
     joined = std::string(own) + name;
   } else {
     char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) return 0;
+    if (const int error = OsCurrentDirectory(cwd, sizeof cwd)) {
+      errno = error;
+      return 0;
+    }
     joined = std::string(cwd) + "/" + name;
   }
   // Resolve "." and ".." by the text alone, as the Win32 call does; a trailing '/' is kept.

@@ -10,6 +10,8 @@
 
 #include "platform/os_calls.h"
 #include "platform/platform.h"
+#include "platform/posix/process_directory.h"
+#include "platform/posix/raw_stream.h"
 #include "platform/thread_directory.h"
 
 namespace {
@@ -24,6 +26,20 @@ void StateOf(const struct stat& info, PlatFileState* state) {
 #endif
   state->modified = static_cast<unsigned long long>(when.tv_sec) * 1000000000ull +
                     static_cast<unsigned long long>(when.tv_nsec);
+  state->rights = static_cast<unsigned long>(info.st_mode);
+  state->owner = static_cast<unsigned long>(info.st_uid);
+  state->group = static_cast<unsigned long>(info.st_gid);
+}
+
+// A stream of this layer over fd, which it closes; on failure fd is closed and errno kept.
+FILE* StreamOrClose(int fd, bool writing, long long size) {
+  FILE* file = RawStreamOver(fd, writing, size);
+  if (!file) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return file;
 }
 }  // namespace
 
@@ -39,14 +55,30 @@ PlatNameKind OsKindOf(const char* path) {
 FILE* OsCreateNewFile(const char* path) {
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
-  FILE* file = fdopen(fd, "wb");
+  FILE* file = StreamOrClose(fd, true, 0);
   if (!file) {
-    int error = errno;
-    close(fd);
+    const int error = errno;
     unlink(path);
     errno = error;
+    return nullptr;
   }
+  setvbuf(file, nullptr, _IONBF, 0);
   return file;
+}
+
+FILE* OsOpenPage(const char* path, PlatFileState* state) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return nullptr;
+  }
+  StateOf(info, state);
+  // The size bounds the reads of a regular file only: a device or a pipe says nothing of its end.
+  return StreamOrClose(fd, false, S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size) : -1);
 }
 
 // Read while the process has one thread: asking for the umask sets it, and a file created by
@@ -81,7 +113,7 @@ int OsFollowLinks(const char* path, std::string* out) {
 }
 
 int OsGiveUsualRights(FILE* file) {
-  return fchmod(fileno(file), 0666 & ~kProcessUmask) == 0 ? 0 : errno;
+  return fchmod(DescriptorOf(file), 0666 & ~kProcessUmask) == 0 ? 0 : errno;
 }
 
 int OsReplaceFile(const char* from, const char* to) { return rename(from, to) == 0 ? 0 : errno; }
@@ -90,7 +122,7 @@ int OsLinkFile(const char* existing, const char* new_name) { return link(existin
 
 bool OsStateOfStream(FILE* file, PlatFileState* state) {
   struct stat info;
-  if (fstat(fileno(file), &info) != 0) return false;
+  if (fstat(DescriptorOf(file), &info) != 0) return false;
   StateOf(info, state);
   return true;
 }
@@ -103,17 +135,24 @@ bool OsStateOfName(const char* path, PlatFileState* state) {
 }
 
 int OsKeepRights(FILE* page, FILE* output, bool keep_owner) {
-  struct stat info;
-  if (fstat(fileno(page), &info) != 0) return errno;
-  int fd = fileno(output);
+  PlatFileState state;
+  if (!OsStateOfStream(page, &state)) return errno;
+  return OsKeepRightsOf(state, output, keep_owner);
+}
+
+int OsKeepRightsOf(const PlatFileState& page, FILE* output, bool keep_owner) {
+  const int fd = DescriptorOf(output);
+  const auto page_mode = static_cast<mode_t>(page.rights);
+  const auto owner = static_cast<uid_t>(page.owner);
+  const auto group = static_cast<gid_t>(page.group);
   // Only the owner and group kept too may keep the set-id bits: they grant the owner's rights.
-  mode_t mode = info.st_mode & 0777;
+  mode_t mode = page_mode & 0777;
   if (keep_owner) {
-    if (fchown(fd, info.st_uid, info.st_gid) == 0) {
-      mode = info.st_mode & 07777;
+    if (fchown(fd, owner, group) == 0) {
+      mode = page_mode & 07777;
     } else {
       // Another user's page: its group may still be ours to give.
-      (void)fchown(fd, static_cast<uid_t>(-1), info.st_gid);
+      (void)fchown(fd, static_cast<uid_t>(-1), group);
     }
   }
   return fchmod(fd, mode) == 0 ? 0 : errno;
@@ -135,16 +174,38 @@ bool OsIsWithin(const char* path, const char* directory) {
   }
 }
 
+namespace {
+// The limit of one name in the directory a relative name lies in, asked once for each directory
+// the thread works in: the file system's answer holds for every page of a folder.
+thread_local char limit_directory[kPlatThreadPathMax + 1];
+thread_local unsigned long limit_changes = 0;
+thread_local long limit_here = 0;
+
+long NameLimitHere() {
+  const char* directory = ThreadDirectoryOrDot();
+  // "." is the process's directory, whichever it is now: its changes are counted.
+  const unsigned long changes = strcmp(directory, ".") == 0 ? ProcessDirectoryChanges() : 0;
+  if (limit_here > 0 && changes == limit_changes && strcmp(directory, limit_directory) == 0) return limit_here;
+  // Where the file system does not say, the common limit of one component.
+  constexpr long kUsualNameMax = 255;
+  long limit = pathconf(directory, _PC_NAME_MAX);
+  if (limit <= 0) {
+    limit = kUsualNameMax;
+  } else if (strlen(directory) < sizeof limit_directory) {
+    strcpy(limit_directory, directory);
+    limit_changes = changes;
+    limit_here = limit;
+  }
+  return limit;
+}
+}  // namespace
+
 bool PlatNameFits(const char* name) {
   // Every POSIX file system takes names of this length (_POSIX_NAME_MAX): the working names, asked
   // about for every page, need no question to the file system.
   constexpr size_t kShortestNameMax = 14;
   if (strlen(name) <= kShortestNameMax) return true;
-  // Where the file system does not say, the common limit of one component.
-  constexpr long kUsualNameMax = 255;
-  long limit = pathconf(ThreadDirectoryOrDot(), _PC_NAME_MAX);
-  if (limit <= 0) limit = kUsualNameMax;
-  return strlen(name) <= static_cast<size_t>(limit);
+  return strlen(name) <= static_cast<size_t>(NameLimitHere());
 }
 
 // The system's own numbering already says ENOSPC for a full file system.

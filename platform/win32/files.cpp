@@ -103,6 +103,9 @@ int PlatLastError() { return static_cast<int>(GetLastError()); }
 
 int OsChangeDirectory(const char* path) { return _chdir(path) == 0 ? 0 : errno; }
 
+// The system is asked for the current directory each time: nothing is kept to forget.
+void PlatDirectoryChangedElsewhere() {}
+
 int OsChangeDrive(int drive) {
   if (ThreadDirectory()) return EnterThreadDrive(drive);
   // The runtime sets no errno here: a drive that cannot be made current is not there.

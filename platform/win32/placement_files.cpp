@@ -23,6 +23,9 @@ void StateOf(const BY_HANDLE_FILE_INFORMATION& info, PlatFileState* state) {
   state->size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   state->modified = (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                     info.ftLastWriteTime.dwLowDateTime;
+  state->rights = info.dwFileAttributes;
+  state->owner = 0;
+  state->group = 0;
 }
 }  // namespace
 
@@ -61,7 +64,10 @@ FILE* OsCreateNewFile(const char* path) {
     _close(fd);
     DeleteFileA(path);
     errno = error;
+    return nullptr;
   }
+  // The caller's whole area goes out in one write.
+  setvbuf(file, nullptr, _IONBF, 0);
   return file;
 }
 
@@ -93,6 +99,18 @@ bool OsStateOfStream(FILE* file, PlatFileState* state) {
   return true;
 }
 
+FILE* OsOpenPage(const char* path, PlatFileState* state) {
+  FILE* file = fopen(path, "rb");
+  if (!file) return nullptr;
+  if (!OsStateOfStream(file, state)) {
+    const int error = LastErrno();
+    fclose(file);
+    errno = error;
+    return nullptr;
+  }
+  return file;
+}
+
 bool OsStateOfName(const char* path, PlatFileState* state) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!FileInformationOf(path, &info)) return false;
@@ -100,14 +118,18 @@ bool OsStateOfName(const char* path, PlatFileState* state) {
   return true;
 }
 
-int OsKeepRights(FILE* page, FILE* output, bool) {
+int OsKeepRights(FILE* page, FILE* output, bool keep_owner) {
+  PlatFileState state;
+  if (!OsStateOfStream(page, &state)) return LastErrno();
+  return OsKeepRightsOf(state, output, keep_owner);
+}
+
+int OsKeepRightsOf(const PlatFileState& page, FILE* output, bool) {
   // Windows has no owner to keep here; the attributes a user sets on a page are.
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(HandleOf(page), &info)) return LastErrno();
   FILE_BASIC_INFO basic;
   memset(&basic, 0, sizeof basic);  // zero times leave the output's own
   // Read-only too: the page is converted all the same, and its new text stays as protected.
-  basic.FileAttributes = info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+  basic.FileAttributes = page.rights & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
   if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   if (!SetFileInformationByHandle(HandleOf(output), FileBasicInfo, &basic, sizeof basic)) return LastErrno();

@@ -122,6 +122,40 @@ TEST_F(Placement, RedirectionFollowsTheSettingsOfEachPage) {
   EXPECT_EQ(Converted(0), dir.Read("web/p.htm"));
 }
 
+// What the walk learnt of the tree's folder can be out of date by the time the page is placed:
+// a folder said to be there that went is made again, one replaced by a file refuses the page and
+// leaves the file, and a working file said to be absent that came since is never written over.
+TEST_F(Placement, TreeFolderFactsOutOfDateLoseNothing) {
+  PageIn("docs");
+  Settings(true, false);
+  dir.Write(InPage("p.htm"), kPage);
+  options.tree_folder.outside_web_root = true;
+  options.tree_folder.folder_there = true;
+  options.tree_folder.copy_absent = true;
+  options.tree_folder.no_working_file = true;
+
+  ASSERT_FALSE(dir.Exists("out/docs"));
+  EXPECT_EQ(kConvertDone, Run()) << "a folder gone since is made";
+  EXPECT_EQ(Converted(1), dir.Read("out/docs/p.htm"));
+
+  fs::remove_all(dir.Join("out/docs"));
+  dir.Write("out/docs", "a file where the folder was");
+  file_reply = 1;
+  EXPECT_EQ(kConvertFailed, Run());
+  ASSERT_EQ(1u, reports.size());
+  EXPECT_EQ(ENOTDIR, reports[0].error);
+  EXPECT_EQ("a file where the folder was", dir.Read("out/docs"));
+
+  reports.clear();
+  fs::remove(dir.Join("out/docs"));
+  dir.Write("out/docs/~tempfil.$$$", "an interrupted run's converted text");
+  EXPECT_EQ(kConvertFailed, Run());
+  ASSERT_EQ(1u, reports.size());
+  EXPECT_EQ(kErrorLeftoverTemporary, reports[0].error);
+  EXPECT_EQ("an interrupted run's converted text", dir.Read("out/docs/~tempfil.$$$"));
+  EXPECT_FALSE(dir.Exists("out/docs/p.htm"));
+}
+
 // --- file errors ------------------------------------------------------------------------------
 
 TEST_F(Placement, MissingPageIsReportedAndNothingIsWritten) {
@@ -430,6 +464,34 @@ TEST_F(Placement, PageChangedWhileAQuestionWaitedIsKept) {
 // The page's name holds a whole text at every moment: when the converted text is about to take
 // it, the .bak is already a second name of the page, or without hard links a whole copy of it;
 // the page is never renamed away first.
+// The folder's listing said the page had no backup and no holding file beside it: the page is
+// converted without looking for them, and where a backup came after the listing it is kept byte
+// for byte and the page keeps its text, whether the backup is a second name or a copy.
+TEST_F(Placement, BackupAbsentFromTheListingIsNeverWrittenOver) {
+  for (bool hard_links : {true, false}) {
+    SCOPED_TRACE(hard_links ? "hard links" : "no hard links");
+    fs::remove_all(dir.Join("web"));
+    placement_hard_link = hard_links ? PlatLinkFile : NoHardLink;
+    Settings(false, true);
+    options.backup_absent = true;
+    options.hold_absent = true;
+    dir.Write("web/p.htm", kPage);
+    EXPECT_EQ(kConvertDone, Run());
+    EXPECT_EQ(Converted(0), dir.Read("web/p.htm"));
+    EXPECT_EQ(kPage, dir.Read("web/p.htm.bak"));
+
+    dir.Write("web/p.htm", kPage);
+    dir.Write("web/p.htm.bak", "came after the listing");
+    script = {{kIgnore, nullptr}};
+    answered = 0;
+    EXPECT_NE(kConvertDone, Run());
+    EXPECT_EQ("came after the listing", dir.Read("web/p.htm.bak"));
+    EXPECT_EQ(kPage, dir.Read("web/p.htm"));
+    EXPECT_FALSE(dir.Exists("web/~tempfil.$$$"));
+  }
+  placement_hard_link = PlatLinkFile;
+}
+
 TEST_F(Placement, BackupIsMadeBeforeThePageIsReplaced) {
   for (bool hard_links : {true, false}) {
     SCOPED_TRACE(hard_links ? "hard links" : "no hard links");

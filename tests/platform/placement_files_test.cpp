@@ -93,6 +93,66 @@ TEST(PlacementFiles, StateTellsAChangedFile) {
   EXPECT_FALSE(PlatStateOfName("missing", &now));
 }
 
+// A page opened with its state reads whole, again after a rewind and beside a second page open on
+// the same thread; a page that grows meanwhile has another state, and on POSIX reads as it was
+// opened. Its rights come from the same look and go to a new file.
+TEST(PlacementFiles, OpenedPageReadsAsItWasOpenedAndGivesItsRights) {
+  TempDir dir;
+  ScopedCurrentDir here(dir.path);
+  const std::string text(300 * 1024 + 7, 'p');  // more than one read area
+  dir.Write("page", text);
+  dir.Write("second", "short");
+#ifndef _WIN32
+  ASSERT_EQ(0, chmod("page", 0640));
+#endif
+  auto read_all = [](FILE* file) {
+    std::string got;
+    char chunk[100 * 1024];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) got.append(chunk, n);
+    EXPECT_FALSE(ferror(file));
+    return got;
+  };
+  PlatFileState opened, second_state, now;
+  FILE* page = PlatOpenPage("page", &opened);
+  ASSERT_NE(nullptr, page);
+  FILE* second = PlatOpenPage("second", &second_state);
+  ASSERT_NE(nullptr, second);
+  EXPECT_EQ(text.size(), opened.size);
+  ASSERT_TRUE(PlatStateOfName("page", &now));
+  EXPECT_TRUE(PlatSameState(opened, now));
+  EXPECT_TRUE(text == read_all(page));
+  EXPECT_EQ("short", read_all(second));
+  std::ofstream("page", std::ios::binary | std::ios::app) << "grown";
+  rewind(page);
+#ifndef _WIN32
+  EXPECT_TRUE(text == read_all(page)) << "read to the end it had when opened";
+  ASSERT_EQ(0, fseek(page, 0, SEEK_END));
+  EXPECT_EQ(static_cast<long>(text.size()), ftell(page));
+#else
+  EXPECT_TRUE(text + "grown" == read_all(page));
+#endif
+  ASSERT_TRUE(PlatStateOfName("page", &now));
+  EXPECT_FALSE(PlatSameState(opened, now));
+
+  FILE* made = PlatCreateNewFile("copy");
+  ASSERT_NE(nullptr, made);
+  ASSERT_EQ(text.size(), fwrite(text.data(), 1, text.size(), made));
+  EXPECT_EQ(0, PlatKeepRightsOf(opened, made, false));
+  EXPECT_EQ(0, fclose(made));
+  EXPECT_EQ(0, fclose(page));
+  EXPECT_EQ(0, fclose(second));
+  EXPECT_TRUE(text == dir.Read("copy"));
+#ifndef _WIN32
+  struct stat info;
+  ASSERT_EQ(0, stat("copy", &info));
+  EXPECT_EQ(0640u, info.st_mode & 0777);
+#endif
+  errno = 0;
+  EXPECT_EQ(nullptr, PlatOpenPage("missing", &now));
+  EXPECT_EQ(ENOENT, errno);
+}
+
 TEST(PlacementFiles, KindOfANameIsSeenWithoutFollowingLinks) {
   TempDir dir;
   ScopedCurrentDir here(dir.path);

@@ -91,6 +91,17 @@ TEST(PlatformDirectories, FullPathResolvesRelativeNames) {
   length = PlatFullPath("..", full, sizeof full);
   ASSERT_GT(length, 0u);
   EXPECT_EQ(0, PlatChangeDirectory(full));
+  // The name of the directory follows each change, and stays where a change fails.
+  char now[1024];
+  ASSERT_EQ(0, PlatCurrentDirectory(now, sizeof now));
+  EXPECT_EQ(std::string(full), std::string(now));
+  EXPECT_NE(0, PlatChangeDirectory("missing"));
+  ASSERT_EQ(0, PlatCurrentDirectory(now, sizeof now));
+  EXPECT_EQ(std::string(full), std::string(now));
+  ASSERT_EQ(0, PlatChangeDirectory("sub"));
+  ASSERT_GT(PlatFullPath("x.htm", now, sizeof now), 0u);
+  EXPECT_EQ(std::string(cwd) + kPlatSeparator + "x.htm", std::string(now));
+  EXPECT_EQ(ERANGE, PlatCurrentDirectory(now, 2));
   char small[4];
   EXPECT_GT(PlatFullPath("x.htm", small, sizeof small), sizeof small) << "a short area gets the size needed";
 }

@@ -99,14 +99,17 @@ std::map<std::string, std::string> TempDir::Tree() const {
   return files;
 }
 
+// Changed past the platform layer, which is told so: it keeps the name of the process's directory.
 ScopedCurrentDir::ScopedCurrentDir(const std::string& path) {
   saved = fs::current_path().string();
   fs::current_path(path);
+  PlatDirectoryChangedElsewhere();
 }
 
 ScopedCurrentDir::~ScopedCurrentDir() {
   std::error_code error;
   fs::current_path(saved, error);
+  PlatDirectoryChangedElsewhere();
 }
 
 std::string Sep(std::string path) {
