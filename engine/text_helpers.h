@@ -5,11 +5,23 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 // The small letter of an ASCII capital; every other byte stands for itself. Inline: the rewriter
 // and the URL arithmetic call it for every byte they compare.
 inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// The name with ASCII letters in lower case; false when it has other bytes, whose letter case
+// only the file system knows how to fold.
+inline bool FoldAsciiName(const char* name, std::string& folded) {
+  folded.clear();
+  for (const char* c = name; *c; ++c) {
+    if (static_cast<unsigned char>(*c) >= 0x80) return false;
+    folded += LowerAscii(*c);
+  }
+  return true;
+}
 
 // A separator of a URL or of relative_dir: '/' or '\', the same on every platform.
 inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }

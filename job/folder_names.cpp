@@ -6,21 +6,12 @@
 
 #include <new>
 
+#include "engine/text_helpers.h"
+
 namespace {
 
 const char kHoldNameLower[] = "~tempold.$$$";
 const char kBakLower[] = ".bak";
-
-// The name with ASCII letters in lower case; false when it has other bytes.
-bool FoldAscii(const char* name, std::string& folded) {
-  folded.clear();
-  for (const char* c = name; *c; ++c) {
-    const unsigned char byte = static_cast<unsigned char>(*c);
-    if (byte >= 0x80) return false;
-    folded += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
-  }
-  return true;
-}
 
 bool EndsWith(const std::string& text, const char* end) {
   const size_t length = strlen(end);
@@ -34,7 +25,7 @@ FolderNames NamesOfListing(const PlatDirEntry* entries, size_t count) {
   try {
     std::string folded;
     for (size_t i = 0; i < count; ++i) {
-      if (!FoldAscii(entries[i].name, folded)) {
+      if (!FoldAsciiName(entries[i].name, folded)) {
         // Such a name could be the hold or a backup in another letter case: nothing is known.
         if (strchr(entries[i].name, '.') != nullptr) return FolderNames{};
         continue;
@@ -54,7 +45,7 @@ void NoteAbsentNames(const FolderNames& names, const char* name, PlacementOption
   options.hold_absent = !names.hold;
   std::string folded;
   try {
-    options.backup_absent = FoldAscii(name, folded) && names.backups.count(folded + kBakLower) == 0;
+    options.backup_absent = FoldAsciiName(name, folded) && names.backups.count(folded + kBakLower) == 0;
   } catch (const std::bad_alloc&) {
     options.backup_absent = false;
   }

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "engine/placement/tree_folder.h"
+#include "engine/text_helpers.h"
 #include "job/working_names.h"
 #include "platform/platform.h"
 
@@ -20,18 +21,6 @@ namespace {
 using KnownFolder = KnownTreeFolder;
 // Enough for the folders above the deepest of most trees; each holds one folder's names.
 constexpr size_t kRecentFolders = 16;
-
-// The name with ASCII letters in lower case; false when it has other bytes, whose letter case
-// only the file system knows how to fold.
-bool FoldName(const char* name, std::string& folded) {
-  folded.clear();
-  for (const char* c = name; *c; ++c) {
-    const unsigned char byte = static_cast<unsigned char>(*c);
-    if (byte >= 0x80) return false;
-    folded += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
-  }
-  return true;
-}
 
 // The folder's entries into into; false when they cannot all be had. A folder not made yet holds
 // nothing: that is asked twice, so that one failing call is not taken for it.
@@ -54,7 +43,7 @@ bool ListFolder(const std::string& folder, KnownFolder& into) {
       for (bool more = true; more; more = PlatListNext(listing, &entry)) {
         if (IsConvertedTextName(entry.name)) into.working_file = true;
         // A name the fold cannot take stands for none: pages are proved absent by folded names only.
-        if (FoldName(entry.name, folded)) into.names.insert(folded);
+        if (FoldAsciiName(entry.name, folded)) into.names.insert(folded);
       }
     } catch (const std::bad_alloc&) {
       PlatListClose(listing);
@@ -110,7 +99,7 @@ TreeFolderFacts LearnTreeFolder(TreeFolderMemory& memory, const PlacementOptions
   if (!known.listed) return facts;
   facts.no_working_file = !known.working_file;
   std::string folded;
-  if (FoldName(name, folded)) facts.copy_absent = known.names.insert(folded).second;
+  if (FoldAsciiName(name, folded)) facts.copy_absent = known.names.insert(folded).second;
   return facts;
 }
 
