@@ -5,6 +5,8 @@
 # ZOLVANE_BUILD_SUFFIX=-x builds into build/native-x (and so on), so that separate work trees of one
 # checkout do not share a build.
 set -euo pipefail
+# A shell started with no environment (env -i) gives itself a PATH but hands none to the tools it starts.
+export PATH
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 

@@ -6,6 +6,8 @@
 #      starts on a virtual display, a screenshot of its window is saved, and it is closed again.
 # run.sh --cli runs step 1 only.
 set -euo pipefail
+# A shell started with no environment (env -i) gives itself a PATH but hands none to the tools it starts.
+export PATH
 root=$(cd "$(dirname "$0")/.." && pwd)
 suffix=${ZOLVANE_BUILD_SUFFIX:-}  # the build trees build.sh uses (build/native-x with -x)
 exe="$root/build/windows$suffix/ui/zolvane.exe"

@@ -3,6 +3,8 @@
 # builds, and runs every test of each (the windows builds' under 64- and 32-bit Wine), and the thread
 # sanitizer build's tests of pages converted on several threads. Exits non-zero when any test fails. The windows build also compiles the 32-bit programs for the installer, which holds
 # both widths; the windows32 build then finds them done and compiles its tests alone.
+# A shell started with no environment (env -i) gives itself a PATH but hands none to the tools it starts.
+export PATH
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
